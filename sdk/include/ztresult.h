@@ -1,0 +1,84 @@
+/*
+ * ztresult.h -- result codes shared by the engine libraries and plug-in modules.
+ *
+ * A result code is a signed 32-bit integer. Zero and positive codes are
+ * success or information; a code with bit 31 set is a failure. Families of
+ * failures carry their family in the upper bits (0x840000xx input and output,
+ * 0x843000xx the platform layer of sollum, and so on).
+ *
+ * This header is plain C so that plug-in modules written in C can use it.
+ */
+#ifndef ZTRESULT_H
+#define ZTRESULT_H
+
+#include <stdint.h>
+
+typedef int32_t ZTresult;
+
+#define ZT_RESULT(x) ((ZTresult)(uint32_t)(x))
+
+#define ZT_FAILED(code) ((ZTresult)(code) < 0)
+#define ZT_SUCCEEDED(code) ((ZTresult)(code) >= 0)
+
+/* Success and information */
+#define ZTe_OK ZT_RESULT(0x00000000)
+#define ZTe_FALSE ZT_RESULT(0x00000001)
+#define ZTe_WARNING ZT_RESULT(0x00000002)
+#define ZTe_INFO ZT_RESULT(0x00000001)
+#define ZTe_LOG_DEBUG ZT_RESULT(0x06100001)
+#define ZTe_HINT_UNKNOWN ZT_RESULT(0x06200001) /* text hint: text not in the table */
+#define ZTe_HINT_PARTIAL ZT_RESULT(0x06200002) /* text hint: decoded only in part */
+
+/* General failures */
+#define ZTe_FAILED ZT_RESULT(0x80000000)
+#define ZTe_NOTIMPL ZT_RESULT(0x80000001)
+#define ZTe_OUTOFMEMORY ZT_RESULT(0x80000002)
+#define ZTe_INVALIDARG ZT_RESULT(0x80000003)
+#define ZTe_NOINTERFACE ZT_RESULT(0x80000004)
+#define ZTe_ABORT ZT_RESULT(0x80000007)
+#define ZTe_NOACCESS ZT_RESULT(0x80000009)
+#define ZTe_OUTOFBOUNDS ZT_RESULT(0x80000015)
+#define ZTe_NOTFOUND ZT_RESULT(0x80000017)
+#define ZTe_STARTUP ZT_RESULT(0x80000018)
+#define ZTe_DISABLED ZT_RESULT(0x80000019)
+#define ZTe_CKPTOVERFLOW ZT_RESULT(0x8000001a)
+#define ZTe_ALREADYEXISTS ZT_RESULT(0x8000001b)
+#define ZTe_NOTAVAILABLE ZT_RESULT(0x8000001c)
+#define ZTe_CRASH ZT_RESULT(0x8000001d)
+#define ZTe_TRUNCATED ZT_RESULT(0x8000001e) /* a copy that did not fit */
+
+/* Input and output (0x840000xx) */
+#define ZTe_IO_ERROR ZT_RESULT(0x84000001)
+#define ZTe_REF_BADID ZT_RESULT(0x84000016)
+#define ZTe_REF_BADPTR ZT_RESULT(0x84000017)
+#define ZTe_REF_DUPLICATE ZT_RESULT(0x84000018)
+#define ZTe_IO_SHORTREAD ZT_RESULT(0x84000019)
+
+/* Plug-in system (0x841000xx) */
+#define ZTe_PLUGIN_LOAD ZT_RESULT(0x84100001) /* "Can't load plug-in" */
+
+/* Platform layer of sollum (0x843000xx) */
+#define ZTe_MT_FAIL ZT_RESULT(0x84300001)
+#define ZTe_BADMODULE ZT_RESULT(0x84300002)
+
+/* Bootstrap (0x853000xx): a start function's failure is this base plus its code */
+#define ZTe_BOOTSTRAP_BASE ZT_RESULT(0x85300000)
+
+/* Queries (0x857000xx) */
+#define ZTe_QUERY_UNKNOWN_ATTRIBUTE ZT_RESULT(0x85700002)
+#define ZTe_QUERY_MISMATCHED_TYPE ZT_RESULT(0x85700003)
+#define ZTe_QUERY_SELECT_FAILED ZT_RESULT(0x85700004)
+#define ZTe_QUERY_NEED_SELECTION ZT_RESULT(0x85700005)
+#define ZTe_QUERY_MISMATCHED_SELECTION ZT_RESULT(0x85700006)
+
+/* Family bases of the other libraries; their codes are added with their code. */
+#define ZTe_FAMILY_IO ZT_RESULT(0x84000000)
+#define ZTe_FAMILY_VANTOR_PLATFORM ZT_RESULT(0x84400000)
+#define ZTe_FAMILY_COMMAND ZT_RESULT(0x84800000)
+#define ZTe_FAMILY_MESH ZT_RESULT(0x85200000)
+#define ZTe_FAMILY_SCRIPT ZT_RESULT(0x85600000)
+#define ZTe_FAMILY_QUERY ZT_RESULT(0x85700000)
+#define ZTe_FAMILY_INPUTMAP ZT_RESULT(0x85900000)
+#define ZTe_FAMILY_NETWORK ZT_RESULT(0x86300000)
+
+#endif /* ZTRESULT_H */

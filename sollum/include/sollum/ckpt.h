@@ -1,0 +1,165 @@
+// ckpt.h -- checkpoint frames: the per-thread error frames of the engine.
+//
+// A function that can fail opens a frame, arms clean-up actions on it as it
+// takes resources, and ends the frame when it is done. A failure anywhere
+// below (CkptRecover with a negative code, a failed allocation, a passed
+// limit) runs the actions armed in the innermost frame, newest first, latches
+// the code and resumes that frame's failure path with the frame already
+// closed. Each thread has its own stack of 120 frames and 240 actions.
+//
+// Frames resume through a private C++ exception that only the helpers below
+// catch. Use the helpers, never a bare try/catch around a frame:
+//
+//   int Inner()  { return CkptInner(0, [&] { ...; return 1; }); }   // propagates
+//   ZTresult M() { return CkptBoundary([&] { ...; return ZTe_OK; }); } // returns code
+//   CkptMethod(iface->Method(...));                                   // raises failures
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <ztresult.h>
+
+#include <sollum/export.h>
+
+#define CKPT_MAX_BLOCKS 120
+#define CKPT_MAX_ACTIONS 240
+#define CKPT_MARKER 0x01900242u
+
+typedef struct CkptBlock CkptBlock;
+
+typedef void (*CkptFn0)(void);
+typedef void (*CkptFn1)(void*);
+typedef void (*CkptFn1I)(int);
+typedef void (*CkptFn2)(void*, void*);
+typedef void (*CkptFn2PI)(void*, int);
+typedef void (*CkptFn2PS)(void*, size_t);
+typedef void (*CkptFn2II)(int, int);
+typedef void (*CkptReportFn)(const char* title, const char* message, const char* detail);
+
+SOLLUM_EXTERN_C_BEGIN
+
+// Gives the calling thread its checkpoint stack. A thread that never calls it
+// gets one on its first use of any function here.
+SOLLUM_API void CkptInitialize(void);
+
+// Opens a frame and returns its resume record. Prefer the helpers below.
+SOLLUM_API CkptBlock* CkptBeginBuf(void);
+// Closes the innermost frame on the normal path, running its run-always actions.
+SOLLUM_API void CkptEnd(void);
+
+SOLLUM_API void CkptArm0(int runAlways, CkptFn0 fn);
+SOLLUM_API void CkptArm1(int runAlways, CkptFn1 fn, void* arg);
+SOLLUM_API void CkptArm1I(int runAlways, CkptFn1I fn, int arg);
+SOLLUM_API void CkptArm2(int runAlways, CkptFn2 fn, void* arg1, void* arg2);
+SOLLUM_API void CkptArm2PI(int runAlways, CkptFn2PI fn, void* arg1, int arg2);
+SOLLUM_API void CkptArm2PS(int runAlways, CkptFn2PS fn, void* arg1, size_t arg2);
+SOLLUM_API void CkptArm2II(int runAlways, CkptFn2II fn, int arg1, int arg2);
+
+// Raises a failure: a negative code fails the innermost frame (it does not
+// return then); zero or positive codes are ignored. With no frame open it
+// latches the code and returns 0.
+SOLLUM_API int CkptRecover(ZTresult code);
+// Filter for codes returned by interface methods: ZTe_NOTIMPL gives 1, other
+// non-negative codes 0, negative codes are raised as by CkptRecover.
+SOLLUM_API int CkptMethod(ZTresult code);
+// On a failure path: passes the same failure on to the next frame out.
+SOLLUM_API int CkptPropagate(void);
+SOLLUM_API ZTresult CkptLatchCode(void);
+SOLLUM_API int CkptSuckCode(ZTresult* out);
+SOLLUM_API int CkptLevel(void);
+SOLLUM_API int CkptRecovering(void);
+SOLLUM_API int CkptAssignInt(int* variable, int value);
+SOLLUM_API void* CkptAssignPtr(void** variable, void* value);
+SOLLUM_API void CkptSetThreadData(void* data);
+SOLLUM_API void* CkptGetThreadData(void);
+// Called once per main-loop cycle: repairs nesting left over by the cycle.
+SOLLUM_API int CkptRebalance(CkptReportFn report);
+
+SOLLUM_EXTERN_C_END
+
+#ifdef __cplusplus
+
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// The resume token. It deliberately does not derive from std::exception so
+// that no general handler takes it; only the frame helpers catch it.
+struct SOLLUM_API CkptUnwind
+{
+    CkptBlock* block; // the frame that failed (already closed)
+};
+
+// Called by the helpers' handlers; not for direct use.
+SOLLUM_API void CkptCaught(const CkptUnwind& unwind, CkptBlock* mine);
+SOLLUM_API void CkptCaughtBadAlloc(CkptBlock* mine);
+
+// Runs body() inside a frame. On the normal path the frame ends and body's
+// result is returned. When a failure reaches the frame, its actions have run,
+// the frame is closed, and onFail() gives the result.
+template <class Body, class OnFail>
+inline auto CkptFrame(Body&& body, OnFail&& onFail) -> std::invoke_result_t<Body&>
+{
+    using R = std::invoke_result_t<Body&>;
+    CkptBlock* mine = CkptBeginBuf();
+    try {
+        if constexpr (std::is_void_v<R>) {
+            body();
+            CkptEnd();
+            return;
+        } else {
+            R result = body();
+            CkptEnd();
+            return result;
+        }
+    } catch (const CkptUnwind& unwind) {
+        CkptCaught(unwind, mine); // rethrows a failure aimed at an outer frame
+    } catch (const std::bad_alloc&) {
+        CkptCaughtBadAlloc(mine);
+    }
+    return onFail();
+}
+
+// Calling pattern 1, inner function: on failure pass the failure on to the
+// next frame out; with none open, return failValue.
+template <class T, class Body>
+inline T CkptInner(T failValue, Body&& body)
+{
+    return CkptFrame(std::forward<Body>(body), [&]() -> T {
+        CkptPropagate();
+        return failValue;
+    });
+}
+
+template <class Body>
+inline void CkptInnerVoid(Body&& body)
+{
+    CkptFrame(std::forward<Body>(body), [] { CkptPropagate(); });
+}
+
+// Calling pattern 2, boundary (interface method, callback handed to foreign
+// code): on failure return the latched code. Nothing passes beyond it.
+template <class Body>
+inline ZTresult CkptBoundary(Body&& body) noexcept
+{
+    return CkptFrame(
+        [&]() -> ZTresult {
+            if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+                body();
+                return ZTe_OK;
+            } else {
+                return body();
+            }
+        },
+        []() -> ZTresult { return CkptLatchCode(); });
+}
+
+// A boundary that answers failValue on failure and leaves the code latched.
+template <class T, class Body>
+inline T CkptGuard(T failValue, Body&& body) noexcept
+{
+    return CkptFrame(std::forward<Body>(body), [&]() -> T { return failValue; });
+}
+
+#endif // __cplusplus

@@ -1,0 +1,372 @@
+// util_ckpt.cpp -- checkpoint frames.
+#include <sollum/ckpt.h>
+#include <sollum/debug.h>
+#include <sollum/zeze.h>
+
+#include <stdio.h>
+
+#include "zeze_internal.h"
+
+enum {
+    KIND_0 = 0,
+    KIND_1 = 1,
+    KIND_2 = 2,
+    KIND_1I = 3,
+    KIND_2PI = 4,
+    KIND_2PS = 5,
+    KIND_2II = 6,
+};
+
+struct CkptBlock
+{
+    int32_t savedTop;
+};
+
+struct CkptAction
+{
+    void (*fn)(void);
+    uintptr_t arg1;
+    uintptr_t arg2;
+    int32_t kind;
+    int32_t runAlways;
+};
+
+struct CkptStack
+{
+    uint32_t marker;
+    void* threadData;
+    CkptBlock blocks[CKPT_MAX_BLOCKS];
+    CkptAction actions[CKPT_MAX_ACTIONS];
+    int32_t depth;
+    int32_t top;
+    int32_t recovering;
+    ZTresult latched;
+    uint32_t unbalanced;
+};
+
+namespace {
+
+struct RebalanceRecord
+{
+    int32_t depth;
+    int32_t top;
+    int recorded;
+};
+RebalanceRecord s_rebalance;
+
+CkptStack* InitStack()
+{
+    auto* s = static_cast<CkptStack*>(ZEZE_CkptInit(sizeof(CkptStack)));
+    s->marker = CKPT_MARKER;
+    s->threadData = nullptr;
+    s->depth = -1;
+    s->top = -1;
+    s->recovering = 0;
+    s->latched = 0;
+    s->unbalanced = 0;
+    DBsystem("ckpt", 1);
+    return s;
+}
+
+inline CkptStack* Stack()
+{
+    auto* s = static_cast<CkptStack*>(zezeCkptData);
+    if (__builtin_expect(s == nullptr, 0))
+        s = InitStack();
+    return s;
+}
+
+void CallAction(const CkptAction& a)
+{
+    switch (a.kind) {
+    case KIND_0:
+        a.fn();
+        break;
+    case KIND_1:
+        reinterpret_cast<CkptFn1>(a.fn)(reinterpret_cast<void*>(a.arg1));
+        break;
+    case KIND_2:
+        reinterpret_cast<CkptFn2>(a.fn)(reinterpret_cast<void*>(a.arg1), reinterpret_cast<void*>(a.arg2));
+        break;
+    case KIND_1I:
+        reinterpret_cast<CkptFn1I>(a.fn)(static_cast<int>(a.arg1));
+        break;
+    case KIND_2PI:
+        reinterpret_cast<CkptFn2PI>(a.fn)(reinterpret_cast<void*>(a.arg1), static_cast<int>(a.arg2));
+        break;
+    case KIND_2PS:
+        reinterpret_cast<CkptFn2PS>(a.fn)(reinterpret_cast<void*>(a.arg1), static_cast<size_t>(a.arg2));
+        break;
+    case KIND_2II:
+        reinterpret_cast<CkptFn2II>(a.fn)(static_cast<int>(a.arg1), static_cast<int>(a.arg2));
+        break;
+    default:
+        break; // unknown kinds are dropped
+    }
+}
+
+// Closes the innermost frame as failed and runs every action armed in it,
+// newest first, whatever its run-always flag. Each action is taken off the
+// stack before it is called, so one that raises is not run again and its
+// failure goes to the next frame out. Returns the closed frame.
+CkptBlock* FailInnermost(CkptStack* s)
+{
+    CkptBlock* block = &s->blocks[s->depth];
+    s->recovering = 1;
+    s->depth--;
+    while (s->top > block->savedTop) {
+        const CkptAction a = s->actions[s->top];
+        s->top--;
+        CallAction(a);
+    }
+    s->recovering = 0;
+    return block;
+}
+
+void Latch(CkptStack* s, ZTresult code)
+{
+    DBLprintf(3, "exception %08lx triggered\n", static_cast<unsigned long>(static_cast<uint32_t>(code)));
+    s->latched = code;
+}
+
+[[noreturn]] void FailAndResume(CkptStack* s)
+{
+    CkptBlock* block = FailInnermost(s);
+    throw CkptUnwind{block};
+}
+
+void Arm(int runAlways, void (*fn)(void), uintptr_t a1, uintptr_t a2, int kind)
+{
+    CkptStack* s = Stack();
+    if (s->depth < 0)
+        return;
+    if (s->top >= CKPT_MAX_ACTIONS - 1) {
+        DBSprintf("ckpt", "CKPT/err: Recovery action overflow!\n");
+        CkptRecover(ZTe_CKPTOVERFLOW);
+        return;
+    }
+    CkptAction& a = s->actions[++s->top];
+    a.fn = fn;
+    a.arg1 = a1;
+    a.arg2 = a2;
+    a.kind = kind;
+    a.runAlways = runAlways;
+}
+
+} // namespace
+
+extern "C" {
+
+void CkptInitialize(void)
+{
+    InitStack();
+}
+
+CkptBlock* CkptBeginBuf(void)
+{
+    CkptStack* s = Stack();
+    if (s->depth >= CKPT_MAX_BLOCKS - 1) {
+        DBSprintf("ckpt", "CKPT/err: Checkpoint block nesting overflow!\n");
+        CkptRecover(ZTe_CKPTOVERFLOW); // fails the innermost frame; does not return
+    }
+    CkptBlock* block = &s->blocks[++s->depth];
+    block->savedTop = s->top;
+    return block;
+}
+
+void CkptEnd(void)
+{
+    CkptStack* s = Stack();
+    if (s->depth < 0) {
+        s->unbalanced++;
+        return;
+    }
+    const int32_t savedTop = s->blocks[s->depth].savedTop;
+    s->depth--;
+    while (s->top > savedTop) {
+        const CkptAction a = s->actions[s->top];
+        s->top--;
+        if (a.runAlways)
+            CallAction(a);
+    }
+}
+
+void CkptArm0(int runAlways, CkptFn0 fn)
+{
+    Arm(runAlways, fn, 0, 0, KIND_0);
+}
+
+void CkptArm1(int runAlways, CkptFn1 fn, void* arg)
+{
+    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg), 0, KIND_1);
+}
+
+void CkptArm1I(int runAlways, CkptFn1I fn, int arg)
+{
+    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), static_cast<uintptr_t>(arg), 0, KIND_1I);
+}
+
+void CkptArm2(int runAlways, CkptFn2 fn, void* arg1, void* arg2)
+{
+    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
+        reinterpret_cast<uintptr_t>(arg2), KIND_2);
+}
+
+void CkptArm2PI(int runAlways, CkptFn2PI fn, void* arg1, int arg2)
+{
+    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
+        static_cast<uintptr_t>(arg2), KIND_2PI);
+}
+
+void CkptArm2PS(int runAlways, CkptFn2PS fn, void* arg1, size_t arg2)
+{
+    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
+        static_cast<uintptr_t>(arg2), KIND_2PS);
+}
+
+void CkptArm2II(int runAlways, CkptFn2II fn, int arg1, int arg2)
+{
+    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), static_cast<uintptr_t>(arg1),
+        static_cast<uintptr_t>(arg2), KIND_2II);
+}
+
+int CkptRecover(ZTresult code)
+{
+    if (code >= 0)
+        return 0;
+    CkptStack* s = Stack();
+    Latch(s, code);
+    if (s->depth < 0)
+        return 0;
+    FailAndResume(s);
+}
+
+int CkptMethod(ZTresult code)
+{
+    if (code == ZTe_NOTIMPL)
+        return 1;
+    if (code >= 0)
+        return 0;
+    return CkptRecover(code);
+}
+
+int CkptPropagate(void)
+{
+    CkptStack* s = Stack();
+    if (s->depth < 0)
+        return 0;
+    FailAndResume(s);
+}
+
+ZTresult CkptLatchCode(void)
+{
+    CkptStack* s = Stack();
+    const ZTresult code = s->latched;
+    s->latched = 0;
+    return code;
+}
+
+int CkptSuckCode(ZTresult* out)
+{
+    CkptStack* s = Stack();
+    if (out)
+        *out = s->latched;
+    s->latched = 0;
+    return 0;
+}
+
+int CkptLevel(void)
+{
+    return Stack()->depth;
+}
+
+int CkptRecovering(void)
+{
+    // Also asked by the crash handler, which must not allocate a stack.
+    auto* s = static_cast<CkptStack*>(zezeCkptData);
+    return s ? s->recovering : 0;
+}
+
+int CkptAssignInt(int* variable, int value)
+{
+    *static_cast<volatile int*>(variable) = value;
+    return value;
+}
+
+void* CkptAssignPtr(void** variable, void* value)
+{
+    *static_cast<void* volatile*>(variable) = value;
+    return value;
+}
+
+void CkptSetThreadData(void* data)
+{
+    Stack()->threadData = data;
+}
+
+void* CkptGetThreadData(void)
+{
+    return Stack()->threadData;
+}
+
+int CkptRebalance(CkptReportFn report)
+{
+    CkptStack* s = Stack();
+    if (!s_rebalance.recorded) {
+        s_rebalance.depth = s->depth;
+        s_rebalance.top = s->top;
+        s_rebalance.recorded = 1;
+        return s->depth;
+    }
+    if (s->depth == s_rebalance.depth && s->top == s_rebalance.top && s->unbalanced == 0)
+        return s->depth;
+
+    if (DBtest("ckpt")) {
+        char detail[80];
+        if (s->unbalanced != 0) {
+            DBSprintf("ckpt", "sub-zero ckpt nesting %d\n", static_cast<int>(s->unbalanced));
+            snprintf(detail, sizeof detail, "Checkpoint level decreased by %d.\n", static_cast<int>(s->unbalanced));
+            if (report)
+                report("DEBUG INFO", "Too many CkptEnd calls!", detail);
+        }
+        if (s->depth == s_rebalance.depth && s->top != s_rebalance.top) {
+            const int n = s->top - s_rebalance.top;
+            DBSprintf("ckpt", "actions armed without context: %d\n", n);
+            snprintf(detail, sizeof detail, "%d actions armed in the root context.\n", n);
+            if (report)
+                report("DEBUG INFO", "CkptArm called outside context!", detail);
+        } else if (s->depth != s_rebalance.depth) {
+            const int n = s->depth - s_rebalance.depth;
+            DBSprintf("ckpt", "unbalanced ckpt nesting %d\n", n);
+            snprintf(detail, sizeof detail, "Checkpoint level increased by %d.\n", n);
+            if (report)
+                report("DEBUG INFO", "Too many CkptBegin calls!", detail);
+        }
+        DBSprintf("ckpt", "  ckpt level rebalanced!\n");
+    }
+    s->depth = s_rebalance.depth;
+    s->top = s_rebalance.top;
+    s->unbalanced = 0;
+    return s->depth;
+}
+
+} // extern "C"
+
+void CkptCaught(const CkptUnwind& unwind, CkptBlock* mine)
+{
+    if (unwind.block < mine)
+        throw; // aimed at a frame further out: this one is already closed
+    // Frames opened inside this one without a resume point of their own were
+    // left open by the failure: close them as failed, down to this frame.
+    CkptStack* s = Stack();
+    while (s->depth >= 0 && &s->blocks[s->depth] >= mine)
+        FailInnermost(s);
+}
+
+void CkptCaughtBadAlloc(CkptBlock* mine)
+{
+    CkptStack* s = Stack();
+    Latch(s, ZTe_OUTOFMEMORY);
+    while (s->depth >= 0 && &s->blocks[s->depth] >= mine)
+        FailInnermost(s);
+}
