@@ -206,12 +206,15 @@ int CompareEntries(const void* a, const void* b)
 
 void BuildList()
 {
-    if (!FcInit())
+    // A configuration of our own, so that the process-wide one of other
+    // fontconfig users is left alone.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
         return;
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING,
                                             FC_SCALABLE, FC_LANG, FC_CHARSET, static_cast<char*>(nullptr));
-    FcFontSet* set = (all && objects) ? FcFontList(nullptr, all, objects) : nullptr;
+    FcFontSet* set = (all && objects) ? FcFontList(config, all, objects) : nullptr;
     std::map<std::string, Face> families;
     for (int i = 0; set && i < set->nfont; ++i) {
         std::string family;
@@ -230,6 +233,7 @@ void BuildList()
         FcObjectSetDestroy(objects);
     if (all)
         FcPatternDestroy(all);
+    FcConfigDestroy(config);
 
     FT_Library ft = nullptr;
     if (FT_Init_FreeType(&ft) != 0)
