@@ -29,6 +29,22 @@ struct LingraLanguageRecord
 
 namespace lingra {
 
+// Latin-1 upper case: small and capital letters are 32 apart.
+constexpr int Latin1Upper(int c)
+{
+    return ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) ? c - 32 : c;
+}
+struct Latin1UpperTable
+{
+    unsigned char map[256];
+    constexpr Latin1UpperTable() : map()
+    {
+        for (int c = 0; c < 256; ++c)
+            map[c] = static_cast<unsigned char>(Latin1Upper(c));
+    }
+};
+inline constexpr Latin1UpperTable kLatin1Upper{};
+
 // Character rules of the three text encodings. Pull answers the code of the
 // character at `t` and stores its byte length (1 at the terminator too).
 struct ByteRules
@@ -38,11 +54,7 @@ struct ByteRules
         *len = 1;
         return t[0];
     }
-    // Latin-1: small and capital letters are 32 apart.
-    static int Upper(int c)
-    {
-        return ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) ? c - 32 : c;
-    }
+    static int Upper(int c) { return (c & ~0xFF) ? c : kLatin1Upper.map[c]; }
     static int Lower(int c)
     {
         return ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) ? c + 32 : c;

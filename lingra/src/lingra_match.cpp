@@ -4,6 +4,9 @@
 // and pattern by characters and has no backtracking: each element matches at
 // the current subject position or not, and a failed element has moved the
 // subject on.
+#include <cstring>
+#include <type_traits>
+
 #include "lingra_internal.h"
 
 namespace lingra {
@@ -27,6 +30,20 @@ public:
 
     int Compare(const UC* t)
     {
+        if (!(flags_ & kLimit)) {
+            // Without a limit: equal characters up to a common terminator.
+            for (;;) {
+                int ls, lt;
+                const int cs = R::Pull(s_, &ls);
+                const int ct = R::Pull(t, &lt);
+                if (cs != ct && Fold(cs) != Fold(ct))
+                    return 0;
+                if (cs == 0 || ct == 0)
+                    return cs == ct;
+                s_ += ls;
+                t += lt;
+            }
+        }
         for (;;) {
             if (flags_ & kLimit) {
                 if (limit_ < 1)
@@ -251,13 +268,48 @@ private:
     int Star(const UC*& p, bool run)
     {
         const UC* const rest = p;
+        int len;
+        if (PatChar(rest, &len) == 0 && !(flags_ & kLimit)) {
+            // At the end of the pattern every attempt fails until the
+            // subject is used up, and then the star matches.
+            s_ += std::strlen(reinterpret_cast<const char*>(s_));
+            return kYes;
+        }
+        // A plain character after a star is looked for directly: each failed
+        // attempt takes one subject character, as a literal element does.
+        int litLen = 0;
+        const int lit = run ? -1 : Literal(rest, &litLen);
         for (;;) {
             // 1. Try the element after the star.
             const UC* loop = s_;
-            if (run)
-                Take();
             const UC* q = rest;
-            int r = Element(q);
+            int r;
+            if (lit >= 0 && std::is_same_v<R, ByteRules> && !(flags_ & (kLimit | kNoCase))) {
+                const char* hit = std::strchr(reinterpret_cast<const char*>(s_), lit);
+                r = hit ? kYes : kNo;
+                s_ = hit ? reinterpret_cast<const UC*>(hit) + 1 : s_ + std::strlen(reinterpret_cast<const char*>(s_));
+                q = rest + litLen;
+            } else if (lit >= 0 && std::is_same_v<R, ByteRules> && !(flags_ & kLimit)) {
+                const UC* t = s_;
+                while (*t && kLatin1Upper.map[*t] != lit)
+                    ++t;
+                r = *t ? kYes : kNo;
+                s_ = *t ? t + 1 : t;
+                q = rest + litLen;
+            } else if (lit >= 0) {
+                r = kNo;
+                while (!SubjectDone()) {
+                    if (Fold(Take()) == lit) {
+                        r = kYes;
+                        q = rest + litLen;
+                        break;
+                    }
+                }
+            } else {
+                if (run)
+                    Take();
+                r = Element(q);
+            }
             if (r == kMalformed)
                 return kMalformed;
             if (r == kYes) {
@@ -295,6 +347,26 @@ private:
             // took nothing, a group) would loop forever: move on one.
             if (s_ == loop)
                 Take();
+        }
+    }
+
+    // The folded character of a plain literal element at p, -1 for any
+    // other element.
+    int Literal(const UC* p, int* len) const
+    {
+        const int c = PatChar(p, len);
+        switch (c) {
+        case 0:
+        case '\'':
+        case '?':
+        case '*':
+        case '#':
+        case '[':
+        case '~':
+        case '(':
+            return -1;
+        default:
+            return Fold(c);
         }
     }
 
@@ -414,9 +486,7 @@ int Match(const char* subject, const char* pattern, int flags, int limit)
     Matcher<R, Strict> m(s, flags, limit);
     if (!(flags & kPattern))
         return m.Compare(p);
-    const UC* end = p;
-    while (*end)
-        ++end;
+    const UC* end = p + std::strlen(reinterpret_cast<const char*>(p));
     return m.Pattern(p, end) == kYes ? 1 : 0;
 }
 

@@ -111,6 +111,9 @@ TEST(LingraMatch, PatternTable)
         {"ab", "a?", 6, 2, 0},
         {"abc", "a[bc]", 6, 2, 0},
         {"", "a", 6, 5, 0},
+        {"abc", "a*", 6, 10, 1},
+        {"abc", "a#?", 6, 2, 1},
+        {"a.TXT", "*.txt", 7, 9, 1},
         // Malformed patterns fail.
         {"abc", "ab[c", 2, 0, 0},
         {"abc", "a(", 2, 0, 0},
