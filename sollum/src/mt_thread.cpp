@@ -63,19 +63,29 @@ void MTThreadDestroy(MTThread* thread)
 
 void ExecuteThread(void* raw)
 {
-    auto* thread = static_cast<MTThread*>(raw);
-    // A thread's function is a boundary: a failure it does not catch itself
-    // ends the function, never the thread's caller.
-    struct Result
+    // The record is read and written only while the thread is attached to it:
+    // a terminate that lets the thread go may free it at any time after.
+    struct Run
     {
         MTThread* thread;
+        MTThreadFn fn;
+        void* argument;
         int32_t code;
-    } result{thread, CkptGuard<int32_t>(-1, [&] { return thread->fn(thread, thread->argument); })};
-    // The record may have been freed by a terminate that let this thread go.
+    } run{static_cast<MTThread*>(raw), nullptr, nullptr, 0};
     ZezeWhileAttached([](void* r) {
-        auto* res = static_cast<Result*>(r);
-        res->thread->exitCode = res->code;
-    }, &result);
+        auto* run = static_cast<Run*>(r);
+        run->fn = run->thread->fn;
+        run->argument = run->thread->argument;
+    }, &run);
+    if (!run.fn)
+        return;
+    // A thread's function is a boundary: a failure it does not catch itself
+    // ends the function, never the thread's caller.
+    run.code = CkptGuard<int32_t>(-1, [&] { return run.fn(run.thread, run.argument); });
+    ZezeWhileAttached([](void* r) {
+        auto* run = static_cast<Run*>(r);
+        run->thread->exitCode = run->code;
+    }, &run);
 }
 
 int MTSysMainThread(void)
