@@ -4,6 +4,8 @@
 #include <sollum/heap.h>
 #include <sollum/mt.h>
 
+#include "zeze_internal.h"
+
 struct MTThread
 {
     MTThreadFn fn;
@@ -64,7 +66,16 @@ void ExecuteThread(void* raw)
     auto* thread = static_cast<MTThread*>(raw);
     // A thread's function is a boundary: a failure it does not catch itself
     // ends the function, never the thread's caller.
-    thread->exitCode = CkptGuard<int32_t>(-1, [&] { return thread->fn(thread, thread->argument); });
+    struct Result
+    {
+        MTThread* thread;
+        int32_t code;
+    } result{thread, CkptGuard<int32_t>(-1, [&] { return thread->fn(thread, thread->argument); })};
+    // The record may have been freed by a terminate that let this thread go.
+    ZezeWhileAttached([](void* r) {
+        auto* res = static_cast<Result*>(r);
+        res->thread->exitCode = res->code;
+    }, &result);
 }
 
 int MTSysMainThread(void)
