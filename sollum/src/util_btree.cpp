@@ -245,6 +245,43 @@ int CompareMapElement(void* user, const void* key, const void* element)
     return m->compare ? m->compare(m->compareUser, key, other) : ComparePointers(key, other);
 }
 
+// BTSearch for trees whose elements start with a pointer in pointer order
+// (sets, and maps without a key compare), with the comparison inline.
+void* SearchByFirstWord(BTree* t, const void* key, BTCursor* cursor)
+{
+    const uintptr_t k = reinterpret_cast<uintptr_t>(key);
+    BTNode* n = t->root;
+    BTNode* last = nullptr;
+    int lo = 0;
+    while (n) {
+        lo = 0;
+        int hi = n->count;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            uintptr_t e;
+            memcpy(&e, Elem(t, n, mid), sizeof e);
+            if (k == e) {
+                if (cursor) {
+                    cursor->node = n;
+                    cursor->index = mid;
+                }
+                return Elem(t, n, mid);
+            }
+            if (k > e)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        last = n;
+        n = n->children[lo];
+    }
+    if (cursor) {
+        cursor->node = last;
+        cursor->index = last ? lo : 0;
+    }
+    return nullptr;
+}
+
 void FreeValue(LMap* m, void* value)
 {
     if (m->free)
@@ -301,6 +338,9 @@ void BTUnlock(BTree* tree)
 
 void* BTSearch(BTree* t, const void* key, BTCursor* cursor)
 {
+    if (t->compare == ComparePointerElement ||
+        (t->compare == CompareMapElement && !static_cast<const LMap*>(t->compareUser)->compare))
+        return SearchByFirstWord(t, key, cursor);
     BTNode* n = t->root;
     BTNode* last = nullptr;
     int lo = 0;
