@@ -4,6 +4,8 @@
 #include <sollum/heap.h>
 #include <sollum/ord.h>
 
+#include <lingra/lang.h>
+
 #include <string.h>
 
 #include "util_list_internal.h"
@@ -130,6 +132,12 @@ int SortTrampoline(void* element, void* pivot, void* user)
 int CompareRaw(const void* key, const void* element)
 {
     return strcmp(static_cast<const char*>(key), static_cast<const char*>(element));
+}
+
+// The current language's collation.
+int CompareLocale(const void* key, const void* element)
+{
+    return LingraCompare(static_cast<const char*>(key), static_cast<const char*>(element));
 }
 
 int InsertStringBy(OrdArray* a, const char* text, int unique, OrdCompareFn compare)
@@ -400,6 +408,21 @@ void OrdSort(OrdArray* array, OrdCompareFn compare)
 {
     compare = OrDefault(compare);
     SortRunToEnd(array->items, array->count, SortTrampoline, &compare);
+}
+
+int OrdInsertString(OrdArray* array, const char* text, int unique)
+{
+    return InsertStringBy(array, text, unique, CompareLocale);
+}
+
+int OrdLookupString(const OrdArray* array, const char* text)
+{
+    return LookupBy(array, text, CompareLocale);
+}
+
+void OrdSortStrings(OrdArray* array)
+{
+    OrdSort(array, CompareLocale);
 }
 
 int OrdInsertRawString(OrdArray* array, const char* text, int unique)
