@@ -228,16 +228,18 @@ float Jitter3F(float x, float y, float z, int32_t seed)
     return jitterValueA[(ix + 59u * iy + 123u * iz + h) & 1023];
 }
 
+// Indices are taken by masking: the remainder for the non-negative indices
+// callers pass, and still inside the table for any other.
 void PoissonDiskSample(int n, float* x, float* y)
 {
-    const int i = n % 4096;
+    const int i = n & 4095;
     *x = poissonDiskTable[i][0];
     *y = poissonDiskTable[i][1];
 }
 
 void PoissonDiskOffsetSample(int n, float dx, float dy, float* x, float* y)
 {
-    const int i = n % 4096;
+    const int i = n & 4095;
     float px = poissonDiskTable[i][0] + dx;
     float py = poissonDiskTable[i][1] + dy;
     if (px > 1.0f)
@@ -250,13 +252,13 @@ void PoissonDiskOffsetSample(int n, float dx, float dy, float* x, float* y)
 
 float SampleOffset1D(int i, int j)
 {
-    return offsetTable1D[j % 128][i % 128];
+    return offsetTable1D[j & 127][i & 127];
 }
 
 void SampleOffset2D(int i, int j, float* x, float* y)
 {
-    *x = offsetTable2D[j % 128][i % 128][0];
-    *y = offsetTable2D[j % 128][i % 128][1];
+    *x = offsetTable2D[j & 127][i & 127][0];
+    *y = offsetTable2D[j & 127][i & 127][1];
 }
 
 void SampleScatter(int side, int n, int* x, int* y)

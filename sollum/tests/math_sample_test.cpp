@@ -72,6 +72,14 @@ TEST_F(Sampling, OffsetTablesAreSpreadApart)
 {
     EXPECT_EQ(SampleOffset1D(130, 1), SampleOffset1D(2, 1));
     EXPECT_EQ(SampleOffset1D(5, 300), SampleOffset1D(5, 44));
+    // Negative indices stay inside the tables.
+    EXPECT_EQ(SampleOffset1D(-1, -128), SampleOffset1D(127, 0));
+    float nx, ny;
+    SampleOffset2D(-3, 0, &nx, &ny);
+    PoissonDiskSample(-1, &nx, &ny);
+    float lx, ly;
+    PoissonDiskSample(4095, &lx, &ly);
+    EXPECT_EQ(nx, lx);
     // Neighbours of a refined table differ much more than independent values
     // (whose mean wrapped distance is 0.25).
     double sum1 = 0, sum2 = 0;
