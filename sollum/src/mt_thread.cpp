@@ -4,6 +4,8 @@
 #include <sollum/heap.h>
 #include <sollum/mt.h>
 
+#include "zeze_internal.h"
+
 struct MTThread
 {
     MTThreadFn fn;
@@ -61,10 +63,29 @@ void MTThreadDestroy(MTThread* thread)
 
 void ExecuteThread(void* raw)
 {
-    auto* thread = static_cast<MTThread*>(raw);
+    // The record is read and written only while the thread is attached to it:
+    // a terminate that lets the thread go may free it at any time after.
+    struct Run
+    {
+        MTThread* thread;
+        MTThreadFn fn;
+        void* argument;
+        int32_t code;
+    } run{static_cast<MTThread*>(raw), nullptr, nullptr, 0};
+    ZezeWhileAttached([](void* r) {
+        auto* run = static_cast<Run*>(r);
+        run->fn = run->thread->fn;
+        run->argument = run->thread->argument;
+    }, &run);
+    if (!run.fn)
+        return;
     // A thread's function is a boundary: a failure it does not catch itself
     // ends the function, never the thread's caller.
-    thread->exitCode = CkptGuard<int32_t>(-1, [&] { return thread->fn(thread, thread->argument); });
+    run.code = CkptGuard<int32_t>(-1, [&] { return run.fn(run.thread, run.argument); });
+    ZezeWhileAttached([](void* r) {
+        auto* run = static_cast<Run*>(r);
+        run->thread->exitCode = run->code;
+    }, &run);
 }
 
 int MTSysMainThread(void)

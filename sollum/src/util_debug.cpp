@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 
 #include "zeze_internal.h"
 
@@ -16,8 +17,8 @@ struct DBChannel
 {
     DBChannel* next;
     char* name;
-    int enabled; // 1 on, 0 off, -1 on when the global level reaches `level`
-    int level;
+    std::atomic<int> enabled; // 1 on, 0 off, -1 on when the global level reaches `level`
+    std::atomic<int> level;
 };
 
 namespace {
@@ -55,10 +56,10 @@ DBChannel* FindChannel(const char* name)
 
 DBChannel* MakeChannel(const char* name, int enabled, int level)
 {
-    auto* c = static_cast<DBChannel*>(calloc(1, sizeof(DBChannel)));
+    auto* c = new (std::nothrow) DBChannel;
     char* copy = strdup(name);
     if (!c || !copy) {
-        free(c);
+        delete c;
         free(copy);
         return nullptr;
     }

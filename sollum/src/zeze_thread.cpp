@@ -45,7 +45,7 @@ struct ZezeThreadCtl
 namespace {
 
 // How long a terminate waits for a thread to honour its stop request.
-constexpr int kStopGraceMs = 2000;
+std::atomic<uint32_t> s_stopGraceMs{2000};
 
 std::atomic<int> s_initialised{0};
 std::atomic<pid_t> s_mainThread{0};
@@ -128,7 +128,7 @@ void Terminate(ZezeThread* t)
     bool ended;
     {
         std::unique_lock<std::mutex> guard(ctl->lock);
-        ended = ctl->endedCv.wait_for(guard, std::chrono::milliseconds(kStopGraceMs), [&] { return ctl->ended; });
+        ended = ctl->endedCv.wait_for(guard, std::chrono::milliseconds(s_stopGraceMs.load()), [&] { return ctl->ended; });
     }
     if (!ended)
         DBLprintf(1, "thread %u did not stop; left to end by itself\n", t->threadId);
@@ -218,6 +218,18 @@ std::recursive_mutex& KillLock()
 }
 
 } // namespace
+
+bool ZezeWhileAttached(void (*fn)(void*), void* context)
+{
+    ZezeThreadCtl* ctl = tl_current;
+    if (!ctl)
+        return false;
+    std::lock_guard<std::mutex> guard(ctl->lock);
+    if (!ctl->record)
+        return false;
+    fn(context);
+    return true;
+}
 
 void ZezeCkptFree()
 {
@@ -428,6 +440,11 @@ uint32_t ZEZE_MSCount(void)
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms) + s_clockOffset.load(std::memory_order_relaxed);
+}
+
+uint32_t ZEZE_ThreadStopGrace(uint32_t milliseconds)
+{
+    return s_stopGraceMs.exchange(milliseconds);
 }
 
 void ZEZE_MSCountOffset(uint32_t offset)

@@ -229,12 +229,40 @@ TEST_F(CkptTest, ActionRaisingDuringUnwindFailsTheNextFrameOut)
     EXPECT_EQ(CkptRecovering(), 0);
 }
 
-TEST_F(CkptTest, ArmingWithoutFrameArmsNothing)
+std::string g_reports;
+void Report(const char* title, const char* message, const char* detail)
 {
-    CkptArm1I(1, Record, 1);
-    CkptEnd(); // unbalanced: counted
-    CkptRebalance(nullptr); // first call records the root level
-    EXPECT_TRUE(g_ran.empty());
+    g_reports += std::string(title) + "|" + message + "|" + detail;
+}
+
+TEST_F(CkptTest, RebalanceRepairsTheCycleAndReports)
+{
+    DebugCapture cap;
+    DBselect("ckpt", 1);
+    EXPECT_EQ(CkptRebalance(Report), -1); // the first call records the root level
+    EXPECT_EQ(CkptRebalance(Report), -1);
+    EXPECT_EQ(cap.str(), "") << "balanced: nothing to say";
+
+    CkptArm1I(1, Record, 1); // no frame: nothing armed, so nothing changes
+    CkptRebalance(Report);
+    EXPECT_EQ(cap.str(), "");
+
+    CkptEnd(); // one end too many
+    CkptRebalance(Report);
+    EXPECT_EQ(cap.str(), "[ckpt] sub-zero ckpt nesting 1\n[ckpt]   ckpt level rebalanced!\n");
+    EXPECT_EQ(g_reports, "DEBUG INFO|Too many CkptEnd calls!|Checkpoint level decreased by 1.\n");
+
+    cap.clear();
+    g_reports.clear();
+    CkptBeginBuf(); // two frames left open, one action in them
+    CkptBeginBuf();
+    CkptArm1I(0, Record, 2);
+    CkptRebalance(Report);
+    EXPECT_EQ(cap.str(), "[ckpt] unbalanced ckpt nesting 2\n[ckpt]   ckpt level rebalanced!\n");
+    EXPECT_EQ(g_reports, "DEBUG INFO|Too many CkptBegin calls!|Checkpoint level increased by 2.\n");
+    EXPECT_EQ(CkptLevel(), -1);
+    EXPECT_TRUE(g_ran.empty()) << "dropped actions are not run";
+    DBselect("ckpt", -1);
 }
 
 TEST_F(CkptTest, StdBadAllocBecomesOutOfMemory)

@@ -70,6 +70,10 @@ SOLLUM_API void OPALmt_CriticalSection(void** handle, int op);
 SOLLUM_API int OPALmt_Semaphore(void** handle, int op, int maximum, int initial);
 SOLLUM_API void OPALmt_Signal(void** handle, int op);
 
+// How long a terminate waits for the thread to end (2000 ms at start);
+// returns the previous value.
+SOLLUM_API uint32_t ZEZE_ThreadStopGrace(uint32_t milliseconds);
+
 // Checkpoint storage
 SOLLUM_API void* ZEZE_CkptInit(size_t size);
 SOLLUM_API void* ZEZE_CkptData(void);
