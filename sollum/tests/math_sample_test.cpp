@@ -9,22 +9,25 @@
 
 #include <sollum/math.h>
 #include <sollum/mathsample.h>
+#include <sollum/scan.h>
 
 namespace {
 
-// The minimal standard generator as the runtime defines it.
+// The tables must be exactly what the runtime's generator gives.
 float Step(int32_t* s)
 {
-    const int32_t hi = *s / 127773, lo = *s % 127773;
-    *s = 16807 * lo - 2836 * hi;
-    if (*s <= 0)
-        *s += 2147483647;
-    return float(*s) * 4.656612873077393e-10f;
+    return NextRandom(s);
 }
 
 struct Sampling : ::testing::Test
 {
-    static void SetUpTestSuite() { ASSERT_EQ(VMathStartup(), 1); }
+    static void SetUpTestSuite()
+    {
+        // Building the tables leaves the process-wide generator where it was.
+        SeedRandom(12345);
+        ASSERT_EQ(VMathStartup(), 1);
+        ASSERT_EQ(SeedRandom(1), 12345);
+    }
     static void TearDownTestSuite() { VMathShutdown(); }
 };
 
