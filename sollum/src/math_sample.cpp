@@ -23,20 +23,23 @@ bool s_jitterReady = false;
 // generator sequence is never disturbed.
 float Step(int32_t* state)
 {
-    const int32_t hi = *state / 127773, lo = *state % 127773;
-    int32_t s = 16807 * lo - 2836 * hi;
-    if (s <= 0)
-        s += 2147483647;
+    // 16807 s modulo 2^31 - 1 by folding the high bits, which gives the same
+    // value as the runtime's division form for every state in 1 .. 2^31 - 2.
+    const uint64_t t = static_cast<uint64_t>(*state) * 16807u;
+    uint32_t r = static_cast<uint32_t>((t & 0x7fffffffu) + (t >> 31));
+    if (r >= 0x7fffffffu)
+        r -= 0x7fffffffu;
+    const int32_t s = static_cast<int32_t>(r);
     *state = s;
     return static_cast<float>(s) * 4.656612873077393e-10f; // 2^-31
 }
 
+// |p - q|, replaced by 1 - |p - q| when above 0.5 (written as a minimum,
+// which is the same value for distances in [0, 1], without a branch).
 inline float Wrapped(float p, float q)
 {
-    float e = fabsf(p - q);
-    if (e > 0.5f)
-        e = 1.0f - e;
-    return e;
+    const float e = fabsf(p - q);
+    return fminf(e, 1.0f - e);
 }
 
 struct Cell
@@ -75,25 +78,32 @@ int OuterCells(int r, int c, Cell* out)
 
 // Replaces every cell of a table by the best of 64 candidates: the 8 that lie
 // farthest from the near neighbours are kept, and of those the one farthest
-// from the outer ring wins. Dist(value, r, c) is the distance of a candidate
-// to cell (r, c); Draw() makes a candidate; Store() writes the cell.
-template <class Value, class Dist, class Draw, class Store>
-void Refine(Dist dist, Draw draw, Store store)
+// from the outer ring wins. Dist(a, b) is the distance of two values; Draw()
+// makes a candidate; Load(r, c) reads and Store(r, c, v) writes a cell.
+template <class Value, class Dist, class Draw, class Load, class Store>
+void Refine(Dist dist, Draw draw, Load load, Store store)
 {
     Cell nearCells[7], outerCells[8];
+    Value nearValues[7], outerValues[8];
     for (int r = 0; r < 128; r++) {
         for (int c = 0; c < 128; c++) {
             float score[8] = {};
             Value value[8] = {};
             const int nn = NearCells(r, c, nearCells);
+            for (int i = 0; i < nn; i++)
+                nearValues[i] = load(nearCells[i].r, nearCells[i].c);
             for (int k = 0; k < 64; k++) {
                 const Value v = draw();
+                // A candidate that cannot beat the last entry is dropped as
+                // soon as that is certain (its score only falls).
                 float s = 2.0f;
-                for (int i = 0; i < nn; i++) {
-                    const float d = dist(v, nearCells[i]);
+                for (int i = 0; i < nn && s > score[7]; i++) {
+                    const float d = dist(v, nearValues[i]);
                     if (d < s)
                         s = d;
                 }
+                if (!(s > score[7]))
+                    continue;
                 for (int e = 0; e < 8; e++) {
                     if (score[e] < s) {
                         for (int m = 7; m > e; m--) {
@@ -107,12 +117,14 @@ void Refine(Dist dist, Draw draw, Store store)
                 }
             }
             const int no = OuterCells(r, c, outerCells);
+            for (int i = 0; i < no; i++)
+                outerValues[i] = load(outerCells[i].r, outerCells[i].c);
             float best = -1.0f;
             int pick = 0;
             for (int e = 0; e < 8; e++) {
                 float s = 2.0f;
                 for (int i = 0; i < no; i++) {
-                    const float d = dist(value[e], outerCells[i]);
+                    const float d = dist(value[e], outerValues[i]);
                     if (d < s)
                         s = d;
                 }
@@ -153,8 +165,8 @@ void SampleOffsetTableInit(void)
     for (auto& row : offsetTable1D)
         for (float& v : row)
             v = Step(&state);
-    Refine<float>([](float v, Cell n) { return Wrapped(v, offsetTable1D[n.r][n.c]); },
-                  [&] { return Step(&state); },
+    Refine<float>([](float a, float b) { return Wrapped(a, b); }, [&] { return Step(&state); },
+                  [](int r, int c) { return offsetTable1D[r][c]; },
                   [](int r, int c, float v) { offsetTable1D[r][c] = v; });
 
     for (auto& row : offsetTable2D)
@@ -163,9 +175,9 @@ void SampleOffsetTableInit(void)
             v[1] = Step(&state);
         }
     Refine<Pair>(
-        [](Pair v, Cell n) {
-            const float dx = Wrapped(v.x, offsetTable2D[n.r][n.c][0]);
-            const float dy = Wrapped(v.y, offsetTable2D[n.r][n.c][1]);
+        [](Pair a, Pair b) {
+            const float dx = Wrapped(a.x, b.x);
+            const float dy = Wrapped(a.y, b.y);
             return dx * dx + dy * dy;
         },
         [&] {
@@ -174,6 +186,7 @@ void SampleOffsetTableInit(void)
             p.y = Step(&state);
             return p;
         },
+        [](int r, int c) { return Pair{offsetTable2D[r][c][0], offsetTable2D[r][c][1]}; },
         [](int r, int c, Pair v) {
             offsetTable2D[r][c][0] = v.x;
             offsetTable2D[r][c][1] = v.y;
@@ -215,16 +228,18 @@ float Jitter3F(float x, float y, float z, int32_t seed)
     return jitterValueA[(ix + 59u * iy + 123u * iz + h) & 1023];
 }
 
+// Indices are taken by masking: the remainder for the non-negative indices
+// callers pass, and still inside the table for any other.
 void PoissonDiskSample(int n, float* x, float* y)
 {
-    const int i = n % 4096;
+    const int i = n & 4095;
     *x = poissonDiskTable[i][0];
     *y = poissonDiskTable[i][1];
 }
 
 void PoissonDiskOffsetSample(int n, float dx, float dy, float* x, float* y)
 {
-    const int i = n % 4096;
+    const int i = n & 4095;
     float px = poissonDiskTable[i][0] + dx;
     float py = poissonDiskTable[i][1] + dy;
     if (px > 1.0f)
@@ -237,13 +252,13 @@ void PoissonDiskOffsetSample(int n, float dx, float dy, float* x, float* y)
 
 float SampleOffset1D(int i, int j)
 {
-    return offsetTable1D[j % 128][i % 128];
+    return offsetTable1D[j & 127][i & 127];
 }
 
 void SampleOffset2D(int i, int j, float* x, float* y)
 {
-    *x = offsetTable2D[j % 128][i % 128][0];
-    *y = offsetTable2D[j % 128][i % 128][1];
+    *x = offsetTable2D[j & 127][i & 127][0];
+    *y = offsetTable2D[j & 127][i & 127][1];
 }
 
 void SampleScatter(int side, int n, int* x, int* y)

@@ -14,6 +14,7 @@
 namespace {
 
 ZtModuleCount s_math;
+bool s_offsetTablesBuilt = false;
 
 // ---- scratch pool -------------------------------------------------------
 
@@ -166,7 +167,12 @@ int VMathStartup(void)
 {
     return ZtModuleStart(s_math, [] {
         JitterTableInit();
-        SampleOffsetTableInit();
+        // The offset tables come out the same every time they are built, so a
+        // restart of the module keeps the ones it built before.
+        if (!s_offsetTablesBuilt) {
+            SampleOffsetTableInit();
+            s_offsetTablesBuilt = true;
+        }
     });
 }
 
@@ -223,6 +229,8 @@ void* TempAcquireFast(uint32_t size)
         CkptArm1(0, MarkFree, record);
         const uint32_t capacity = size > 32 ? size : 32;
         void* block = StdRealloc(record->buffer, record->capacity, capacity);
+        // Other threads' releases scan the buffer fields under the lock.
+        std::lock_guard<std::mutex> guard(s_poolLock);
         record->buffer = block;
         record->capacity = capacity;
         return block;

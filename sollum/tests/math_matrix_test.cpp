@@ -218,6 +218,14 @@ TEST(Matrix3, EulerAnglesInAllSixOrders)
         Ordered(r, order, back);
         ExpectMatrixNear(r, m, 9, 1e-12);
     }
+    // A matrix that is no rotation is never reached: the search gives up.
+    Matrix scaled;
+    MatrixIdent(scaled);
+    const double twice[3] = {2, 2, 2};
+    MatrixScale(scaled, twice);
+    double guess[3] = {0.1, 0.2, 0.3};
+    EXPECT_EQ(MatrixUpdateEuler(scaled, guess, 0), 0);
+
     EXPECT_EQ(RotationOrder(6), nullptr);
     EXPECT_EQ(RotationOrder(3)[0], 1);
     EXPECT_EQ(RotationOrder(3)[2], 0);
