@@ -90,6 +90,10 @@ TEST_F(XcomObject, SecondInterfaceIsTheSecondEntryAndSharesTheCount)
     int value = 7;
     void* first = XObjectAllocate("pair", &value, nullptr);
     ASSERT_NE(first, nullptr);
+    // Not merged: the same data makes a new object.
+    void* other = XObjectAllocate("pair", &value, GUIDLookup(kSecond));
+    EXPECT_NE(static_cast<ZtEntry*>(other)->object, static_cast<ZtEntry*>(first)->object);
+    EXPECT_EQ(XObjectPtr(other), &value);
 
     void* second = nullptr;
     ASSERT_EQ(Query(first, kSecond, &second), ZTe_OK);
@@ -103,11 +107,7 @@ TEST_F(XcomObject, SecondInterfaceIsTheSecondEntryAndSharesTheCount)
     EXPECT_EQ(XObjectRelease(first), 2);
     EXPECT_EQ(XObjectRelease(second), 1);
     EXPECT_EQ(XObjectRelease(first), 0);
-    // Not merged: the same data makes a new object.
-    void* other = XObjectAllocate("pair", &value, GUIDLookup(kSecond));
-    EXPECT_NE(other, second);
-    EXPECT_EQ(XObjectPtr(other), &value);
-    XObjectRelease(other);
+    EXPECT_EQ(XObjectRelease(other), 0);
 }
 
 TEST_F(XcomObject, CommonBaseGivesEntryZeroOrGoesToTheMaster)
