@@ -11,6 +11,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>
+#include <sollum/hash.h>
 #include <sollum/heap.h>
 #include <sollum/list.h>
 #include <sollum/ord.h>
@@ -35,7 +36,7 @@ struct GUIDName
 };
 
 OrdArray* s_records; // GUIDRecord*, in GUID order
-XcomNames* s_names;  // name -> GUIDName
+StrHash* s_names;    // name -> GUIDName (keyed by the entry's own copy)
 
 constexpr size_t kTextSize = 37;
 
@@ -54,7 +55,7 @@ GUIDRecord* FindRecord(const ZtGUID* guid)
 
 GUIDName* FindName(const char* name)
 {
-    return static_cast<GUIDName*>(XcomNamesFind(s_names, name));
+    return s_names && name ? static_cast<GUIDName*>(StrHashLookup(s_names, name)) : nullptr;
 }
 
 inline GUIDName* FirstName(GUIDRecord* record)
@@ -140,7 +141,7 @@ GUIDRecord* Register(const char* name, const char* text)
         CkptArm1(0, StringFreeArm, entry->name);
         entry->record = record;
         entry->alias = strcmp(name, text) != 0;
-        XcomNamesAdd(s_names, entry->name, entry);
+        StrHashAdd(s_names, entry->name, entry, 0);
         AddTail(&record->names, &entry->node);
         return record;
     });
@@ -243,7 +244,7 @@ void XcomGuidRegistryCreate()
     CkptInnerVoid([] {
         auto* records = static_cast<OrdArray*>(StdAlloc(sizeof(OrdArray)));
         CkptArm2PS(0, StdFreeArm, records, sizeof(OrdArray));
-        s_names = XcomNamesCreate();
+        s_names = StrHashCreate(0);
         s_records = records;
     });
 }
@@ -257,7 +258,8 @@ void XcomGuidRegistryDestroy()
         FreeHeap(s_records, sizeof(OrdArray));
         s_records = nullptr;
     }
-    XcomNamesDestroy(s_names);
+    if (s_names)
+        StrHashDestroy(s_names);
     s_names = nullptr;
 }
 

@@ -3,20 +3,6 @@
 
 #include <ztcom.h>
 
-// Name tables: zero-terminated names to one-word values, names compared byte
-// for byte. A table keeps the callers' name pointers: the definers' literals
-// for object types, the name entries' own copies for the GUID registry.
-struct XcomNames;
-typedef void (*XcomNamesVisitFn)(void* user, const char* name, void* value);
-
-XcomNames* XcomNamesCreate();
-void* XcomNamesFind(const XcomNames* names, const char* name);
-// Adds a name that is not in the table yet.
-void XcomNamesAdd(XcomNames* names, const char* name, void* value);
-// In name order.
-void XcomNamesEnumerate(XcomNames* names, XcomNamesVisitFn fn, void* user);
-void XcomNamesDestroy(XcomNames* names);
-
 // The GUID registry, made by the model's first start and freed by its last stop.
 void XcomGuidRegistryCreate();
 void XcomGuidRegistryDestroy();

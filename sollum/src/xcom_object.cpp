@@ -3,9 +3,11 @@
 // instance merging, and the model's start and stop.
 #include <string.h>
 
+#include <sollum/btree.h>
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>
+#include <sollum/hash.h>
 #include <sollum/heap.h>
 #include <sollum/module.h>
 #include <sollum/ord.h>
@@ -38,7 +40,7 @@ struct XCOMType
     size_t packetSize;
     void* lock;           // guards counts, the live count and the merge map
     OrdArray interfaces;  // XCOMInterface*, in registration order
-    OrdArray* merge;      // XObject* ordered by their data (merge compare), or null
+    LMap* merge;          // data -> XObject, in merge order, or null
     int32_t live;         // objects of the type that exist
 };
 
@@ -56,7 +58,7 @@ struct XObject
 static_assert(sizeof(XObject) == 4 * sizeof(void*), "the header is four words");
 
 ZtModuleCount s_xcom;
-XcomNames* s_types;        // type name -> XCOMType
+StrHash* s_types;          // type name -> XCOMType (names not copied)
 const ZtGUID* s_base;      // the common base GUID's record
 
 inline ZtEntry* Entries(XObject* obj)
@@ -96,7 +98,7 @@ void LeaveArm(void* type)
 
 XCOMType* FindType(const char* name)
 {
-    return static_cast<XCOMType*>(XcomNamesFind(s_types, name));
+    return s_types && name ? static_cast<XCOMType*>(StrHashLookup(s_types, name)) : nullptr;
 }
 
 // The merge order of two data values of a type.
@@ -109,25 +111,15 @@ int MergeCompare(const XCOMType* type, const void* a, const void* b)
     return ComparePointers(a, b);
 }
 
-// The merge map holds object blocks; a key is a data value, compared with
-// the block's own data under the block's type.
-int CompareMergeKey(const void* key, const void* element)
+int CompareMergeKeys(void* type, const void* a, const void* b)
 {
-    auto* obj = static_cast<const XObject*>(element);
-    return MergeCompare(obj->type, key, obj->data);
+    return MergeCompare(static_cast<const XCOMType*>(type), a, b);
 }
 
 XObject* MergeFind(XCOMType* type, const void* data)
 {
-    const int at = OrdSearch(type->merge, data, CompareMergeKey);
-    return at >= 0 ? OrdAt<XObject>(type->merge, static_cast<uint32_t>(at)) : nullptr;
-}
-
-void MergeRemove(XCOMType* type, XObject* obj)
-{
-    const int at = OrdSearch(type->merge, obj->data, CompareMergeKey);
-    if (at >= 0 && type->merge->items[at] == obj)
-        OrdRemove(type->merge, obj, static_cast<uint32_t>(at));
+    void* found = nullptr;
+    return LMapGet(type->merge, data, &found) ? static_cast<XObject*>(found) : nullptr;
 }
 
 void CallReference(XCOMType* type, void* data, int flag)
@@ -185,11 +177,8 @@ XObject* GetOrCreate(XCOMType* type, void* data, void* master, int32_t* oldCount
             entries[i].table = OrdAt<XCOMInterface>(&type->interfaces, i)->table;
             entries[i].object = obj;
         }
-        if (type->merge) {
-            const int at = OrdSearch(type->merge, obj->data, CompareMergeKey);
-            if (!OrdInsertX(type->merge, obj, static_cast<uint32_t>(~at)))
-                CkptRecover(ZTe_OUTOFMEMORY);
-        }
+        if (type->merge && LMapSet(type->merge, obj->data, obj) < 0)
+            CkptRecover(ZTe_OUTOFMEMORY);
         type->live++;
         *oldCount = obj->count++;
         return obj;
@@ -225,10 +214,8 @@ void FreeType(XCOMType* type)
     for (uint32_t i = 0; i < type->interfaces.count; ++i)
         FreeHeap(OrdAt<XCOMInterface>(&type->interfaces, i), sizeof(XCOMInterface));
     OrdFree(&type->interfaces);
-    if (type->merge) {
-        OrdFree(type->merge);
-        FreeHeap(type->merge, sizeof(OrdArray));
-    }
+    if (type->merge)
+        LMapDestroy(type->merge);
     if (type->lock)
         OPALmt_CriticalSection(&type->lock, OPALCS_DESTROY);
     FreeHeap(type, sizeof(XCOMType));
@@ -245,8 +232,8 @@ void ReportAndFreeType(void*, const char*, void* value)
 void Teardown()
 {
     if (s_types) {
-        XcomNamesEnumerate(s_types, ReportAndFreeType, nullptr);
-        XcomNamesDestroy(s_types);
+        StrHashEnumerate(s_types, ReportAndFreeType, nullptr);
+        StrHashDestroy(s_types);
         s_types = nullptr;
     }
     XcomGuidRegistryDestroy();
@@ -323,7 +310,7 @@ int32_t XcomRelease(void* self) noexcept
     if (left == 0) {
         type->live--;
         if (type->merge)
-            MergeRemove(type, obj);
+            LMapUnset(type->merge, obj->data);
     }
     Leave(type);
     if (left != 0)
@@ -347,7 +334,7 @@ int XCOMDefineObject(const char* name, XCOMRefFn referenceCallback)
         type->reference = referenceCallback;
         OPALmt_CriticalSection(&type->lock, OPALCS_CREATE);
         CkptArm1(0, [](void* lock) { OPALmt_CriticalSection(&lock, OPALCS_DESTROY); }, type->lock);
-        XcomNamesAdd(s_types, name, type);
+        StrHashAdd(s_types, name, type, 0);
         return 1;
     });
 }
@@ -407,10 +394,14 @@ void XCOMMergeInst(const char* typeName, int on)
     if (!type)
         return;
     if (on && !type->merge) {
-        type->merge = static_cast<OrdArray*>(StdAlloc(sizeof(OrdArray)));
+        CkptInnerVoid([&] {
+            LMap* map = LMapCreate(4);
+            CkptArm1(0, [](void* m) { LMapDestroy(static_cast<LMap*>(m)); }, map);
+            LMapSetCompare(map, CompareMergeKeys, type);
+            type->merge = map;
+        });
     } else if (!on && type->merge) {
-        OrdFree(type->merge);
-        FreeHeap(type->merge, sizeof(OrdArray));
+        LMapDestroy(type->merge);
         type->merge = nullptr;
     }
 }
@@ -496,7 +487,7 @@ void XObjectDelete(const char* typeName, void* data)
         count = obj->count;
         obj->count = 0;
         type->live--;
-        MergeRemove(type, obj);
+        LMapUnset(type->merge, obj->data);
     }
     Leave(type);
     if (!obj)
@@ -511,7 +502,7 @@ int XCOMStartup(void)
 {
     const int ok = ZtModuleStart(s_xcom, [] {
         CkptArm0(0, Teardown);
-        s_types = XcomNamesCreate();
+        s_types = StrHashCreate(0);
         XcomGuidRegistryCreate();
         s_base = GUIDLookup(ZT_GUID_UNKNOWN);
         if (!s_base)
