@@ -399,6 +399,19 @@ TEST(XcomModel, ShutdownReportsUnreleasedObjectsPerType)
         FreeHeap(block, 4 * sizeof(void*) + sizeof(ZtEntry));
 }
 
+TEST(XcomModel, FailedFirstStartUndoesItself)
+{
+    StdSetAllocFailHook([](size_t) { return 1; });
+    const int ok = XCOMStartup();
+    StdSetAllocFailHook(nullptr);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(CkptLatchCode(), ZTe_OUTOFMEMORY);
+    EXPECT_EQ(GUIDLookup("guidservice"), nullptr); // no registry is left
+    ASSERT_EQ(XCOMStartup(), 1);
+    EXPECT_NE(GUIDLookup("guidservice"), nullptr);
+    XCOMShutdown();
+}
+
 TEST(XcomModel, StartsAgainAfterTheLastStop)
 {
     ASSERT_EQ(XCOMStartup(), 1);
