@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include <sollum/debug.h>
+
 // A fresh folder under /tmp, removed with everything in it.
 class TempFolder
 {
@@ -97,3 +99,11 @@ inline bool WaitForFile(const std::string& path)
     }
     return false;
 }
+
+// Debug output at a level, put back afterwards.
+struct DebugLevel
+{
+    int saved = DBlevel();
+    explicit DebugLevel(int level) { DBenable(level); }
+    ~DebugLevel() { DBenable(saved); }
+};

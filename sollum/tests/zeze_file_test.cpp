@@ -28,14 +28,6 @@ uint32_t Code(const char* four)
            uint32_t(uint8_t(four[3]));
 }
 
-// Debug output at a level, put back afterwards.
-struct DebugLevel
-{
-    int saved = DBlevel();
-    explicit DebugLevel(int level) { DBenable(level); }
-    ~DebugLevel() { DBenable(saved); }
-};
-
 TEST(ZezeFile, NameComparisonsAndAbsolutePaths)
 {
     EXPECT_EQ(ZEZE_FileNCmp("/Home/A", "/home/a/b", 7), 0);
