@@ -90,6 +90,24 @@ uint32_t StablePoint(const OrdArray* a, const void* element, OrdCompareFn compar
     return pos;
 }
 
+// Bisection in pointer order, with the comparison inline.
+int SearchPointers(const OrdArray* a, const void* key)
+{
+    const uintptr_t k = reinterpret_cast<uintptr_t>(key);
+    uint32_t lo = 0, hi = a->count;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const uintptr_t e = reinterpret_cast<uintptr_t>(a->items[mid]);
+        if (k == e)
+            return static_cast<int>(mid);
+        if (k > e)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return ~static_cast<int>(lo);
+}
+
 int LinearFind(const OrdArray* a, const void* pointer)
 {
     for (uint32_t i = 0; i < a->count; ++i)
@@ -329,7 +347,8 @@ void* OrdInsertUnique(OrdArray* array, void* element, OrdCompareFn compare)
 
 int OrdSearch(const OrdArray* array, const void* key, OrdCompareFn compare)
 {
-    compare = OrDefault(compare);
+    if (!compare || compare == ComparePointers)
+        return SearchPointers(array, key);
     uint32_t lo = 0, hi = array->count;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
