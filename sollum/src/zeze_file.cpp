@@ -1,6 +1,8 @@
 // zeze_file.cpp -- the platform layer, file half: attributes, folder
 // listings, path forms, file operations and the launching of programs.
+#include <lingra/lang.h>
 #include <sollum/debug.h>
+#include <sollum/math.h>
 #include <sollum/path.h>
 #include <sollum/zezefile.h>
 
@@ -33,50 +35,32 @@ namespace zfile {
 
 const char* PullChar(const char* text, int* code, int* length)
 {
-    if (!text || !*text) {
-        if (code) *code = 0;
-        return nullptr;
-    }
-    if (code) *code = static_cast<unsigned char>(*text);
-    if (length) *length = 1;
-    return text + 1;
+    int c = 0;
+    const char* next = text ? LingraPullChar(text, &c, length) : nullptr;
+    if (code) *code = next ? c : 0;
+    return next;
 }
 
 char* SearchLast(const char* text, int code)
 {
-    return text ? const_cast<char*>(strrchr(text, code)) : nullptr;
+    return text && *text ? LingraSearch(text, code, 1) : nullptr;
 }
 
 void CapitalizeName(char* text)
 {
-    auto isUpper = [](unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); };
-    auto isLower = [](unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7); };
-    bool upper = false, lower = false;
-    for (const char* p = text; *p; ++p) {
-        upper |= isUpper(static_cast<unsigned char>(*p));
-        lower |= isLower(static_cast<unsigned char>(*p));
-    }
-    if (upper && lower) return;
-    for (char* p = text; *p; ++p) {
-        unsigned c = static_cast<unsigned char>(*p);
-        if (p == text && isLower(c)) *p = static_cast<char>(c - 32);
-        else if (p != text && isUpper(c)) *p = static_cast<char>(c + 32);
-    }
+    if (*text) LingraCapitalize(text, LINGRA_CAP_KEEPMIXED);
 }
 
 const char* SpecialName(int number)
 {
-    return number == 4 ? "Configs" : number == 5 ? "Scripts" : nullptr;
+    return LingraSpecial(number);
 }
 
 char* Roll(size_t size)
 {
-    thread_local std::string ring[64];
-    thread_local unsigned next = 0;
-    std::string& slot = ring[next++ % 64];
-    if (slot.size() < size) slot.assign(size, '\0');
-    slot[0] = '\0';
-    return slot.data();
+    char* out = static_cast<char*>(RollBuf(static_cast<uint32_t>(size)));
+    if (out) out[0] = '\0';
+    return out;
 }
 
 const char* AfterVolume(const char* path)

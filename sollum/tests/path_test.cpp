@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sollum/debug.h>
 #include <sollum/path.h>
@@ -119,6 +121,21 @@ TEST_F(Path, CachedPathsAndOverrides)
     FileSetSystemPath(10, "");
     EXPECT_EQ(std::string(FileSystemPath(10)), home / "home/.config/Brightforge");
     FileSetSystemPath(10, "");
+}
+
+TEST_F(Path, ConcurrentFirstUse)
+{
+    // Threads asking for a folder at once all get the one cached string.
+    TempFolder t;
+    env.Set("ORVANE_TEMP", t.str());
+    FileSetSystemPath(3, "");
+    const char* seen[8] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&seen, i] { seen[i] = FileSystemPath(3); });
+    for (auto& th : threads) th.join();
+    for (const char* s : seen) EXPECT_EQ(s, seen[0]);
+    EXPECT_EQ(std::string(seen[0]), t.str());
+    FileSetSystemPath(3, "");
 }
 
 TEST_F(Path, ProjectAndDefaultFolder)
