@@ -136,6 +136,7 @@ TEST_F(Ports, DisableCountsNest)
 // Listeners that change the listener list while they hear an event.
 struct Actor
 {
+    explicit Actor(Port* p) : port(p) {}
     Port* port;
     std::function<void(Actor&, uint32_t)> act;
     int heard = 0;
