@@ -264,10 +264,8 @@ int UndoAddPending(int32_t code, UndoActionFn action, void* data, UndoFreeFn fre
 
 int UndoableSetInt(int32_t* address, int32_t value)
 {
-    if (!MTSysMainThread() || UndoMode() == UNDO_MODE_FREEING) {
-        *address = value;
-        return 2;
-    }
+    // Off the main thread and while free functions run, the state word is
+    // UNDO_SUSPENDED: the value is simply stored.
     const int32_t state = UndoSysState();
     if (state == UNDO_PENDING)
         return UndoAddPending(value, SwapInt, address, nullptr);

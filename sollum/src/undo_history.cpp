@@ -169,7 +169,7 @@ void FreeEntry(UndoEntry* e)
     } release{e};
     if (!e->data || !e->free)
         return;
-    if (MTSysMainThread()) {
+    if (UndoOnMainThread()) {
         ModeScope mode(UNDO_MODE_FREEING);
         e->free(e->data, e->code);
     } else {
@@ -356,7 +356,7 @@ bool UndoStep(UndoEntry* end, bool revertVirtual)
 
 void LowMemory()
 {
-    if (s_undo.count == 0 || !MTSysMainThread())
+    if (s_undo.count == 0 || !UndoOnMainThread())
         return;
     const int32_t keep = s_max;
     UndoSysSetMax(s_undoCount / 4);
@@ -507,6 +507,14 @@ void* UndoInnermostData()
     return s_depth >= 0 ? s_blocks[s_depth].begin->data : nullptr;
 }
 
+bool UndoOnMainThread()
+{
+    thread_local bool isMain = false;
+    if (!isMain)
+        isMain = MTSysMainThread() != 0;
+    return isMain;
+}
+
 int UndoMode()
 {
     return s_mode;
@@ -599,7 +607,7 @@ void UndoSuspendEnd(void)
 
 int32_t UndoSysState(void)
 {
-    if (s_mode == UNDO_MODE_FREEING || !MTSysMainThread())
+    if (s_mode == UNDO_MODE_FREEING || !UndoOnMainThread())
         return UNDO_SUSPENDED;
     int32_t state = s_suspend != 0 ? UNDO_SUSPENDED : 0;
     if (s_mode == UNDO_MODE_REDOING)

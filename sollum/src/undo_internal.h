@@ -18,3 +18,5 @@ void* UndoInnermostData();
 int UndoMode();
 bool UndoLenient();
 UndoSanityFn UndoSanity();
+// MTSysMainThread, remembered once it answered yes (the main thread never changes).
+bool UndoOnMainThread();
