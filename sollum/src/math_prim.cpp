@@ -93,17 +93,19 @@ void FacingNormal(PrimHit* hit, int axis, const double* d)
     hit->localNormal[axis] = d[axis] > 0.0 ? -1.0 : 1.0;
 }
 
+// The shape tests write into records that PrimObjIntersect has cleared.
 int Plane(const PrimObj* prim, const double* o, const double* d, PrimHit* hits)
 {
     const int a = prim->axis;
     if (a < 0 || a > 2 || d[a] == 0.0)
         return 0;
-    PrimHit h{};
+    PrimHit& h = hits[0];
     SetSurface(&h, o, d, -o[a] / d[a]);
-    if (!FaceCoords(prim, a, h.local, &h))
+    if (!FaceCoords(prim, a, h.local, &h)) {
+        memset(&h, 0, sizeof h);
         return 0;
+    }
     FacingNormal(&h, a, d);
-    hits[0] = h;
     return 1;
 }
 
@@ -118,7 +120,6 @@ void Roots(double k2, double k1, double D, double* tn, double* tf)
 
 void SphereHit(PrimHit* hit, const double* o, const double* d, double t)
 {
-    memset(hit, 0, sizeof *hit);
     SetSurface(hit, o, d, t);
     double n[3];
     geom::Copy(n, hit->local);
@@ -169,11 +170,9 @@ int Cube(const PrimObj* prim, const double* o, const double* d, PrimHit* hits)
             continue;
         for (int sign = 0; sign < 2 && kept < 2; sign++) {
             const double f = sign == 0 ? prim->size[i] : -prim->size[i];
-            PrimHit h{};
+            PrimHit& h = hits[kept];
             SetSurface(&h, o, d, (f - o[i]) / d[i]);
-            if (!FaceCoords(prim, i, h.local, &h))
-                continue;
-            if (!(h.t > 0.0))
+            if (!FaceCoords(prim, i, h.local, &h) || !(h.t > 0.0))
                 continue;
             bool fresh = true;
             for (int k = 0; k < kept; k++)
@@ -182,9 +181,12 @@ int Cube(const PrimObj* prim, const double* o, const double* d, PrimHit* hits)
             if (!fresh)
                 continue;
             FacingNormal(&h, i, d);
-            hits[kept++] = h;
+            kept++;
         }
     }
+    // A record tried last and not kept is cleared again.
+    if (kept < 2)
+        memset(&hits[kept], 0, (2 - kept) * sizeof *hits);
     if (kept == 2 && hits[0].t > hits[1].t)
         std::swap(hits[0], hits[1]);
     return kept;
@@ -565,7 +567,11 @@ int InsidePrimObj(const PrimObj* prim, const double* p)
 
 int PrimObjIntersect(PrimObj* prim, const double* origin, const double* direction, PrimHit* hits, int closest)
 {
-    memset(hits, 0, (closest ? 3 : 2) * sizeof *hits);
+    // Constant sizes let the compiler clear with plain stores.
+    if (closest)
+        memset(hits, 0, 3 * sizeof *hits);
+    else
+        memset(hits, 0, 2 * sizeof *hits);
     double o[3], d[3];
     geom::Sub(o, origin, prim->position);
     if (prim->rotated) {
