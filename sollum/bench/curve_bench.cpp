@@ -51,4 +51,19 @@ void BM_CubicPatchEval0F(benchmark::State& state)
 }
 BENCHMARK(BM_CubicPatchEval0F);
 
+void BM_CubicBezierIntersectLine(benchmark::State& state)
+{
+    const Vector pts[4] = {{0, 0, 0}, {1, 2, 0}, {2, -2, 0}, {3, 0, 0}};
+    const double a[3] = {-1, 0.1, 0}, b[3] = {4, 0.1, 0};
+    AxisTest test;
+    AxisTestSet(&test, 2);
+    double out[4];
+    for (auto _ : state) {
+        const int n = CubicBezierIntersectLine(pts, a, b, &test, out);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_CubicBezierIntersectLine);
+
 } // namespace

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
+
+#include <vector>
 
 #include <sollum/curvecubic.h>
+#include <sollum/geomaxis.h>
+#include <sollum/mathmatrix.h>
 
 namespace {
 
@@ -318,6 +323,103 @@ TEST(CubicBezier, SplitAndTrim)
     EXPECT_FLOAT_EQ(f[1], float(mid[1]));
     CubicBezierEval1F(fp, 0.0, f);
     EXPECT_FLOAT_EQ(f[1], 6.0f);
+}
+
+// Crossings of a Bezier segment seen along z with the segment from a to b.
+std::vector<double> Crossings(const Vector* pts, const double* a, const double* b,
+                              const AxisTest* test)
+{
+    double out[5] = {-7, -7, -7, -7, -7};
+    const int n = CubicBezierIntersectLine(pts, a, b, test, out);
+    EXPECT_LE(n, 4);
+    EXPECT_EQ(out[4], -7);
+    for (int i = n; i < 4; i++)
+        EXPECT_EQ(out[i], -7) << "written past the count";
+    return std::vector<double>(out, out + n);
+}
+
+TEST(CubicBezier, CrossingsWithALine)
+{
+    AxisTest z;
+    AxisTestSet(&z, 2);
+
+    const Vector straight[4] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    const double a1[3] = {1, -1, 0}, b1[3] = {1, 1, 0};
+    auto r = Crossings(straight, a1, b1, &z);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0], 1.0 / 3, 1e-10);
+
+    const Vector wave[4] = {{0, 0, 0}, {1, 2, 0}, {2, -2, 0}, {3, 0, 0}};
+    const double a2[3] = {-1, 0.1, 0}, b2[3] = {4, 0.1, 0};
+    r = Crossings(wave, a2, b2, &z);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[0], 0.0176, 1e-4);
+    EXPECT_NEAR(r[1], 0.4665, 1e-4);
+    for (double t : r) {
+        double p[3];
+        CubicBezierEval0(wave, t, p);
+        EXPECT_NEAR(p[1], 0.1, 1e-9);
+    }
+    // A shorter segment keeps only the crossing within its extent.
+    const double b3[3] = {0.5, 0.1, 0};
+    r = Crossings(wave, a2, b3, &z);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0], 0.0176, 1e-4);
+    // Line points that coincide in the plane (here along z) give nothing.
+    const double c0[3] = {1, 1, 0}, c1[3] = {1, 1, 5};
+    double untouched[4] = {-7, -7, -7, -7};
+    EXPECT_EQ(CubicBezierIntersectLine(wave, c0, c1, &z, untouched), 0);
+    EXPECT_EQ(untouched[0], -7);
+
+    // A crossing on the first halving point is reported once.
+    const Vector sym[4] = {{0, -1, 0}, {1, -1, 0}, {2, 1, 0}, {3, 1, 0}};
+    const double a4[3] = {-1, 0, 0}, b4[3] = {4, 0, 0};
+    r = Crossings(sym, a4, b4, &z);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0], 0.5, 1e-10);
+    // A touch at 0.5: both halves find it, it is written once.
+    const Vector touch[4] = {{0, 3, 0}, {1, -1, 0}, {2, -1, 0}, {3, 3, 0}};
+    r = Crossings(touch, a4, b4, &z);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], 0.5);
+    // Three crossings; a curve starting on the line crosses at 0.
+    const Vector three[4] = {{0, -1, 0}, {1, 3, 0}, {2, -3, 0}, {3, 1, 0}};
+    r = Crossings(three, a4, b4, &z);
+    ASSERT_EQ(r.size(), 3u);
+    for (double t : r) {
+        double p[3];
+        CubicBezierEval0(three, t, p);
+        EXPECT_NEAR(p[1], 0.0, 1e-9);
+    }
+    const Vector start[4] = {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}};
+    r = Crossings(start, a4, b4, &z);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], 0.0);
+    // A curve lying on the line: one parameter, the middle.
+    r = Crossings(straight, a4, b4, &z);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], 0.5);
+
+    // A rotated test: control points in its frame, line points in the world.
+    AxisTest rot;
+    const double dir[3] = {1, 0.5, 2};
+    AxisTestSetFromVector(&rot, dir);
+    ASSERT_EQ(rot.flags & AXISTEST_ROTATED, AXISTEST_ROTATED);
+    double wa[3], wb[3];
+    MatrixMultiply(wa, rot.inverse, a2);
+    MatrixMultiply(wb, rot.inverse, b2);
+    r = Crossings(wave, wa, wb, &rot);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[0], 0.0176, 1e-4);
+    EXPECT_NEAR(r[1], 0.4665, 1e-4);
+    // Seen along x instead, the plane axes are y and z.
+    AxisTest x;
+    AxisTestSet(&x, 0);
+    const Vector yz[4] = {{5, 0, 0}, {5, 0, 1}, {5, 0, 2}, {5, 0, 3}};
+    const double a5[3] = {0, -1, 1}, b5[3] = {0, 1, 1};
+    r = Crossings(yz, a5, b5, &x);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0], 1.0 / 3, 1e-10);
 }
 
 TEST(CubicWeights, InterpolationAndEasing)

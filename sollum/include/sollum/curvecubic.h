@@ -19,6 +19,7 @@
 #pragma once
 
 #include <sollum/export.h>
+#include <sollum/geomaxis.h>
 #include <sollum/mathvec.h>
 
 typedef struct Cubic
@@ -102,6 +103,16 @@ SOLLUM_API void CubicBezierSplitF(const FVector* points, double t, FVector* out)
 // reproduces the input; t0 >= 1 gives the part after t0.
 SOLLUM_API void CubicBezierTrim(const Vector* points, double t0, double t1, Vector* out);
 SOLLUM_API void CubicBezierTrimF(const FVector* points, double t0, double t1, FVector* out);
+// The parameters at which the curve crosses the segment from a to b, both
+// seen in the test's plane (coordinates of its first and second plane axis).
+// The control points are already in the test's frame; a and b are world
+// points, turned into it for a rotated test. Parameters are found by Bezier
+// clipping, kept when the curve point lies within the segment's extent,
+// written in the order found without repeats, at most four of them; the
+// result is their number. Parameters are not limited to (0, 1). A segment
+// whose ends coincide in the plane gives 0 and leaves out untouched.
+SOLLUM_API int CubicBezierIntersectLine(const Vector* points, const double* a, const double* b,
+                                        const AxisTest* test, double* out);
 
 // ------------------------------------------------------------------ weights
 
