@@ -129,9 +129,13 @@ TEST(PrimObj, SetXfrmAndSingularMatrices)
 {
     Prim s(PRIM_SPHERE);
     const double scale[9] = {2, 0, 0, 0, 4, 0, 0, 0, 0.5};
+    PSphereSetSize(s, 1, 1, 2);
     EXPECT_EQ(PrimObjSetXfrm(s, scale), -1);
     EXPECT_EQ(PrimObjRotated(s), 1);
     EXPECT_DOUBLE_EQ(PrimObjIXfrm(s)[4], 0.25);
+    // The corner box of a sized primitive follows the new transform.
+    ExpectVec(s->corner[0], -2, -4, -1);
+    ExpectVec(s->corner[1], 2, 4, 1);
     const double singular[9] = {1, 0, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(PrimObjSetXfrm(s, singular), 0);
     EXPECT_EQ(PrimObjRotated(s), 1);
