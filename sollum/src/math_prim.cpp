@@ -542,9 +542,12 @@ int InsidePrimObj(const PrimObj* prim, const double* p)
     double q[3];
     geom::Sub(q, p, prim->position);
     if (prim->rotated) {
-        double r[3];
+        // Into the local frame, then back around the position.
+        double r[3], w[3];
         geom::Mul(r, prim->ixfrm, q);
-        geom::Copy(q, r);
+        for (int i = 0; i < 3; i++)
+            w[i] = r[i] + prim->position[i];
+        geom::Sub(q, w, prim->position);
     }
     switch (prim->type) {
     case PRIM_SPHERE: {
