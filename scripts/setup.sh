@@ -5,6 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libfontconfig-dev libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

@@ -4,6 +4,8 @@
 #include <sollum/heap.h>
 #include <sollum/ord.h>
 
+#include <lingra/lang.h>
+
 #include <string.h>
 
 #include "util_list_internal.h"
@@ -90,6 +92,24 @@ uint32_t StablePoint(const OrdArray* a, const void* element, OrdCompareFn compar
     return pos;
 }
 
+// Bisection in pointer order, with the comparison inline.
+int SearchPointers(const OrdArray* a, const void* key)
+{
+    const uintptr_t k = reinterpret_cast<uintptr_t>(key);
+    uint32_t lo = 0, hi = a->count;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const uintptr_t e = reinterpret_cast<uintptr_t>(a->items[mid]);
+        if (k == e)
+            return static_cast<int>(mid);
+        if (k > e)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return ~static_cast<int>(lo);
+}
+
 int LinearFind(const OrdArray* a, const void* pointer)
 {
     for (uint32_t i = 0; i < a->count; ++i)
@@ -112,6 +132,12 @@ int SortTrampoline(void* element, void* pivot, void* user)
 int CompareRaw(const void* key, const void* element)
 {
     return strcmp(static_cast<const char*>(key), static_cast<const char*>(element));
+}
+
+// The current language's collation.
+int CompareLocale(const void* key, const void* element)
+{
+    return LingraCompare(static_cast<const char*>(key), static_cast<const char*>(element));
 }
 
 int InsertStringBy(OrdArray* a, const char* text, int unique, OrdCompareFn compare)
@@ -329,7 +355,8 @@ void* OrdInsertUnique(OrdArray* array, void* element, OrdCompareFn compare)
 
 int OrdSearch(const OrdArray* array, const void* key, OrdCompareFn compare)
 {
-    compare = OrDefault(compare);
+    if (!compare || compare == ComparePointers)
+        return SearchPointers(array, key);
     uint32_t lo = 0, hi = array->count;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
@@ -381,6 +408,21 @@ void OrdSort(OrdArray* array, OrdCompareFn compare)
 {
     compare = OrDefault(compare);
     SortRunToEnd(array->items, array->count, SortTrampoline, &compare);
+}
+
+int OrdInsertString(OrdArray* array, const char* text, int unique)
+{
+    return InsertStringBy(array, text, unique, CompareLocale);
+}
+
+int OrdLookupString(const OrdArray* array, const char* text)
+{
+    return LookupBy(array, text, CompareLocale);
+}
+
+void OrdSortStrings(OrdArray* array)
+{
+    OrdSort(array, CompareLocale);
 }
 
 int OrdInsertRawString(OrdArray* array, const char* text, int unique)

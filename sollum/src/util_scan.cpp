@@ -389,9 +389,10 @@ uint32_t StringID4(const char* text)
 int IRandom(int n)
 {
     s_randomState = Step(s_randomState);
-    if (n == 0)
+    const int bucket = n ? 2147483647 / n : 0;
+    if (bucket == 0) // n is 0 (or INT32_MIN, which no range can serve)
         return 0;
-    return (s_randomState / (2147483647 / n)) % n;
+    return (s_randomState / bucket) % n;
 }
 
 float FRandom(void)

@@ -10,6 +10,8 @@
 #include <sollum/heap.h>
 #include <sollum/ord.h>
 
+#include <lingra/lang.h>
+
 #include "capture.h"
 
 namespace {
@@ -314,6 +316,36 @@ TEST(Ord, RawStrings)
     OrdInsertRawString(&a, "x", 0);
     OrdFreeAllStrings(&a);
     EXPECT_EQ(a.items, nullptr);
+}
+
+TEST(Ord, LocaleStrings)
+{
+    OrdArray a;
+    OrdInit(&a);
+    // The language's collation puts 'a' before 'B' (byte order would not).
+    const char* words[] = {"b", "B", "a", "ab", "A", "b"};
+    for (const char* w : words)
+        EXPECT_EQ(OrdInsertString(&a, w, 0), 1);
+    EXPECT_EQ(OrdInsertString(&a, "b", 1), 0);
+    ASSERT_EQ(a.count, 6u);
+    for (uint32_t i = 1; i < a.count; ++i)
+        EXPECT_LE(LingraCompare(OrdAt<char>(&a, i - 1), OrdAt<char>(&a, i)), 0) << i;
+    EXPECT_LT(OrdLookupString(&a, "a"), OrdLookupString(&a, "B"));
+    EXPECT_LT(OrdLookupString(&a, "a"), OrdLookupString(&a, "ab"));
+    EXPECT_EQ(OrdLookupString(&a, "zz"), -1);
+    EXPECT_STREQ(OrdAt<char>(&a, static_cast<uint32_t>(OrdLookupString(&a, "ab"))), "ab");
+
+    // The copies are the array's own.
+    char mutable_word[] = "kiwi";
+    OrdInsertString(&a, mutable_word, 1);
+    mutable_word[0] = 'x';
+    EXPECT_GE(OrdLookupString(&a, "kiwi"), 0);
+
+    OrdExchange(&a, 0, a.count - 1);
+    OrdSortStrings(&a);
+    for (uint32_t i = 1; i < a.count; ++i)
+        EXPECT_LE(LingraCompare(OrdAt<char>(&a, i - 1), OrdAt<char>(&a, i)), 0) << i;
+    OrdFreeAllStrings(&a);
 }
 
 } // namespace

@@ -1,0 +1,522 @@
+// zeze_file.cpp -- the platform layer, file half: attributes, folder
+// listings, path forms, file operations and the launching of programs.
+#include <lingra/lang.h>
+#include <sollum/debug.h>
+#include <sollum/math.h>
+#include <sollum/path.h>
+#include <sollum/zezefile.h>
+
+#include "file_internal.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+// ---------------------------------------------------------------------------
+// Text helpers shared with the file name operations.
+
+namespace zfile {
+
+const char* PullChar(const char* text, int* code, int* length)
+{
+    int c = 0;
+    const char* next = text ? LingraPullChar(text, &c, length) : nullptr;
+    if (code) *code = next ? c : 0;
+    return next;
+}
+
+char* SearchLast(const char* text, int code)
+{
+    return text && *text ? LingraSearch(text, code, 1) : nullptr;
+}
+
+void CapitalizeName(char* text)
+{
+    if (*text) LingraCapitalize(text, LINGRA_CAP_KEEPMIXED);
+}
+
+const char* SpecialName(int number)
+{
+    return LingraSpecial(number);
+}
+
+char* Roll(size_t size)
+{
+    char* out = static_cast<char*>(RollBuf(static_cast<uint32_t>(size)));
+    if (out) out[0] = '\0';
+    return out;
+}
+
+const char* AfterVolume(const char* path)
+{
+    for (const char* p = path; *p && *p != '/'; ++p)
+        if (*p == ':') return p + 1;
+    return path;
+}
+
+std::string Join(const std::string& folder, const char* name)
+{
+    std::string out = folder;
+    if (!out.empty() && out.back() != '/' && out.back() != ':') out += '/';
+    out += name;
+    return out;
+}
+
+} // namespace zfile
+
+using namespace zfile;
+
+namespace {
+
+// 100-ns units between 1 January 1601 and 1 January 1970.
+constexpr uint64_t kEpochDelta = 116444736000000000ull;
+
+void FillTime(ZezeFileAttr* record, const struct timespec& t)
+{
+    int64_t units = static_cast<int64_t>(t.tv_sec) * 10000000 + t.tv_nsec / 100;
+    uint64_t ft = units < -static_cast<int64_t>(kEpochDelta) ? 0 : static_cast<uint64_t>(units) + kEpochDelta;
+    record->timeHigh = static_cast<uint32_t>(ft >> 32);
+    record->timeLow = static_cast<uint32_t>(ft);
+}
+
+const char* LastName(const char* path)
+{
+    const char* slash = SearchLast(path, '/');
+    return slash ? slash + 1 : AfterVolume(path);
+}
+
+uint32_t TypeCode(const char* path)
+{
+    uint32_t code = 0x20202020u;
+    const char* dot = SearchLast(LastName(path), '.');
+    if (!dot) return code;
+    for (int i = 0; i < 4 && dot[i]; ++i) {
+        int shift = 24 - 8 * i;
+        code = (code & ~(0xFFu << shift)) | (static_cast<uint32_t>(static_cast<unsigned char>(dot[i])) << shift);
+    }
+    return code;
+}
+
+void FolderRecord(ZezeFileAttr* record)
+{
+    *record = ZezeFileAttr{};
+    record->size = -1.0;
+}
+
+int Fill(const char* path, const struct stat& st, ZezeFileAttr* record)
+{
+    if (S_ISDIR(st.st_mode)) {
+        FolderRecord(record);
+    } else {
+        record->type = TypeCode(path);
+        record->size = static_cast<double>(st.st_size);
+    }
+    FillTime(record, st.st_mtim);
+    return 1;
+}
+
+// The path without trailing "/" (the root stays "/").
+std::string Trimmed(const char* path)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+// The folder part of a path for the folder operations ("" when none).
+std::string ParentOf(const std::string& path)
+{
+    std::string folder(path.size() + 2, '\0');
+    FileParseName(path.c_str(), nullptr, folder.data());
+    folder.resize(strlen(folder.c_str()));
+    return folder;
+}
+
+// The local form of a path handed to another program. A leading alias
+// ("res:...") is not resolved here; the file service resolves aliases.
+std::string LaunchPath(const char* path)
+{
+    std::string local(strlen(path) + 1, '\0');
+    NFileToLocal(local.data(), path);
+    local.resize(strlen(local.c_str()));
+    return local;
+}
+
+// Starts a program without a shell and reaps it in the background. show 0
+// puts it in a new session with its standard handles on /dev/null. Answers 0
+// or the system error.
+int Spawn(const std::vector<std::string>& words, int show)
+{
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    if (!show) {
+        flags |= POSIX_SPAWN_SETSID;
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    // No handle of the engine is inherited beyond the standard three.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_setflags(&attr, flags);
+
+    pid_t pid = 0;
+    int err = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (err) return err;
+    // Nobody waits for the program; a small thread collects its exit status.
+    // Without a thread (the system has none to give) the program still runs
+    // and is collected when the process ends.
+    try {
+        std::thread([pid] {
+            int status;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Names and tests
+
+int ZEZE_FileNCmp(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        int ca = static_cast<unsigned char>(a[i]);
+        int cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z') ca += 32;
+        if (cb >= 'A' && cb <= 'Z') cb += 32;
+        if (ca != cb) return ca - cb;
+        if (!ca) break;
+    }
+    return 0;
+}
+
+int FilePathsEqual(const char* a, const char* b)
+{
+    if (!a || !b) return a == b;
+    size_t n = strlen(a);
+    return strlen(b) == n && ZEZE_FileNCmp(a, b, n) == 0;
+}
+
+int FileIsAbsolute(const char* path)
+{
+    return path && path[0] == '/';
+}
+
+int FileTestType(const char* path)
+{
+    struct stat st;
+    if (!path || !*path || stat(path, &st) != 0) return 0;
+    return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+int FileTestMode(const char* path)
+{
+    struct stat st;
+    if (!path || !*path || stat(path, &st) != 0) return 0;
+    // Read-only like the file attribute: no write permission for anybody, or
+    // none for this process.
+    bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && access(path, W_OK) == 0;
+    return writable ? 3 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes and listings
+
+int ZEZE_FileGetAttr(const char* path, ZezeFileAttr* record)
+{
+    if (!path || !*path) return 0;
+    if (strcmp(path, "/") == 0) {
+        FolderRecord(record);
+        return 1;
+    }
+    struct stat st;
+    if (stat(path, &st) != 0 && lstat(path, &st) != 0) return 0;
+    return Fill(path, st, record);
+}
+
+int ZEZE_FileStringAttr(const char* path, const ZezeFileAttr* record, char* text, int mode)
+{
+    if (mode == 0) {
+        std::string p = Trimmed(path ? path : "");
+        if (p == "/") {
+            snprintf(text, ZEZE_FILE_TEXT_SIZE, "/");
+            return 1;
+        }
+        snprintf(text, ZEZE_FILE_TEXT_SIZE, "%s", LastName(p.c_str()));
+        CapitalizeName(text);
+        return 1;
+    }
+    if (mode == 1) {
+        uint64_t ft = (static_cast<uint64_t>(record->timeHigh) << 32) | record->timeLow;
+        time_t t = static_cast<time_t>((static_cast<int64_t>(ft) - static_cast<int64_t>(kEpochDelta)) / 10000000);
+        struct tm tm {};
+        localtime_r(&t, &tm);
+        snprintf(text, ZEZE_FILE_TEXT_SIZE, "%04d.%02d.%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        return 1;
+    }
+    return 0;
+}
+
+void ZEZE_FileScanDir(const char* folder, ZezeFileScanFn fn, void* reference)
+{
+    ZezeFileAttr record;
+    if (!folder) {
+        FolderRecord(&record);
+        fn(reference, "/", &record);
+        return;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder), closedir);
+    if (!dir) return;
+    std::string full;
+    while (struct dirent* e = readdir(dir.get())) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        full.assign(strlen(folder) + strlen(e->d_name) + 2, '\0');
+        FilePathCompose(full.data(), e->d_name, folder);
+        record = ZezeFileAttr{};
+        // An entry removed since the listing was read is left out.
+        if (!ZEZE_FileGetAttr(full.c_str(), &record)) continue;
+        fn(reference, full.c_str(), &record);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Path forms
+
+char* FileStringToLocal(const char* neutral, char* buffer, size_t size)
+{
+    if (size) snprintf(buffer, size, "%s", neutral ? neutral : "");
+    return buffer;
+}
+
+char* FileStringFromLocal(const char* local, char* buffer, size_t size)
+{
+    return FileStringToLocal(local, buffer, size);
+}
+
+char* NFileFromLocal(char* buffer, const char* local)
+{
+    if (!local) local = "";
+    memmove(buffer, local, strlen(local) + 1);
+    return buffer;
+}
+
+char* NFileToLocal(char* buffer, const char* neutral)
+{
+    return NFileFromLocal(buffer, neutral);
+}
+
+const char* FileToURL(const char* path)
+{
+    if (!path) path = "";
+    // An absolute path brings the third slash of "file:///" itself.
+    const char* rest = path[0] == '/' ? path + 1 : path;
+    size_t size = strlen(rest) + 9;
+    char* out = Roll(size < 512 ? 512 : size);
+    if (!out) return nullptr;
+    snprintf(out, size, "file:///%s", rest);
+    return out;
+}
+
+const char* FileFromURL(const char* text)
+{
+    const char* at = text ? strstr(text, "file:///") : nullptr;
+    if (!at) return nullptr;
+    const char* rest = at + 7; // keep the third slash: the root
+    size_t size = strlen(rest) + 1;
+    char* out = Roll(size < 512 ? 512 : size);
+    if (!out) return nullptr;
+    memcpy(out, rest, size);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// File operations
+
+ZTresult FileMakeDir(const char* path)
+{
+    if (!path || !*path) return ZTe_INVALIDARG;
+    std::string p = Trimmed(path);
+    std::string parent = ParentOf(p);
+    if (!parent.empty() && parent != "/") {
+        int type = FileTestType(parent.c_str());
+        if (type == 0) {
+            ZTresult code = FileMakeDir(parent.c_str());
+            if (ZT_FAILED(code)) return code;
+        } else if (type != 2) {
+            return ZTe_INVALIDARG;
+        }
+    }
+    if (mkdir(p.c_str(), 0777) == 0) return ZTe_OK;
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+        return ZTe_NOTFOUND;
+    case EEXIST:
+        return ZTe_ALREADYEXISTS;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ZTe_NOACCESS;
+    default:
+        return ZTe_FAILED;
+    }
+}
+
+int FileDelete(const char* path)
+{
+    struct stat st;
+    if (!path || !*path || lstat(path, &st) != 0) return 0;
+    if (S_ISDIR(st.st_mode)) return rmdir(path) == 0;
+    return unlink(path) == 0;
+}
+
+int FileMakeCopy(const char* source, const char* target, int overwrite)
+{
+    if (!source || !target || !*source || !*target) return 0;
+    int in = open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return 0;
+    struct stat st, tst;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return 0;
+    }
+    // Copying a file onto itself would truncate it.
+    if (stat(target, &tst) == 0 && tst.st_dev == st.st_dev && tst.st_ino == st.st_ino) {
+        close(in);
+        return 0;
+    }
+    int out = open(target, O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0600);
+    if (out < 0) {
+        close(in);
+        return 0;
+    }
+    bool ok = true;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    if (ok) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        futimens(out, times);
+        fchmod(out, st.st_mode & 07777 & ~(S_ISUID | S_ISGID));
+    }
+    ok = (close(out) == 0) && ok;
+    close(in);
+    if (!ok) unlink(target);
+    return ok;
+}
+
+int FileRename(const char* oldPath, const char* newPath)
+{
+    if (!oldPath || !newPath || !*oldPath || !*newPath) return 0;
+    if (renameat2(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE) == 0) return 1;
+    int err = errno;
+    struct stat st;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without the no-replace rename.
+        if (lstat(newPath, &st) == 0) return 0;
+        return rename(oldPath, newPath) == 0;
+    }
+    if (err != EXDEV) return 0;
+    // Across file systems: copy the file, then remove the original.
+    if (lstat(oldPath, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (!FileMakeCopy(oldPath, newPath, 0)) return 0;
+    if (unlink(oldPath) != 0) {
+        unlink(newPath);
+        return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Programs and documents
+
+int FileRevealInFileViewer(const char* path)
+{
+    if (!path || !*path) return 0;
+    std::string folder = ParentOf(Trimmed(LaunchPath(path).c_str()));
+    if (folder.empty()) folder = ".";
+    return Spawn({"xdg-open", folder}, 0) == 0;
+}
+
+int FileOpenWithDefaultApp(const char* path)
+{
+    if (!path || !*path) return 0;
+    return Spawn({"xdg-open", LaunchPath(path)}, 0) == 0;
+}
+
+int FileExecute(const char* const* words, int show)
+{
+    if (!words || !words[0]) return 0;
+    size_t count = 0;
+    while (words[count]) {
+        if (++count > 128) return 0;
+    }
+    std::vector<std::string> argv;
+    argv.push_back(LaunchPath(words[0]));
+    for (size_t i = 1; i < count; ++i) argv.emplace_back(words[i]);
+    int err = Spawn(argv, show);
+    if (err) {
+        DBprintf("FileExecute() call to CreateProcess() failed with error code %d\n", err);
+        return 0;
+    }
+    return 1;
+}
+
+void MacSetFileType(const char*, uint32_t) {}
+
+const char* ZEZE_EnvVar(const char* name)
+{
+    return name ? getenv(name) : nullptr;
+}

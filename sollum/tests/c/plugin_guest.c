@@ -1,0 +1,51 @@
+/*
+ * plugin_guest.c -- a plug-in module written in C. It links against no engine
+ * library and knows the engine only through <ztcom.h>: it reaches the GUID
+ * service of the "global" object it is handed through raw table slots.
+ */
+#include <string.h>
+
+#include <ztcom.h>
+
+#include "plugin_guest.h"
+
+#define GUEST_API __attribute__((visibility("default")))
+
+/* 585FC88F-DF38-58F6-A645-5F2292AD075A */
+static const ZtGUID kGuidService = {0x585FC88Fu, 0xDF38, 0x58F6, {0xA6, 0x45, 0x5F, 0x22, 0x92, 0xAD, 0x07, 0x5A}};
+static const ZtGUID kNobody = {0x0BAD0BADu, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+
+typedef const ZtGUID* (*LookupSlot)(void*, const char*);
+typedef const char* (*NameSlot)(void*, const ZtGUID*);
+typedef int (*CompareSlot)(void*, const ZtGUID*, const ZtGUID*);
+typedef const ZtGUID* (*GuidSlot)(void*, const ZtGUID*);
+
+GUEST_API int GuestAskGlobal(void* global, const char* member, GuestAnswers* out)
+{
+    void* service = NULL;
+    void* none = NULL;
+    ZtGUID copy;
+    const ZtGUID* memberGuid;
+
+    memset(out, 0, sizeof(*out));
+    if (((ZtQueryFn)ZT_SLOT(global, 0))(global, &kGuidService, &service) != ZTe_OK || !service)
+        return 0;
+    out->unanswered = ((ZtQueryFn)ZT_SLOT(global, 0))(global, &kNobody, &none);
+
+    out->service = ((LookupSlot)ZT_SLOT(service, 3))(service, "guidservice");
+    out->threadByName = ((LookupSlot)ZT_SLOT(service, 3))(service, "threadservice");
+    out->threadByText = ((LookupSlot)ZT_SLOT(service, 3))(service, "399905EE-F36A-5206-9166-908AB196616A");
+    out->unknown = ((LookupSlot)ZT_SLOT(service, 3))(service, "no such guid");
+    out->threadName = ((NameSlot)ZT_SLOT(service, 4))(service, out->threadByName);
+    out->order = ((CompareSlot)ZT_SLOT(service, 5))(service, out->threadByName, out->service);
+    memcpy(&copy, &kGuidService, sizeof(copy));
+    out->canonical = ((GuidSlot)ZT_SLOT(service, 6))(service, &copy);
+    memberGuid = ((LookupSlot)ZT_SLOT(service, 3))(service, member);
+    out->klass = ((GuidSlot)ZT_SLOT(service, 7))(service, memberGuid);
+    out->className = ((NameSlot)ZT_SLOT(service, 8))(service, memberGuid);
+
+    out->countAfterAddRef = ((ZtAddRefFn)ZT_SLOT(service, 1))(service);
+    ((ZtReleaseFn)ZT_SLOT(service, 2))(service);
+    out->countAfterRelease = ((ZtReleaseFn)ZT_SLOT(service, 2))(service);
+    return 1;
+}

@@ -1,0 +1,30 @@
+/*
+ * plugin_guest.h -- what the C guest module reports of the "global" object.
+ * Shared by the guest (C) and its test (C++).
+ */
+#ifndef PLUGIN_GUEST_H
+#define PLUGIN_GUEST_H
+
+#include <ztcom.h>
+
+typedef struct GuestAnswers
+{
+    const ZtGUID* service;      /* the GUID record of "guidservice", by slot 3 */
+    const ZtGUID* threadByName; /* slot 3 of "threadservice" */
+    const ZtGUID* threadByText; /* slot 3 of its GUID text */
+    const ZtGUID* unknown;      /* slot 3 of a name that is no GUID */
+    const char* threadName;     /* slot 4 */
+    int order;                  /* slot 5 of (threadservice, guidservice) */
+    const ZtGUID* canonical;    /* slot 6 of a stack copy of the guidservice GUID */
+    const ZtGUID* klass;        /* slot 7 of the class member */
+    const char* className;      /* slot 8 of the class member */
+    ZTresult unanswered;        /* slot 0 of global for a GUID it lacks */
+    int32_t countAfterAddRef;   /* slot 1 of the service interface */
+    int32_t countAfterRelease;  /* slot 2, twice */
+} GuestAnswers;
+
+/* The guest's entry point, found by name in the loaded module. */
+typedef int (*GuestAskGlobalFn)(void* global, const char* member, GuestAnswers* out);
+#define GUEST_ENTRY "GuestAskGlobal"
+
+#endif
