@@ -5,3 +5,11 @@
 // the thread layer, awaited and freed at its last stop.
 void FreelanceReset();
 void FreelanceShutdown();
+
+#include <ztcom.h>
+
+// Registers the thread layer's GUID names, adds threadservice to "global" and
+// defines the thread object types (mt_service.cpp); inside MTStartup's frame.
+void MTServiceStart();
+// Defines the "worklist.array" type with its interface (worker_list.cpp).
+void WorkListDefine(const ZtGUID* guid);

@@ -7,6 +7,7 @@
 #include <sollum/module.h>
 #include <sollum/mt.h>
 #include <sollum/ord.h>
+#include <sollum/xcom.h>
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -142,6 +143,10 @@ int MTStartup(void)
         }
         FreelanceReset();
         CkptSetThreadData(&s_main);
+        if (!XCOMStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, XCOMShutdown);
+        MTServiceStart();
     });
 }
 
@@ -150,6 +155,7 @@ void MTShutdown(void)
     ZtModuleStop(s_module, [] {
         FreelanceShutdown();
         FreeSlotValues(&s_main);
+        XCOMShutdown();
     });
 }
 

@@ -3,7 +3,11 @@
 #include <sollum/ckpt.h>
 #include <sollum/mt.h>
 #include <sollum/worker.h>
+#include <sollum/xcom.h>
 
+#include <ztthread.h>
+
+#include "mt_internal.h"
 #include "worker_internal.h"
 
 namespace {
@@ -36,10 +40,92 @@ void GroupDestroyArm(void* group)
 
 } // namespace
 
-void WorkListAttach(RWorker*) {}
-void WorkListDetach(RWorker*) {}
+namespace {
+
+const ZtGUID* s_guidWorkList;
+
+inline OrdArray* ArrayOf(void* self)
+{
+    return static_cast<OrdArray*>(XObjectPtr(self));
+}
+
+// The last release frees the array's storage.
+void WorkListRef(void* data, int flag)
+{
+    if (!flag)
+        OrdFree(static_cast<OrdArray*>(data));
+}
+
+int WorkListHasWork(void* self)
+{
+    return ArrayOf(self)->count ? 1 : 0;
+}
+
+void* WorkListNext(void* self)
+{
+    return OrdPop(ArrayOf(self));
+}
+
+ZTresult WorkListReserved(void*)
+{
+    return ZTe_NOTIMPL;
+}
+
+ZTresult WorkListClear(void* self)
+{
+    ArrayOf(self)->count = 0;
+    return ZTe_OK;
+}
+
+IZtWorkListTable s_workListTable = {nullptr,         nullptr,      nullptr,         WorkListHasWork,
+                                    WorkListNext,    WorkListReserved, WorkListClear};
+
+} // namespace
+
+void WorkListDefine(const ZtGUID* guid)
+{
+    s_guidWorkList = guid;
+    XCOMDefineObject("worklist.array", WorkListRef);
+    XCOMAddInterface("worklist.array", guid, &s_workListTable);
+}
+
+// The object's data is the pool record, whose first field is the array.
+void WorkListAttach(RWorker* worker)
+{
+    worker->worklist = XObjectAllocate("worklist.array", worker, s_guidWorkList);
+}
+
+void WorkListDetach(RWorker* worker)
+{
+    if (worker->worklist)
+        XObjectRelease(worker->worklist);
+    worker->worklist = nullptr;
+}
 
 extern "C" {
+
+void* RWorkerBatchGetWorkList(RWorker* worker)
+{
+    return worker->worklist;
+}
+
+OrdArray* WorkListGetArray(void* worklist)
+{
+    return ArrayOf(worklist);
+}
+
+void RWorkerSetWorkList(RWorker* worker, void* worklist)
+{
+    MTSemaphoreWait(worker->listMutex);
+    if (worklist)
+        XObjectAddRef(worklist);
+    void* old = worker->worklist;
+    worker->worklist = worklist;
+    worker->items.count = 0;
+    if (old)
+        XObjectRelease(old); // the pool held one reference to it
+    MTSemaphoreSignal(worker->listMutex);
+}
 
 void MTProcessWorklist(MTWorklistFn fn, OrdArray* array, int threads, void* user)
 {

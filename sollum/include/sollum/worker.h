@@ -37,6 +37,13 @@ SOLLUM_API void RWorkerAddWork(RWorker* worker, void* item);
 SOLLUM_API void RWorkerBatchAddWorkBegin(RWorker* worker);
 SOLLUM_API void RWorkerBatchAddWork(RWorker* worker, void* item);
 SOLLUM_API void RWorkerBatchAddWorkEnd(RWorker* worker);
+// The pool's work list object (its worklist interface; the pool keeps the
+// reference) and the ordered array behind a work list object.
+SOLLUM_API void* RWorkerBatchGetWorkList(RWorker* worker);
+SOLLUM_API OrdArray* WorkListGetArray(void* worklist);
+// Replaces the work list object (the pool's reference moves to the new one)
+// and empties the array.
+SOLLUM_API void RWorkerSetWorkList(RWorker* worker, void* worklist);
 // 0 when the list was empty, else 1 once every item is done.
 SOLLUM_API int RWorkerProcessWork(RWorker* worker, int threads);
 // 1 when threads were started. keepAlive 1 keeps them waiting for more work
