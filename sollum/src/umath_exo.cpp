@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
+
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/exotype.h>
@@ -215,8 +217,13 @@ int UmathFixedText(double x, char* out, int room, int decimals, bool suffix)
     if (fabs(x) > 1e20) {
         snprintf(text, sizeof(text), "%g", x);
     } else {
-        const double nudge = 0.05 * pow(10.0, -decimals);
-        snprintf(text, sizeof(text), "%.*f", decimals, x < 0 ? x - nudge : x + nudge);
+        static const double kNudge[] = {0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
+        const double nudge = decimals >= 0 && decimals <= 8 ? kNudge[decimals] : 0.05 * pow(10.0, -decimals);
+        const double y = x < 0 ? x - nudge : x + nudge;
+        // The C locale's "%.*f", exactly rounded, without the printf machinery.
+        const auto r = std::to_chars(text, text + sizeof(text) - 1, y, std::chars_format::fixed,
+                                     decimals < 0 ? 0 : decimals);
+        *(r.ec == std::errc() ? r.ptr : text) = 0;
         if (strchr(text, '.') || strchr(text, ',')) {
             size_t n = strlen(text);
             while (n > 0 && text[n - 1] == '0')
