@@ -446,6 +446,10 @@ void FillTables()
 void UmathValueSetup()
 {
     FillTables();
+    // The object model outlived an earlier stop of the value types: their
+    // object types and the service on "global" are still defined.
+    if (XCOMSetPacket("exo", sizeof(ExoPacket), nullptr, nullptr))
+        return;
     XCOMAddInterface("global", g_umathGuids.service, &s_serviceTable);
     XCOMDefineObject("exo", ExoReference);
     XCOMSetPacket("exo", sizeof(ExoPacket), nullptr, nullptr);

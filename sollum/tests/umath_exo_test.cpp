@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include <sollum/debug.h>
 #include <sollum/exotype.h>
+#include <sollum/value.h>
+#include <sollum/xcom.h>
 
 #include "capture.h"
 #include "umath_test_util.h"
@@ -108,6 +111,25 @@ TEST(ExoRegistryLife, StartsAreCountedAndStopsAtTheLast)
     EXPECT_EQ(ExoTypeLookup(0, "float3")->code, 4096);
     EXPECT_EQ(ExoTypeLookup(0, "test.once"), nullptr);
     ExoTypeShutdown();
+}
+
+TEST(ExoRegistryLife, RestartsWhileTheObjectModelStays)
+{
+    ASSERT_EQ(XCOMStartup(), 1);
+    for (int round = 0; round < 2; ++round) {
+        DebugCapture capture;
+        DBenable(1);
+        ASSERT_EQ(ExoTypeStartup(), 1);
+        DBenable(0);
+        EXPECT_EQ(capture.str(), "") << "round " << round; // no redefinitions
+        ExoType* f = ExoTypeLookup(0, "float");
+        double d = 2.0;
+        void* v = ExoValueToExport(f, &d, 0);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(XObjectRelease(v), 0);
+        ExoTypeShutdown();
+    }
+    XCOMShutdown();
 }
 
 TEST(EncodeDouble, FixedPointText)
