@@ -14,6 +14,7 @@
 #include <sollum/heap.h>
 #include <sollum/module.h>
 #include <sollum/ord.h>
+#include <sollum/port.h>
 #include <sollum/xcom.h>
 
 #include "umath_internal.h"
@@ -34,6 +35,8 @@ ExoType* s_letters[256];
 char s_wholeSuffix[8] = "0.0";
 ExoExternalsFn s_externals;
 UmathCompoundFn s_compound;
+Port* s_units;    // the global port "units"
+int s_unitsKey;   // its owner key: sends carry its address
 
 int CompareNameKey(const void* key, const void* element)
 {
@@ -154,6 +157,13 @@ void ShutdownTypes()
     }
 }
 
+void DestroyUnitsPort()
+{
+    if (s_units)
+        PortDestroy(s_units);
+    s_units = nullptr;
+}
+
 void Teardown()
 {
     FreeArrays();
@@ -189,6 +199,16 @@ int32_t UmathDefine(ExoType* type)
         Register(type);
         return type->code;
     });
+}
+
+Port* UmathUnitsPort()
+{
+    return s_units;
+}
+
+void* UmathUnitsKey()
+{
+    return &s_unitsKey;
 }
 
 void UmathSetCompoundLookup(UmathCompoundFn fn)
@@ -342,12 +362,17 @@ int ExoTypeStartup(void)
         if (!XCOMStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, XCOMShutdown);
+        if (!PortsStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, PortsShutdown);
         OrdInit(&s_byName);
         OrdInit(&s_byCode);
         CkptArm0(0, Teardown);
         LookupGuids();
         RegisterBuiltins();
         UmathValueSetup();
+        s_units = GlobalPortAcquire("units", nullptr, &s_unitsKey, nullptr);
+        CkptArm0(0, DestroyUnitsPort);
     });
     if (!ok)
         CkptRecover(CkptLatchCode());
@@ -359,6 +384,8 @@ void ExoTypeShutdown(void)
     ZtModuleStop(s_exo, [] {
         ShutdownTypes();
         Teardown();
+        DestroyUnitsPort();
+        PortsShutdown();
         XCOMShutdown();
     });
 }

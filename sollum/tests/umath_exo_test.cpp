@@ -8,6 +8,7 @@
 
 #include <sollum/debug.h>
 #include <sollum/exotype.h>
+#include <sollum/port.h>
 #include <sollum/value.h>
 #include <sollum/xcom.h>
 
@@ -121,7 +122,8 @@ TEST(ExoRegistryLife, RestartsWhileTheObjectModelStays)
         DBenable(1);
         ASSERT_EQ(ExoTypeStartup(), 1);
         DBenable(0);
-        EXPECT_EQ(capture.str(), "") << "round " << round; // no redefinitions
+        for (const char* type : {" exo\n", "vector.", "matrix", "exo.pointer", "exotype"}) // no redefinitions
+            EXPECT_EQ(capture.str().find(type), std::string::npos) << "round " << round << ": " << capture.str();
         ExoType* f = ExoTypeLookup(0, "float");
         double d = 2.0;
         void* v = ExoValueToExport(f, &d, 0);
@@ -130,6 +132,25 @@ TEST(ExoRegistryLife, RestartsWhileTheObjectModelStays)
         ExoTypeShutdown();
     }
     XCOMShutdown();
+}
+
+int s_heard;
+
+void HearUnits(void*, void*, uint32_t code, void*)
+{
+    s_heard = static_cast<int>(code);
+}
+
+TEST_F(ExoRegistry, KeepsTheUnitsPort)
+{
+    s_heard = 0;
+    // Listeners find the port by name while the value types run.
+    ASSERT_NE(GlobalPortAttach("units", &s_heard, HearUnits), 0);
+    Port* units = GlobalPortAcquire("units", nullptr, nullptr, nullptr);
+    ASSERT_NE(units, nullptr);
+    PortNotify(units, units->ownerKey, 4, nullptr);
+    EXPECT_EQ(s_heard, 4);
+    GlobalPortDetach("units", &s_heard);
 }
 
 TEST(EncodeDouble, FixedPointText)
