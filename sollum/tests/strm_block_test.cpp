@@ -3,6 +3,7 @@
 // truncated input, and seeded random trees that round-trip in every form.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -483,6 +484,27 @@ TEST_F(BlockTest, XmlReadsAcrossBufferRefills)
     }
     EXPECT_EQ(BlkFindBlock(r, atomType, 0), 0u);
     BlkReadDestroy(r);
+}
+
+TEST_F(BlockTest, NumbersIgnoreTheUserLocale)
+{
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const std::string out = WrittenBy(BLK_MODE_XML, [](IZtBlockWrite* w) {
+        BlkWriteBlock(w, &kAtom, 0);
+        const double d[2] = {1.5, -0.25};
+        BlkWriteFP8(w, d, 2);
+        BlkWriteEnd(w);
+    });
+    EXPECT_EQ(out, "<atom>1.5 -0.25</atom>\n");
+    const BlockDesc atom[] = {kAtom, {0, nullptr}};
+    IZtBlockRead* r = Reader(out, BLK_MODE_XML);
+    ASSERT_EQ(BlkFindBlock(r, atom, 0), kAtom.id);
+    double d[2] = {0, 0};
+    EXPECT_EQ(BlkReadFP8(r, d, 2), 2);
+    EXPECT_EQ(d[1], -0.25);
+    BlkReadDestroy(r);
+    setlocale(LC_NUMERIC, "C");
 }
 
 // --- Damaged input in every form ---------------------------------------------------
