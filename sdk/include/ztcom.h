@@ -515,6 +515,137 @@ ZT_INTERFACE_POINTER(IZtMatrix);
 ZT_INTERFACE_POINTER(IZtValuePointer);
 ZT_INTERFACE_POINTER(IZtAttributes);
 
+/* ---- IZtMonitor: progress of a long operation ----------------------------- */
+
+#define ZT_GUID_MONITOR "A642185A-B6CE-5453-8C8F-CCA52BCE003B"
+
+typedef struct IZtMonitorTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: the total number of steps the operation will report. */
+    ZTresult (*Initialize)(void* self, uint32_t total);
+    /* 4: advances by a number of steps; a failure code asks the caller to stop. */
+    ZTresult (*Increment)(void* self, uint32_t steps);
+} IZtMonitorTable;
+
+typedef struct IZtMonitor
+{
+    const IZtMonitorTable* table;
+    void* object;
+} IZtMonitor;
+
+ZT_STATIC_ASSERT(offsetof(IZtMonitorTable, Initialize) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtMonitorTable, Increment) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(sizeof(IZtMonitorTable) == ZT_SLOT_OFFSET(5), "the monitor has 5 slots");
+
+/* ---- Block streams: a tree of nested blocks holding typed values ---------- */
+
+/* A block descriptor: a four-character identifier (most significant byte
+ * first) used by the binary form, and a name used by the text and XML forms
+ * (lower case for XML). A descriptor list ends with an identifier of 0. */
+typedef struct ZtBlockDesc
+{
+    uint32_t id;
+    const char* name;
+} ZtBlockDesc;
+
+#define ZT_GUID_BLOCKREAD "7687372F-15BF-5835-AA92-2D23F38EBD3B"
+#define ZT_GUID_BLOCKWRITE "985A1740-9FD6-5D4B-AFDA-99799043C2C3"
+
+/* Flags of begin block. */
+#define ZT_BLOCK_INLINE 1    /* text: one line; XML: no child elements */
+#define ZT_BLOCK_ATTRIBUTE 2 /* XML: an attribute of the open element */
+/* Flags of find block. */
+#define ZT_BLOCKFIND_NEXT 1      /* examine only the next block */
+#define ZT_BLOCKFIND_TAGEND 2    /* XML: answer ZT_BLOCK_TAGEND when the start tag ends */
+#define ZT_BLOCK_TAGEND 0x3C26263Eu /* '<&&>' */
+/* Flags of the string read. */
+#define ZT_BLOCKSTR_STRICT 1   /* binary: a string cut short by the data is a failure */
+#define ZT_BLOCKSTR_UNQUOTED 2 /* text: accept an unquoted string */
+
+/* Value reads: (self, values, count, &read); a negative count reads at most
+ * its magnitude. Results 0 (all read), 1 or a form's short-read code, or a
+ * failure. */
+typedef ZTresult (*ZtBlockReadValuesFn)(void* self, void* values, int32_t count, int32_t* read);
+typedef ZTresult (*ZtBlockWriteValuesFn)(void* self, const void* values, int32_t count);
+
+typedef struct IZtBlockReadTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: 0 when a block of the list was found and entered, 1 when none. */
+    ZTresult (*FindBlock)(void* self, const ZtBlockDesc* list, int32_t flags, uint32_t* id);
+    /* 4: leaves the innermost block, skipping what was not read. */
+    ZTresult (*EndBlock)(void* self);
+    /* 5: index of the innermost entered block, -1 outside any. */
+    int32_t (*Depth)(void* self);
+    ZtBlockReadValuesFn I1; /* 6 */
+    ZtBlockReadValuesFn I2; /* 7 */
+    ZtBlockReadValuesFn I4; /* 8 */
+    ZtBlockReadValuesFn U1; /* 9 */
+    ZtBlockReadValuesFn U2; /* 10 */
+    ZtBlockReadValuesFn U4; /* 11 */
+    ZtBlockReadValuesFn FP; /* 12: 32-bit floats */
+    ZtBlockReadValuesFn FP8; /* 13: 64-bit floats */
+    /* 14: a string into buffer (size bytes, always terminated); length as the
+     *     form gives it. */
+    ZTresult (*String)(void* self, char* buffer, int32_t size, int32_t flags, int32_t* length);
+    /* 15: an identifier value: the matching descriptor's identifier, or 0. */
+    ZTresult (*Identifier)(void* self, const ZtBlockDesc* list, uint32_t* id);
+} IZtBlockReadTable;
+
+typedef struct IZtBlockRead
+{
+    const IZtBlockReadTable* table;
+    void* object;
+} IZtBlockRead;
+
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, FindBlock) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, EndBlock) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, Depth) == ZT_SLOT_OFFSET(5), "slot 5");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, I1) == ZT_SLOT_OFFSET(6), "slot 6");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, FP8) == ZT_SLOT_OFFSET(13), "slot 13");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, String) == ZT_SLOT_OFFSET(14), "slot 14");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, Identifier) == ZT_SLOT_OFFSET(15), "slot 15");
+ZT_STATIC_ASSERT(sizeof(IZtBlockReadTable) == ZT_SLOT_OFFSET(16), "the block reader has 16 slots");
+
+typedef struct IZtBlockWriteTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: 0, or 1 when the form refuses the block here. */
+    ZTresult (*BeginBlock)(void* self, const ZtBlockDesc* desc, int32_t flags);
+    /* 4: closes the innermost block. */
+    ZTresult (*EndBlock)(void* self);
+    /* 5: index of the innermost open block, -1 outside any. */
+    int32_t (*Depth)(void* self);
+    ZtBlockWriteValuesFn I1; /* 6 */
+    ZtBlockWriteValuesFn I2; /* 7 */
+    ZtBlockWriteValuesFn I4; /* 8 */
+    ZtBlockWriteValuesFn U1; /* 9 */
+    ZtBlockWriteValuesFn U2; /* 10 */
+    ZtBlockWriteValuesFn U4; /* 11 */
+    ZtBlockWriteValuesFn FP; /* 12 */
+    ZtBlockWriteValuesFn FP8; /* 13 */
+    /* 14: a zero-terminated text. */
+    ZTresult (*String)(void* self, const char* text);
+    /* 15: the descriptor as an identifier value. */
+    ZTresult (*Identifier)(void* self, const ZtBlockDesc* desc);
+} IZtBlockWriteTable;
+
+typedef struct IZtBlockWrite
+{
+    const IZtBlockWriteTable* table;
+    void* object;
+} IZtBlockWrite;
+
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, BeginBlock) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, EndBlock) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, Depth) == ZT_SLOT_OFFSET(5), "slot 5");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, I1) == ZT_SLOT_OFFSET(6), "slot 6");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, FP8) == ZT_SLOT_OFFSET(13), "slot 13");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, String) == ZT_SLOT_OFFSET(14), "slot 14");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, Identifier) == ZT_SLOT_OFFSET(15), "slot 15");
+ZT_STATIC_ASSERT(sizeof(IZtBlockWriteTable) == ZT_SLOT_OFFSET(16), "the block writer has 16 slots");
+
 ZTCOM_EXTERN_C_END
 
 #endif /* ZTCOM_H */
