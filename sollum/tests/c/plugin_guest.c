@@ -5,7 +5,7 @@
  */
 #include <string.h>
 
-#include <ztcom.h>
+#include <ztsdk.h>
 
 #include "plugin_guest.h"
 

@@ -5,7 +5,7 @@
 #ifndef PLUGIN_GUEST_H
 #define PLUGIN_GUEST_H
 
-#include <ztcom.h>
+#include <ztsdk.h>
 
 typedef struct GuestAnswers
 {
