@@ -8,8 +8,10 @@
 #include <sollum/list.h>
 #include <sollum/math.h>
 #include <sollum/module.h>
+#include <sollum/mt.h>
 #include <sollum/nfile.h>
 #include <sollum/path.h>
+#include <sollum/port.h>
 #include <sollum/scan.h>
 #include <sollum/xcom.h>
 #include <sollum/zezefile.h>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "file_ref_internal.h"
 #include "file_service_internal.h"
 
 namespace {
@@ -398,8 +401,13 @@ int NFileStartup(void)
     return ZtModuleStart(s_module, [] {
         if (!XCOMStartup()) CkptRecover(CkptLatchCode());
         CkptArm0(0, XCOMShutdown);
+        if (!PortsStartup()) CkptRecover(CkptLatchCode());
+        CkptArm0(0, PortsShutdown);
+        if (!MTStartup()) CkptRecover(CkptLatchCode());
+        CkptArm0(0, MTShutdown);
         CkptArm0(0, Teardown);
         FileTypeSetup();
+        FileRefAsyncStart();
         NFileAddAliasClient(SystemPathAliases, NFILE_PRIORITY_SYSTEM);
         NFileAddAliasClient(UserAliases, NFILE_PRIORITY_USER);
         AddInterface();
@@ -409,7 +417,10 @@ int NFileStartup(void)
 void NFileShutdown(void)
 {
     ZtModuleStop(s_module, [] {
+        FileRefAsyncStop();
         Teardown();
+        MTShutdown();
+        PortsShutdown();
         XCOMShutdown();
     });
 }

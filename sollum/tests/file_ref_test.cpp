@@ -6,11 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sollum/fileref.h>
+#include <sollum/nfile.h>
 #include <sollum/path.h>
+#include <sollum/port.h>
 
 #include "file_test_util.h"
 
@@ -209,6 +216,131 @@ TEST(FileRef, SortedViews)
     EXPECT_EQ(FileRefSubRef(folder, 0x10, 4), late);
     FileRefFree(late);
     FileRefFree(folder);
+}
+
+// Background scans: the file service's worker and its announcements.
+struct ScanLog
+{
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> workerCalls{0};
+    std::atomic<bool> workerOffMain{true};
+    std::atomic<int> entriesOnWorker{-1};
+    std::atomic<bool> hold{false};
+    std::atomic<bool> holding{false};
+    std::vector<std::string> done; // "key: entries" or "key: none", on the main thread
+    bool doneOffMain = false;
+};
+
+ScanLog* s_log = nullptr;
+
+void OnWorker(void* key1, void*, FileRef* ref)
+{
+    s_log->workerCalls++;
+    if (std::this_thread::get_id() == s_log->mainThread) s_log->workerOffMain = false;
+    if (key1 == reinterpret_cast<void*>(1)) s_log->entriesOnWorker = FileRefSubCount(ref, 0x30);
+    s_log->holding = true;
+    while (s_log->hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void OnDone(void* key1, void*, FileRef* ref)
+{
+    if (std::this_thread::get_id() != s_log->mainThread) s_log->doneOffMain = true;
+    const std::string key = std::to_string(reinterpret_cast<uintptr_t>(key1));
+    s_log->done.push_back(key + ": " + (ref ? std::to_string(FileRefSubCount(ref, 0x30)) : "none"));
+    if (ref) {
+        EXPECT_EQ(FileRefParent(ref), nullptr);
+        FileRefFree(ref);
+    }
+}
+
+// Delivers queued announcements until the condition holds (at most 5 s).
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 5000; ++i) {
+        PortProcessQueued();
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void* Key(uintptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
+
+class FileRefAsync : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_log = &log;
+        ASSERT_EQ(NFileStartup(), 1);
+    }
+    void TearDown() override
+    {
+        log.hold = false;
+        NFileShutdown();
+        s_log = nullptr;
+    }
+    ScanLog log;
+    TempFolder dir;
+};
+
+TEST_F(FileRefAsync, ScanCompletesAndIsAnnouncedOnTheMainThread)
+{
+    MakeFile(dir / "a.txt", 1);
+    MakeFile(dir / "b.txt", 2);
+    mkdir((dir / "sub").c_str(), 0755);
+    ASSERT_EQ(FileRefScanAsync(dir.c_str(), nullptr, OnWorker, OnDone, Key(1), Key(0)), 1);
+    ASSERT_TRUE(PumpUntil([&] { return log.done.size() == 1; }));
+    EXPECT_EQ(log.done[0], "1: 3");
+    EXPECT_EQ(log.entriesOnWorker, 3);
+    EXPECT_TRUE(log.workerOffMain);
+    EXPECT_FALSE(log.doneOffMain);
+
+    // A missing folder or a file: the worker function is not called and the
+    // done function gets no reference.
+    ASSERT_EQ(FileRefScanAsync((dir / "missing").c_str(), nullptr, OnWorker, OnDone, Key(2), Key(0)), 1);
+    ASSERT_EQ(FileRefScanAsync((dir / "a.txt").c_str(), nullptr, OnWorker, OnDone, Key(3), Key(0)), 1);
+    ASSERT_TRUE(PumpUntil([&] { return log.done.size() == 3; }));
+    std::vector<std::string> rest(log.done.begin() + 1, log.done.end());
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, (std::vector<std::string>{"2: none", "3: none"}));
+    EXPECT_EQ(log.workerCalls, 1);
+    // A scan without a done function releases its own reference.
+    ASSERT_EQ(FileRefScanAsync(dir.c_str(), nullptr, nullptr, nullptr, Key(4), Key(0)), 1);
+}
+
+std::atomic<int> s_queued{0};
+
+TEST_F(FileRefAsync, AbortAndClearEvents)
+{
+    PortSetTickle([] { s_queued++; });
+    s_queued = 0;
+    // The first scan holds the worker while the others wait in the list.
+    log.hold = true;
+    ASSERT_EQ(FileRefScanAsync(dir.c_str(), nullptr, OnWorker, OnDone, Key(9), Key(0)), 1);
+    for (int i = 0; i < 500 && !log.holding; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(log.holding);
+    FileRefScanAsync(dir.c_str(), nullptr, nullptr, OnDone, Key(5), Key(1));
+    FileRefScanAsync(dir.c_str(), nullptr, nullptr, OnDone, Key(5), Key(2));
+    FileRefScanAsync(dir.c_str(), nullptr, nullptr, OnDone, Key(6), Key(1));
+    FileRefScanAsync(dir.c_str(), nullptr, nullptr, OnDone, Key(7), Key(1));
+    EXPECT_EQ(FileRefScanAsyncAbort(Key(5), Key(2)), 1);
+    EXPECT_EQ(FileRefScanAsyncAbort(Key(5), nullptr), 1);
+    EXPECT_EQ(FileRefScanAsyncAbort(Key(5), nullptr), 0);
+    log.hold = false;
+
+    // Wait until the three remaining scans have queued their announcements,
+    // then drop one before it is delivered.
+    for (int i = 0; i < 5000 && s_queued < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(s_queued, 3);
+    FileRefScanAsyncClearEvents(Key(6), nullptr);
+    PortProcessQueued();
+    std::sort(log.done.begin(), log.done.end());
+    EXPECT_EQ(log.done, (std::vector<std::string>{"7: 0", "9: 0"}));
+    PortSetTickle(nullptr);
 }
 
 } // namespace

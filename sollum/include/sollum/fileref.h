@@ -44,6 +44,9 @@ enum {
     FILEREF_FOLDERS = 0x20,
 };
 
+// Called with the keys of a background scan and its private folder reference.
+typedef void (*FileRefScanFn)(void* key1, void* key2, FileRef* ref);
+
 SOLLUM_EXTERN_C_BEGIN
 
 // The shared reference of a path, its count raised. A relative path is taken
@@ -88,5 +91,20 @@ SOLLUM_API int FileRefSubCount(FileRef* ref, int flags);
 // (with FILEREF_FILES) in the order of the low four bits; null past the end.
 // The reference is not counted for the caller.
 SOLLUM_API FileRef* FileRefSubRef(FileRef* ref, int flags, int index);
+
+// Background scans on the file service's worker. The folder of path is
+// scanned into a private reference there; workerFunction (when set) is called
+// with it on the worker, doneFunction (when set) later on the main thread,
+// through PortProcessQueued; the reference is then the done function's to
+// free. A missing folder or a file calls neither with a reference: the done
+// function gets null. reserved is kept with the work and not used. 1 when
+// queued.
+SOLLUM_API int FileRefScanAsync(const char* path, void* reserved, FileRefScanFn workerFunction,
+                                FileRefScanFn doneFunction, void* key1, void* key2);
+// Removes the queued scans with key1 (and key2 when it is not null); answers
+// how many.
+SOLLUM_API int FileRefScanAsyncAbort(void* key1, void* key2);
+// Drops the finished scans not yet announced, selected the same way.
+SOLLUM_API void FileRefScanAsyncClearEvents(void* key1, void* key2);
 
 SOLLUM_EXTERN_C_END
