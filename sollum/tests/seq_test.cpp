@@ -310,6 +310,31 @@ TEST_F(Seq, ThreadedStepperKeepsTheSequencerBusy)
     EXPECT_EQ(w.stepper->thread, nullptr);
 }
 
+int32_t UntilStopped(MTThread*, void*)
+{
+    while (!OPALmt_ThreadOp(nullptr, OPALMT_STOP_REQUESTED))
+        std::this_thread::yield();
+    return 0;
+}
+
+TEST_F(Seq, AbortStopsAThreadedStepper)
+{
+    works.push_back(std::make_unique<Work>());
+    Work& w = *works.back();
+    w.name = "t";
+    w.stepper = StepperCreate(10, Start, UntilStopped, Step, &w);
+    StepperStateFuncs(w.stepper, Stop, Suspend, Resume);
+    StepperAttach(w.stepper, seq);
+    StepperReset(w.stepper);
+    SeqSysStep(seq);
+    ASSERT_EQ(w.stepper->state, STEPPER_THREADED);
+    EXPECT_EQ(Take(), (Log{"start t"}));
+    StepperAbort(w.stepper);
+    EXPECT_EQ(w.stepper->state, STEPPER_IDLE);
+    EXPECT_EQ(w.stepper->thread, nullptr);
+    EXPECT_EQ(Take(), Log{}); // a threaded stepper has no stop function call
+}
+
 int RemoveYes(void*, void*)
 {
     g_log.push_back("remove");

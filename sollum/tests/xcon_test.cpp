@@ -12,6 +12,7 @@
 
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
+#include <sollum/heap.h>
 #include <sollum/scan.h>
 #include <sollum/xcon.h>
 #include <sollum/xtra.h>
@@ -434,6 +435,49 @@ TEST_F(XCon, ThreadSafeSlotMakesOneBlockPerItem)
     for (void* p : got)
         EXPECT_EQ(p, got[0]);
     EXPECT_NE(got[0], nullptr);
+}
+
+std::atomic<int> g_allocCalls{0};
+int g_failAt = 0;
+int FailNth(size_t)
+{
+    return ++g_allocCalls == g_failAt;
+}
+
+TEST_F(XCon, FailedAllocationLeavesTheLayoutAlone)
+{
+    XConKind* kind = Kind("ITEM");
+    Owner& o1 = AddOwner(kind);
+    Owner& o2 = AddOwner(kind);
+    Item* a = AddItem(o1, 1);
+    Item* b = AddItem(o2, 2);
+    XtraSlot* root = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    XtraSlot* sub = XtraAlloc(StringID4("ITEM"), &o2, 0, nullptr, nullptr);
+    XtraSet(root, a, reinterpret_cast<void*>(0x1));
+    XtraSet(root, b, reinterpret_cast<void*>(0x2));
+    XtraSet(sub, b, reinterpret_cast<void*>(0x3));
+
+    // Fail the first, second, ... allocation of a new root block slot until
+    // one attempt gets through; every failed attempt leaves the items alone.
+    for (g_failAt = 1;; g_failAt++) {
+        ASSERT_LT(g_failAt, 20);
+        g_allocCalls = 0;
+        StdSetAllocFailHook(FailNth);
+        XtraSlot* s = CkptGuard<XtraSlot*>(nullptr, [] { return XtraAlloc(StringID4("ITEM"), nullptr, 16, nullptr, nullptr); });
+        StdSetAllocFailHook(nullptr);
+        EXPECT_EQ(XtraFastGet(root, a), reinterpret_cast<void*>(0x1));
+        EXPECT_EQ(XtraFastGet(root, b), reinterpret_cast<void*>(0x2));
+        EXPECT_EQ(XtraFastGet(sub, b), reinterpret_cast<void*>(0x3));
+        EXPECT_EQ(sub->index, kind->rootCount);
+        if (s) {
+            EXPECT_EQ(kind->rootInUse, 2);
+            EXPECT_NE(XtraGet(s, a), nullptr);
+            break;
+        }
+        EXPECT_EQ(CkptLatchCode(), ZTe_OUTOFMEMORY);
+        EXPECT_EQ(kind->rootInUse, 1);
+    }
+    EXPECT_GT(g_failAt, 3);
 }
 
 TEST(XConShutdown, LogsKindsThatHadSlots)
