@@ -26,8 +26,8 @@ typedef int32_t ZTresult;
 #define ZTe_WARNING ZT_RESULT(0x00000002)
 #define ZTe_INFO ZT_RESULT(0x00000001)
 #define ZTe_LOG_DEBUG ZT_RESULT(0x06100001)
-#define ZTe_HINT_UNKNOWN ZT_RESULT(0x06200001) /* text hint: text not in the table */
-#define ZTe_HINT_PARTIAL ZT_RESULT(0x06200002) /* text hint: decoded only in part */
+#define ZTe_HINT_NOCHOICE ZT_RESULT(0x06200001)      /* text hint: no choice of this value, the number is used */
+#define ZTe_HINT_NOTCHOICELIST ZT_RESULT(0x06200002) /* text hint: the table is not a choice list */
 
 /* General failures */
 #define ZTe_FAILED ZT_RESULT(0x80000000)

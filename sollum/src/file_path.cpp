@@ -3,6 +3,7 @@
 #include <sollum/debug.h>
 #include <sollum/heap.h>
 #include <sollum/path.h>
+#include <sollum/texthint.h>
 #include <sollum/zezefile.h>
 
 #include "file_internal.h"
@@ -110,17 +111,14 @@ const char* FileSystemPathName(int index)
 
 int FileSystemPathIndex(const char* name)
 {
-    if (!name) return -1;
-    const char* p = name;
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* digits = (*p == '-' || *p == '+') ? p + 1 : p;
-    if (*digits >= '0' && *digits <= '9') return static_cast<int>(strtol(p, nullptr, 10));
-    // The word before any "+", compared without case; the last match wins.
-    size_t n = strcspn(name, "+");
-    int found = -1;
-    for (const SysPathRow& r : kRows)
-        if (strlen(r.name) == n && ZEZE_FileNCmp(r.name, name, n) == 0) found = r.index;
-    return found;
+    // The names as a hint table (a choice list), ending with the default -1.
+    static const TextHint* table = [] {
+        static TextHint t[kRowCount + 1];
+        for (int i = 0; i < kRowCount; ++i) t[i] = TextHint{kRows[i].index, kRows[i].name};
+        t[kRowCount] = TextHint{-1, nullptr};
+        return t;
+    }();
+    return TextHintDecode(name, table);
 }
 
 int FileSystemPathCount(void)

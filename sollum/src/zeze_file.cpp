@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -148,7 +149,8 @@ std::string ParentOf(const std::string& path)
     return folder;
 }
 
-// The local form of a path handed to another program.
+// The local form of a path handed to another program. A leading alias
+// ("res:...") is not resolved here; the file service resolves aliases.
 std::string LaunchPath(const char* path)
 {
     std::string local(strlen(path) + 1, '\0');
@@ -192,11 +194,16 @@ int Spawn(const std::vector<std::string>& words, int show)
     posix_spawnattr_destroy(&attr);
     if (err) return err;
     // Nobody waits for the program; a small thread collects its exit status.
-    std::thread([pid] {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Without a thread (the system has none to give) the program still runs
+    // and is collected when the process ends.
+    try {
+        std::thread([pid] {
+            int status;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
     return 0;
 }
 

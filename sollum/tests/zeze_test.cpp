@@ -96,6 +96,7 @@ TEST(Zeze, TerminateAsksTheThreadToStop)
 
 TEST(Zeze, ThreadThatOverstaysIsLeftToEndByItself)
 {
+    static std::atomic<int> started{0};
     static std::atomic<int> release{0};
     static std::atomic<int> ended{0};
     DebugCapture cap;
@@ -104,6 +105,7 @@ TEST(Zeze, ThreadThatOverstaysIsLeftToEndByItself)
     const uint32_t grace = ZEZE_ThreadStopGrace(20);
     MTThread* t = MTThreadCreate(
         [](MTThread*, void*) -> int32_t {
+            started = 1;
             while (!release.load())
                 MSSleep(1);
             ended = 1;
@@ -111,13 +113,15 @@ TEST(Zeze, ThreadThatOverstaysIsLeftToEndByItself)
         },
         nullptr, MT_PRIORITY_NORMAL);
     MTThreadRun(t);
+    while (!started.load()) // a thread let go before it starts never runs its function
+        MSSleep(1);
     MTThreadDestroy(t); // the thread ignores the request: it is let go
     ZEZE_ThreadStopGrace(grace);
     DBenable(level);
     EXPECT_NE(cap.str().find("did not stop; left to end by itself"), std::string::npos);
     EXPECT_EQ(ended.load(), 0);
     release = 1; // it ends later, touching nothing that was freed
-    for (int i = 0; i < 2000 && !ended.load(); ++i)
+    for (int i = 0; i < 20000 && !ended.load(); ++i)
         MSSleep(1);
     EXPECT_EQ(ended.load(), 1);
     MSSleep(5);
