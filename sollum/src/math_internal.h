@@ -11,3 +11,9 @@ int MatrixLUDecompose(double* m, int16_t* pivot);
 void MatrixLUSolve(const double* lu, const int16_t* pivot, double* b);
 // The elementary right-handed rotation about axis 0, 1 or 2.
 void MatrixElementaryRotation(double* m, double angle, int axis);
+// The cyclic Jacobi method for a real symmetric 3x3 matrix a (its elements
+// above the diagonal are the work space and end up 0): d receives the
+// eigenvalues, v the eigenvectors as its columns. At most maxSweeps sweeps;
+// 1 when the off-diagonal sum reached exactly 0, 2 when the sweeps ran out
+// (the current estimate then stands).
+int MatrixJacobiEigen(double* a, double* d, double* v, int maxSweeps);

@@ -37,7 +37,8 @@ struct ZezeThreadCtl
     std::condition_variable endedCv;
     bool ended = false;
     std::atomic<int> stopRequested{0};
-    ZezeThread* record; // cleared when the record lets go
+    void* waitingOn = nullptr; // the signal the thread waits on, under `lock`
+    ZezeThread* record;        // cleared when the record lets go
     void* argument;
     int priority;
 };
@@ -116,15 +117,27 @@ void DropHandle(ZezeThread* t)
     ReleaseCtl(ctl);
 }
 
+void WakeSignalWait(ZezeThreadCtl* ctl);
+
+// Sets the thread's stop request and wakes it from a signal wait.
+void RequestStop(ZezeThread* t)
+{
+    if (!t->handle)
+        return;
+    t->handle->stopRequested.store(1);
+    WakeSignalWait(t->handle);
+}
+
 // Linux has no safe forced kill. A terminate asks the thread to stop
-// (OPALMT_STOP_REQUESTED answers 1 on it), waits a grace period, and lets go
-// of a thread that overstays: it runs on, detached, until its function returns.
+// (OPALMT_STOP_REQUESTED answers 1 on it, a signal wait returns), waits a
+// grace period, and lets go of a thread that overstays: it runs on, detached,
+// until its function returns.
 void Terminate(ZezeThread* t)
 {
     if (!t->handle)
         return;
     ZezeThreadCtl* ctl = t->handle;
-    ctl->stopRequested.store(1);
+    RequestStop(t);
     bool ended;
     {
         std::unique_lock<std::mutex> guard(ctl->lock);
@@ -204,6 +217,18 @@ struct Signal
     std::condition_variable cv;
     bool set = false;
 };
+
+// Wakes the thread from the signal wait it is in, if any. The thread clears
+// `waitingOn` under the control block's lock only after it left the signal's
+// lock, so the signal cannot go away while it is notified here.
+void WakeSignalWait(ZezeThreadCtl* ctl)
+{
+    std::lock_guard<std::mutex> guard(ctl->lock);
+    if (auto* sig = static_cast<Signal*>(ctl->waitingOn)) {
+        std::lock_guard<std::mutex> sigGuard(sig->lock);
+        sig->cv.notify_all();
+    }
+}
 
 std::recursive_mutex& ThreadListLock()
 {
@@ -289,6 +314,9 @@ int OPALmt_ThreadOp(ZezeThread* thread, int op)
         return static_cast<int>(CurrentThreadId());
     case OPALMT_STOP_REQUESTED:
         return tl_current && tl_current->stopRequested.load() ? 1 : 0;
+    case OPALMT_REQUEST_STOP:
+        RequestStop(thread);
+        return 0;
     default:
         return 0;
     }
@@ -395,9 +423,22 @@ void OPALmt_Signal(void** handle, int op)
     }
     case OPALSIG_WAIT: {
         auto* sig = static_cast<Signal*>(*handle);
-        std::unique_lock<std::mutex> guard(sig->lock);
-        sig->cv.wait(guard, [&] { return sig->set; });
-        sig->set = false; // auto-reset: one waiter is released per set
+        ZezeThreadCtl* self = tl_current;
+        if (self) {
+            std::lock_guard<std::mutex> guard(self->lock);
+            self->waitingOn = sig;
+        }
+        {
+            // A thread asked to stop is not held: its wait returns unset.
+            std::unique_lock<std::mutex> guard(sig->lock);
+            sig->cv.wait(guard, [&] { return sig->set || (self && self->stopRequested.load()); });
+            if (sig->set)
+                sig->set = false; // auto-reset: one waiter is released per set
+        }
+        if (self) {
+            std::lock_guard<std::mutex> guard(self->lock);
+            self->waitingOn = nullptr;
+        }
         break;
     }
     default:

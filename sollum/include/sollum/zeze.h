@@ -32,6 +32,7 @@ enum {
     OPALMT_IS_MAIN = 6,
     OPALMT_CURRENT_ID = 7,
     OPALMT_STOP_REQUESTED = 8, // has a stop been asked of the calling thread
+    OPALMT_REQUEST_STOP = 9,   // ask the thread to stop and wake its signal wait; no waiting
 };
 
 // Lock operations
