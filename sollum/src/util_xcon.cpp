@@ -160,7 +160,7 @@ void XConShutdown(void)
             if (kind->rootSlots)
                 FreeHeap(kind->rootSlots, sizeof(XtraSlot*) * static_cast<size_t>(kind->rootCount));
             LMapDestroy(kind->groupMap);
-            OPALmt_CriticalSection(&kind->lock, OPALCS_DESTROY);
+            MTDestroyCriticalSection(kind->lock);
             FreeHeap(kind, sizeof(XConKind));
         }
         BZDestroy(s.slotZone);
@@ -179,7 +179,7 @@ XConKind* XConCreateR(uint32_t code, XConEnumerateFn enumerate, void* third)
         NewList(&kind->groups);
         kind->groupMap = LMapCreate(4);
         CkptArm1(0, [](void* m) { LMapDestroy(static_cast<LMap*>(m)); }, kind->groupMap);
-        OPALmt_CriticalSection(&kind->lock, OPALCS_CREATE);
+        kind->lock = MTCreateCriticalSection();
         XConState& s = XConGlobal();
         std::lock_guard<std::mutex> guard(s.listLock);
         AddTail(&s.kinds, &kind->node);

@@ -7,7 +7,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/xcon.h>
 #include <sollum/xtra.h>
-#include <sollum/zeze.h>
+#include <sollum/mt.h>
 
 struct XConState
 {
@@ -22,11 +22,11 @@ XConState& XConGlobal();
 // The kind's critical section.
 inline void XConEnter(XConKind* kind)
 {
-    OPALmt_CriticalSection(&kind->lock, OPALCS_ENTER);
+    MTEnterCS(kind->lock);
 }
 inline void XConLeave(XConKind* kind)
 {
-    OPALmt_CriticalSection(&kind->lock, OPALCS_LEAVE);
+    MTLeaveCS(kind->lock);
 }
 void XConLeaveArm(void* kind);
 

@@ -183,7 +183,8 @@ void XtraReleaseRecord(XtraSlot* slot)
     BZDestroy(slot->zone);
     slot->zone = nullptr;
     if (slot->semaphore)
-        OPALmt_Semaphore(&slot->semaphore, OPALSEM_CLOSE, 0, 0);
+        MTDestroySemaphore(slot->semaphore);
+    slot->semaphore = nullptr;
 }
 
 extern "C" {
@@ -258,7 +259,7 @@ void XtraFree(XtraSlot* slot)
 void XtraThreadSafety(XtraSlot* slot)
 {
     if (!slot->semaphore)
-        OPALmt_Semaphore(&slot->semaphore, OPALSEM_CREATE, 1, 1);
+        slot->semaphore = MTCreateSemaphore(1, 1);
 }
 
 void* XtraGet(XtraSlot* slot, void* item)
@@ -272,10 +273,9 @@ void* XtraGet(XtraSlot* slot, void* item)
         value = reinterpret_cast<uintptr_t>(BZAlloc(slot->zone));
         return reinterpret_cast<void*>(value);
     }
-    OPALmt_Semaphore(&slot->semaphore, OPALSEM_WAIT, 0, 0);
+    MTSemaphoreWait(slot->semaphore);
     CkptInnerVoid([&] {
-        CkptArm1(1, [](void* sem) { OPALmt_Semaphore(static_cast<void**>(sem), OPALSEM_RELEASE, 0, 0); },
-                 &slot->semaphore);
+        CkptArm1(1, MTSemaphoreSignal, slot->semaphore);
         uintptr_t& again = Value(slot, item);
         if (!__atomic_load_n(&again, __ATOMIC_ACQUIRE))
             __atomic_store_n(&again, reinterpret_cast<uintptr_t>(BZAlloc(slot->zone)), __ATOMIC_RELEASE);

@@ -312,7 +312,7 @@ TEST_F(Seq, ThreadedStepperKeepsTheSequencerBusy)
 
 int32_t UntilStopped(MTThread*, void*)
 {
-    while (!OPALmt_ThreadOp(nullptr, OPALMT_STOP_REQUESTED))
+    while (!MTThreadStopRequested())
         std::this_thread::yield();
     return 0;
 }
