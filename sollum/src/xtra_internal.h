@@ -51,7 +51,7 @@ void XConFreeItemValues(XConGroup* group, void* item);
 // Calls the kind's enumerate function with visit for the group, or for every
 // group of the kind when group is null.
 void XConEnumScope(XConKind* kind, XConGroup* group, XConVisitFn visit);
-// Number of pending additions of the group's dockets; GiveDocketArrays gives
+// Number of pending additions of the group's dockets; XConRenewDocketArrays gives
 // each a new zero-filled array from the group's new zone.
 int XConPendingAdds(XConGroup* group);
 void XConRenewDocketArrays(XConGroup* group);
