@@ -153,6 +153,107 @@ ZT_STATIC_ASSERT(offsetof(IZtGUIDServiceTable, Class) == ZT_SLOT_OFFSET(7), "slo
 ZT_STATIC_ASSERT(offsetof(IZtGUIDServiceTable, ClassName) == ZT_SLOT_OFFSET(8), "slot 8");
 ZT_STATIC_ASSERT(sizeof(IZtGUIDServiceTable) == ZT_SLOT_OFFSET(9), "guidservice has 9 slots");
 
+/* ---- The port service, on the "global" object --------------------------- */
+
+#define ZT_GUID_PORTSERVICE "5F22BC1C-65A8-5840-92AE-8D3E203E0132" /* name "portservice" */
+#define ZT_GUID_PORT "48C518FB-9A54-5FA2-947D-852727782F35"        /* name "port": a listener's port */
+
+typedef struct IZtPortServiceTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: not implemented, answers ZTe_NOTIMPL. */
+    ZTresult (*Reserved)(void* self);
+    /* 4: attaches the object to every global and public port that has a
+     *    translator for one of its interfaces; 0 or the failure code. */
+    ZTresult (*AttachAll)(void* self, void* object);
+    /* 5: detaches the object from every global and public port; 0. */
+    ZTresult (*DetachAll)(void* self, void* object);
+} IZtPortServiceTable;
+
+typedef struct IZtPortService
+{
+    const IZtPortServiceTable* table;
+    void* object;
+} IZtPortService;
+
+ZT_STATIC_ASSERT(offsetof(IZtPortServiceTable, Reserved) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtPortServiceTable, AttachAll) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(offsetof(IZtPortServiceTable, DetachAll) == ZT_SLOT_OFFSET(5), "slot 5");
+ZT_STATIC_ASSERT(sizeof(IZtPortServiceTable) == ZT_SLOT_OFFSET(6), "portservice has 6 slots");
+
+/* One port, offered by objects that let plug-ins listen to them. */
+typedef struct IZtPortTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: attaches the object to the port; 0 or the failure code. */
+    ZTresult (*Attach)(void* self, void* object);
+    /* 4: detaches the object; ZTe_NOTFOUND when it was not attached, else 0. */
+    ZTresult (*Detach)(void* self, void* object);
+} IZtPortTable;
+
+typedef struct IZtPort
+{
+    const IZtPortTable* table;
+    void* object;
+} IZtPort;
+
+ZT_STATIC_ASSERT(offsetof(IZtPortTable, Attach) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtPortTable, Detach) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(sizeof(IZtPortTable) == ZT_SLOT_OFFSET(5), "port has 5 slots");
+
+/* ---- The undo service, on the "global" object --------------------------- */
+
+#define ZT_GUID_UNDOSERVICE "3E32ADE4-6585-509D-8109-C7E14BBAC4F7" /* name "undoservice" */
+#define ZT_GUID_UNDOACTION "C36D365D-4271-5665-ADB5-419765687839"  /* name "undoaction" */
+
+/* A plug-in's undoable change: the engine calls Forward to make it and
+ * Reverse to take it back, alternately. */
+typedef struct IZtUndoActionTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Forward)(void* self); /* 3 */
+    ZTresult (*Reverse)(void* self); /* 4 */
+} IZtUndoActionTable;
+
+typedef struct IZtUndoAction
+{
+    const IZtUndoActionTable* table;
+    void* object;
+} IZtUndoAction;
+
+ZT_STATIC_ASSERT(offsetof(IZtUndoActionTable, Forward) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtUndoActionTable, Reverse) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(sizeof(IZtUndoActionTable) == ZT_SLOT_OFFSET(5), "undoaction has 5 slots");
+
+typedef struct IZtUndoServiceTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: not implemented, answers ZTe_NOTIMPL. */
+    ZTresult (*Reserved)(void* self);
+    /* 4: 0 not recording, 1 recording, 2 recording but suspended. */
+    int32_t (*Recording)(void* self);
+    /* 5: makes the change (Forward) and records it; the object must answer
+     *    undoaction. ZTe_NOACCESS when no block is recording; else 0 or the
+     *    failure code. */
+    ZTresult (*Apply)(void* self, void* object);
+    /* 6: records a change the plug-in has already made. ZTe_NOACCESS when no
+     *    block is recording, ZTe_OUTOFBOUNDS when recording is suspended,
+     *    ZTe_FAILED inside a pending block; else 0 or the failure code. */
+    ZTresult (*Record)(void* self, void* object);
+} IZtUndoServiceTable;
+
+typedef struct IZtUndoService
+{
+    const IZtUndoServiceTable* table;
+    void* object;
+} IZtUndoService;
+
+ZT_STATIC_ASSERT(offsetof(IZtUndoServiceTable, Reserved) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtUndoServiceTable, Recording) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(offsetof(IZtUndoServiceTable, Apply) == ZT_SLOT_OFFSET(5), "slot 5");
+ZT_STATIC_ASSERT(offsetof(IZtUndoServiceTable, Record) == ZT_SLOT_OFFSET(6), "slot 6");
+ZT_STATIC_ASSERT(sizeof(IZtUndoServiceTable) == ZT_SLOT_OFFSET(7), "undoservice has 7 slots");
+
 /* ---- Values --------------------------------------------------------------
  *
  * Typed values cross into plug-ins as value objects. Kinds (IZtValue Type,

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
+
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/exotype.h>
@@ -12,6 +14,7 @@
 #include <sollum/heap.h>
 #include <sollum/module.h>
 #include <sollum/ord.h>
+#include <sollum/port.h>
 #include <sollum/xcom.h>
 
 #include "umath_internal.h"
@@ -32,6 +35,8 @@ ExoType* s_letters[256];
 char s_wholeSuffix[8] = "0.0";
 ExoExternalsFn s_externals;
 UmathCompoundFn s_compound;
+Port* s_units;    // the global port "units"
+int s_unitsKey;   // its owner key: sends carry its address
 
 int CompareNameKey(const void* key, const void* element)
 {
@@ -152,6 +157,13 @@ void ShutdownTypes()
     }
 }
 
+void DestroyUnitsPort()
+{
+    if (s_units)
+        PortDestroy(s_units);
+    s_units = nullptr;
+}
+
 void Teardown()
 {
     FreeArrays();
@@ -189,6 +201,16 @@ int32_t UmathDefine(ExoType* type)
     });
 }
 
+Port* UmathUnitsPort()
+{
+    return s_units;
+}
+
+void* UmathUnitsKey()
+{
+    return &s_unitsKey;
+}
+
 void UmathSetCompoundLookup(UmathCompoundFn fn)
 {
     s_compound = fn;
@@ -215,8 +237,13 @@ int UmathFixedText(double x, char* out, int room, int decimals, bool suffix)
     if (fabs(x) > 1e20) {
         snprintf(text, sizeof(text), "%g", x);
     } else {
-        const double nudge = 0.05 * pow(10.0, -decimals);
-        snprintf(text, sizeof(text), "%.*f", decimals, x < 0 ? x - nudge : x + nudge);
+        static const double kNudge[] = {0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
+        const double nudge = decimals >= 0 && decimals <= 8 ? kNudge[decimals] : 0.05 * pow(10.0, -decimals);
+        const double y = x < 0 ? x - nudge : x + nudge;
+        // The C locale's "%.*f", exactly rounded, without the printf machinery.
+        const auto r = std::to_chars(text, text + sizeof(text) - 1, y, std::chars_format::fixed,
+                                     decimals < 0 ? 0 : decimals);
+        *(r.ec == std::errc() ? r.ptr : text) = 0;
         if (strchr(text, '.') || strchr(text, ',')) {
             size_t n = strlen(text);
             while (n > 0 && text[n - 1] == '0')
@@ -335,12 +362,17 @@ int ExoTypeStartup(void)
         if (!XCOMStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, XCOMShutdown);
+        if (!PortsStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, PortsShutdown);
         OrdInit(&s_byName);
         OrdInit(&s_byCode);
         CkptArm0(0, Teardown);
         LookupGuids();
         RegisterBuiltins();
         UmathValueSetup();
+        s_units = GlobalPortAcquire("units", nullptr, &s_unitsKey, nullptr);
+        CkptArm0(0, DestroyUnitsPort);
     });
     if (!ok)
         CkptRecover(CkptLatchCode());
@@ -352,6 +384,8 @@ void ExoTypeShutdown(void)
     ZtModuleStop(s_exo, [] {
         ShutdownTypes();
         Teardown();
+        DestroyUnitsPort();
+        PortsShutdown();
         XCOMShutdown();
     });
 }

@@ -61,6 +61,12 @@ ExoType* UmathLookupCode(int32_t code);
 // Registers a type under the next dynamic code (the definition path).
 int32_t UmathDefine(ExoType* type);
 
+// The global port "units" (its events tell of changed display systems) and
+// the owner key that sends on it carry.
+struct Port;
+Port* UmathUnitsPort();
+void* UmathUnitsKey();
+
 // Lookup of names that begin with '@' (compound types of letters); set by
 // the module that builds them.
 typedef ExoType* (*UmathCompoundFn)(const char* name);

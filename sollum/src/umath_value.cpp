@@ -140,6 +140,14 @@ int32_t Value_Type(void* self) noexcept
     });
 }
 
+// Toward zero, held inside the 32-bit range; NaN gives 0.
+int32_t Truncate(double d)
+{
+    if (!(d == d))
+        return 0;
+    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d));
+}
+
 int32_t KindOf(ExoPacket* p)
 {
     return static_cast<int32_t>(Query(p, EXOOP_KIND, nullptr));
@@ -160,11 +168,7 @@ ZTresult Value_GetInt(void* self, int32_t* out) noexcept
             return ZTe_FAILED;
         switch (kind) {
         case EXOKIND_INTEGER: *out = *static_cast<int32_t*>(raw); break;
-        case EXOKIND_FLOAT: {
-            const double d = *static_cast<double*>(raw);
-            *out = d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d));
-            break;
-        }
+        case EXOKIND_FLOAT: *out = Truncate(*static_cast<double*>(raw)); break;
         case EXOKIND_STRING: *out = atoi(static_cast<const char*>(raw)); break;
         default: return ZTe_FAILED;
         }
@@ -221,9 +225,7 @@ ZTresult Value_SetFlt(void* self, double value) noexcept
             return ZTe_FAILED;
         switch (kind) {
         case EXOKIND_INTEGER:
-            *static_cast<int32_t*>(raw) = value >= 2147483647.0
-                                              ? INT32_MAX
-                                              : (value <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(value));
+            *static_cast<int32_t*>(raw) = Truncate(value);
             break;
         case EXOKIND_FLOAT: *static_cast<double*>(raw) = value; break;
         default: return ZTe_FAILED;
@@ -444,6 +446,10 @@ void FillTables()
 void UmathValueSetup()
 {
     FillTables();
+    // The object model outlived an earlier stop of the value types: their
+    // object types and the service on "global" are still defined.
+    if (XCOMSetPacket("exo", sizeof(ExoPacket), nullptr, nullptr))
+        return;
     XCOMAddInterface("global", g_umathGuids.service, &s_serviceTable);
     XCOMDefineObject("exo", ExoReference);
     XCOMSetPacket("exo", sizeof(ExoPacket), nullptr, nullptr);

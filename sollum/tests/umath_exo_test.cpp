@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include <sollum/debug.h>
 #include <sollum/exotype.h>
+#include <sollum/port.h>
+#include <sollum/value.h>
+#include <sollum/xcom.h>
 
 #include "capture.h"
 #include "umath_test_util.h"
@@ -108,6 +112,45 @@ TEST(ExoRegistryLife, StartsAreCountedAndStopsAtTheLast)
     EXPECT_EQ(ExoTypeLookup(0, "float3")->code, 4096);
     EXPECT_EQ(ExoTypeLookup(0, "test.once"), nullptr);
     ExoTypeShutdown();
+}
+
+TEST(ExoRegistryLife, RestartsWhileTheObjectModelStays)
+{
+    ASSERT_EQ(XCOMStartup(), 1);
+    for (int round = 0; round < 2; ++round) {
+        DebugCapture capture;
+        DBenable(1);
+        ASSERT_EQ(ExoTypeStartup(), 1);
+        DBenable(0);
+        for (const char* type : {" exo\n", "vector.", "matrix", "exo.pointer", "exotype"}) // no redefinitions
+            EXPECT_EQ(capture.str().find(type), std::string::npos) << "round " << round << ": " << capture.str();
+        ExoType* f = ExoTypeLookup(0, "float");
+        double d = 2.0;
+        void* v = ExoValueToExport(f, &d, 0);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(XObjectRelease(v), 0);
+        ExoTypeShutdown();
+    }
+    XCOMShutdown();
+}
+
+int s_heard;
+
+void HearUnits(void*, void*, uint32_t code, void*)
+{
+    s_heard = static_cast<int>(code);
+}
+
+TEST_F(ExoRegistry, KeepsTheUnitsPort)
+{
+    s_heard = 0;
+    // Listeners find the port by name while the value types run.
+    ASSERT_NE(GlobalPortAttach("units", &s_heard, HearUnits), 0);
+    Port* units = GlobalPortAcquire("units", nullptr, nullptr, nullptr);
+    ASSERT_NE(units, nullptr);
+    PortNotify(units, units->ownerKey, 4, nullptr);
+    EXPECT_EQ(s_heard, 4);
+    GlobalPortDetach("units", &s_heard);
 }
 
 TEST(EncodeDouble, FixedPointText)

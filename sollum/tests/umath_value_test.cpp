@@ -2,6 +2,7 @@
 // the vector and matrix objects, and pointer types with "exo.pointer".
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <string.h>
 
 #include <string>
@@ -82,6 +83,13 @@ TEST_F(ValueObjects, CreatedValuesConvertBetweenKinds)
     EXPECT_STREQ(text, "1.5");
     EXPECT_EQ(V(f)->SetInt(f, -7), ZTe_OK);
     EXPECT_EQ(*static_cast<double*>(V(f)->RawValue(f)), -7.0);
+    // Numbers outside the integer range are held at its ends; NaN reads as 0.
+    V(f)->SetFlt(f, 1e12);
+    V(f)->GetInt(f, &i);
+    EXPECT_EQ(i, INT32_MAX);
+    V(f)->SetFlt(f, NAN);
+    V(f)->GetInt(f, &i);
+    EXPECT_EQ(i, 0);
 
     void* n = Create("integer");
     EXPECT_EQ(V(n)->SetFlt(n, -2.9), ZTe_OK);

@@ -5,7 +5,7 @@
 #ifndef PLUGIN_GUEST_H
 #define PLUGIN_GUEST_H
 
-#include <ztcom.h>
+#include <ztsdk.h>
 
 typedef struct GuestAnswers
 {
@@ -26,5 +26,21 @@ typedef struct GuestAnswers
 /* The guest's entry point, found by name in the loaded module. */
 typedef int (*GuestAskGlobalFn)(void* global, const char* member, GuestAnswers* out);
 #define GUEST_ENTRY "GuestAskGlobal"
+
+/* What the guest reports of a value it made through the value service. */
+typedef struct GuestValueAnswers
+{
+    ZTresult created;     /* valueservice slot 6 */
+    int32_t kind;         /* value slot 6 */
+    ZTresult set;         /* value slot 12, the text given */
+    double number;        /* value slot 9 */
+    int32_t integer;      /* value slot 7 */
+    char raw[64];         /* value slot 11 */
+    ZTresult unknownType; /* slot 6 of the service for a name that names no type */
+    int32_t released;     /* value slot 2: the count left */
+} GuestValueAnswers;
+
+typedef int (*GuestUseValueFn)(void* global, const char* typeName, const char* text, GuestValueAnswers* out);
+#define GUEST_VALUE_ENTRY "GuestUseValue"
 
 #endif

@@ -1,0 +1,12 @@
+/*
+ * ztsdk.h -- everything a plug-in module includes: the object model's binary
+ * interface and the interfaces of every engine family. Plain C.
+ */
+#ifndef ZTSDK_H
+#define ZTSDK_H
+
+#include <ztresult.h>
+#include <ztcom.h>
+#include <ztthread.h>
+
+#endif /* ZTSDK_H */
