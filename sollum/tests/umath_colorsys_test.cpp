@@ -146,3 +146,36 @@ TEST_F(ColorSysTest, UpAxis)
 }
 
 } // namespace
+
+#include <sollum/port.h>
+#include <sollum/timesys.h>
+#include <sollum/units.h>
+
+#include <vector>
+
+namespace {
+
+// The display settings tell the global port "units", even when unchanged.
+TEST_F(ColorSysTest, SettingsNotifyUnitsPort)
+{
+    std::vector<std::pair<uint32_t, intptr_t>> heard;
+    auto listen = [](void* user, void*, uint32_t code, void* data) {
+        static_cast<std::vector<std::pair<uint32_t, intptr_t>>*>(user)->emplace_back(code,
+                                                                                    reinterpret_cast<intptr_t>(data));
+    };
+    ASSERT_TRUE(GlobalPortAttach("units", &heard, listen));
+    ColorSystemSet(COLORSYS_NUMBER);
+    ColorSystemSet(COLORSYS_NUMBER);
+    LightSystemSet(LIGHTSYS_LUMINANCE);
+    TimeSystemSet(TIMESYS_SECONDS);
+    UnitSystemSet(7); // stored, but the active system stays and is the datum
+    UnitSystemSet(0);
+    GlobalPortDetach("units", &heard);
+    const std::vector<std::pair<uint32_t, intptr_t>> expected = {
+        {UNITS_EVENT_COLOR, 1}, {UNITS_EVENT_COLOR, 1}, {UNITS_EVENT_LIGHT, 1},
+        {UNITS_EVENT_TIME, 0},  {UNITS_EVENT_SYSTEM, 0}, {UNITS_EVENT_SYSTEM, 0},
+    };
+    EXPECT_EQ(heard, expected);
+}
+
+} // namespace
