@@ -64,6 +64,7 @@ ZT_STATIC_ASSERT(offsetof(ZtGUID, Data4) == 8, "GUID layout");
 /* GUID texts of the interfaces declared here. */
 #define ZT_GUID_UNKNOWN "00000000-0000-0000-0000-0000000000C4" /* common base, answered by every object */
 #define ZT_GUID_GUIDSERVICE "585FC88F-DF38-58F6-A645-5F2292AD075A" /* name "guidservice" */
+#define ZT_GUID_FILESERVICE "261662A8-2F79-5C1B-A363-3E8A04EE1C5C" /* name "fileservice" */
 
 /* ---- Interface pointers ------------------------------------------------- */
 
@@ -152,6 +153,96 @@ ZT_STATIC_ASSERT(offsetof(IZtGUIDServiceTable, Canonical) == ZT_SLOT_OFFSET(6), 
 ZT_STATIC_ASSERT(offsetof(IZtGUIDServiceTable, Class) == ZT_SLOT_OFFSET(7), "slot 7");
 ZT_STATIC_ASSERT(offsetof(IZtGUIDServiceTable, ClassName) == ZT_SLOT_OFFSET(8), "slot 8");
 ZT_STATIC_ASSERT(sizeof(IZtGUIDServiceTable) == ZT_SLOT_OFFSET(9), "guidservice has 9 slots");
+
+/* ---- fileservice: file names, system paths and aliases, on "global" ----- */
+
+/* Paths are the engine's byte strings; output buffers must hold the result.
+ * Results are result codes unless said otherwise. */
+typedef struct IZtFileServiceTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: the folder of a system path by name; ZTe_NOTFOUND for an unknown
+     *    name or a path without folder. */
+    ZTresult (*SystemPath)(void* self, const char* name, const char** folder);
+    /* 4: the default folder for loading or saving (never null). */
+    const char* (*DefaultIO)(void* self, int flag);
+    /* 5: 1 when the path is relative, 0 when absolute. */
+    int (*IsRelative)(void* self, const char* path);
+    /* 6: 0 when the paths are equal, 1 when they differ. */
+    int (*PathsDiffer)(void* self, const char* a, const char* b);
+    /* 7: splits a path into its last name and its folder (either may be null). */
+    ZTresult (*ParseName)(void* self, const char* path, char* name, char* folder);
+    /* 8: appends name to folder; 1 when the name was absolute or empty, else 0. */
+    int (*Compose)(void* self, char* result, const char* name, const char* folder);
+    /* 9: the path relative to base; ZTe_FAILED when it is not under base. */
+    ZTresult (*MakeRelative)(void* self, char* result, const char* path, const char* base);
+    /* 10: changes the name in place until no file has it (12 bytes to spare). */
+    ZTresult (*MakeUnique)(void* self, char* path);
+    /* 11: the extension (from its "."); ZTe_NOTFOUND when there is none. */
+    ZTresult (*Extension)(void* self, const char* name, const char** extension);
+    /* 12: 0 when the extension was changed, 1 when it already was this one. */
+    ZTresult (*SetExtension)(void* self, char* name, const char* extension);
+    /* 13: creates the folder and its missing parents. */
+    ZTresult (*MakeDir)(void* self, const char* path);
+    /* 14: 0 when it exists (type 1 file, 2 folder), 1 when missing (type 0). */
+    ZTresult (*TestType)(void* self, const char* path, int* type);
+    /* 15: the mode (0 missing, 1 read-only, 3 readable and writable); 0. */
+    ZTresult (*TestMode)(void* self, const char* path, int* mode);
+    /* 16 to 18: rename, copy, delete: 0 or ZTe_FAILED. */
+    ZTresult (*Rename)(void* self, const char* oldPath, const char* newPath);
+    ZTresult (*Copy)(void* self, const char* source, const char* target, int overwrite);
+    ZTresult (*Delete)(void* self, const char* path);
+    /* 19 to 21: open with the default program, reveal in the file viewer,
+     *    execute a null-terminated word list: 0 or ZTe_FAILED. */
+    ZTresult (*OpenWithDefaultApp)(void* self, const char* path);
+    ZTresult (*Reveal)(void* self, const char* path);
+    ZTresult (*Execute)(void* self, const char* const* words, int show);
+    /* 22, 23: the "file://" URL of a path and back, into a buffer of size
+     *    bytes: 0, or ZTe_TRUNCATED when cut. */
+    ZTresult (*ToURL)(void* self, const char* path, char* buffer, int size);
+    ZTresult (*FromURL)(void* self, const char* url, char* buffer, int size);
+    /* 24, 25: to the neutral and to the platform form; answer buffer. */
+    char* (*ToNeutral)(void* self, char* buffer, const char* local);
+    char* (*ToPlatform)(void* self, char* buffer, const char* neutral);
+    /* 26: resolves a leading alias ("prefs:a/b"); answers result. */
+    char* (*ResolveAlias)(void* self, char* result, const char* path);
+} IZtFileServiceTable;
+
+typedef struct IZtFileService
+{
+    const IZtFileServiceTable* table;
+    void* object;
+} IZtFileService;
+
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Query) == ZT_SLOT_OFFSET(0), "slot 0");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, AddRef) == ZT_SLOT_OFFSET(1), "slot 1");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Release) == ZT_SLOT_OFFSET(2), "slot 2");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, SystemPath) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, DefaultIO) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, IsRelative) == ZT_SLOT_OFFSET(5), "slot 5");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, PathsDiffer) == ZT_SLOT_OFFSET(6), "slot 6");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, ParseName) == ZT_SLOT_OFFSET(7), "slot 7");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Compose) == ZT_SLOT_OFFSET(8), "slot 8");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, MakeRelative) == ZT_SLOT_OFFSET(9), "slot 9");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, MakeUnique) == ZT_SLOT_OFFSET(10), "slot 10");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Extension) == ZT_SLOT_OFFSET(11), "slot 11");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, SetExtension) == ZT_SLOT_OFFSET(12), "slot 12");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, MakeDir) == ZT_SLOT_OFFSET(13), "slot 13");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, TestType) == ZT_SLOT_OFFSET(14), "slot 14");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, TestMode) == ZT_SLOT_OFFSET(15), "slot 15");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Rename) == ZT_SLOT_OFFSET(16), "slot 16");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Copy) == ZT_SLOT_OFFSET(17), "slot 17");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Delete) == ZT_SLOT_OFFSET(18), "slot 18");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, OpenWithDefaultApp) == ZT_SLOT_OFFSET(19), "slot 19");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Reveal) == ZT_SLOT_OFFSET(20), "slot 20");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, Execute) == ZT_SLOT_OFFSET(21), "slot 21");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, ToURL) == ZT_SLOT_OFFSET(22), "slot 22");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, FromURL) == ZT_SLOT_OFFSET(23), "slot 23");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, ToNeutral) == ZT_SLOT_OFFSET(24), "slot 24");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, ToPlatform) == ZT_SLOT_OFFSET(25), "slot 25");
+ZT_STATIC_ASSERT(offsetof(IZtFileServiceTable, ResolveAlias) == ZT_SLOT_OFFSET(26), "slot 26");
+ZT_STATIC_ASSERT(sizeof(IZtFileServiceTable) == ZT_SLOT_OFFSET(27), "fileservice has 27 slots");
+ZT_STATIC_ASSERT(sizeof(IZtFileService) == sizeof(ZtEntry), "interface pointers have the entry's shape");
 
 /* ---- The port service, on the "global" object --------------------------- */
 
@@ -514,6 +605,137 @@ ZT_INTERFACE_POINTER(IZtValueArray);
 ZT_INTERFACE_POINTER(IZtMatrix);
 ZT_INTERFACE_POINTER(IZtValuePointer);
 ZT_INTERFACE_POINTER(IZtAttributes);
+
+/* ---- IZtMonitor: progress of a long operation ----------------------------- */
+
+#define ZT_GUID_MONITOR "A642185A-B6CE-5453-8C8F-CCA52BCE003B"
+
+typedef struct IZtMonitorTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: the total number of steps the operation will report. */
+    ZTresult (*Initialize)(void* self, uint32_t total);
+    /* 4: advances by a number of steps; a failure code asks the caller to stop. */
+    ZTresult (*Increment)(void* self, uint32_t steps);
+} IZtMonitorTable;
+
+typedef struct IZtMonitor
+{
+    const IZtMonitorTable* table;
+    void* object;
+} IZtMonitor;
+
+ZT_STATIC_ASSERT(offsetof(IZtMonitorTable, Initialize) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtMonitorTable, Increment) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(sizeof(IZtMonitorTable) == ZT_SLOT_OFFSET(5), "the monitor has 5 slots");
+
+/* ---- Block streams: a tree of nested blocks holding typed values ---------- */
+
+/* A block descriptor: a four-character identifier (most significant byte
+ * first) used by the binary form, and a name used by the text and XML forms
+ * (lower case for XML). A descriptor list ends with an identifier of 0. */
+typedef struct ZtBlockDesc
+{
+    uint32_t id;
+    const char* name;
+} ZtBlockDesc;
+
+#define ZT_GUID_BLOCKREAD "7687372F-15BF-5835-AA92-2D23F38EBD3B"
+#define ZT_GUID_BLOCKWRITE "985A1740-9FD6-5D4B-AFDA-99799043C2C3"
+
+/* Flags of begin block. */
+#define ZT_BLOCK_INLINE 1    /* text: one line; XML: no child elements */
+#define ZT_BLOCK_ATTRIBUTE 2 /* XML: an attribute of the open element */
+/* Flags of find block. */
+#define ZT_BLOCKFIND_NEXT 1      /* examine only the next block */
+#define ZT_BLOCKFIND_TAGEND 2    /* XML: answer ZT_BLOCK_TAGEND when the start tag ends */
+#define ZT_BLOCK_TAGEND 0x3C26263Eu /* '<&&>' */
+/* Flags of the string read. */
+#define ZT_BLOCKSTR_STRICT 1   /* binary: a string cut short by the data is a failure */
+#define ZT_BLOCKSTR_UNQUOTED 2 /* text: accept an unquoted string */
+
+/* Value reads: (self, values, count, &read); a negative count reads at most
+ * its magnitude. Results 0 (all read), 1 or a form's short-read code, or a
+ * failure. */
+typedef ZTresult (*ZtBlockReadValuesFn)(void* self, void* values, int32_t count, int32_t* read);
+typedef ZTresult (*ZtBlockWriteValuesFn)(void* self, const void* values, int32_t count);
+
+typedef struct IZtBlockReadTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: 0 when a block of the list was found and entered, 1 when none. */
+    ZTresult (*FindBlock)(void* self, const ZtBlockDesc* list, int32_t flags, uint32_t* id);
+    /* 4: leaves the innermost block, skipping what was not read. */
+    ZTresult (*EndBlock)(void* self);
+    /* 5: index of the innermost entered block, -1 outside any. */
+    int32_t (*Depth)(void* self);
+    ZtBlockReadValuesFn I1; /* 6 */
+    ZtBlockReadValuesFn I2; /* 7 */
+    ZtBlockReadValuesFn I4; /* 8 */
+    ZtBlockReadValuesFn U1; /* 9 */
+    ZtBlockReadValuesFn U2; /* 10 */
+    ZtBlockReadValuesFn U4; /* 11 */
+    ZtBlockReadValuesFn FP; /* 12: 32-bit floats */
+    ZtBlockReadValuesFn FP8; /* 13: 64-bit floats */
+    /* 14: a string into buffer (size bytes, always terminated); length as the
+     *     form gives it. */
+    ZTresult (*String)(void* self, char* buffer, int32_t size, int32_t flags, int32_t* length);
+    /* 15: an identifier value: the matching descriptor's identifier, or 0. */
+    ZTresult (*Identifier)(void* self, const ZtBlockDesc* list, uint32_t* id);
+} IZtBlockReadTable;
+
+typedef struct IZtBlockRead
+{
+    const IZtBlockReadTable* table;
+    void* object;
+} IZtBlockRead;
+
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, FindBlock) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, EndBlock) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, Depth) == ZT_SLOT_OFFSET(5), "slot 5");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, I1) == ZT_SLOT_OFFSET(6), "slot 6");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, FP8) == ZT_SLOT_OFFSET(13), "slot 13");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, String) == ZT_SLOT_OFFSET(14), "slot 14");
+ZT_STATIC_ASSERT(offsetof(IZtBlockReadTable, Identifier) == ZT_SLOT_OFFSET(15), "slot 15");
+ZT_STATIC_ASSERT(sizeof(IZtBlockReadTable) == ZT_SLOT_OFFSET(16), "the block reader has 16 slots");
+
+typedef struct IZtBlockWriteTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: 0, or 1 when the form refuses the block here. */
+    ZTresult (*BeginBlock)(void* self, const ZtBlockDesc* desc, int32_t flags);
+    /* 4: closes the innermost block. */
+    ZTresult (*EndBlock)(void* self);
+    /* 5: index of the innermost open block, -1 outside any. */
+    int32_t (*Depth)(void* self);
+    ZtBlockWriteValuesFn I1; /* 6 */
+    ZtBlockWriteValuesFn I2; /* 7 */
+    ZtBlockWriteValuesFn I4; /* 8 */
+    ZtBlockWriteValuesFn U1; /* 9 */
+    ZtBlockWriteValuesFn U2; /* 10 */
+    ZtBlockWriteValuesFn U4; /* 11 */
+    ZtBlockWriteValuesFn FP; /* 12 */
+    ZtBlockWriteValuesFn FP8; /* 13 */
+    /* 14: a zero-terminated text. */
+    ZTresult (*String)(void* self, const char* text);
+    /* 15: the descriptor as an identifier value. */
+    ZTresult (*Identifier)(void* self, const ZtBlockDesc* desc);
+} IZtBlockWriteTable;
+
+typedef struct IZtBlockWrite
+{
+    const IZtBlockWriteTable* table;
+    void* object;
+} IZtBlockWrite;
+
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, BeginBlock) == ZT_SLOT_OFFSET(3), "slot 3");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, EndBlock) == ZT_SLOT_OFFSET(4), "slot 4");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, Depth) == ZT_SLOT_OFFSET(5), "slot 5");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, I1) == ZT_SLOT_OFFSET(6), "slot 6");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, FP8) == ZT_SLOT_OFFSET(13), "slot 13");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, String) == ZT_SLOT_OFFSET(14), "slot 14");
+ZT_STATIC_ASSERT(offsetof(IZtBlockWriteTable, Identifier) == ZT_SLOT_OFFSET(15), "slot 15");
+ZT_STATIC_ASSERT(sizeof(IZtBlockWriteTable) == ZT_SLOT_OFFSET(16), "the block writer has 16 slots");
 
 ZTCOM_EXTERN_C_END
 
