@@ -2,6 +2,7 @@
 // value extraction, and compound value types (records of typed members).
 #include <string.h>
 
+#include <sollum/block.h>
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
@@ -168,6 +169,26 @@ void ClearMember(CompType* c, void** slots, uint32_t i)
     slots[i] = nullptr;
 }
 
+// Reads the member blocks until no more are found; each member (allocated
+// when missing) reads itself.
+void ReadMembers(CompType* c, void** slots, IZtBlockRead* reader)
+{
+    CkptInnerVoid([&] {
+        const size_t size = (c->count + 1) * sizeof(BlockDesc);
+        auto* list = static_cast<BlockDesc*>(StdAlloc(size));
+        CkptArm2PS(1, StdFreeArm, list, size);
+        for (uint32_t m = 0; m < c->count; ++m)
+            list[m] = BlockDesc{c->members[m].id, c->members[m].name};
+        while (uint32_t id = BlkFindBlock(reader, list, 0)) {
+            const int m = MemberIndex(c, id);
+            ExoType* mt = nullptr;
+            if (void* mine = m >= 0 ? Ensure(c, slots, static_cast<uint32_t>(m), &mt) : nullptr)
+                mt->modify(mt, mine, EXOOP_STREAM, reader);
+            BlkReadEnd(reader);
+        }
+    });
+}
+
 intptr_t CompQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
     return ExoCompGet(type, value, op, arg);
@@ -280,8 +301,20 @@ intptr_t ExoCompGet(ExoType* type, void* value, int32_t op, void* arg)
 {
     CompType* c = CompOf(type);
     void** slots = static_cast<void**>(value);
-    if (op == EXOOP_STREAM)
-        return 0; // block streams are not part of this build yet
+    if (op == EXOOP_STREAM) {
+        // One block per present member, holding the member's own stream form.
+        auto* writer = static_cast<IZtBlockWrite*>(arg);
+        for (uint32_t m = 0; m < c->count && slots; ++m) {
+            ExoType* mt = slots[m] ? MemberType(c, m) : nullptr;
+            if (!mt)
+                continue;
+            const BlockDesc desc = {c->members[m].id, c->members[m].name};
+            BlkWriteBlock(writer, &desc, 0);
+            mt->query(mt, slots[m], EXOOP_STREAM, writer);
+            BlkWriteEnd(writer);
+        }
+        return 1;
+    }
     const int i = MemberIndex(c, static_cast<uint32_t>(op));
     if (i < 0 || !slots)
         return 0;
@@ -311,7 +344,11 @@ intptr_t ExoCompSet(ExoType* type, void* value, int32_t op, void* arg)
         }
         return 1;
     }
-    if (op == EXOOP_STREAM || op == EXOOP_SHUTDOWN)
+    if (op == EXOOP_STREAM) {
+        ReadMembers(c, slots, static_cast<IZtBlockRead*>(arg));
+        return 1;
+    }
+    if (op == EXOOP_SHUTDOWN)
         return -1;
     const int i = MemberIndex(c, static_cast<uint32_t>(op));
     if (i < 0)

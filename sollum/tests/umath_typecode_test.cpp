@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include <sollum/block.h>
 #include <sollum/exotype.h>
 #include <sollum/typecode.h>
 #include <sollum/units.h>
@@ -250,6 +251,93 @@ TEST_F(TypeCodeTest, CompoundTypes)
 
     ExoCompFree(type, a);
     ExoCompFree(type, b);
+}
+
+// A member type whose stream form is one 32-bit integer.
+intptr_t CountQuery(ExoType*, void* value, int32_t op, void* arg)
+{
+    if (op == EXOOP_RAW)
+        return reinterpret_cast<intptr_t>(value);
+    if (op == EXOOP_STREAM)
+        return BlkWriteI4(static_cast<IZtBlockWrite*>(arg), static_cast<int32_t*>(value), 1);
+    return 0;
+}
+
+intptr_t CountModify(ExoType*, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_RAW:
+    case EXOOP_COPY: *static_cast<int32_t*>(value) = *static_cast<int32_t*>(arg); return 1;
+    case EXOOP_STREAM: return BlkReadI4(static_cast<IZtBlockRead*>(arg), static_cast<int32_t*>(value), 1);
+    default: return -1;
+    }
+}
+
+ExoType s_count = {"test.count", 0, sizeof(int32_t), nullptr, nullptr, CountQuery, CountModify};
+
+TEST_F(TypeCodeTest, CompoundsStreamAsNestedBlocks)
+{
+    ASSERT_EQ(StreamStartup(), 1);
+    if (!ExoTypeLookup(0, "test.count"))
+        ASSERT_NE(ExoTypeDefine(&s_count), 0);
+    static const ExoCompMember kMembers[] = {
+        {0x41414141, "first", "test.count"}, // 'AAAA'
+        {0x42424242, "second", "test.count"}, // 'BBBB'
+        {0x43434343, "third", "test.count"}, // 'CCCC'
+        {0, nullptr, nullptr},
+    };
+    ExoType* type = ExoCompNewType_FromDef("test.counts", kMembers);
+    ASSERT_NE(type, nullptr);
+
+    struct Source
+    {
+        int32_t first = 7, third = -2;
+    } source;
+    WriteStream* out = MemStrmWriteCreate();
+    IZtBlockWrite* writer = BlkWriteCreate(out, BLK_MODE_BINARY);
+    static const BlockDesc kOuter[] = {{0x54455354, "test"}, {0, nullptr}}; // 'TEST'
+    BlkWriteBlock(writer, &kOuter[0], 0);
+    ExoCompWrite(&source, nullptr, type,
+                 [](void*, void* user1, uint32_t id, int) -> void* {
+                     auto* s = static_cast<Source*>(user1);
+                     return id == 0x41414141 ? &s->first : id == 0x43434343 ? &s->third : nullptr;
+                 },
+                 writer);
+    BlkWriteEnd(writer);
+    BlkWriteDestroy(writer);
+    const int64_t length = out->length;
+    auto* bytes = static_cast<unsigned char*>(MemStrmWritePurge(out, nullptr));
+    StrmWriteDestroy(out);
+    // Inside the outer block, two member blocks of 4 bytes each: 'AAAA' 0 0 0 4 <7>, 'CCCC' 0 0 0 4 <-2>.
+    ASSERT_EQ(length, 32);
+    EXPECT_EQ(memcmp(bytes, "TEST\0\0\0\x18", 8), 0);
+    EXPECT_EQ(memcmp(bytes + 8, "AAAA\0\0\0\4\0\0\0\7CCCC\0\0\0\4\xff\xff\xff\xfe", 24), 0);
+
+    ReadStream* in = MemStrmReadCreate(bytes, length, 1);
+    MemStrmFreeBlock(bytes);
+    IZtBlockRead* reader = BlkReadCreate(in, BLK_MODE_BINARY);
+    ASSERT_EQ(BlkFindBlock(reader, kOuter, 0), 0x54455354u);
+    struct Seen
+    {
+        int32_t values[3] = {0, 0, 0};
+        int present = 0;
+    } seen;
+    ExoCompRead(&seen, nullptr, type,
+                [](void*, void* user1, uint32_t id, void* raw) {
+                    auto* s = static_cast<Seen*>(user1);
+                    if (!raw)
+                        return;
+                    ++s->present;
+                    s->values[id == 0x41414141 ? 0 : id == 0x42424242 ? 1 : 2] = *static_cast<int32_t*>(raw);
+                },
+                reader);
+    BlkReadEnd(reader);
+    BlkReadDestroy(reader);
+    StrmReadDestroy(in);
+    EXPECT_EQ(seen.present, 2);
+    EXPECT_EQ(seen.values[0], 7);
+    EXPECT_EQ(seen.values[2], -2);
+    StreamShutdown();
 }
 
 } // namespace
