@@ -8,5 +8,6 @@
 #include <ztresult.h>
 #include <ztcom.h>
 #include <ztthread.h>
+#include <zthost.h>
 
 #endif /* ZTSDK_H */
