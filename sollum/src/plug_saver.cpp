@@ -72,7 +72,7 @@ std::vector<ServerRecord*> Formats(const char* className)
 
 const char* TypeLookup(const char*, const char* name, int field)
 {
-    if (!g_host.running || field < 0 || field > 2)
+    if (!g_host.running || !name || field < 0 || field > 2)
         return nullptr;
     ServerRecord* s = HostLookupServer(field == 2 ? "saver" : "loader", name, 0);
     if (!s)

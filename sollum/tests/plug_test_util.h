@@ -156,6 +156,16 @@ class HostTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Start();
+        Events().clear();
+        GlobalPortAttach("plugin-database", &g_listener, Listen);
+        DBselect("plugin", 1);
+        m_level = DBlevel();
+        DBenable(2);
+    }
+    // Starts the host and registers what the fakes need.
+    static void Start()
+    {
         ASSERT_EQ(HostStartup(), 1);
         XCOMDefineObject("test.loader", nullptr);
         XCOMAddInterface("test.loader", GUIDLookup("loader"), &g_loaderTable);
@@ -165,11 +175,6 @@ protected:
         GUIDSetClass("image", "image");
         GUIDSetAlias("scene", "0C4F1A35-7A57-4A6E-8B1E-2B56A7D9F002");
         GUIDSetClass("scene", "scene");
-        Events().clear();
-        GlobalPortAttach("plugin-database", &g_listener, Listen);
-        DBselect("plugin", 1);
-        m_level = DBlevel();
-        DBenable(2);
     }
     void TearDown() override
     {
