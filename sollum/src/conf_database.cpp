@@ -92,7 +92,7 @@ int SigLength(ConfigParm* parm)
 
 void LogKind(int kind, ConfigParm* parm)
 {
-    static const char* const names[] = {"expected ATOM parm: %s", "expected LIST parm: %s", "expected HASH parm: %s"};
+    static const char* const names[] = {"expected ATOM parm: %s\n", "expected LIST parm: %s\n", "expected HASH parm: %s\n"};
     DBLprintf(1, names[kind], parm && parm->name ? parm->name : "");
 }
 

@@ -129,13 +129,13 @@ void KitFree(ConfigKit* k)
 ConfigKit* KitDefine(const char* name, const char* path)
 {
     if (!InternalIdentOK(name, 1, "_", "_")) {
-        DBLprintf(1, "kit name {%s} illegal", name);
+        DBLprintf(1, "kit name {%s} illegal\n", name);
         return nullptr;
     }
     const std::string full = std::string("kit_") + name;
     for (ListNode* n = g_conf.kits.head; n->succ; n = n->succ)
         if (CIstrcmp(reinterpret_cast<ConfigKit*>(n)->name, full.c_str(), 1) == 0) {
-            DBLprintf(1, "kit name {%s} already defined", name);
+            DBLprintf(1, "kit name {%s} already defined\n", name);
             return nullptr;
         }
     std::string folder(strlen(path) + 2, '\0');
@@ -208,8 +208,8 @@ ConfigValue* FindKey(ConfigValueList* list, const char* key)
 // when a child value was read.
 void ReadBody(ReadContext& cx, ConfigValue* enclosing, ConfigParm* enclosingParm, bool top, bool* gotChild)
 {
-    static const char* const kKindText[] = {"expected ATOM parm: %s", "expected LIST parm: %s",
-                                            "expected HASH parm: %s"};
+    static const char* const kKindText[] = {"expected ATOM parm: %s\n", "expected LIST parm: %s\n",
+                                            "expected HASH parm: %s\n"};
     IZtBlockRead* r = cx.reader;
     for (;;) {
         const uint32_t id = BlkFindBlock(r, top ? kTopBody : kValueBody, 0);
@@ -268,7 +268,7 @@ void ReadBody(ReadContext& cx, ConfigValue* enclosing, ConfigParm* enclosingParm
             }
         }
         if (!value) {
-            DBLprintf(1, "error parsing %s", cx.where);
+            DBLprintf(1, "error parsing %s\n", cx.where);
             BlkReadEnd(r);
             continue;
         }
