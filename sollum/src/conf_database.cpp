@@ -724,6 +724,7 @@ void ConfSourceClear(ConfigSource* source)
 
 static void SourceFree(ConfigSource* s)
 {
+    ConfKitsDropSource(s);
     Remove(&s->link);
     ConfValueEmpty(&s->root);
     OrdFree(&s->imports);

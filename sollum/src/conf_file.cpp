@@ -126,7 +126,7 @@ void KitFree(ConfigKit* k)
 
 // Defines a kit for the index file at path; null (with the message logged)
 // when the name is not allowed.
-ConfigKit* KitDefine(const char* name, const char* path)
+ConfigKit* KitDefine(const char* name, const char* path, ConfigSource* source)
 {
     if (!InternalIdentOK(name, 1, "_", "_")) {
         DBLprintf(1, "kit name {%s} illegal\n", name);
@@ -146,6 +146,7 @@ ConfigKit* KitDefine(const char* name, const char* path)
         k->name = StringCopy(full.c_str());
         CkptArm1(0, StringFreeArm, k->name);
         k->folder = StringCopy(folder.c_str());
+        k->source = source;
         AddTail(&g_conf.kits, &k->link);
         return k;
     });
@@ -311,7 +312,7 @@ ZTresult ReadFile(ConfigSource* source, const char* path, ReadState& st)
             if (kitSeen || !(source->flags & SRC_KIT))
                 return ZTe_DISABLED;
             kitSeen = true;
-            st.kit = KitDefine(ReadText(st.reader, 256).c_str(), path);
+            st.kit = KitDefine(ReadText(st.reader, 256).c_str(), path, source);
             if (!st.kit)
                 return ZTe_DISABLED;
         } else if (id == EL_AND || id == EL_OR) {
@@ -559,15 +560,22 @@ ZTresult ConfigSourceRead(ConfigSource* source)
         return ZTe_NOTFOUND;
     }
     const std::string where = path;
-    ConfSourceClear(source);
+    // The old imports are let go only after the new ones are found, so that
+    // sources imported again are kept as they are.
+    OrdArray old = source->imports;
+    source->imports = OrdArray{};
+    ConfValueEmpty(&source->root);
+    ConfKitsDropSource(source);
     ZTresult code = CkptFrame([&] { return ReadFile(source, where.c_str(), st); },
                               [&] { return CkptLatchCode(); });
     if (st.reader)
         BlkReadDestroy(st.reader);
     StrmReadDestroy(st.stream);
+    for (uint32_t i = 0; i < old.count; ++i)
+        ConfSourceRelease(static_cast<ConfigSource*>(old.items[i]));
+    OrdFree(&old);
     if (code != ZTe_OK) {
-        if (st.kit)
-            KitFree(st.kit);
+        ConfKitsDropSource(source);
         ConfSourceClear(source);
     }
     return code;
@@ -635,6 +643,16 @@ void ConfFilesShutdown()
 {
     NFileShutdown();
     StreamShutdown();
+}
+
+void ConfKitsDropSource(ConfigSource* source)
+{
+    for (ListNode* n = g_conf.kits.head; n->succ;) {
+        auto* k = reinterpret_cast<ConfigKit*>(n);
+        n = n->succ;
+        if (k->source == source)
+            KitFree(k);
+    }
 }
 
 void ConfKitsFree()

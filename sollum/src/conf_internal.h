@@ -91,6 +91,7 @@ struct ConfigKit
     ListNode link;
     char* name; // "kit_" and the kit name
     char* folder;
+    ConfigSource* source; // the index file that declared it
 };
 
 struct ConfigLevel
@@ -158,3 +159,5 @@ int ConfPlatformTag(const char* tag);
 void ConfFilesStartup(void);
 void ConfFilesShutdown(void);
 void ConfKitsFree(void);
+// Forgets the kits a source declared.
+void ConfKitsDropSource(ConfigSource* source);
