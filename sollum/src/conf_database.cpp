@@ -8,6 +8,8 @@
 #include <time.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <lingra/lang.h>
 
@@ -437,17 +439,34 @@ void MergeChildren(ConfigValue* source, ConfigValue* merged, int owned)
             continue;
         if (g_conf.partialPass && (parm->flags & PARM_FROZEN))
             continue;
+        ConfigValueList* ml = FirstValue(list) ? ConfListMake(merged, parm) : nullptr;
+        // Keys of a long hash are found through an index instead of one
+        // search of the merged list per value.
+        std::unordered_map<std::string_view, ConfigValue*> index;
+        const bool indexed = parm->kind == CONFIG_HASH && FirstValue(list) && NextValue(FirstValue(list));
+        if (indexed)
+            for (ConfigValue* m = FirstValue(ml); m; m = NextValue(m))
+                index.emplace(m->key ? m->key : "", m);
         for (ConfigValue* sv = FirstValue(list); sv; sv = NextValue(sv)) {
             ConfigValue* m = nullptr;
-            ConfigValueList* ml = ConfListMake(merged, parm);
             if (parm->kind == CONFIG_LIST) {
                 m = ConfValueNew(ml, nullptr);
             } else {
-                m = parm->kind == CONFIG_ATOM ? FirstValue(ml) : FindKey(ml, sv->key);
+                if (parm->kind == CONFIG_ATOM) {
+                    m = FirstValue(ml);
+                } else if (indexed) {
+                    auto it = index.find(sv->key ? sv->key : "");
+                    m = it == index.end() ? nullptr : it->second;
+                } else {
+                    m = FindKey(ml, sv->key);
+                }
                 if (!m) {
                     m = ConfValueNew(ml, nullptr);
-                    if (parm->kind == CONFIG_HASH)
+                    if (parm->kind == CONFIG_HASH) {
                         m->key = StringCopy(sv->key ? sv->key : "");
+                        if (indexed)
+                            index.emplace(m->key, m);
+                    }
                 } else if (m->origin && !(parm->flags & PARM_MERGE)) {
                     ConfValueEmpty(m);
                 }
