@@ -123,7 +123,8 @@ void Unregister(CloudTriangle* t)
                 p = nullptr;
 }
 
-// The piece-making rule: area, edge splits, registration, list.
+// Makes a piece: its area, the splits of its edges, its registration on
+// them and its list.
 void MakePiece(SurfaceCloud* c, CloudEdge* e0, CloudEdge* e1, CloudEdge* e2)
 {
     auto* t = static_cast<CloudTriangle*>(GoPoolAlloc(c->pool, sizeof(CloudTriangle)));

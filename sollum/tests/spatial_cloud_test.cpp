@@ -111,6 +111,10 @@ TEST_F(SurfaceCloudTest, MinimumDistance)
     Feed(c.get(), Triangle(0, 0, 2, 0, 0, 2, 400, 400, 400));
     Feed(c.get(), Triangle(2, 0, 2, 2, 0, 2, 400, 400, 400));
     ASSERT_GT(s.points.size(), 100u);
+    // A second distance keeps the octree and the points it holds.
+    Octree* kept = c->octree;
+    SurfaceCloudSetCollision(c.get(), d);
+    EXPECT_EQ(c->octree, kept);
     for (size_t i = 0; i < s.points.size(); i++)
         for (size_t j = i + 1; j < s.points.size(); j++) {
             const double dx = s.points[i][0] - s.points[j][0], dy = s.points[i][1] - s.points[j][1];
