@@ -18,6 +18,11 @@ elseif(GLISTEN_SANITIZE)
   add_link_options(-fsanitize=${GLISTEN_SANITIZE})
 endif()
 
+# Fuzzing builds (clang): coverage instrumentation for every library.
+if(GLISTEN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # glisten_library(NAME SOURCES... [LINK libs...])
 #   A shared engine library whose public headers live in NAME/include and
 #   whose sources live in NAME/src. Sources are globbed so that new files of a

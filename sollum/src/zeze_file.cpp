@@ -3,6 +3,7 @@
 #include <lingra/lang.h>
 #include <sollum/debug.h>
 #include <sollum/math.h>
+#include <sollum/nfile.h>
 #include <sollum/path.h>
 #include <sollum/zezefile.h>
 
@@ -149,12 +150,12 @@ std::string ParentOf(const std::string& path)
     return folder;
 }
 
-// The local form of a path handed to another program. A leading alias
-// ("res:...") is not resolved here; the file service resolves aliases.
+// The local form of a path handed to another program, its leading alias
+// ("res:...") resolved by the file service.
 std::string LaunchPath(const char* path)
 {
-    std::string local(strlen(path) + 1, '\0');
-    NFileToLocal(local.data(), path);
+    std::string local(strlen(path) + NFILE_PATH_SIZE, '\0');
+    NFileToLocalAlias(local.data(), path);
     local.resize(strlen(local.c_str()));
     return local;
 }

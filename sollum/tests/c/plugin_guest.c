@@ -15,6 +15,9 @@
 static const ZtGUID kGuidService = {0x585FC88Fu, 0xDF38, 0x58F6, {0xA6, 0x45, 0x5F, 0x22, 0x92, 0xAD, 0x07, 0x5A}};
 static const ZtGUID kNobody = {0x0BAD0BADu, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 
+/* 27C6514D-4F79-597e-8839-17139C11169D */
+static const ZtGUID kValueService = {0x27C6514Du, 0x4F79, 0x597E, {0x88, 0x39, 0x17, 0x13, 0x9C, 0x11, 0x16, 0x9D}};
+
 typedef const ZtGUID* (*LookupSlot)(void*, const char*);
 typedef const char* (*NameSlot)(void*, const ZtGUID*);
 typedef int (*CompareSlot)(void*, const ZtGUID*, const ZtGUID*);
@@ -47,5 +50,35 @@ GUEST_API int GuestAskGlobal(void* global, const char* member, GuestAnswers* out
     out->countAfterAddRef = ((ZtAddRefFn)ZT_SLOT(service, 1))(service);
     ((ZtReleaseFn)ZT_SLOT(service, 2))(service);
     out->countAfterRelease = ((ZtReleaseFn)ZT_SLOT(service, 2))(service);
+    return 1;
+}
+
+typedef ZTresult (*CreateValueSlot)(void*, const char*, void**);
+typedef int32_t (*KindSlot)(void*);
+typedef ZTresult (*SetStringSlot)(void*, const char*);
+typedef ZTresult (*GetFltSlot)(void*, double*);
+typedef ZTresult (*GetIntSlot)(void*, int32_t*);
+typedef ZTresult (*GetStringSlot)(void*, char*, int32_t);
+
+GUEST_API int GuestUseValue(void* global, const char* typeName, const char* text, GuestValueAnswers* out)
+{
+    void* service = NULL;
+    void* value = NULL;
+    void* none = NULL;
+
+    memset(out, 0, sizeof(*out));
+    if (((ZtQueryFn)ZT_SLOT(global, 0))(global, &kValueService, &service) != ZTe_OK || !service)
+        return 0;
+    out->unknownType = ((CreateValueSlot)ZT_SLOT(service, 6))(service, "no.such.type", &none);
+    out->created = ((CreateValueSlot)ZT_SLOT(service, 6))(service, typeName, &value);
+    if (out->created == ZTe_OK && value) {
+        out->kind = ((KindSlot)ZT_SLOT(value, 6))(value);
+        out->set = ((SetStringSlot)ZT_SLOT(value, 12))(value, text);
+        ((GetFltSlot)ZT_SLOT(value, 9))(value, &out->number);
+        ((GetIntSlot)ZT_SLOT(value, 7))(value, &out->integer);
+        ((GetStringSlot)ZT_SLOT(value, 11))(value, out->raw, (int32_t)sizeof(out->raw));
+        out->released = ((ZtReleaseFn)ZT_SLOT(value, 2))(value);
+    }
+    ((ZtReleaseFn)ZT_SLOT(service, 2))(service);
     return 1;
 }

@@ -27,4 +27,20 @@ typedef struct GuestAnswers
 typedef int (*GuestAskGlobalFn)(void* global, const char* member, GuestAnswers* out);
 #define GUEST_ENTRY "GuestAskGlobal"
 
+/* What the guest reports of a value it made through the value service. */
+typedef struct GuestValueAnswers
+{
+    ZTresult created;     /* valueservice slot 6 */
+    int32_t kind;         /* value slot 6 */
+    ZTresult set;         /* value slot 12, the text given */
+    double number;        /* value slot 9 */
+    int32_t integer;      /* value slot 7 */
+    char raw[64];         /* value slot 11 */
+    ZTresult unknownType; /* slot 6 of the service for a name that names no type */
+    int32_t released;     /* value slot 2: the count left */
+} GuestValueAnswers;
+
+typedef int (*GuestUseValueFn)(void* global, const char* typeName, const char* text, GuestValueAnswers* out);
+#define GUEST_VALUE_ENTRY "GuestUseValue"
+
 #endif

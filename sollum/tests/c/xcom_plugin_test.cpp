@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <sollum/exotype.h>
 #include <sollum/guid.h>
 #include <sollum/xcom.h>
 
@@ -51,6 +52,50 @@ TEST(XcomPlugin, GuestSeesWhatTheEngineSees)
     EXPECT_EQ(XObjectRelease(global), 0);
     dlclose(module);
     XCOMShutdown();
+}
+
+TEST(XcomPlugin, GuestMakesAndReadsValues)
+{
+    ASSERT_EQ(ExoTypeStartup(), 1);
+    void* module = dlopen(GUEST_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto use = reinterpret_cast<GuestUseValueFn>(dlsym(module, GUEST_VALUE_ENTRY));
+    ASSERT_NE(use, nullptr);
+    int application = 0;
+    void* global = XObjectAllocate("global", &application, nullptr);
+
+    struct Case
+    {
+        const char* type;
+        const char* text;
+        int32_t kind;
+        double number;
+        int32_t integer;
+        const char* raw;
+    };
+    const Case cases[] = {
+        {"float", "1.5", 2, 1.5, 1, "1.5"},
+        {"distance", "2 + 50cm", 2, 2.5, 2, "2.5"},
+        {"integer", "7/2", 1, 4.0, 4, "4"},
+        {"percent", "50", 2, 0.5, 0, "0.5"},
+        {"string", "12.5 apples", 3, 12.5, 12, "12.5 apples"},
+    };
+    for (const Case& c : cases) {
+        GuestValueAnswers answers;
+        ASSERT_EQ(use(global, c.type, c.text, &answers), 1) << c.type;
+        EXPECT_EQ(answers.created, ZTe_OK) << c.type;
+        EXPECT_EQ(answers.unknownType, ZTe_NOTFOUND);
+        EXPECT_EQ(answers.kind, c.kind) << c.type;
+        EXPECT_EQ(answers.set, ZTe_OK) << c.type;
+        EXPECT_DOUBLE_EQ(answers.number, c.number) << c.type;
+        EXPECT_EQ(answers.integer, c.integer) << c.type;
+        EXPECT_STREQ(answers.raw, c.raw) << c.type;
+        EXPECT_EQ(answers.released, 0) << c.type; // the value went with its object
+    }
+
+    EXPECT_EQ(XObjectRelease(global), 0);
+    dlclose(module);
+    ExoTypeShutdown();
 }
 
 } // namespace

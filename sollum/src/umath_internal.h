@@ -1,0 +1,122 @@
+// umath_internal.h -- shared inside the value types, the value objects and
+// the expression evaluator.
+#pragma once
+
+#include <stdint.h>
+
+#include <ztcom.h>
+
+#include <sollum/evaluate.h>
+#include <sollum/exotype.h>
+
+// --- Built-in type records (static, registered by the registry's start) -----
+
+extern ExoType UmathTypeInteger, UmathTypeBoolean, UmathTypeAxis, UmathTypeMemory, UmathTypePixel;
+extern ExoType UmathTypeFloat, UmathTypeDistance, UmathTypePercent, UmathTypeAngle, UmathTypeTime;
+extern ExoType UmathTypeLight, UmathTypeFPixel, UmathTypeUVCoord, UmathTypeColor1;
+extern ExoType UmathTypeString, UmathTypeFilePath;
+extern ExoType UmathTypeFloat3, UmathTypeDistance3, UmathTypePercent3, UmathTypeAngle3, UmathTypeColor;
+extern ExoType UmathTypeMatrix3, UmathTypeMatrix4;
+
+// The shared "float" modify handler: every floating-point type passes it
+// the operations it does not answer itself.
+intptr_t UmathFloatModify(ExoType* type, void* value, int32_t op, void* arg);
+
+// Calendar types ("datetime", "date", "timeofday"): registered when their
+// records are provided (null until then).
+extern ExoType* UmathTypeDateTimePtr;
+extern ExoType* UmathTypeDatePtr;
+extern ExoType* UmathTypeTimeOfDayPtr;
+
+// --- GUIDs kept at start for the interface tests ----------------------------
+
+struct UmathGuids
+{
+    const ZtGUID* service;
+    const ZtGUID* value;
+    const ZtGUID* step;
+    const ZtGUID* stream;
+    const ZtGUID* rawText;
+    const ZtGUID* text;
+    const ZtGUID* array;
+    const ZtGUID* matrix;
+    const ZtGUID* pointer;
+    const ZtGUID* attributes;
+};
+
+extern UmathGuids g_umathGuids;
+
+bool UmathSameGuid(const ZtGUID* a, const ZtGUID* b);
+
+// --- Registry pieces ---------------------------------------------------------
+
+// The whole-number suffix (".0" with a point as decimal separator).
+const char* UmathWholeSuffix();
+// The fixed-point number text (see EncodeDouble) into out, which holds
+// room + 1 bytes; decimals are not clamped here. Answers 1 when the number
+// came out as "0".
+int UmathFixedText(double x, char* out, int room, int decimals, bool suffix);
+// A type again by its code, from the by-code array only.
+ExoType* UmathLookupCode(int32_t code);
+// Registers a type under the next dynamic code (the definition path).
+int32_t UmathDefine(ExoType* type);
+
+// The global port "units" (its events tell of changed display systems) and
+// the owner key that sends on it carry.
+struct Port;
+Port* UmathUnitsPort();
+void* UmathUnitsKey();
+
+// Lookup of names that begin with '@' (compound types of letters); set by
+// the module that builds them.
+typedef ExoType* (*UmathCompoundFn)(const char* name);
+void UmathSetCompoundLookup(UmathCompoundFn fn);
+
+// --- Value objects (their object types are set up by the registry's start) ---
+
+void UmathValueSetup();
+// The value object types of the vector, matrix and pointer values.
+void UmathVectorObjectsSetup();
+void UmathPointerObjectsSetup();
+
+// --- Display systems ---------------------------------------------------------
+//
+// The settings and text forms of the unit, time, light, colour and percent
+// systems as the floating-point types see them (umath_float_systems.cpp).
+
+// Decimal nice step of x: mantissas 1 and 10 plus 2 (mask bit 0), 2.5 (bit 1)
+// and 5 (bit 2); mode 0 nearest (ties up), positive up, negative down.
+double UmathNiceStep(double x, int mask, int mode);
+
+int UmathPercentSystem();
+// Distances.
+const ExprTermSet* UmathDistanceTerms();
+double UmathStandardUnitLength();
+// Writes a non-negative distance in the active unit system within room.
+void UmathEncodeUnits(char* buffer, double x, int room);
+double UmathNiceUnitStep(double x, int mask, int mode);
+// Times.
+int UmathTimeSystem();
+double UmathTimeFPS();
+int UmathFrameSnap();
+const ExprTermSet* UmathTimeTerms();
+void UmathEncodeTime(char* buffer, double seconds, int room);
+// Light.
+int UmathLightSystem();
+double UmathLightEfficacy();
+const ExprTermSet* UmathLightTerms();
+// Colour components.
+int UmathColorSystem();
+void UmathEncodeColor(char* buffer, double x, int room);
+double UmathParseColor(const char* text, int system);
+
+// --- Helpers of the handlers -------------------------------------------------
+
+// Copies text into the caller's record, cut to its length; answers the
+// buffer (0 for a null record or a length below 1).
+intptr_t UmathPutText(ExoTextBuf* buf, const char* text);
+
+inline intptr_t UmathPtr(const void* p)
+{
+    return reinterpret_cast<intptr_t>(p);
+}
