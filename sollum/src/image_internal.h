@@ -47,9 +47,24 @@ void ImageDirectDefine(void);
 void ImageIndexDefine(void);
 void ImageLevelDefine(void);
 void ImageServiceDefine(void);
+void ImageAttrDefine(void);
 
-// The attribute list of a new image (a sub-object of outer), or null while
-// the attribute system is not there; released with the image.
+// The asynchronous global port "images" (alive while the library runs) and
+// the owner key its events are sent with. Events carry an ImagePortEvent
+// (code 1 changed rectangle, 2 end of an edit, 3 dropped from a cache), made
+// with StdAlloc and holding a reference on its image; the port releases
+// both after delivery.
+struct Port;
+extern Port* g_imagesPort;
+extern int g_imagesPortKey;
+struct ImagePortEvent
+{
+    void* image;
+    int x0, y0, x1, y1;
+};
+
+// The attribute list of a new image (a sub-object of outer, which holds
+// the list's only reference); released with the image.
 void* ImageAttrListCreate(void* outer);
 void ImageAttrListRelease(void* list);
 // Add-attribute slot of every image: adds to the list.

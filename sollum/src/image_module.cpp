@@ -3,6 +3,9 @@
 // image and the alpha reciprocal table.
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
+#include <sollum/exotype.h>
+#include <sollum/heap.h>
+#include <sollum/port.h>
 #include <sollum/guid.h>
 #include <sollum/image.h>
 #include <sollum/math.h>
@@ -11,6 +14,9 @@
 #include <sollum/xcom.h>
 
 #include "image_internal.h"
+
+Port* g_imagesPort;
+int g_imagesPortKey;
 
 namespace {
 
@@ -38,6 +44,77 @@ void ReleaseArm(void* ifc)
     XObjectRelease(ifc);
 }
 
+// Queued events of the "images" port: the image reference and the record.
+void ReleaseEvent(void* data, uint32_t)
+{
+    auto* e = static_cast<ImagePortEvent*>(data);
+    if (e->image)
+        XObjectRelease(e->image);
+    FreeHeap(e, sizeof(ImagePortEvent));
+}
+
+void DestroyPortArm()
+{
+    PortDestroy(g_imagesPort);
+    g_imagesPort = nullptr;
+}
+
+// The value type "image": one image reference per value.
+void* ImageValueAlloc(ExoType* type)
+{
+    return StdAlloc(sizeof(void*));
+}
+
+void ImageValueFree(ExoType*, void* value)
+{
+    void* image = *static_cast<void**>(value);
+    if (image)
+        XObjectRelease(image);
+    FreeHeap(value, sizeof(void*));
+}
+
+void StoreImage(void* value, void* image)
+{
+    void** cell = static_cast<void**>(value);
+    if (image)
+        XObjectAddRef(image);
+    if (*cell)
+        XObjectRelease(*cell);
+    *cell = image;
+}
+
+intptr_t ImageValueQuery(ExoType*, void* value, int32_t op, void*)
+{
+    void* image = value ? *static_cast<void**>(value) : nullptr;
+    switch (op) {
+    case EXOOP_OBJECT:
+        return reinterpret_cast<intptr_t>(image ? XObjectAddRef(image) : nullptr);
+    case EXOOP_RAW:
+        return reinterpret_cast<intptr_t>(image);
+    default:
+        return 0; // unknown to the type: no answer
+    }
+}
+
+intptr_t ImageValueModify(ExoType*, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_COPY:
+        StoreImage(value, arg ? *static_cast<void**>(arg) : nullptr);
+        return 1;
+    case EXOOP_RAW:
+        StoreImage(value, arg);
+        return 1;
+    case EXOOP_STREAM:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+ExoType s_imageValueType = {"image", 0, sizeof(void*), ImageValueAlloc, ImageValueFree, ImageValueQuery,
+                            ImageValueModify};
+
 void NameGuids()
 {
     g_imageGuids.image = Guid("image", ZT_GUID_IMAGE);
@@ -55,7 +132,7 @@ void NameGuids()
     g_imageGuids.indexWrite = Guid(nullptr, ZT_GUID_INDEXIMAGEWRITE);
     g_imageGuids.levels = Guid(nullptr, ZT_GUID_IMAGELEVELS);
     g_imageGuids.layeredWrite = Guid(nullptr, ZT_GUID_LAYEREDIMAGEWRITE);
-    g_imageGuids.attributes = Guid(nullptr, "F593A2C2-484C-5E12-9C06-83C3EAFE9553");
+    g_imageGuids.attributes = Guid(nullptr, ZT_GUID_ATTRIBUTES);
     g_imageGuids.service = Guid(nullptr, ZT_GUID_IMAGESERVICE);
 }
 
@@ -67,7 +144,8 @@ int ImageStartup(void)
         if (!XCOMStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, XCOMShutdown);
-        // STREAM HOOK: the stream system starts here once it is part of the library.
+        // STREAM HOOK: the stream system starts here once the image files
+        // family reads and writes streams.
         if (!VMathStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, VMathShutdown);
@@ -76,6 +154,12 @@ int ImageStartup(void)
         if (!MTStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, MTShutdown);
+        if (!ExoTypeStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, ExoTypeShutdown);
+        if (!PortsStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, PortsShutdown);
 
         NameGuids();
         // IMAGE-STACK HOOK: the two evaluation paths of the "imageStack"
@@ -85,7 +169,8 @@ int ImageStartup(void)
         ImageIndexDefine();
         ImageLevelDefine();
         ImageServiceDefine();
-        // VALUE-TYPE HOOK: the "image" value type is registered here.
+        ImageAttrDefine();
+        ExoTypeDefine(&s_imageValueType);
 
         ImageResampleStart();
         CkptArm0(0, ImageResampleStop);
@@ -114,7 +199,11 @@ int ImageStartup(void)
         s_alphaRecip[0] = 1.0f;
         for (int i = 1; i < 256; ++i)
             s_alphaRecip[i] = 255.0f / static_cast<float>(i);
-        // PORT HOOK: the asynchronous global port "images" is acquired here.
+        g_imagesPort = GlobalPortAcquire("images", nullptr, &g_imagesPortKey, nullptr);
+        if (!g_imagesPort)
+            CkptRecover(ZTe_OUTOFMEMORY);
+        CkptArm0(0, DestroyPortArm);
+        PortSetAsync(g_imagesPort, ReleaseEvent);
     });
 }
 
@@ -124,9 +213,12 @@ void ImageShutdown(void)
         ImageResampleStop();
         XObjectRelease(s_pixelImage);
         s_pixelImage = nullptr;
+        DestroyPortArm();
         MTDestroySemaphore(s_cacheLock);
         MTDestroySemaphore(s_changeLock);
         s_cacheLock = s_changeLock = nullptr;
+        PortsShutdown();
+        ExoTypeShutdown();
         MTShutdown();
         VMathShutdown();
         XCOMShutdown();

@@ -2,6 +2,8 @@
 // service on "global", the alpha reciprocal table.
 #include "capture.h"
 
+#include <sollum/exotype.h>
+#include <sollum/port.h>
 #include <sollum/resample.h>
 
 #include "image_test_util.h"
@@ -35,6 +37,27 @@ TEST(ImageModule, NamesAndTables)
     EXPECT_STREQ(GUIDGetString(image), "C015F276-AC42-5B2D-B04B-9357FBC8C6A4");
     EXPECT_STREQ(GUIDClassName(GUIDLookup(ZT_GUID_INDEXIMAGE)), "image");
     EXPECT_NE(GUIDLookup("layeredimage"), nullptr);
+
+    // The asynchronous port "images".
+    Port* port = GlobalPortAcquire("images", nullptr, nullptr, nullptr);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->async, 1);
+
+    // The value type "image" holds one reference.
+    ExoType* type = ExoTypeLookup(0, "image");
+    ASSERT_NE(type, nullptr);
+    {
+        Ref img(ImageCreate(4, 1, 1));
+        void* value = ExoAlloc(type);
+        EXPECT_EQ(type->modify(type, value, EXOOP_RAW, img.get()), 1);
+        EXPECT_EQ(reinterpret_cast<void*>(type->query(type, value, EXOOP_RAW, nullptr)), img.get());
+        void* held = reinterpret_cast<void*>(type->query(type, value, EXOOP_OBJECT, nullptr));
+        EXPECT_EQ(held, img.get());
+        XObjectRelease(held);
+        EXPECT_EQ(type->modify(type, value, EXOOP_STREAM, nullptr), 1);
+        EXPECT_EQ(type->modify(type, value, EXOOP_CLEAR, nullptr), -1);
+        ExoFree(type, value);
+    }
 
     const float* recip = ImageAlphaReciprocals();
     EXPECT_EQ(recip[0], 1.0f);
