@@ -78,6 +78,9 @@ void UmathValueSetup();
 // The value object types of the vector, matrix and pointer values.
 void UmathVectorObjectsSetup();
 void UmathPointerObjectsSetup();
+// The attribute-backed value objects ("attr.wrap", "dynattributes",
+// "ordvaluearray").
+void UmathAttribObjectsSetup();
 
 // --- Display systems ---------------------------------------------------------
 //
