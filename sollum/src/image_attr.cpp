@@ -1,8 +1,9 @@
-// image_attr.cpp -- the attribute list every image owns ("image.attributes",
-// an IZtAttributes object made as a sub-object of its image), and the
-// attribute operations on any image.
+// image_attr.cpp -- the attribute list every image owns (a dynamic
+// attribute list made as a sub-object of its image), and the attribute
+// operations on any image.
 #include <string.h>
 
+#include <sollum/attrib.h>
 #include <sollum/ckpt.h>
 #include <sollum/exotype.h>
 #include <sollum/heap.h>
@@ -13,185 +14,9 @@
 
 #include "image_internal.h"
 
-namespace {
-
-struct AttrEntry
-{
-    char* name;
-    ExoType* type;
-    void* value;
-};
-
-struct AttrList
-{
-    OrdArray entries;
-};
-
-inline AttrList* ListOf(void* self)
-{
-    return static_cast<AttrList*>(XObjectPtr(self));
-}
-
-void FreeEntry(void* raw)
-{
-    auto* e = static_cast<AttrEntry*>(raw);
-    if (e->value)
-        ExoFree(e->type, e->value);
-    StringFree(e->name);
-    FreeHeap(e, sizeof(AttrEntry));
-}
-
-void ListRef(void* data, int flag)
-{
-    if (flag)
-        return;
-    auto* l = static_cast<AttrList*>(data);
-    OrdFreeAll(&l->entries, FreeEntry);
-    FreeHeap(l, sizeof(AttrList));
-}
-
-AttrEntry* EntryAt(void* self, uint32_t index)
-{
-    AttrList* l = ListOf(self);
-    return index < l->entries.count ? static_cast<AttrEntry*>(l->entries.items[index]) : nullptr;
-}
-
-int32_t Kind(const AttrEntry* e)
-{
-    const intptr_t k = e->type->query(e->type, e->value, EXOOP_KIND, nullptr);
-    return (k >= EXOKIND_INTEGER && k <= EXOKIND_STRING) ? static_cast<int32_t>(k) : EXOKIND_OTHER;
-}
-
-// Runs fn on a value object over the entry's raw value.
-template <class Fn>
-ZTresult WithValue(void* self, uint32_t index, Fn fn) noexcept
-{
-    return CkptBoundary([&]() -> ZTresult {
-        AttrEntry* e = EntryAt(self, index);
-        if (!e)
-            return ZTe_OUTOFBOUNDS;
-        void* value = ExoValueToExport(e->type, e->value, 1);
-        if (!value)
-            CkptRecover(ZTe_FAILED);
-        CkptArm1(1, [](void* v) { XObjectRelease(v); }, value);
-        return fn(value, static_cast<IZtValue*>(value)->table);
-    });
-}
-
-int32_t AttrCount(void* self)
-{
-    return static_cast<int32_t>(ListOf(self)->entries.count);
-}
-
-ZTresult AttrName(void* self, uint32_t index, const char** name)
-{
-    AttrEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    *name = e->name;
-    return ZTe_OK;
-}
-
-ZTresult AttrLookup(void* self, const char* name, uint32_t* index)
-{
-    AttrList* l = ListOf(self);
-    for (uint32_t i = 0; i < l->entries.count; ++i) {
-        if (strcmp(static_cast<AttrEntry*>(l->entries.items[i])->name, name) == 0) {
-            *index = i;
-            return ZTe_OK;
-        }
-    }
-    return ZTe_NOTFOUND;
-}
-
-ZTresult AttrType(void* self, uint32_t index, int32_t* kind)
-{
-    AttrEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    *kind = Kind(e);
-    return ZTe_OK;
-}
-
-ZTresult AttrTypeName(void* self, uint32_t index, const char** name)
-{
-    AttrEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    *name = e->type->name;
-    return ZTe_OK;
-}
-
-const void* AttrHints(void*, uint32_t)
-{
-    return nullptr;
-}
-
-ZTresult AttrValue(void* self, uint32_t index, void** out, int32_t writable) noexcept
-{
-    return CkptBoundary([&]() -> ZTresult {
-        AttrEntry* e = EntryAt(self, index);
-        if (!e)
-            return ZTe_OUTOFBOUNDS;
-        *out = ExoValueToExport(e->type, e->value, writable);
-        return *out ? ZTe_OK : ZTe_FAILED;
-    });
-}
-
-ZTresult AttrGetInt(void* self, uint32_t index, int32_t* out)
-{
-    return WithValue(self, index, [&](void* v, const IZtValueTable* t) { return t->GetInt(v, out); });
-}
-
-ZTresult AttrSetInt(void* self, uint32_t index, int32_t value)
-{
-    return WithValue(self, index, [&](void* v, const IZtValueTable* t) { return t->SetInt(v, value); });
-}
-
-ZTresult AttrGetFlt(void* self, uint32_t index, double* out)
-{
-    return WithValue(self, index, [&](void* v, const IZtValueTable* t) { return t->GetFlt(v, out); });
-}
-
-ZTresult AttrSetFlt(void* self, uint32_t index, double value)
-{
-    return WithValue(self, index, [&](void* v, const IZtValueTable* t) { return t->SetFlt(v, value); });
-}
-
-ZTresult AttrGetString(void* self, uint32_t index, char* buffer, int32_t size)
-{
-    return WithValue(self, index, [&](void* v, const IZtValueTable* t) { return t->GetString(v, buffer, size); });
-}
-
-ZTresult AttrSetString(void* self, uint32_t index, const char* text)
-{
-    return WithValue(self, index, [&](void* v, const IZtValueTable* t) { return t->SetString(v, text); });
-}
-
-IZtAttributesTable s_attrTable = {nullptr,    nullptr,    nullptr,    AttrCount,  AttrName,    AttrLookup,
-                                  AttrType,   AttrTypeName, AttrHints, AttrValue, AttrGetInt, AttrSetInt,
-                                  AttrGetFlt, AttrSetFlt, AttrGetString, AttrSetString};
-
-void FreeListArm(void* l)
-{
-    FreeHeap(l, sizeof(AttrList));
-}
-
-} // namespace
-
-void ImageAttrDefine(void)
-{
-    XCOMDefineObject("image.attributes", ListRef);
-    XCOMAddInterface("image.attributes", g_imageGuids.attributes, &s_attrTable);
-}
-
 void* ImageAttrListCreate(void* outer)
 {
-    return CkptInner<void*>(nullptr, [&] {
-        auto* l = static_cast<AttrList*>(StdAlloc(sizeof(AttrList)));
-        CkptArm1(0, FreeListArm, l);
-        return XObjectSubAllocate("image.attributes", l, outer, g_imageGuids.attributes);
-    });
+    return DynAttrSubAlloc(outer);
 }
 
 void ImageAttrListRelease(void* list)
@@ -204,25 +29,17 @@ ZTresult ImageAttrListAdd(void* list, const char* name, const char* typeName, ui
 {
     if (!list || !name || !typeName)
         return ZTe_INVALIDARG;
-    if (AttrLookup(list, name, index) == ZTe_OK)
-        return ZTe_OK; // a present name keeps its entry, index and type
-    ExoType* type = ExoTypeLookup(0, typeName);
-    if (!type)
-        return ZTe_NOTFOUND;
-    AttrList* l = ListOf(list);
-    auto* e = static_cast<AttrEntry*>(StdAlloc(sizeof(AttrEntry)));
-    CkptArm2PS(0, StdFreeArm, e, sizeof(AttrEntry));
-    e->type = type;
-    e->name = StringCopy(name);
-    CkptArm1(0, StringFreeArm, e->name);
-    e->value = ExoAlloc(type);
-    if (!e->value)
-        CkptRecover(ZTe_OUTOFMEMORY);
-    CkptArm2(0, [](void* t, void* v) { ExoFree(static_cast<ExoType*>(t), v); }, type, e->value);
-    if (!OrdAppend(&l->entries, e))
-        CkptRecover(ZTe_OUTOFMEMORY);
-    *index = l->entries.count - 1;
-    return ZTe_OK;
+    // A present name keeps its entry, index and type, whatever type is asked.
+    const int present = AttribIDLookup(static_cast<IZtAttributes*>(list), name);
+    if (present >= 0) {
+        *index = static_cast<uint32_t>(present);
+        return ZTe_OK;
+    }
+    int added = -1;
+    const ZTresult r = DynAttrAddAttribute(list, name, typeName, &added);
+    if (ZT_SUCCEEDED(r))
+        *index = static_cast<uint32_t>(added);
+    return r;
 }
 
 void* ImageAttrListQuery(void* list)

@@ -47,7 +47,6 @@ void ImageDirectDefine(void);
 void ImageIndexDefine(void);
 void ImageLevelDefine(void);
 void ImageServiceDefine(void);
-void ImageAttrDefine(void);
 
 // The asynchronous global port "images" (alive while the library runs) and
 // the owner key its events are sent with. Events carry an ImagePortEvent

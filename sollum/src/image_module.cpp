@@ -169,7 +169,6 @@ int ImageStartup(void)
         ImageIndexDefine();
         ImageLevelDefine();
         ImageServiceDefine();
-        ImageAttrDefine();
         ExoTypeDefine(&s_imageValueType);
 
         ImageResampleStart();
