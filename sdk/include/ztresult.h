@@ -61,6 +61,9 @@ typedef int32_t ZTresult;
 #define ZTe_MT_FAIL ZT_RESULT(0x84300001)
 #define ZTe_BADMODULE ZT_RESULT(0x84300002)
 
+/* File service (0x860000xx) */
+#define ZTe_FILE_SKIPPED ZT_RESULT(0x86000001) /* a file skipped at the user's choice */
+
 /* Bootstrap (0x853000xx): a start function's failure is this base plus its code */
 #define ZTe_BOOTSTRAP_BASE ZT_RESULT(0x85300000)
 

@@ -461,6 +461,7 @@ void UmathValueSetup()
     XCOMAddInterface("exo", g_umathGuids.text, &s_textTable);
     UmathVectorObjectsSetup();
     UmathPointerObjectsSetup();
+    UmathAttribObjectsSetup();
 }
 
 void* ExoWrapValue(ExoType* type, void* value, int flags)

@@ -307,6 +307,7 @@ TEST_F(MT, StopWaitsForKillProtectionThenWakesTheThread)
 
 TEST_F(MT, ThreadLetGoByAStopKeepsItsRecordUntilItEnds)
 {
+    static std::atomic<int> started{0};
     static std::atomic<int> release{0};
     static std::atomic<int> ended{0};
     Freed freed;
@@ -314,6 +315,7 @@ TEST_F(MT, ThreadLetGoByAStopKeepsItsRecordUntilItEnds)
     MTThread* t = MTThreadCreate(
         [](MTThread*, void* arg) -> int32_t {
             auto* block = static_cast<char*>(MTSlotGet(static_cast<MTSlot*>(arg)));
+            started = 1;
             while (!release.load())
                 MSSleep(1);
             block[0] = 1; // still its own
@@ -325,6 +327,8 @@ TEST_F(MT, ThreadLetGoByAStopKeepsItsRecordUntilItEnds)
     {
         DebugCapture cap;
         MTThreadRun(t);
+        // A thread let go before it starts never runs its function.
+        ASSERT_TRUE(Eventually([&] { return started.load() == 1; }));
         MTThreadStop(t); // ignored: the thread is let go
         EXPECT_NE(cap.str().find("did not stop; left to end by itself"), std::string::npos);
     }

@@ -21,11 +21,6 @@
 
 #define NFILE_PATH_SIZE 1024
 
-// NFileLocate: the file was skipped at the user's choice.
-#ifndef ZTe_FILE_SKIPPED
-#define ZTe_FILE_SKIPPED ZT_RESULT(0x86000001)
-#endif
-
 // Alias clients offer their aliases one by one: resolver(callback, data,
 // aliasableOnly) calls callback(data, aliasName, aliasFolder) for each alias
 // and stops at the first non-zero result, which it returns (0 when none).
