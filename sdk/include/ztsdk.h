@@ -9,5 +9,6 @@
 #include <ztcom.h>
 #include <ztthread.h>
 #include <ztimage.h>
+#include <ztconfig.h>
 
 #endif /* ZTSDK_H */
