@@ -8,6 +8,8 @@
 #include <ztresult.h>
 #include <ztcom.h>
 #include <ztthread.h>
+#include <ztimage.h>
+#include <ztconfig.h>
 #include <zthost.h>
 
 #endif /* ZTSDK_H */
