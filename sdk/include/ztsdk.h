@@ -10,5 +10,6 @@
 #include <ztthread.h>
 #include <ztimage.h>
 #include <ztconfig.h>
+#include <zthost.h>
 
 #endif /* ZTSDK_H */
