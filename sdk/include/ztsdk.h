@@ -8,5 +8,6 @@
 #include <ztresult.h>
 #include <ztcom.h>
 #include <ztthread.h>
+#include <ztlog.h>
 
 #endif /* ZTSDK_H */
