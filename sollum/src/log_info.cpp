@@ -595,19 +595,20 @@ int LogInfoBlockDefine(const char* name, const LogInfoBlockRow* rows)
     if (!g_log.lock || !name)
         return 0;
     return CkptGuard(0, [&] {
-        auto* b = static_cast<LogInfoBlockRec*>(StdAlloc(sizeof(LogInfoBlockRec)));
-        CkptArm1(0, FreeBlockArm, b);
-        b->name = StringCopy(name);
-        b->rows = rows;
-        while (rows && rows[b->count].name)
-            ++b->count;
-        void* block = XObjectAllocate("loginfoblock.internal", b, g_log.guidBlock);
-        b->self = block;
-        return CkptInner(0, [&] {
-            CkptArm1(0, ReleaseArm, block);
-            AddReg(name, nullptr, block);
-            return 1;
+        // The record belongs to the object once it exists.
+        void* block = CkptInner<void*>(nullptr, [&] {
+            auto* b = static_cast<LogInfoBlockRec*>(StdAlloc(sizeof(LogInfoBlockRec)));
+            CkptArm1(0, FreeBlockArm, b);
+            b->name = StringCopy(name);
+            b->rows = rows;
+            while (rows && rows[b->count].name)
+                ++b->count;
+            b->self = XObjectAllocate("loginfoblock.internal", b, g_log.guidBlock);
+            return b->self;
         });
+        CkptArm1(0, ReleaseArm, block);
+        AddReg(name, nullptr, block);
+        return 1;
     });
 }
 
