@@ -8,5 +8,6 @@
 #include <ztresult.h>
 #include <ztcom.h>
 #include <ztthread.h>
+#include <ztimage.h>
 
 #endif /* ZTSDK_H */
