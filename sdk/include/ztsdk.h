@@ -11,5 +11,6 @@
 #include <ztimage.h>
 #include <ztconfig.h>
 #include <zthost.h>
+#include <ztlog.h>
 
 #endif /* ZTSDK_H */
