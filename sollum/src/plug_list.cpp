@@ -355,7 +355,8 @@ int LoaderFindAny(const char* path, const char* const* classNames, ZtLoadCallbac
         request.flags = flags;
         request.callback = callback;
         request.data = data;
-        request.result = ZTe_OK;
+        // No loader tested leaves this: a file no loader takes is not loaded.
+        request.result = ZTe_NOTFOUND;
         LoaderLock lock;
         if (s_depth >= LOADER_MAX_NESTING) {
             DBLprintf(1, "recognition of %s refused: %d recognitions are in progress\n", local, s_depth);
