@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libxml2-utils
+  imagemagick
 )
 
 missing=()

@@ -8,6 +8,9 @@
 #include <ztresult.h>
 #include <ztcom.h>
 #include <ztthread.h>
+#include <ztimage.h>
+#include <ztconfig.h>
+#include <zthost.h>
 #include <ztlog.h>
 
 #endif /* ZTSDK_H */

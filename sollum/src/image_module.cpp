@@ -1,0 +1,230 @@
+// image_module.cpp -- start and stop of the image library: GUID names, the
+// image object types, the image service on "global", the locks, the 1 by 1
+// image and the alpha reciprocal table.
+#include <sollum/ckpt.h>
+#include <sollum/debug.h>
+#include <sollum/exotype.h>
+#include <sollum/heap.h>
+#include <sollum/port.h>
+#include <sollum/guid.h>
+#include <sollum/image.h>
+#include <sollum/math.h>
+#include <sollum/module.h>
+#include <sollum/mt.h>
+#include <sollum/xcom.h>
+
+#include "image_internal.h"
+
+Port* g_imagesPort;
+int g_imagesPortKey;
+
+namespace {
+
+ZtModuleCount s_module;
+void* s_changeLock;
+void* s_cacheLock;
+void* s_pixelImage; // the 1 by 1 image of format 4
+float s_alphaRecip[256];
+
+const ZtGUID* Guid(const char* name, const char* text)
+{
+    const ZtGUID* guid = name ? GUIDSetAlias(name, text) : GUIDLookup(text);
+    if (!guid)
+        CkptRecover(ZTe_STARTUP);
+    return guid;
+}
+
+void DestroySemaphoreArm(void* semaphore)
+{
+    MTDestroySemaphore(semaphore);
+}
+
+void ReleaseArm(void* ifc)
+{
+    XObjectRelease(ifc);
+}
+
+// Queued events of the "images" port: the image reference and the record.
+void ReleaseEvent(void* data, uint32_t)
+{
+    auto* e = static_cast<ImagePortEvent*>(data);
+    if (e->image)
+        XObjectRelease(e->image);
+    FreeHeap(e, sizeof(ImagePortEvent));
+}
+
+void DestroyPortArm()
+{
+    PortDestroy(g_imagesPort);
+    g_imagesPort = nullptr;
+}
+
+// The value type "image": one image reference per value.
+void* ImageValueAlloc(ExoType* type)
+{
+    return StdAlloc(sizeof(void*));
+}
+
+void ImageValueFree(ExoType*, void* value)
+{
+    void* image = *static_cast<void**>(value);
+    if (image)
+        XObjectRelease(image);
+    FreeHeap(value, sizeof(void*));
+}
+
+void StoreImage(void* value, void* image)
+{
+    void** cell = static_cast<void**>(value);
+    if (image)
+        XObjectAddRef(image);
+    if (*cell)
+        XObjectRelease(*cell);
+    *cell = image;
+}
+
+intptr_t ImageValueQuery(ExoType*, void* value, int32_t op, void*)
+{
+    void* image = value ? *static_cast<void**>(value) : nullptr;
+    switch (op) {
+    case EXOOP_OBJECT:
+        return reinterpret_cast<intptr_t>(image ? XObjectAddRef(image) : nullptr);
+    case EXOOP_RAW:
+        return reinterpret_cast<intptr_t>(image);
+    default:
+        return 0; // unknown to the type: no answer
+    }
+}
+
+intptr_t ImageValueModify(ExoType*, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_COPY:
+        StoreImage(value, arg ? *static_cast<void**>(arg) : nullptr);
+        return 1;
+    case EXOOP_RAW:
+        StoreImage(value, arg);
+        return 1;
+    case EXOOP_STREAM:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+ExoType s_imageValueType = {"image", 0, sizeof(void*), ImageValueAlloc, ImageValueFree, ImageValueQuery,
+                            ImageValueModify};
+
+void NameGuids()
+{
+    g_imageGuids.image = Guid("image", ZT_GUID_IMAGE);
+    Guid("movie", ZT_GUID_MOVIE);
+    Guid("layeredimage", ZT_GUID_LAYEREDIMAGE);
+    Guid("imageBlockCodec", ZT_GUID_IMAGEBLOCKCODEC);
+    GUIDSetClass("image", "image");
+    GUIDSetClass(ZT_GUID_INDEXIMAGE, "image");
+    GUIDSetClass("movie", "movie");
+    GUIDSetClass("layeredimage", "layeredimage");
+    g_imageGuids.write = Guid(nullptr, ZT_GUID_IMAGEWRITE);
+    g_imageGuids.segment = Guid(nullptr, ZT_GUID_IMAGESEGMENT);
+    g_imageGuids.direct = Guid(nullptr, ZT_GUID_IMAGEDIRECT);
+    g_imageGuids.index = Guid(nullptr, ZT_GUID_INDEXIMAGE);
+    g_imageGuids.indexWrite = Guid(nullptr, ZT_GUID_INDEXIMAGEWRITE);
+    g_imageGuids.levels = Guid(nullptr, ZT_GUID_IMAGELEVELS);
+    g_imageGuids.layeredWrite = Guid(nullptr, ZT_GUID_LAYEREDIMAGEWRITE);
+    g_imageGuids.attributes = Guid(nullptr, ZT_GUID_ATTRIBUTES);
+    g_imageGuids.service = Guid(nullptr, ZT_GUID_IMAGESERVICE);
+}
+
+} // namespace
+
+int ImageStartup(void)
+{
+    return ZtModuleStart(s_module, [] {
+        if (!XCOMStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, XCOMShutdown);
+        // STREAM HOOK: the stream system starts here once the image files
+        // family reads and writes streams.
+        if (!VMathStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, VMathShutdown);
+        // HOST, CACHE AND LOG HOOK: the plug-in host, the cache system and the
+        // log system start here once they are part of the library.
+        if (!MTStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, MTShutdown);
+        if (!ExoTypeStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, ExoTypeShutdown);
+        if (!PortsStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, PortsShutdown);
+
+        NameGuids();
+        // IMAGE-STACK HOOK: the two evaluation paths of the "imageStack"
+        // type are added here with the evaluation stacks.
+
+        ImageDirectDefine();
+        ImageIndexDefine();
+        ImageLevelDefine();
+        ImageServiceDefine();
+        ExoTypeDefine(&s_imageValueType);
+
+        ImageResampleStart();
+        CkptArm0(0, ImageResampleStop);
+
+        // TARGA HOOK: the built-in loader and saver "$Targa" are registered
+        // with the plug-in host here (class "loader": "server.username" =
+        // "Targa", "loader.classList" = "image", "loader.dosPattern" =
+        // "*.tga"; class "saver": "server.username" = "Targa",
+        // "saver.outClass" = "image", "saver.dosType" = "tga"), and the movie
+        // file types are added to the file type registry.
+        // CACHE HOOK: the caches "imageStack", "imageLoader" and "imageEdit"
+        // are created here, without a memory limit.
+
+        s_changeLock = MTCreateSemaphore(1, 1);
+        CkptArm1(0, DestroySemaphoreArm, s_changeLock);
+        s_cacheLock = MTCreateSemaphore(1, 1);
+        CkptArm1(0, DestroySemaphoreArm, s_cacheLock);
+
+        s_pixelImage = ImageCreate(ZT_PIXFMT_RGBA, 1, 1);
+        CkptArm1(0, ReleaseArm, s_pixelImage);
+        const uint8_t black[4] = {0, 0, 0, 0};
+        void* write = XObjectMorph(s_pixelImage, g_imageGuids.write);
+        ImageSetPixel(write, 0, 0, ZT_PIXFMT_RGBA, black);
+        XObjectRelease(write);
+
+        s_alphaRecip[0] = 1.0f;
+        for (int i = 1; i < 256; ++i)
+            s_alphaRecip[i] = 255.0f / static_cast<float>(i);
+        g_imagesPort = GlobalPortAcquire("images", nullptr, &g_imagesPortKey, nullptr);
+        if (!g_imagesPort)
+            CkptRecover(ZTe_OUTOFMEMORY);
+        CkptArm0(0, DestroyPortArm);
+        PortSetAsync(g_imagesPort, ReleaseEvent);
+    });
+}
+
+void ImageShutdown(void)
+{
+    ZtModuleStop(s_module, [] {
+        ImageResampleStop();
+        XObjectRelease(s_pixelImage);
+        s_pixelImage = nullptr;
+        DestroyPortArm();
+        MTDestroySemaphore(s_cacheLock);
+        MTDestroySemaphore(s_changeLock);
+        s_cacheLock = s_changeLock = nullptr;
+        PortsShutdown();
+        ExoTypeShutdown();
+        MTShutdown();
+        VMathShutdown();
+        XCOMShutdown();
+    });
+}
+
+const float* ImageAlphaReciprocals(void)
+{
+    return s_alphaRecip;
+}
