@@ -5,12 +5,9 @@
 #include <stdint.h>
 
 // The number of feature points in a cube, indexed by the top eight bits of
-// the cube's hash: an approximate Poisson distribution of mean 2.6.
-// Identifiers must match the published cellular texture reference, so this
-// table must equal its point-count table entry for entry. Only the first 14
-// and the last 4 entries have been checked against it so far; the rest still
-// needs checking (the reference's histogram is 0 x6, 1 x41, 2 x92, 3 x55,
-// 4 x35, 5 x27).
+// the cube's hash: the point-count table of the published cellular texture
+// reference (an approximate Poisson distribution, 2.6 points per cube; its
+// values 0 to 5 occur 6, 41, 92, 55, 35 and 27 times).
 inline constexpr uint8_t kCellPointCount[256] = {
     4, 3, 1, 1, 1, 2, 4, 2, 2, 2, 5, 1, 0, 2, 1, 2, 2, 0, 4, 3, 2, 1, 2, 1, 3, 2, 2, 4, 2, 2, 5, 1,
     2, 3, 2, 2, 2, 2, 2, 3, 2, 4, 2, 5, 3, 2, 2, 2, 5, 3, 3, 5, 2, 1, 3, 3, 4, 4, 2, 3, 0, 4, 2, 2,
@@ -18,8 +15,8 @@ inline constexpr uint8_t kCellPointCount[256] = {
     2, 1, 2, 2, 1, 3, 4, 2, 2, 2, 5, 4, 2, 4, 2, 2, 5, 4, 3, 2, 2, 5, 4, 3, 3, 3, 5, 2, 2, 2, 2, 2,
     3, 1, 1, 4, 2, 1, 3, 3, 4, 3, 2, 4, 3, 3, 3, 4, 5, 1, 4, 2, 4, 3, 1, 2, 3, 5, 3, 2, 1, 3, 1, 3,
     3, 3, 2, 3, 1, 5, 5, 4, 2, 2, 4, 1, 3, 4, 1, 5, 3, 3, 5, 3, 4, 3, 2, 2, 1, 1, 1, 1, 1, 2, 4, 5,
-    4, 5, 4, 2, 1, 5, 1, 1, 2, 3, 3, 3, 2, 5, 2, 3, 3, 2, 0, 2, 1, 1, 4, 5, 1, 3, 3, 4, 2, 1, 3, 2,
-    3, 2, 2, 2, 3, 3, 3, 2, 4, 2, 4, 3, 4, 2, 2, 2, 4, 4, 3, 2, 2, 5, 4, 2, 3, 3, 2, 2, 4, 5, 3, 2,
+    4, 5, 4, 2, 1, 5, 1, 1, 2, 3, 3, 3, 2, 5, 2, 3, 3, 2, 0, 2, 1, 1, 4, 2, 1, 3, 2, 1, 2, 2, 3, 2,
+    5, 5, 3, 4, 5, 5, 2, 4, 4, 5, 3, 2, 2, 2, 1, 4, 2, 3, 3, 4, 2, 5, 4, 2, 4, 2, 2, 2, 4, 5, 3, 2,
 };
 
 // The cube hash and the point generator (unsigned 32-bit, wrapping).

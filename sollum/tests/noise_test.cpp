@@ -225,8 +225,14 @@ TEST(CellularNoise, TableShape)
     const uint8_t tail[] = {4, 5, 3, 2};
     for (size_t i = 0; i < sizeof tail; i++)
         EXPECT_EQ(kCellPointCount[252 + i], tail[i]);
-    for (uint8_t c : kCellPointCount)
-        EXPECT_LE(c, 5);
+    int histogram[6] = {};
+    for (uint8_t c : kCellPointCount) {
+        ASSERT_LE(c, 5);
+        histogram[c]++;
+    }
+    const int expected[6] = {6, 41, 92, 55, 35, 27};
+    for (int v = 0; v < 6; v++)
+        EXPECT_EQ(histogram[v], expected[v]) << "points " << v;
 }
 
 } // namespace
