@@ -1,6 +1,10 @@
 // cache_internal.h -- shared by the caches and the evaluation stacks.
 #pragma once
 
+#include <stdint.h>
+
+#include <sollum/cache.h>
+
 // The shared critical section (recursive); nothing when the caches are down.
 void CacheEnter();
 void CacheLeave();
@@ -10,3 +14,6 @@ void CacheLeave();
 void EvalStackInit();
 void EvalStackTeardown();
 void EvalStackFreeTypes();
+
+// Stores the caller value and stamps the set time, under the section.
+void CacheSlotStamp(CacheSlot* slot, int32_t callerValue);

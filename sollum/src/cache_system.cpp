@@ -648,3 +648,12 @@ void CacheDump(Cache* cache)
     for (Cache* c = cache ? cache : First<Cache>(&s_caches); c; c = cache ? nullptr : Next(c))
         Report(c, false);
 }
+
+void CacheSlotStamp(CacheSlot* slot, int32_t callerValue)
+{
+    if (!slot)
+        return;
+    Section section;
+    slot->info.callerValue = callerValue;
+    slot->info.setTime = MSRuntime();
+}

@@ -110,7 +110,7 @@ const char* LogStripText(const char* text);
 // Echo lines of info-block and pairs entries.
 void LogEchoStructured(LogEntryRec* e, const char* label);
 
-// Start and stop pieces of the entry and info-block files.
+// Start and stop steps of the entry and info-block files.
 void LogEntryDefineTypes();
 void LogInfoDefineTypes();
 void LogInfoFreeAll();

@@ -10,6 +10,7 @@
 #include <sollum/debug.h>
 #include <sollum/exotype.h>
 #include <sollum/guid.h>
+#include <sollum/host.h>
 #include <sollum/heap.h>
 #include <sollum/log.h>
 #include <sollum/math.h>
@@ -689,6 +690,7 @@ void LogEcho(void* entry)
 namespace {
 
 void PluginDatabase(void*, void*, uint32_t code, void* data);
+void ScanServer(void*, ServerRecord* server);
 
 void DestroyLock()
 {
@@ -1110,19 +1112,52 @@ void LogToConsoleReset(void) {}
 
 namespace {
 
-void PluginDatabase(void*, void*, uint32_t, void*)
+// Registers the subsystems a server names and, for an info-block server,
+// the block.
+void ScanServer(void*, ServerRecord* server)
 {
-    // Servers announced by the plug-in host are scanned once it is present.
+    if (!server)
+        return;
+    if (const char* tag = ServerGetInfoTag(server, "server.logsubsystem")) {
+        char words[1024];
+        snprintf(words, sizeof(words), "%s", tag);
+        char* save = nullptr;
+        for (char* w = strtok_r(words, " ", &save); w; w = strtok_r(nullptr, " ", &save))
+            LogRegisterSubSystem(w);
+    }
+    const char* klass = ServerClass(server);
+    if (klass && strcmp(klass, "loginfoblock") == 0)
+        LogRegisterServerBlock(ServerName(server), server);
+}
+
+void PluginDatabase(void*, void*, uint32_t code, void* data)
+{
+    if (code != 0x20001 || !g_log.masterEnabled || !data)
+        return;
+    const char* klass = static_cast<const char*>(data);
+    const char* name = klass + strlen(klass) + 1;
+    ScanServer(nullptr, HostLookupServer(klass, name, 0));
 }
 
 } // namespace
 
-void* LogServerBlock(void*)
+void* LogServerBlock(void* server)
 {
-    return nullptr;
+    void* instance = ServerAllocate(static_cast<ServerRecord*>(server));
+    if (!instance)
+        return nullptr;
+    void* block = nullptr;
+    const ZTresult code =
+        reinterpret_cast<ZtQueryFn>(ZT_SLOT(instance, 0))(instance, g_log.guidBlock, &block);
+    if (code == ZTe_OK && block) {
+        reinterpret_cast<ZtReleaseFn>(ZT_SLOT(instance, 2))(instance);
+        return block;
+    }
+    return instance;
 }
 
 void LogMasterEnable(void)
 {
     g_log.masterEnabled = 1;
+    HostScanServers(nullptr, ScanServer, nullptr);
 }

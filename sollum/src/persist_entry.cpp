@@ -14,6 +14,7 @@
 #include <sollum/heap.h>
 #include <sollum/list.h>
 #include <sollum/module.h>
+#include <sollum/host.h>
 #include <sollum/persist.h>
 #include <sollum/scan.h>
 #include <sollum/xcom.h>
@@ -524,12 +525,11 @@ void FillTables()
 int PersistStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!XCOMStartup())
+        // The host starts the object model, ports, value types and the
+        // configuration that persistent entries live in.
+        if (!HostStartup())
             CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!ExoTypeStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ExoTypeShutdown);
+        CkptArm0(0, HostShutdown);
         NewList(&s.roots);
         s.depth = -1;
         s.service = GUIDLookup(ZT_GUID_PERSISTSERVICE);
@@ -556,7 +556,6 @@ void PersistShutdown(void)
         while (!Empty(&s.roots))
             FreeEntry(reinterpret_cast<PersistEntry*>(s.roots.head));
         s.depth = -1;
-        ExoTypeShutdown();
-        XCOMShutdown();
+        HostShutdown();
     });
 }

@@ -130,6 +130,13 @@ void PlugModuleUnloadArm(void* m);
 int PlugModuleKeep(ModuleRecord* m);
 void* PlugModuleContext(ModuleRecord* m);
 
+// --- The plug-in database (plug_database.cpp) ---------------------------------
+
+// Declares the database and its sync function (applied at once when the
+// configuration is valid).
+void PlugDatabaseDeclare();
+void PlugDatabaseForget();
+
 // --- Lists and recognition (plug_list.cpp) -------------------------------------
 
 void PlugLoaderListCreate();

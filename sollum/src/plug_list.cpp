@@ -10,7 +10,9 @@
 #include <sollum/guid.h>
 #include <sollum/heap.h>
 #include <sollum/loader.h>
+#include <sollum/log.h>
 #include <sollum/mt.h>
+#include <sollum/xcom.h>
 #include <sollum/zezefile.h>
 
 #include "plug_internal.h"
@@ -353,7 +355,8 @@ int LoaderFindAny(const char* path, const char* const* classNames, ZtLoadCallbac
         request.flags = flags;
         request.callback = callback;
         request.data = data;
-        request.result = ZTe_OK;
+        // No loader tested leaves this: a file no loader takes is not loaded.
+        request.result = ZTe_NOTFOUND;
         LoaderLock lock;
         if (s_depth >= LOADER_MAX_NESTING) {
             DBLprintf(1, "recognition of %s refused: %d recognitions are in progress\n", local, s_depth);
@@ -377,7 +380,11 @@ void* LoaderLoadObject(void)
     if (ZT_FAILED(request->result) || !object) {
         if (!ZT_FAILED(request->result))
             request->result = ZTe_FAILED;
-        DBLSprintf(1, "Plug-in", "Plug-in not found..... ID = %s\n", request->path);
+        // On the log subsystem "Plug-in" when the log runs and has it.
+        if (LogSubSystem* log = LogSubSystemLookup("Plug-in")) {
+            LogMessage(log, 2, "Plug-in not found..... ID = %s", request->path);
+            XObjectRelease(log);
+        }
         return nullptr;
     }
     return object;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <sollum/ckpt.h>
+#include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/exotype.h>
 #include <sollum/guid.h>
@@ -90,6 +91,7 @@ void Teardown()
 {
     if (!g_host.running)
         return;
+    PlugDatabaseForget();
     PlugServiceRemove();
     PlugLoaderListDestroy();
     for (ModuleRecord* m = FirstModule(); m; m = NextModule(m))
@@ -229,9 +231,9 @@ int HostStartup(void)
         if (!ExoTypeStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, ExoTypeShutdown);
-        if (!NFileStartup())
+        if (!ConfigStartup())
             CkptRecover(CkptLatchCode());
-        CkptArm0(0, NFileShutdown);
+        CkptArm0(0, ConfigShutdown);
         CkptArm0(0, Teardown);
         g_host.lock = MTCreateCriticalSectionForSure();
         g_host.loaderLock = MTCreateCriticalSectionForSure();
@@ -254,6 +256,7 @@ int HostStartup(void)
         PlugFileTypesInstall();
         PlugServiceInstall(fresh);
         PlugLoaderListCreate();
+        PlugDatabaseDeclare();
         PlugValueTypesInstall();
         g_host.scanLog = DBtest("dtbFileScanLog");
     });
@@ -263,7 +266,7 @@ void HostShutdown(void)
 {
     ZtModuleStop(s_module, [] {
         Teardown();
-        NFileShutdown();
+        ConfigShutdown();
         ExoTypeShutdown();
         PortsShutdown();
         XCOMShutdown();

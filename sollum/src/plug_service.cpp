@@ -178,7 +178,7 @@ ZTresult Query_Select(void* self, const char* attribute, const char* which) noex
 {
     return CkptBoundary([&]() -> ZTresult {
         QueryData* q = QueryOf(self);
-        if (!attribute || !KnownAttribute(attribute))
+        if (!attribute)
             return ZTe_QUERY_UNKNOWN_ATTRIBUTE;
         if (!which || !*which) {
             ClearSelection(q);

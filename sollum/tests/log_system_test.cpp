@@ -8,6 +8,7 @@
 
 #include <sollum/debug.h>
 #include <sollum/guid.h>
+#include <sollum/host.h>
 #include <sollum/log.h>
 #include <sollum/port.h>
 #include <sollum/xcom.h>
@@ -372,6 +373,29 @@ TEST_F(LogTest, EntriesFromMessageObjects)
     XObjectRelease(e);
     EXPECT_EQ(LogSubSystemEntryCount(s), 1);
     XObjectRelease(message);
+}
+
+void* NoInstance(void*)
+{
+    return nullptr;
+}
+
+TEST_F(LogTest, ServersNameSubsystems)
+{
+    ASSERT_EQ(HostStartup(), 1);
+    ServerRecord* server = HostAddBuiltIn("loader", "logging.loader", NoInstance, nullptr);
+    ASSERT_NE(server, nullptr);
+    HostAddTag(server, "server.logsubsystem", "alpha  beta");
+    EXPECT_EQ(LogSubSystemLookup("alpha"), nullptr);
+    LogMasterEnable();
+    for (const char* name : {"alpha", "beta"}) {
+        LogSubSystem* s = LogSubSystemLookup(name);
+        EXPECT_NE(s, nullptr) << name;
+        if (s)
+            XObjectRelease(s);
+    }
+    EXPECT_EQ(LogSubSystemCount(), 3);
+    HostShutdown();
 }
 
 } // namespace

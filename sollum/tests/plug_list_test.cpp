@@ -90,10 +90,10 @@ TEST_F(Loaders, CandidatesComeFromTheClassList)
     Release(seen);
 
     // An unknown class is reported and left out; with none left nothing is
-    // tested and the answer is 1 although the callback never ran.
+    // tested, and a file no loader took is a failure.
     DebugCapture cap;
     seen.formats.clear();
-    EXPECT_EQ(LoaderFind(path.c_str(), "nosuchclass", Callback, &seen, 0), 1);
+    EXPECT_EQ(LoaderFind(path.c_str(), "nosuchclass", Callback, &seen, 0), 0);
     EXPECT_TRUE(seen.formats.empty());
     EXPECT_NE(cap.str().find("#[fail] <plug>:3294 Loading, no class: nosuchclass"), std::string::npos);
 }

@@ -1,0 +1,147 @@
+// The host service on "global", factory objects (which keep a removed
+// server's record alive), the script query object and external value types.
+#include "plug_test_util.h"
+
+#include <sollum/exotype.h>
+
+using namespace plugtest;
+
+namespace {
+
+// A value array of strings that collects what the script query appends.
+struct Strings
+{
+    std::vector<std::string> items;
+    const char* type = "string";
+};
+
+ZTresult Array_TypeName(void* self, const char** out) noexcept
+{
+    *out = static_cast<Strings*>(XObjectPtr(self))->type;
+    return ZTe_OK;
+}
+ZTresult Array_AddString(void* self, const char* text) noexcept
+{
+    static_cast<Strings*>(XObjectPtr(self))->items.push_back(text);
+    return ZTe_OK;
+}
+struct ArrayTable
+{
+    ZT_COMMON_SLOTS;
+    void* type3;
+    ZTresult (*TypeName)(void*, const char**);
+    void* slots5to7[3];
+    ZTresult (*AddString)(void*, const char*);
+} g_array = {nullptr, nullptr, nullptr, nullptr, Array_TypeName, {}, Array_AddString};
+
+class Service : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        XCOMDefineObject("test.strings", nullptr);
+        XCOMAddInterface("test.strings", GUIDLookup("valuearray"), &g_array);
+        global = GlobalService(GUIDLookup("hostservice"));
+        ASSERT_NE(global, nullptr);
+        hs = static_cast<IZtHostService*>(global)->table;
+    }
+    void TearDown() override
+    {
+        XObjectRelease(global);
+        HostTest::TearDown();
+    }
+    std::vector<std::string> Ask(void* query, const char* attribute, ZTresult expect = ZTe_OK)
+    {
+        Strings s;
+        void* array = XObjectAllocate("test.strings", &s, GUIDLookup("valuearray"));
+        auto* q = static_cast<IZtScriptQuery*>(query);
+        EXPECT_EQ(q->table->QueryValues(query, attribute, array), expect) << attribute;
+        XObjectRelease(array);
+        return s.items;
+    }
+    void* global = nullptr;
+    const IZtHostServiceTable* hs = nullptr;
+};
+
+TEST_F(Service, LooksUpCountsAndIndexesServers)
+{
+    FakeLoader l;
+    AddLoader("one", &l, "image");
+    EXPECT_EQ(hs->Test(global, "loader", "one"), ZTe_OK);
+    EXPECT_EQ(hs->Test(global, "loader", "two"), ZTe_NOTFOUND);
+    EXPECT_EQ(hs->Count(global, "loader"), 2);
+    EXPECT_EQ(hs->Count(global, "nothing"), 0);
+    int32_t index = -5;
+    EXPECT_EQ(hs->Index(global, "loader", "one", &index), ZTe_OK);
+    EXPECT_EQ(index, 1);
+    void* factory = nullptr;
+    EXPECT_EQ(hs->ByIndex(global, "loader", 2, &factory), ZTe_FAILED);
+    EXPECT_EQ(factory, nullptr);
+    ASSERT_EQ(hs->Lookup(global, "loader", "one", 0, &factory), ZTe_OK);
+    auto* f = static_cast<IZtFactory*>(factory)->table;
+    const char* text = nullptr;
+    EXPECT_EQ(f->Name(factory, &text), ZTe_OK);
+    EXPECT_STREQ(text, "one");
+    EXPECT_EQ(f->Module(factory, &text), ZTe_FAILED);
+    EXPECT_EQ(f->InfoTag(factory, "loader.classList", &text), ZTe_OK);
+    EXPECT_STREQ(text, "image");
+    int32_t count = 0;
+    EXPECT_EQ(f->TagCount(factory, &count), ZTe_OK);
+    EXPECT_EQ(count, 1);
+    void* instance = nullptr;
+    EXPECT_EQ(f->Spawn(factory, &instance), ZTe_OK);
+    ServerDelete(instance);
+
+    // The server is removed while the factory still stands for it: its
+    // record stays valid and the factory answers "not found".
+    ServerRemove(HostLookupServer("loader", "one", 0));
+    EXPECT_EQ(f->Name(factory, &text), ZTe_FAILED);
+    EXPECT_EQ(f->Spawn(factory, &instance), ZTe_NOTFOUND);
+    XObjectRelease(factory);
+    EXPECT_EQ(hs->SpawningForReal(global), 1);
+    EXPECT_EQ(hs->DefaultPath(global, &text), ZTe_OK);
+    EXPECT_STREQ(text, HostPathGet());
+}
+
+TEST_F(Service, ScriptQuerySelectsAndAnswers)
+{
+    void* query = nullptr;
+    ASSERT_EQ(hs->ScriptQuery(global, &query), ZTe_OK);
+    auto* q = static_cast<IZtScriptQuery*>(query)->table;
+    EXPECT_EQ(Ask(query, "classes"), (std::vector<std::string>{"loader"}));
+    EXPECT_EQ(Ask(query, "servers"), (std::vector<std::string>{"loader/$ZEZE"}));
+    EXPECT_EQ(Ask(query, "").size(), 10u);
+    EXPECT_EQ(Ask(query, "server.name", ZTe_QUERY_MISMATCHED_SELECTION).size(), 0u);
+
+    EXPECT_EQ(q->Select(query, "server", "loader"), ZTe_QUERY_SELECT_FAILED);
+    EXPECT_EQ(q->Select(query, "server", "loader/$ZEZE"), ZTe_OK);
+    EXPECT_EQ(Ask(query, "server.infoTagList"), (std::vector<std::string>{"loader.classList", "loader.dosPattern"}));
+    EXPECT_EQ(Ask(query, "SERVER.NAME"), (std::vector<std::string>{"$ZEZE"}));
+    EXPECT_EQ(q->Select(query, "server.infoTag", "loader.classList"), ZTe_OK);
+    EXPECT_EQ(Ask(query, "server.infoTag"), (std::vector<std::string>{"module"}));
+
+    EXPECT_EQ(q->Select(query, "class", "loader"), ZTe_OK);
+    EXPECT_EQ(Ask(query, "server.name", ZTe_QUERY_MISMATCHED_SELECTION).size(), 0u);
+    EXPECT_EQ(Ask(query, "class.servers"), (std::vector<std::string>{"loader/$ZEZE"}));
+    EXPECT_EQ(q->Select(query, "nonsense", "x"), ZTe_QUERY_UNKNOWN_ATTRIBUTE);
+    int32_t type = 0;
+    EXPECT_EQ(q->Type(query, "classes", &type), ZTe_OK);
+    EXPECT_EQ(type, 3);
+
+    Strings ints;
+    ints.type = "integer";
+    void* array = XObjectAllocate("test.strings", &ints, GUIDLookup("valuearray"));
+    EXPECT_EQ(q->QueryValues(query, "classes", array), ZTe_QUERY_MISMATCHED_TYPE);
+    XObjectRelease(array);
+    XObjectRelease(query);
+}
+
+TEST_F(Service, PlusTypesComeFromValueServers)
+{
+    DebugCapture cap;
+    EXPECT_EQ(ExoTypeLookup(0, "+nosuch"), nullptr);
+    EXPECT_NE(cap.str().find("can't find value:nosuch -- no such server\n"), std::string::npos);
+}
+
+} // namespace
