@@ -9,5 +9,8 @@
 #include <ztcom.h>
 #include <ztthread.h>
 #include <ztimage.h>
+#include <ztconfig.h>
+#include <zthost.h>
+#include <ztlog.h>
 
 #endif /* ZTSDK_H */

@@ -146,7 +146,11 @@ ZTresult BinEnd(void* self) noexcept
         rec->counted = length;
         if (w->depth >= 0)
             return ZTe_OK;
+        // The lengths are patched in place; the stream then goes back to the
+        // end of the block, so that a further outermost block follows it
+        // instead of overwriting its data.
         WriteStream* s = w->stream;
+        const int64_t end = s->position;
         while (w->pending.count > 0) {
             auto* p = static_cast<PendingLength*>(OrdShift(&w->pending));
             int32_t code = s->seek(s, p->fieldPos);
@@ -163,6 +167,9 @@ ZTresult BinEnd(void* self) noexcept
             if (ZT_FAILED(code))
                 CkptRecover(code);
         }
+        const int32_t code = s->seek(s, end);
+        if (ZT_FAILED(code))
+            CkptRecover(code);
         return ZTe_OK;
     });
 }

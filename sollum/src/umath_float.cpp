@@ -1,11 +1,13 @@
 // The floating-point value types: "float", "uvcoord", "distance", "percent",
 // "angle", "time", "light", "fpixel" and "color1". Each stores one double.
+#include <float.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <lingra/lang.h>
 
+#include <sollum/block.h>
 #include <sollum/evaluate.h>
 #include <sollum/exotype.h>
 #include <sollum/mathvec.h>
@@ -101,11 +103,12 @@ int NiceDetent(double magnitude)
 
 // --- The shared parts ---------------------------------------------------------
 
-intptr_t CommonQuery(void* value, int32_t op)
+intptr_t CommonQuery(void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_KIND: return EXOKIND_FLOAT;
     case EXOOP_RAW: return UmathPtr(value);
+    case EXOOP_STREAM: return UmathStreamWriteFloats(arg, &D(value), 1);
     default: return 0;
     }
 }
@@ -118,7 +121,7 @@ intptr_t FloatQuery(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_TEXT:
     case EXOOP_RAWTEXT: return RawText(value, static_cast<ExoTextBuf*>(arg), 4);
     case EXOOP_DETENT: return NiceDetent(fabs(D(value)));
-    default: return CommonQuery(value, op);
+    default: return CommonQuery(value, op, arg);
     }
 }
 
@@ -150,7 +153,7 @@ intptr_t DistanceQuery(ExoType*, void* value, int32_t op, void* arg)
             s = 0.01;
         return FloatDetent(m, s);
     }
-    default: return CommonQuery(value, op);
+    default: return CommonQuery(value, op, arg);
     }
 }
 
@@ -171,7 +174,7 @@ intptr_t PercentQuery(ExoType*, void* value, int32_t op, void* arg)
             return 2;
         return fmod(n, 1000.0) == 0.0 ? 1 : 0;
     }
-    default: return CommonQuery(value, op);
+    default: return CommonQuery(value, op, arg);
     }
 }
 
@@ -199,7 +202,7 @@ intptr_t AngleQuery(ExoType*, void* value, int32_t op, void* arg)
             return 2;
         return fmod(n, 3000.0) == 0.0 || fmod(n, 4500.0) == 0.0 ? 1 : 0;
     }
-    default: return CommonQuery(value, op);
+    default: return CommonQuery(value, op, arg);
     }
 }
 
@@ -222,7 +225,7 @@ intptr_t TimeQuery(ExoType*, void* value, int32_t op, void* arg)
             return 0;
         return fmod(n, 10.0) == 0.0 ? 2 : 1;
     }
-    default: return CommonQuery(value, op);
+    default: return CommonQuery(value, op, arg);
     }
 }
 
@@ -243,7 +246,7 @@ intptr_t LightQuery(ExoType*, void* value, int32_t op, void* arg)
         return PutNumber(buf, D(value), 3, true, " W/srm2");
     case EXOOP_RAWTEXT: return RawText(value, buf, 4);
     case EXOOP_DETENT: return NiceDetent(fabs(LightShown(D(value))));
-    default: return CommonQuery(value, op);
+    default: return CommonQuery(value, op, arg);
     }
 }
 
@@ -256,7 +259,7 @@ intptr_t FPixelQuery(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_TEXT: return PutNumber(buf, D(value), 3, true, " pixels");
     case EXOOP_RAWTEXT: return RawText(value, buf, 3);
     case EXOOP_DETENT: return NiceDetent(fabs(D(value)));
-    default: return CommonQuery(value, op);
+    default: return CommonQuery(value, op, arg);
     }
 }
 
@@ -274,7 +277,7 @@ intptr_t Color1Query(ExoType*, void* value, int32_t op, void* arg)
         return buf->buffer[0] ? UmathPtr(buf->buffer) : 0;
     case EXOOP_RAWTEXT: return RawText(value, buf, 4);
     case EXOOP_DETENT: return NiceDetent(fabs(D(value)));
-    default: return CommonQuery(value, op);
+    default: return CommonQuery(value, op, arg);
     }
 }
 
@@ -385,8 +388,44 @@ intptr_t UmathFloatModify(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_CLEAR: D(value) = 0.0; return 1;
     case EXOOP_COPY:
     case EXOOP_RAW: memcpy(value, arg, sizeof(double)); return 1;
+    case EXOOP_STREAM: return UmathStreamReadFloats(arg, &D(value), 1);
     default: return -1;
     }
+}
+
+// A double as the nearest float; magnitudes past the float range become
+// infinities (which the binary reader reads back as 0).
+static float NarrowToFloat(double x)
+{
+    if (x > FLT_MAX)
+        return INFINITY;
+    if (x < -FLT_MAX)
+        return -INFINITY;
+    return static_cast<float>(x);
+}
+
+intptr_t UmathStreamWriteFloats(void* writer, const double* values, int count)
+{
+    float f[16];
+    while (count > 0) {
+        const int n = count < 16 ? count : 16;
+        for (int i = 0; i < n; ++i)
+            f[i] = NarrowToFloat(values[i]);
+        BlkWriteFP(static_cast<IZtBlockWrite*>(writer), f, n);
+        values += n;
+        count -= n;
+    }
+    return 0;
+}
+
+intptr_t UmathStreamReadFloats(void* reader, double* values, int count)
+{
+    float f[16] = {};
+    if (count < 1 || count > 16 || BlkReadFP(static_cast<IZtBlockRead*>(reader), f, count) != count)
+        return 0;
+    for (int i = 0; i < count; ++i)
+        values[i] = f[i];
+    return 1;
 }
 
 ExoType UmathTypeFloat = {"float", EXOCODE_FLOAT, sizeof(double), nullptr, nullptr, FloatQuery, UmathFloatModify};

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sollum/block.h>
 #include <sollum/evaluate.h>
 #include <sollum/exotype.h>
 #include <sollum/mathvec.h>
@@ -74,6 +75,31 @@ int Order(double a, double b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// Stream forms: "integer" and "pixel" one signed 32-bit integer, "boolean"
+// and "axis" one signed byte, "memory" one 64-bit double.
+intptr_t WriteInt(void* writer, void* value)
+{
+    BlkWriteI4(static_cast<IZtBlockWrite*>(writer), &I(value), 1);
+    return 0;
+}
+
+intptr_t WriteByte(void* writer, void* value)
+{
+    const int8_t b = static_cast<int8_t>(I(value));
+    BlkWriteI1(static_cast<IZtBlockWrite*>(writer), &b, 1);
+    return 0;
+}
+
+// The byte read back sign-extended, stored as it is.
+intptr_t ReadByte(void* reader, void* value)
+{
+    int8_t b = 0;
+    if (BlkReadI1(static_cast<IZtBlockRead*>(reader), &b, 1) != 1)
+        return 0;
+    I(value) = b;
+    return 1;
+}
+
 // --- "integer" and "pixel" ----------------------------------------------------
 
 intptr_t IntegerQuery(ExoType* type, void* value, int32_t op, void* arg)
@@ -94,6 +120,7 @@ intptr_t IntegerQuery(ExoType* type, void* value, int32_t op, void* arg)
     }
     case EXOOP_KIND: return EXOKIND_INTEGER;
     case EXOOP_RAW: return UmathPtr(value);
+    case EXOOP_STREAM: return WriteInt(arg, value);
     default: return 0;
     }
 }
@@ -125,6 +152,13 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
     case EXOOP_CLEAR: I(value) = 0; return 1;
     case EXOOP_COPY:
     case EXOOP_RAW: memcpy(value, arg, sizeof(int32_t)); return 1;
+    case EXOOP_STREAM: {
+        int32_t v = 0;
+        if (BlkReadI4(static_cast<IZtBlockRead*>(arg), &v, 1) != 1)
+            return 0;
+        I(value) = v;
+        return 1;
+    }
     default: return -1;
     }
 }
@@ -138,6 +172,7 @@ intptr_t BooleanQuery(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_RAWTEXT: return PutFormatted(arg, I(value) ? "true" : "false");
     case EXOOP_KIND: return EXOKIND_INTEGER;
     case EXOOP_RAW: return UmathPtr(value);
+    case EXOOP_STREAM: return WriteByte(arg, value);
     default: return 0;
     }
 }
@@ -162,6 +197,7 @@ intptr_t BooleanModify(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_CLEAR: I(value) = 0; return 1;
     case EXOOP_COPY:
     case EXOOP_RAW: I(value) = I(arg) != 0 ? 1 : 0; return 1;
+    case EXOOP_STREAM: return ReadByte(arg, value);
     default: return -1;
     }
 }
@@ -181,6 +217,7 @@ intptr_t AxisQuery(ExoType*, void* value, int32_t op, void* arg)
     }
     case EXOOP_KIND: return EXOKIND_INTEGER;
     case EXOOP_RAW: return UmathPtr(value);
+    case EXOOP_STREAM: return WriteByte(arg, value);
     default: return 0;
     }
 }
@@ -216,6 +253,7 @@ intptr_t AxisModify(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_CLEAR: I(value) = 0; return 1;
     case EXOOP_COPY:
     case EXOOP_RAW: I(value) = ClampAxis(I(arg)); return 1;
+    case EXOOP_STREAM: return ReadByte(arg, value); // not clamped
     default: return -1;
     }
 }
@@ -261,6 +299,7 @@ intptr_t MemoryQuery(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_DETENT: return fmod(bytes, kKilo) == 0.0 ? 2 : 0;
     case EXOOP_KIND: return EXOKIND_FLOAT;
     case EXOOP_RAW: return UmathPtr(value);
+    case EXOOP_STREAM: BlkWriteFP8(static_cast<IZtBlockWrite*>(arg), &D(value), 1); return 0;
     default: return 0;
     }
 }
@@ -315,6 +354,13 @@ intptr_t MemoryModify(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_CLEAR: D(value) = 0.0; return 1;
     case EXOOP_COPY:
     case EXOOP_RAW: D(value) = AtLeastZero(D(arg)); return 1;
+    case EXOOP_STREAM: {
+        double v = 0.0;
+        if (BlkReadFP8(static_cast<IZtBlockRead*>(arg), &v, 1) != 1)
+            return 0;
+        D(value) = AtLeastZero(v);
+        return 1;
+    }
     default: return -1;
     }
 }

@@ -113,6 +113,17 @@ int UmathColorSystem();
 void UmathEncodeColor(char* buffer, double x, int room);
 double UmathParseColor(const char* text, int system);
 
+// --- Stream forms --------------------------------------------------------------
+//
+// The floating-point, vector, matrix and calendar types stream their doubles
+// as 32-bit floats (narrowed on writing, widened on reading).
+
+// Writes count doubles as floats to a block writer (IZtBlockWrite*); answers 0.
+intptr_t UmathStreamWriteFloats(void* writer, const double* values, int count);
+// Reads count floats from a block reader (IZtBlockRead*) into the doubles;
+// answers 1, or 0 (storing nothing) when fewer could be read. count <= 16.
+intptr_t UmathStreamReadFloats(void* reader, double* values, int count);
+
 // --- Helpers of the handlers -------------------------------------------------
 
 // Copies text into the caller's record, cut to its length; answers the

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include <sollum/block.h>
 #include <sollum/ckpt.h>
 #include <sollum/exotype.h>
 #include <sollum/heap.h>
@@ -69,6 +70,28 @@ void TextSet(ExoText* text, const char* source)
     });
 }
 
+// The longest text a stream read takes whole; a longer one is cut to it
+// (or to the value's own buffer when that is larger).
+constexpr int32_t kStreamTextMax = 65536;
+
+// Reads a block-format string into the value. The text is read whole and
+// the buffer grows to hold it, so a text longer than the value's present
+// buffer is not cut. Answers 1, or 0 (value unchanged) when no string is
+// there.
+intptr_t TextReadStream(ExoText* text, IZtBlockRead* reader)
+{
+    if (text->capacity >= kStreamTextMax)
+        return BlkReadString(reader, text->buffer, text->capacity, 0) > 0 ? 1 : 0;
+    return CkptInner<intptr_t>(0, [&]() -> intptr_t {
+        auto* scratch = static_cast<char*>(StdAlloc(kStreamTextMax));
+        CkptArm2PS(1, StdFreeArm, scratch, kStreamTextMax);
+        if (BlkReadString(reader, scratch, kStreamTextMax, 0) <= 0)
+            return 0;
+        TextSet(text, scratch);
+        return 1;
+    });
+}
+
 intptr_t TextQuery(ExoType*, void* value, int32_t op, void* arg)
 {
     auto* text = static_cast<ExoText*>(value);
@@ -77,6 +100,7 @@ intptr_t TextQuery(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_RAWTEXT: return UmathPutText(static_cast<ExoTextBuf*>(arg), text->buffer);
     case EXOOP_KIND: return EXOKIND_STRING;
     case EXOOP_RAW: return UmathPtr(text->buffer);
+    case EXOOP_STREAM: BlkWriteString(static_cast<IZtBlockWrite*>(arg), text->buffer); return 0;
     default: return 0;
     }
 }
@@ -94,6 +118,7 @@ intptr_t TextModify(ExoType*, void* value, int32_t op, void* arg)
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case EXOOP_CLEAR: text->buffer[0] = 0; return 1;
+    case EXOOP_STREAM: return TextReadStream(text, static_cast<IZtBlockRead*>(arg));
     default: return -1;
     }
 }
@@ -189,6 +214,7 @@ intptr_t VectorQuery(ExoType* type, void* value, int32_t op, void* arg)
     case EXOOP_RAW: return UmathPtr(value);
     case EXOOP_HASIFACE: return UmathSameGuid(static_cast<const ZtGUID*>(arg), g_umathGuids.array) ? 1 : 0;
     case EXOOP_SUBOBJECT: return UmathPtr(MakeVectorObject(type, value, arg ? *static_cast<int*>(arg) : 0));
+    case EXOOP_STREAM: return UmathStreamWriteFloats(arg, V(value), 3);
     default: {
         const int c = Component(type, op);
         return c >= 0 ? UmathPtr(&V(value)[c]) : 0;
@@ -231,6 +257,7 @@ intptr_t VectorModify(ExoType* type, void* value, int32_t op, void* arg)
     case EXOOP_CLEAR: v[0] = v[1] = v[2] = 0.0; return 1;
     case EXOOP_COPY:
     case EXOOP_RAW: memmove(v, arg, kVectorBytes); return 1;
+    case EXOOP_STREAM: return UmathStreamReadFloats(arg, v, 3);
     default: {
         const int c = Component(type, op);
         if (c < 0)
@@ -371,6 +398,8 @@ intptr_t MatrixQuery(ExoType* type, void* value, int32_t op, void* arg)
     case EXOOP_RAW: return UmathPtr(value);
     case EXOOP_HASIFACE: return UmathSameGuid(static_cast<const ZtGUID*>(arg), g_umathGuids.matrix) ? 1 : 0;
     case EXOOP_SUBOBJECT: return UmathPtr(MakeMatrixObject(type, value, arg ? *static_cast<int*>(arg) : 0));
+    case EXOOP_STREAM:
+        return UmathStreamWriteFloats(arg, static_cast<double*>(value), static_cast<int>(MatrixCount(type)));
     default: return 0;
     }
 }
@@ -395,6 +424,7 @@ intptr_t MatrixModify(ExoType* type, void* value, int32_t op, void* arg)
         return 1;
     case EXOOP_COPY:
     case EXOOP_RAW: memmove(m, arg, n * sizeof(double)); return 1;
+    case EXOOP_STREAM: return UmathStreamReadFloats(arg, m, static_cast<int>(n));
     default: return -1;
     }
 }

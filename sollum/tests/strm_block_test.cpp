@@ -124,6 +124,65 @@ TEST_F(BlockTest, BinaryLengthsArePatchedWhenTheOuterBlockCloses)
     StrmWriteDestroy(s);
 }
 
+// Each outermost block closes on its own: a second one follows the first
+// instead of overwriting its data, in memory and in a file.
+TEST_F(BlockTest, BinaryOutermostBlocksInARow)
+{
+    const BlockDesc kC = {ZT_ID4('C', 'C', 'C', 'C'), "cccc"};
+    const auto writeTwo = [&](WriteStream* s) {
+        IZtBlockWrite* w = BlkWriteCreate(s, BLK_MODE_BINARY);
+        const int32_t seven = 7, minusTwo = -2;
+        BlkWriteBlock(w, &kA, 0);
+        BlkWriteI4(w, &seven, 1);
+        BlkWriteEnd(w);
+        BlkWriteBlock(w, &kC, 0);
+        BlkWriteBlock(w, &kSubb, 0); // a child, so the second block patches two lengths
+        BlkWriteI4(w, &minusTwo, 1);
+        BlkWriteEnd(w);
+        BlkWriteEnd(w);
+        BlkWriteDestroy(w);
+    };
+    const std::string expected = "AAAA" + Bytes({0, 0, 0, 4, 0, 0, 0, 7}) + "CCCC" + Bytes({0, 0, 0, 12}) + "SUBB" +
+                                 Bytes({0, 0, 0, 4, 0xff, 0xff, 0xff, 0xfe});
+
+    WriteStream* m = MemStrmWriteCreate();
+    writeTwo(m);
+    EXPECT_EQ(m->position, 32);
+    const int64_t length = m->length;
+    auto* data = static_cast<char*>(MemStrmWritePurge(m, nullptr));
+    const std::string inMemory(data, static_cast<size_t>(length));
+    MemStrmFreeBlock(data);
+    StrmWriteDestroy(m);
+    EXPECT_EQ(inMemory, expected);
+
+    TempFolder dir;
+    const std::string path = dir / "two.bin";
+    WriteStream* f = FileStrmWriteOpen(path.c_str());
+    ASSERT_NE(f, nullptr);
+    writeTwo(f);
+    StrmWriteDestroy(f);
+    std::ifstream file(path, std::ios::binary);
+    const std::string onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, expected);
+
+    // Both read back, one after the other.
+    const BlockDesc all[] = {kA, kC, kSubb, {0, nullptr}};
+    IZtBlockRead* r = Reader(onDisk, BLK_MODE_BINARY);
+    int32_t v = 0;
+    ASSERT_EQ(BlkFindBlock(r, all, 0), kA.id);
+    EXPECT_EQ(BlkReadI4(r, &v, 1), 1);
+    EXPECT_EQ(v, 7);
+    BlkReadEnd(r);
+    ASSERT_EQ(BlkFindBlock(r, all, 0), kC.id);
+    ASSERT_EQ(BlkFindBlock(r, all, 0), kSubb.id);
+    EXPECT_EQ(BlkReadI4(r, &v, 1), 1);
+    EXPECT_EQ(v, -2);
+    BlkReadEnd(r);
+    BlkReadEnd(r);
+    EXPECT_EQ(BlkFindBlock(r, all, 0), 0u);
+    BlkReadDestroy(r);
+}
+
 TEST_F(BlockTest, BinaryWriterFailsInsteadOfCuttingOrOverflowing)
 {
     // A block deeper than the outer two levels longer than 0xFFFF bytes.

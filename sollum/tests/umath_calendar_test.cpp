@@ -1,5 +1,5 @@
 // Calendar values and the "date", "datetime" and "timeofday" types: texts,
-// parsing, steps (with real year lengths), detents and kinds.
+// parsing, steps (with real year lengths), detents, kinds and stream forms.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,11 +7,12 @@
 #include <sollum/exotype.h>
 #include <sollum/timesys.h>
 
+#include "umath_stream_util.h"
 #include "umath_test_util.h"
 
 namespace {
 
-using CalendarTest = ValueTypesTest;
+using CalendarTest = ValueStreamTest;
 
 TEST(Calendar, DatesAndTimes)
 {
@@ -67,20 +68,25 @@ TEST(Calendar, DatesAndTimes)
 
 TEST_F(CalendarTest, TypeTables)
 {
+    // The stream form is one 32-bit float, which holds a date-time only to
+    // an eighth of a day (three hours): files keep that form.
     struct Row
     {
         const char* type;
         double value;
         const char* display;
         const char* raw;
+        double streamed;
     };
     const Row rows[] = {
-        {"date", 2011036, " 2/05/2011", " 2/05/2011"},
-        {"date", 2012366, "12/31/2012", "12/31/2012"},
-        {"datetime", 2011036.5, " 2/05/2011 12:00", " 2/05/2011 12:00"},
-        {"datetime", 2011036 + 23.999 / 24, " 2/06/2011 00:00", " 2/06/2011 00:00"},
-        {"timeofday", 13.5, "13:30", "13:30"},
-        {"timeofday", 24.25, "00:15", "00:15"},
+        {"date", 2011036, " 2/05/2011", " 2/05/2011", 2011036},
+        {"date", 2012366, "12/31/2012", "12/31/2012", 2012366},
+        {"datetime", 2011036.5, " 2/05/2011 12:00", " 2/05/2011 12:00", 2011036.5},
+        {"datetime", 2011036 + 23.999 / 24, " 2/06/2011 00:00", " 2/06/2011 00:00", 2011037},
+        {"datetime", 2011036 + 14.5 / 24, " 2/05/2011 14:30", " 2/05/2011 14:30", 2011036.625}, // 15:00
+        {"timeofday", 13.5, "13:30", "13:30", 13.5},
+        {"timeofday", 24.25, "00:15", "00:15", 24.25},
+        {"timeofday", 13.508333333, "13:30", "13:30", static_cast<double>(13.508333333f)},
     };
     for (const Row& r : rows) {
         Value v(r.type);
@@ -89,6 +95,10 @@ TEST_F(CalendarTest, TypeTables)
         v.d() = r.value;
         EXPECT_EQ(v.Text(), r.display) << r.type << " " << r.value;
         EXPECT_EQ(v.Raw(), r.raw) << r.type << " " << r.value;
+        StreamedCopy back(v);
+        EXPECT_EQ(back.answer(), 1);
+        EXPECT_EQ(back.d(), r.streamed) << r.type << " " << r.value;
+        EXPECT_EQ(StreamOut(v.type(), v.raw()).size(), 12u); // a header and 4 bytes
     }
     Value dt("datetime");
     dt.d() = 2011036.5;

@@ -13,6 +13,7 @@
 #include <sollum/value.h>
 #include <sollum/xcom.h>
 
+#include "umath_stream_util.h"
 #include "umath_test_util.h"
 
 namespace {
@@ -337,6 +338,86 @@ TEST_F(TypeCodeTest, CompoundsStreamAsNestedBlocks)
     EXPECT_EQ(seen.present, 2);
     EXPECT_EQ(seen.values[0], 7);
     EXPECT_EQ(seen.values[2], -2);
+    StreamShutdown();
+}
+
+// A compound of built-in members, one of them itself a compound, written
+// through the stream operation and read back in every block form.
+TEST_F(TypeCodeTest, CompoundOfBuiltInMembersRoundTrips)
+{
+    ASSERT_EQ(StreamStartup(), 1);
+    static const ExoCompMember kPair[] = {
+        {0x4C454654, "left", "integer"}, // 'LEFT'
+        {0x52474854, "right", "float"},  // 'RGHT'
+        {0, nullptr, nullptr},
+    };
+    static const ExoCompMember kShape[] = {
+        {0x4E414D45, "name", "string"},    // 'NAME'
+        {0x53495A45, "size", "distance"},  // 'SIZE'
+        {0x53484F57, "show", "boolean"},   // 'SHOW'
+        {0x41584953, "axis", "axis"},      // 'AXIS'
+        {0x4D454D20, "cache", "memory"},   // 'MEM '
+        {0x504F5320, "pos", "float3"},     // 'POS '
+        {0x5846524D, "xform", "matrix3"},  // 'XFRM'
+        {0x44415445, "made", "date"},      // 'DATE'
+        {0x50414952, "pair", "test.pair"}, // 'PAIR'
+        {0x4E4F5420, "unset", "integer"},  // 'NOT ', never set
+        {0, nullptr, nullptr},
+    };
+    ExoType* pairType = ExoCompNewType_FromDef("test.pair", kPair);
+    ExoType* type = ExoCompNewType_FromDef("test.shape", kShape);
+    ASSERT_NE(pairType, nullptr);
+    ASSERT_NE(type, nullptr);
+
+    void** value = ExoCompNew(type);
+    double size = 1.5, cache = 1536, made = 2011036, right = -0.25;
+    int32_t show = 1, axis = 2, left = -9;
+    double pos[3] = {1, -2, 0.5};
+    const double xform[9] = {1, 2, 3, 0, 1, 4, 5, 6, 0};
+    ExoCompSet(type, value, 0x4E414D45, const_cast<char*>("box \"one\""));
+    ExoCompSet(type, value, 0x53495A45, &size);
+    ExoCompSet(type, value, 0x53484F57, &show);
+    ExoCompSet(type, value, 0x41584953, &axis);
+    ExoCompSet(type, value, 0x4D454D20, &cache);
+    ExoCompSet(type, value, 0x504F5320, pos);
+    ExoCompSet(type, value, 0x5846524D, const_cast<double*>(xform));
+    ExoCompSet(type, value, 0x44415445, &made);
+    void* pair = ExoCompExoGet(type, value, 0x50414952, nullptr);
+    ExoCompSet(pairType, pair, 0x4C454654, &left);
+    ExoCompSet(pairType, pair, 0x52474854, &right);
+
+    for (int mode : {BLK_MODE_BINARY, BLK_MODE_TEXT, BLK_MODE_XML_DECL}) {
+        SCOPED_TRACE(mode);
+        const std::string bytes = StreamOut(type, value, mode);
+        void** back = ExoCompNew(type);
+        EXPECT_EQ(StreamIn(type, back, bytes, mode), 1);
+        for (uint32_t m = 0; kShape[m].id; ++m) {
+            const uint32_t id = kShape[m].id;
+            if (id == 0x50414952 || id == 0x4E4F5420)
+                continue;
+            // The text forms write floats with six significant digits, too
+            // few for a date (2011036 comes back as 2011040).
+            if (id == 0x44415445 && mode != BLK_MODE_BINARY)
+                continue;
+            ExoType* mt = nullptr;
+            void* mine = ExoCompExoGet(type, value, id, &mt);
+            void* theirs = ExoCompExoGet(type, back, id, nullptr);
+            ASSERT_NE(theirs, nullptr) << kShape[m].name;
+            EXPECT_EQ(mt->modify(mt, theirs, EXOOP_COMPARE, mine), 0) << kShape[m].name;
+        }
+        EXPECT_EQ(ExoCompGet(type, back, 0x4E4F5420, nullptr), 0); // still absent
+        void* backPair = ExoCompExoGet(type, back, 0x50414952, nullptr);
+        ASSERT_NE(ExoCompGet(pairType, backPair, 0x4C454654, nullptr), 0);
+        EXPECT_EQ(*reinterpret_cast<int32_t*>(ExoCompGet(pairType, backPair, 0x4C454654, nullptr)), -9);
+        EXPECT_EQ(*reinterpret_cast<double*>(ExoCompGet(pairType, backPair, 0x52474854, nullptr)), -0.25);
+        if (mode == BLK_MODE_BINARY) {
+            // The string member's block comes first: 'NAME', its length, the text
+            // and one zero byte.
+            EXPECT_EQ(bytes.substr(8, 18), std::string("NAME\0\0\0\x0A" "box \"one\"\0", 18));
+        }
+        ExoCompFree(type, back);
+    }
+    ExoCompFree(type, value);
     StreamShutdown();
 }
 

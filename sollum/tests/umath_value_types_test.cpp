@@ -1,5 +1,5 @@
-// The built-in value types: display and raw text, parsing, steps and
-// detents, one table per type.
+// The built-in value types: display and raw text, parsing, steps, detents
+// and stream forms, one table per type.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -11,11 +11,12 @@
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 
+#include "umath_stream_util.h"
 #include "umath_test_util.h"
 
 namespace {
 
-using ValueTypes = ValueTypesTest;
+using ValueTypes = ValueStreamTest;
 
 const double kDeg = M_PI / 180.0;
 
@@ -63,6 +64,10 @@ void CheckDoubleType(const char* typeName, std::initializer_list<TextRow> texts,
         v.d() = r.value;
         EXPECT_EQ(v.Text(r.length), r.display) << r.value;
         EXPECT_EQ(v.Raw(r.length), r.raw) << r.value;
+        // Stream form: one 32-bit float, widened again on reading.
+        StreamedCopy back(v);
+        EXPECT_EQ(back.answer(), 1) << r.value;
+        EXPECT_EQ(back.d(), static_cast<double>(static_cast<float>(r.value))) << r.value;
     }
     for (const ParseRow& r : parses) {
         v.d() = 12345;
@@ -220,6 +225,10 @@ void CheckIntType(const char* typeName, std::initializer_list<IntTextRow> texts,
         v.i() = r.value;
         EXPECT_EQ(v.Text(), r.display) << r.value;
         EXPECT_EQ(v.Raw(), r.raw) << r.value;
+        // Stream form: stored as it is (no clamping on reading).
+        StreamedCopy back(v);
+        EXPECT_EQ(back.answer(), 1) << r.value;
+        EXPECT_EQ(back.i(), r.value) << r.value;
     }
     for (const IntParseRow& r : parses) {
         v.i() = 12345;
@@ -305,6 +314,9 @@ TEST_F(ValueTypes, Memory)
         v.d() = r.bytes;
         EXPECT_EQ(v.Text(r.length), r.display) << r.bytes << " in " << r.length;
         EXPECT_EQ(v.Raw(r.length), r.raw) << r.bytes << " in " << r.length;
+        StreamedCopy back(v); // a whole double
+        EXPECT_EQ(back.answer(), 1);
+        EXPECT_EQ(back.d(), r.bytes);
     }
     const struct
     {
@@ -330,6 +342,11 @@ TEST_F(ValueTypes, Memory)
     EXPECT_EQ(v.d(), 8388608 + 524288);
     v.Step(-1, EXOSTEP_COARSE);
     EXPECT_EQ(v.d(), 0); // clamped
+    // A negative count in a stream reads as 0.
+    v.d() = 5;
+    const std::string minusFive = ValueBlockBytes(std::string("\xC0\x14\0\0\0\0\0\0", 8));
+    EXPECT_EQ(StreamIn(v.type(), v.raw(), minusFive), 1);
+    EXPECT_EQ(v.d(), 0);
 }
 
 TEST_F(ValueTypes, StringAndFilePath)
@@ -364,6 +381,21 @@ TEST_F(ValueTypes, StringAndFilePath)
         EXPECT_EQ(v.type()->modify(v.type(), v.raw(), EXOOP_COMPARE, w.raw()), 0);
         v.Parse(nullptr);
         EXPECT_EQ(v.Raw(), "");
+
+        // Stream form: a block-format string, read whole even when longer
+        // than the fresh value's buffer.
+        for (const std::string& t : {std::string(), std::string("\xE9t\xE9"), s256, std::string(3000, 'p')}) {
+            v.Parse(t.c_str());
+            StreamedCopy back(v);
+            EXPECT_EQ(back.answer(), 1) << t.size();
+            EXPECT_EQ(back.Raw(4000), t);
+        }
+        // Reading replaces a longer text.
+        v.Parse(s256.c_str());
+        Value shorter(name);
+        shorter.Parse("ab");
+        EXPECT_EQ(StreamIn(v.type(), v.raw(), StreamOut(shorter.type(), shorter.raw())), 1);
+        EXPECT_EQ(v.Raw(), "ab");
     }
 }
 
@@ -402,6 +434,11 @@ TEST_F(ValueTypes, Vectors)
         EXPECT_EQ(v.Raw(), "1.0 2.5 0.0");
         EXPECT_EQ(v.Text(11), "<none>"); // the whole text must fit
         EXPECT_EQ(v.Text(12), "1.0 2.5 0.0");
+        StreamedCopy back(v); // three 32-bit floats
+        EXPECT_EQ(back.answer(), 1);
+        EXPECT_EQ(back.v()[0], 1.0);
+        EXPECT_EQ(back.v()[1], 2.5);
+        EXPECT_EQ(back.v()[2], static_cast<double>(-0.00001f));
         v.v()[0] = 1e20; // 21 digits
         EXPECT_EQ(v.Text(), std::string(20, '*') + " 2.5 0.0");
 
@@ -463,6 +500,100 @@ TEST_F(ValueTypes, Matrices)
 
     EXPECT_EQ(m3.Text(), "<none>");
     EXPECT_EQ(m3.Parse("1 2 3"), -1);
+
+    // Stream form: the elements as 32-bit floats in storage order.
+    m3.type()->modify(m3.type(), m3.raw(), EXOOP_RAW, const_cast<double*>(skew));
+    StreamedCopy back3(m3);
+    EXPECT_EQ(back3.answer(), 1);
+    EXPECT_EQ(memcmp(back3.raw(), skew, sizeof(skew)), 0);
+    EXPECT_EQ(StreamOut(m3.type(), m3.raw()).size(), 8u + 9 * 4);
+    for (int i = 0; i < 16; ++i)
+        m4.v()[i] = i * 0.5 - 3;
+    StreamedCopy back4(m4);
+    EXPECT_EQ(back4.answer(), 1);
+    EXPECT_EQ(memcmp(back4.raw(), m4.raw(), 16 * sizeof(double)), 0);
+    EXPECT_EQ(StreamOut(m4.type(), m4.raw()).size(), 8u + 16 * 4);
+}
+
+// The exact bytes of the binary stream forms (big-endian numbers).
+TEST_F(ValueTypes, StreamFormBytes)
+{
+    Value i("integer"), b("boolean"), x("axis"), f("float"), m("memory"), s("string"), c("color"), dt("datetime");
+    i.i() = 7;
+    b.i() = 1;
+    x.i() = 2;
+    f.d() = 1.5;
+    m.d() = 1536;
+    s.Parse("ab");
+    c.v()[0] = 1;
+    c.v()[1] = 0.5;
+    c.v()[2] = -2;
+    dt.d() = 2011036.5;
+    const struct
+    {
+        const Value* value;
+        std::string data;
+    } rows[] = {
+        {&i, std::string("\0\0\0\7", 4)},
+        {&b, std::string("\1", 1)}, // one byte, then the block's pad
+        {&x, std::string("\2", 1)},
+        {&f, std::string("\x3F\xC0\0\0", 4)},
+        {&m, std::string("\x40\x98\0\0\0\0\0\0", 8)},
+        {&s, std::string("ab\0\0", 4)},
+        {&c, std::string("\x3F\x80\0\0\x3F\0\0\0\xC0\0\0\0", 12)},
+        {&dt, std::string("\x49\xF5\x7C\xE4", 4)},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(StreamOut(r.value->type(), r.value->raw()), ValueBlockBytes(r.data)) << r.value->type()->name;
+
+    // A boolean byte reads back sign-extended, not made 0 or 1.
+    Value flag("boolean");
+    EXPECT_EQ(StreamIn(flag.type(), flag.raw(), ValueBlockBytes("\xFE")), 1);
+    EXPECT_EQ(flag.i(), -2);
+    // Infinities and NaNs read as 0.
+    f.d() = 9;
+    EXPECT_EQ(StreamIn(f.type(), f.raw(), ValueBlockBytes(std::string("\x7F\x80\0\0", 4))), 1);
+    EXPECT_EQ(f.d(), 0.0);
+    // A number past the float range is written as an infinity, so it reads as 0.
+    f.d() = 1e300;
+    EXPECT_EQ(StreamOut(f.type(), f.raw()), ValueBlockBytes(std::string("\x7F\x80\0\0", 4)));
+    // A block too short for the value fails the read and leaves the value.
+    i.i() = 5;
+    EXPECT_EQ(StreamIn(i.type(), i.raw(), ValueBlockBytes(std::string("\0\1", 2))), ZTe_IO_ERROR);
+    EXPECT_EQ(i.i(), 5);
+    Value v3("float3");
+    EXPECT_EQ(StreamIn(v3.type(), v3.raw(), ValueBlockBytes(std::string(8, '\x3F'))), ZTe_IO_ERROR);
+    EXPECT_EQ(v3.v()[0], 0.0);
+    // A string missing its terminator ends with the block.
+    Value cut("string");
+    EXPECT_EQ(StreamIn(cut.type(), cut.raw(), ValueBlockBytes("abc")), 1);
+    EXPECT_EQ(cut.Raw(), "abc");
+}
+
+// The same stream forms through the text and XML block forms (numbers there
+// keep six significant digits).
+TEST_F(ValueTypes, StreamFormsInTextAndXml)
+{
+    Value i("pixel"), b("boolean"), a("axis"), f("distance"), m("memory"), s("filepath"), v("angle3"), tod("timeofday");
+    i.i() = -123456;
+    b.i() = 1;
+    a.i() = 2;
+    f.d() = 1.25;
+    m.d() = 1536;
+    s.Parse("a \"quoted\" <path> & more");
+    v.v()[0] = 0.5;
+    v.v()[1] = -1;
+    v.v()[2] = 2.75;
+    tod.d() = 13.5;
+    for (int mode : {BLK_MODE_TEXT, BLK_MODE_XML, BLK_MODE_XML_DECL}) {
+        SCOPED_TRACE(mode);
+        for (const Value* value : {&i, &b, &a, &f, &m, &s, &v, &tod}) {
+            StreamedCopy back(*value, mode);
+            EXPECT_EQ(back.answer(), 1) << value->type()->name;
+            EXPECT_EQ(value->type()->modify(value->type(), back.raw(), EXOOP_COMPARE, value->raw()), 0)
+                << value->type()->name << ": " << back.Raw() << " for " << value->Raw();
+        }
+    }
 }
 
 } // namespace

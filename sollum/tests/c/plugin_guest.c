@@ -82,3 +82,43 @@ GUEST_API int GuestUseValue(void* global, const char* typeName, const char* text
     ((ZtReleaseFn)ZT_SLOT(service, 2))(service);
     return 1;
 }
+
+/* 93BAD22B-2543-5993-9BF6-F131671E6881 */
+static const ZtGUID kLogService = {0x93BAD22Bu, 0x2543, 0x5993, {0x9B, 0xF6, 0xF1, 0x31, 0x67, 0x1E, 0x68, 0x81}};
+
+GUEST_API int GuestUseLog(void* global, const char* subsystem, const char* text, GuestLogAnswers* out)
+{
+    void* service = NULL;
+    void* log = NULL;
+    void* none = NULL;
+    void* entry = NULL;
+    void* child = NULL;
+    const IZtLogServiceTable* s;
+
+    memset(out, 0, sizeof(*out));
+    if (((ZtQueryFn)ZT_SLOT(global, 0))(global, &kLogService, &service) != ZTe_OK || !service)
+        return 0;
+    s = (const IZtLogServiceTable*)((const ZtEntry*)service)->table;
+    out->missing = s->SubSystemLookup(service, "nobody registered this", &none);
+    out->enabled = s->IsLoggingEnabled(service, "io-status");
+    out->lookup = s->SubSystemLookup(service, subsystem, &log);
+    if (out->lookup == ZTe_OK && log) {
+        const IZtLogTable* l = (const IZtLogTable*)((const ZtEntry*)log)->table;
+        l->Name(log, &out->name);
+        out->made = s->MakeMessage(service, ZTe_INFO, text, &entry);
+        if (out->made == ZTe_OK && entry) {
+            const IZtLogEntryTable* e = (const IZtLogEntryTable*)((const ZtEntry*)entry)->table;
+            out->added = l->AddEntry(log, entry);
+            if (s->MakeMessage(service, ZTe_INFO, "detail", &child) == ZTe_OK && child) {
+                out->child = e->AddChild(entry, child);
+                ((ZtReleaseFn)ZT_SLOT(child, 2))(child);
+            }
+            e->Class(entry, &out->klass);
+            ((ZtReleaseFn)ZT_SLOT(entry, 2))(entry);
+        }
+        l->EntryCount(log, &out->count);
+        ((ZtReleaseFn)ZT_SLOT(log, 2))(log);
+    }
+    ((ZtReleaseFn)ZT_SLOT(service, 2))(service);
+    return 1;
+}

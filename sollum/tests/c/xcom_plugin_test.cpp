@@ -7,6 +7,7 @@
 
 #include <sollum/exotype.h>
 #include <sollum/guid.h>
+#include <sollum/log.h>
 #include <sollum/xcom.h>
 
 #include "plugin_guest.h"
@@ -96,6 +97,43 @@ TEST(XcomPlugin, GuestMakesAndReadsValues)
     EXPECT_EQ(XObjectRelease(global), 0);
     dlclose(module);
     ExoTypeShutdown();
+}
+
+TEST(XcomPlugin, GuestLogsThroughTheLogInterfaces)
+{
+    ASSERT_EQ(LogStartup(), 1);
+    void* module = dlopen(GUEST_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto use = reinterpret_cast<GuestUseLogFn>(dlsym(module, GUEST_LOG_ENTRY));
+    ASSERT_NE(use, nullptr);
+    int application = 0;
+    void* global = XObjectAllocate("global", &application, nullptr);
+    LogSubSystem* guest = LogRegisterSubSystem("guest");
+    ASSERT_NE(guest, nullptr);
+
+    GuestLogAnswers answers;
+    ASSERT_EQ(use(global, "guest", "hello from C", &answers), 1);
+    EXPECT_EQ(answers.missing, ZTe_NOTFOUND);
+    EXPECT_EQ(answers.enabled, ZTe_FALSE);
+    EXPECT_EQ(answers.lookup, ZTe_OK);
+    EXPECT_STREQ(answers.name, "guest");
+    EXPECT_EQ(answers.made, ZTe_OK);
+    EXPECT_EQ(answers.added, ZTe_OK);
+    EXPECT_EQ(answers.child, ZTe_OK);
+    EXPECT_EQ(answers.count, 1);
+    EXPECT_EQ(answers.klass, ZT_LOGENTRY_MESSAGE);
+
+    // The engine sees the guest's entry and its child; the log owns them.
+    LogEntry* entry = LogSubSystemCurrentEntry(guest);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(LogEntryMessage(entry), "hello from C");
+    ASSERT_EQ(LogEntryChildCount(entry), 1);
+    EXPECT_STREQ(LogEntryMessage(LogEntryPeekChildByIndex(entry, 0)), "detail");
+    XObjectRelease(entry);
+
+    EXPECT_EQ(XObjectRelease(global), 0);
+    dlclose(module);
+    LogShutdown();
 }
 
 } // namespace
