@@ -444,16 +444,19 @@ void SignalArm(void* lock)
     MTSemaphoreSignal(lock);
 }
 
-void EnsureBuilt(MipLevel* level)
+// Whether the level can be read: builds it when needed. A failed build
+// raises into the caller's frame; without one it answers false.
+bool EnsureBuilt(MipLevel* level)
 {
     if (level->kind.load(std::memory_order_acquire) != kComputed)
-        return;
+        return true;
     void* lock = level->owner->buildLock;
     CkptInnerVoid([&] {
         MTSemaphoreWait(lock);
         CkptArm1(1, SignalArm, lock);
         BuildLocked(level);
     });
+    return level->kind.load(std::memory_order_acquire) != kComputed;
 }
 
 // ---- creating and freeing ---------------------------------------------------
@@ -677,38 +680,39 @@ MIPmap* MIPmapCreate(void* image, int wrapU, int wrapV, int filter, float blur, 
 
 void MIPmapSample(MIPmap* m, float u, float v, float footprint, float* out)
 {
-    CkptInnerVoid([&] {
-        float fp = footprint > m->minAll ? footprint : m->minAll;
-        float s = fp * m->halfBlur * static_cast<float>(m->largest);
-        if (s >= static_cast<float>(m->largest)) {
-            MipLevel* last = m->levels[m->levelCount - 1];
-            EnsureBuilt(last);
-            m->nearest(last, 0.0, 0.0, out);
+    float fp = footprint > m->minAll ? footprint : m->minAll;
+    float s = fp * m->halfBlur * static_cast<float>(m->largest);
+    if (s >= static_cast<float>(m->largest)) {
+        MipLevel* last = m->levels[m->levelCount - 1];
+        if (!EnsureBuilt(last))
             return;
-        }
-        if (s < 1.0f || m->levelCount == 1) {
-            MipLevel* first = m->levels[0];
-            EnsureBuilt(first);
-            Sampler sampler = m->filter == MIP_FILTER_CUBIC      ? m->cubic
-                              : m->filter == MIP_FILTER_BILINEAR ? m->bilinear
-                                                                 : m->nearest;
-            sampler(first, u, v, out);
+        m->nearest(last, 0.0, 0.0, out);
+        return;
+    }
+    if (s < 1.0f || m->levelCount == 1) {
+        MipLevel* first = m->levels[0];
+        if (!EnsureBuilt(first))
             return;
-        }
-        int i = 1;
-        while (i < m->levelCount - 1 && !(m->levels[i]->scale > s))
-            ++i;
-        MipLevel* coarse = m->levels[i];
-        EnsureBuilt(coarse);
-        float k[4], l[4];
-        m->bilinear(coarse, u, v, k);
-        m->bilinear(coarse->finer, u, v, l);
-        float t = (coarse->scale - s) / (coarse->scale - coarse->finer->scale);
-        float a = (1.0f - t) * k[3], b = t * l[3];
-        float d = a + b + 0.00001f;
-        for (int c = 0; c < 4; ++c)
-            out[c] = (a * k[c] + b * l[c]) / d;
-    });
+        Sampler sampler = m->filter == MIP_FILTER_CUBIC      ? m->cubic
+                          : m->filter == MIP_FILTER_BILINEAR ? m->bilinear
+                                                             : m->nearest;
+        sampler(first, u, v, out);
+        return;
+    }
+    int i = 1;
+    while (i < m->levelCount - 1 && !(m->levels[i]->scale > s))
+        ++i;
+    MipLevel* coarse = m->levels[i];
+    if (!EnsureBuilt(coarse))
+        return;
+    float k[4], l[4];
+    m->bilinear(coarse, u, v, k);
+    m->bilinear(coarse->finer, u, v, l);
+    float t = (coarse->scale - s) / (coarse->scale - coarse->finer->scale);
+    float a = (1.0f - t) * k[3], b = t * l[3];
+    float d = a + b + 0.00001f;
+    for (int c = 0; c < 4; ++c)
+        out[c] = (a * k[c] + b * l[c]) / d;
 }
 
 void MIPmapSample2(MIPmap* m, float u, float v, float du, float dv, float* out)

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <sollum/heap.h>
 #include <sollum/imageutil.h>
 #include <sollum/mipmap.h>
 #include <sollum/port.h>
@@ -253,6 +254,24 @@ TEST_F(Mip, EditEndRebuildsComputedLevels)
     EXPECT_NEAR(out[1], 1.0f, 1e-5f);
     MIPmapSample(m, 0.5f, 0.5f, 3.0f / 8, out); // between the 4x4 and 2x2 levels
     EXPECT_NEAR(out[1], 1.0f, 1e-4f);
+}
+
+int FailAll(size_t)
+{
+    return 1;
+}
+
+TEST_F(Mip, FailedBuildLeavesTheOutputAndRetries)
+{
+    Ref img = FloatImage(16, 16, [](int, int, float* p) { p[0] = 0.5f; });
+    MapRef m{MIPmapCreate(img, 1, 1, 1, 2.0f, 1.0f)};
+    float out[4] = {-1, -1, -1, -1};
+    StdAllocFailHook old = StdSetAllocFailHook(FailAll);
+    MIPmapSample(m, 0.5f, 0.5f, 1.0f, out); // no frame of ours: returns
+    StdSetAllocFailHook(old);
+    EXPECT_EQ(out[0], -1.0f);
+    MIPmapSample(m, 0.5f, 0.5f, 1.0f, out);
+    EXPECT_NEAR(out[0], 0.5f, 1e-5f);
 }
 
 TEST_F(Mip, ThreadsBuildLevelsOnce)
