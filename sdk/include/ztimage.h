@@ -155,6 +155,51 @@ typedef struct IZtImageServiceTable
     ZTresult (*Temperature)(void* self, const float* rgb, float* kelvin);              /* 12 */
 } IZtImageServiceTable;
 
+/* ---- layeredimage: an ordered list of named layers ----------------------
+ * Every operation with a layer index answers ZTe_FAILED when the index is
+ * not below the layer count (outputs untouched), else ZTe_OK. */
+
+typedef struct IZtLayeredImageTable
+{
+    ZT_COMMON_SLOTS;
+    void (*Size)(void* self, int* width, int* height);                           /* 3 */
+    int (*LayerCount)(void* self);                                               /* 4 */
+    /* 5: the layer's image (may be null), one reference for the caller */
+    ZTresult (*LayerImage)(void* self, int index, void** out);
+    ZTresult (*LayerName)(void* self, int index, const char** out);              /* 6: may be null */
+    /* 7: the mode value and text ("" when none) */
+    ZTresult (*LayerMode)(void* self, int index, int* mode, const char** text);
+    ZTresult (*LayerOffset)(void* self, int index, int* x, int* y);              /* 8 */
+    ZTresult (*LayerExtra)(void* self, int index, int* value);                   /* 9 */
+    /* 10: channel below 4, else ZTe_FAILED; the text may be null */
+    ZTresult (*ChannelName)(void* self, int index, int channel, const char** out);
+} IZtLayeredImageTable;
+
+typedef struct IZtLayeredImageWriteTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: appends a layer holding a reference on image (may be null); names
+     *    (or null) gives one channel name per channel of the image's format */
+    ZTresult (*AddLayer)(void* self, void* image, const char* name, const char* const* channelNames);
+    /* 4: a null or empty text clears the mode text */
+    ZTresult (*SetLayerMode)(void* self, int index, int mode, const char* text);
+    ZTresult (*SetLayerOffset)(void* self, int index, int x, int y);  /* 5 */
+    ZTresult (*SetLayerExtra)(void* self, int index, int value);      /* 6 */
+    ZTresult (*AddAttribute)(void* self, const char* name, const char* typeName, uint32_t* index); /* 7 */
+} IZtLayeredImageWriteTable;
+
+/* ---- imageBlockCodec: compressed blocks of small images ------------------ */
+
+typedef struct IZtImageBlockCodecTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: a block of the image's pixels; it belongs to the codec until freed */
+    ZTresult (*Compress)(void* self, void* image, void** block, size_t* size);
+    ZTresult (*Free)(void* self, void* block, size_t size);                   /* 4 */
+    /* 5: a new image from a block (one reference in out) */
+    ZTresult (*Decompress)(void* self, const void* block, size_t size, void** out);
+} IZtImageBlockCodecTable;
+
 #define ZT_IMAGE_POINTER(name)    \
     typedef struct name           \
     {                             \
@@ -170,6 +215,9 @@ ZT_IMAGE_POINTER(IZtIndexImage);
 ZT_IMAGE_POINTER(IZtIndexImageWrite);
 ZT_IMAGE_POINTER(IZtImageLevels);
 ZT_IMAGE_POINTER(IZtImageService);
+ZT_IMAGE_POINTER(IZtLayeredImage);
+ZT_IMAGE_POINTER(IZtLayeredImageWrite);
+ZT_IMAGE_POINTER(IZtImageBlockCodec);
 
 #undef ZT_IMAGE_POINTER
 
@@ -239,6 +287,31 @@ ZT_IMAGE_SLOT(IZtImageServiceTable, DrawLine, 10);
 ZT_IMAGE_SLOT(IZtImageServiceTable, Blackbody, 11);
 ZT_IMAGE_SLOT(IZtImageServiceTable, Temperature, 12);
 ZT_STATIC_ASSERT(sizeof(IZtImageServiceTable) == ZT_SLOT_OFFSET(13), "image service has 13 slots");
+
+ZT_IMAGE_COMMON(IZtLayeredImageTable);
+ZT_IMAGE_SLOT(IZtLayeredImageTable, Size, 3);
+ZT_IMAGE_SLOT(IZtLayeredImageTable, LayerCount, 4);
+ZT_IMAGE_SLOT(IZtLayeredImageTable, LayerImage, 5);
+ZT_IMAGE_SLOT(IZtLayeredImageTable, LayerName, 6);
+ZT_IMAGE_SLOT(IZtLayeredImageTable, LayerMode, 7);
+ZT_IMAGE_SLOT(IZtLayeredImageTable, LayerOffset, 8);
+ZT_IMAGE_SLOT(IZtLayeredImageTable, LayerExtra, 9);
+ZT_IMAGE_SLOT(IZtLayeredImageTable, ChannelName, 10);
+ZT_STATIC_ASSERT(sizeof(IZtLayeredImageTable) == ZT_SLOT_OFFSET(11), "layered image has 11 slots");
+
+ZT_IMAGE_COMMON(IZtLayeredImageWriteTable);
+ZT_IMAGE_SLOT(IZtLayeredImageWriteTable, AddLayer, 3);
+ZT_IMAGE_SLOT(IZtLayeredImageWriteTable, SetLayerMode, 4);
+ZT_IMAGE_SLOT(IZtLayeredImageWriteTable, SetLayerOffset, 5);
+ZT_IMAGE_SLOT(IZtLayeredImageWriteTable, SetLayerExtra, 6);
+ZT_IMAGE_SLOT(IZtLayeredImageWriteTable, AddAttribute, 7);
+ZT_STATIC_ASSERT(sizeof(IZtLayeredImageWriteTable) == ZT_SLOT_OFFSET(8), "layered image write has 8 slots");
+
+ZT_IMAGE_COMMON(IZtImageBlockCodecTable);
+ZT_IMAGE_SLOT(IZtImageBlockCodecTable, Compress, 3);
+ZT_IMAGE_SLOT(IZtImageBlockCodecTable, Free, 4);
+ZT_IMAGE_SLOT(IZtImageBlockCodecTable, Decompress, 5);
+ZT_STATIC_ASSERT(sizeof(IZtImageBlockCodecTable) == ZT_SLOT_OFFSET(6), "image block codec has 6 slots");
 
 #undef ZT_IMAGE_SLOT
 #undef ZT_IMAGE_COMMON

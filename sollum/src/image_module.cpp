@@ -13,6 +13,7 @@
 #include <sollum/mt.h>
 #include <sollum/xcom.h>
 
+#include "image_files_internal.h"
 #include "image_internal.h"
 
 Port* g_imagesPort;
@@ -174,14 +175,10 @@ int ImageStartup(void)
         ImageResampleStart();
         CkptArm0(0, ImageResampleStop);
 
-        // TARGA HOOK: the built-in loader and saver "$Targa" are registered
-        // with the plug-in host here (class "loader": "server.username" =
-        // "Targa", "loader.classList" = "image", "loader.dosPattern" =
-        // "*.tga"; class "saver": "server.username" = "Targa",
-        // "saver.outClass" = "image", "saver.dosType" = "tga"), and the movie
-        // file types are added to the file type registry.
-        // CACHE HOOK: the caches "imageStack", "imageLoader" and "imageEdit"
-        // are created here, without a memory limit.
+        // Image files: incremental and layered images, the built-in "$Targa"
+        // loader and saver, the movie file types and the three image caches.
+        ImageFilesStart(&s_cacheLock);
+        CkptArm0(0, ImageFilesStop);
 
         s_changeLock = MTCreateSemaphore(1, 1);
         CkptArm1(0, DestroySemaphoreArm, s_changeLock);
@@ -209,6 +206,7 @@ int ImageStartup(void)
 void ImageShutdown(void)
 {
     ZtModuleStop(s_module, [] {
+        ImageFilesStop();
         ImageResampleStop();
         XObjectRelease(s_pixelImage);
         s_pixelImage = nullptr;
