@@ -167,7 +167,7 @@ void* ImageLoad(const char* path, void* monitor)
     if (void* cached = CachedImage(path))
         return cached;
     void* result = nullptr;
-    if (!LoaderFind(path, ZT_GUID_IMAGE, LoadCallback, &result, 0) && result) {
+    if (!LoaderFind(path, "image", LoadCallback, &result, 0) && result) {
         XObjectRelease(result);
         return nullptr;
     }
@@ -197,7 +197,7 @@ int ImageLoadMetrics(const char* path, void* out)
         *metrics = cached;
         return 0;
     }
-    return LoaderFind(path, ZT_GUID_IMAGE, MetricsCallback, metrics, 0);
+    return LoaderFind(path, "image", MetricsCallback, metrics, 0);
 }
 
 const char* ImageRecognizeFormat(const char* path)
@@ -214,6 +214,6 @@ const char* ImageRecognizeFormat(const char* path)
             return t_format;
     }
     const char* format = nullptr;
-    LoaderFind(path, ZT_GUID_IMAGE, FormatCallback, &format, 0);
+    LoaderFind(path, "image", FormatCallback, &format, 0);
     return format;
 }

@@ -45,14 +45,14 @@ int ImageSave(void* image, const char* format, const char* path, void* monitor)
 
 int ImageNumFormats(void)
 {
-    return SaverNumFormats(ZT_GUID_IMAGE);
+    return SaverNumFormats("image");
 }
 
 const char* ImageFormatUserName(int index)
 {
     if (index < 0 || index >= ImageNumFormats())
         return "(none)";
-    const char* name = SaverFormatUserName(ZT_GUID_IMAGE, index);
+    const char* name = SaverFormatUserName("image", index);
     return name ? name : "(none)";
 }
 
@@ -60,12 +60,12 @@ const char* ImageFormatName(int index)
 {
     if (index < 0 || index >= ImageNumFormats())
         return nullptr;
-    return SaverFormatName(ZT_GUID_IMAGE, index);
+    return SaverFormatName("image", index);
 }
 
 int ImageFormatIndex(const char* format)
 {
-    return format ? SaverFormatIndex(ZT_GUID_IMAGE, format) : -1;
+    return format ? SaverFormatIndex("image", format) : -1;
 }
 
 // ---- incremental and layered saves -----------------------------------------------------
@@ -96,9 +96,9 @@ int LayeredImageSave(void* layered, const char* saverName, const char* path, voi
     if (!layered || !path)
         return 0;
     CkptGuard(0, [&] {
-        if (SaverNumFormats(ZT_GUID_LAYEREDIMAGE) == 0)
+        if (SaverNumFormats("layeredimage") == 0)
             return 0;
-        const char* saver = saverName ? saverName : SaverFormatName(ZT_GUID_LAYEREDIMAGE, 0);
+        const char* saver = saverName ? saverName : SaverFormatName("layeredimage", 0);
         if (!saver)
             return 0;
         if (message && !SaverVerify(saver, layered, message))
