@@ -416,13 +416,15 @@ namespace {
 TEST(ImageCodec, WithoutACodecServerNothingIsDone)
 {
     ASSERT_EQ(ImageStartup(), 1);
-    Ref image(ImageCreate(3, 2, 2));
-    size_t size = 1234;
-    EXPECT_EQ(ImageCodecCompress(image, &size), nullptr);
-    EXPECT_EQ(size, 1234u);
-    const uint8_t block[4] = {1, 2, 3, 4};
-    EXPECT_EQ(ImageCodecDecompress(block, sizeof block), nullptr);
-    EXPECT_EQ(ImageCodecFree(nullptr, 0), 0);
+    {
+        Ref image(ImageCreate(3, 2, 2));
+        size_t size = 1234;
+        EXPECT_EQ(ImageCodecCompress(image, &size), nullptr);
+        EXPECT_EQ(size, 1234u);
+        const uint8_t block[4] = {1, 2, 3, 4};
+        EXPECT_EQ(ImageCodecDecompress(block, sizeof block), nullptr);
+        EXPECT_EQ(ImageCodecFree(nullptr, 0), 0);
+    }
     ImageShutdown();
 }
 
