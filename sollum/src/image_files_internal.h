@@ -18,3 +18,12 @@ void ImageMessageSetCode(void* message, ZTresult code);
 // types and the caches. cacheLock: the address of the library's cache lock.
 void ImageFilesStart(void** cacheLock);
 void ImageFilesStop(void);
+
+// The built-in "$Targa" loader and saver of the plug-in host.
+void ImageTargaRegister(void);
+void ImageTargaUnregister(void);
+// The three caches, created without a memory limit.
+void ImageCachesStart(void** cacheLock);
+void ImageCachesStop(void);
+// The movie file types of the file type registry.
+void ImageMovieRegister(void);
