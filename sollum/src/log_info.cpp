@@ -22,6 +22,7 @@
 #include <ztcom.h>
 
 #include "log_internal.h"
+#include "plug_internal.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ void FreeReg(void* element)
     StringFree(r->name);
     if (r->block)
         XObjectRelease(r->block);
+    if (r->server)
+        PlugServerRelease(static_cast<ServerRecord*>(r->server));
     FreeHeap(r, sizeof(LogInfoBlockReg));
 }
 
@@ -184,8 +187,34 @@ void AddReg(const char* name, void* server, void* block)
         r->server = server;
         r->block = block;
         OrdAppend(&g_log.infoBlocks, r);
+        if (server)
+            PlugServerAddRef(static_cast<ServerRecord*>(server));
     });
 }
+
+// A registration copied out under the list lock keeps what it refers to
+// alive: a reference on the block, or on the server record.
+void Hold(const LogInfoBlockReg& r)
+{
+    if (r.block)
+        XObjectAddRef(r.block);
+    else if (r.server)
+        PlugServerAddRef(static_cast<ServerRecord*>(r.server));
+}
+
+// Releases the server reference taken by Hold at the end of a scope.
+struct ServerHold
+{
+    void* server;
+    explicit ServerHold(void* s) : server(s) {}
+    ~ServerHold()
+    {
+        if (server)
+            PlugServerRelease(static_cast<ServerRecord*>(server));
+    }
+    ServerHold(const ServerHold&) = delete;
+    ServerHold& operator=(const ServerHold&) = delete;
+};
 
 void* LookupBlock(const char* name)
 {
@@ -195,12 +224,12 @@ void* LookupBlock(const char* name)
     LogLock();
     if (LogInfoBlockReg* r = FindReg(name)) {
         found = *r;
-        if (found.block)
-            XObjectAddRef(found.block);
+        Hold(found);
     }
     LogUnlock();
     if (found.block)
         return found.block;
+    ServerHold held(found.server);
     return found.server ? LogServerBlock(found.server) : nullptr;
 }
 
@@ -635,12 +664,12 @@ LogInfoBlock* LogInfoBlockByIndex(int32_t index)
     LogLock();
     if (index >= 0 && static_cast<uint32_t>(index) < g_log.infoBlocks.count) {
         found = *OrdAt<LogInfoBlockReg>(&g_log.infoBlocks, static_cast<uint32_t>(index));
-        if (found.block)
-            XObjectAddRef(found.block);
+        Hold(found);
     }
     LogUnlock();
     if (found.block)
         return static_cast<LogInfoBlock*>(found.block);
+    ServerHold held(found.server);
     return static_cast<LogInfoBlock*>(
         found.server ? CkptGuard<void*>(nullptr, [&] { return LogServerBlock(found.server); }) : nullptr);
 }

@@ -56,7 +56,7 @@ struct LogInfoBlockRec
 struct LogInfoBlockReg
 {
     char* name;
-    void* server; // a plug-in server, or null
+    void* server; // a plug-in server record (one reference held), or null
     void* block;  // referenced block object, or null
 };
 

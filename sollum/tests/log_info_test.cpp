@@ -7,6 +7,7 @@
 
 #include <sollum/exotype.h>
 #include <sollum/guid.h>
+#include <sollum/host.h>
 #include <sollum/log.h>
 #include <sollum/value.h>
 #include <sollum/xcom.h>
@@ -263,6 +264,38 @@ TEST_F(LogInfoTest, TheServiceOfGlobal)
     EXPECT_EQ(s->AcquireMonitor(service), nullptr);
     XObjectRelease(service);
     XObjectRelease(global);
+}
+
+// An info block served by a plug-in server: the log keeps the server's
+// record alive, so a block asked for after the server was removed is simply
+// not found.
+int g_blockData;
+IZtUnknownTable g_blockTable = {nullptr, nullptr, nullptr};
+
+void* MakeServerBlock(void*)
+{
+    return XObjectAllocate("test.serverblock", &g_blockData, GUIDLookup("test.serverblock"));
+}
+
+TEST_F(LogInfoTest, ServerBlockOutlivesItsRemovedServer)
+{
+    ASSERT_EQ(HostStartup(), 1);
+    GUIDSetAlias("test.serverblock", "5E1F0B7A-2C44-4D8E-9A61-3B7C2D9E4F10");
+    XCOMDefineObject("test.serverblock", nullptr);
+    XCOMAddInterface("test.serverblock", GUIDLookup("test.serverblock"), &g_blockTable);
+    ServerRecord* server = HostAddBuiltIn("loginfoblock", "served", MakeServerBlock, nullptr);
+    ASSERT_NE(server, nullptr);
+    LogMasterEnable();
+    EXPECT_EQ(LogInfoBlockCount(), 2);
+    void* block = LogInfoBlockLookup("served");
+    ASSERT_NE(block, nullptr);
+    ServerDelete(block);
+
+    ServerRemove(server);
+    EXPECT_EQ(LogInfoBlockLookup("served"), nullptr);
+    EXPECT_EQ(LogInfoBlockByIndex(1), nullptr);
+    EXPECT_EQ(LogInfoBlockCount(), 2);
+    HostShutdown(); // the log lets the record go after the host stopped
 }
 
 } // namespace

@@ -137,3 +137,58 @@ TEST_F(Modules, InstanceOfAnUnloadableModuleFails)
 }
 
 } // namespace
+
+namespace {
+
+bool Loaded(const std::string& id)
+{
+    const char* v = getenv((std::string(TESTMOD_LOADED_ENV) + id).c_str());
+    return v && v[0] == '1';
+}
+
+// Makes an instance of a module's loader and releases it again: one module load.
+void Use(const std::string& id)
+{
+    ServerRecord* s = HostLookupServer("loader", (std::string(TESTMOD_LOADER) + id).c_str(), 0);
+    ASSERT_NE(s, nullptr) << id;
+    void* instance = ServerAllocate(s);
+    ASSERT_NE(instance, nullptr) << id;
+    ServerDelete(instance);
+}
+
+TEST_F(Modules, IdleModulesUnloadAtTheThreshold)
+{
+    // Threshold 2 with 5 modules: an idle module unloads when a module is
+    // loaded after more than 10 loads since it was last loaded itself.
+    const std::vector<std::string> ids = {"", "2", "3", "4", "5"};
+    for (const std::string& id : ids) {
+        ASSERT_EQ(HostAddModule(ModulePath(("good_module" + id + ".zt").c_str()).c_str(), nullptr, 0), 2) << id;
+        EXPECT_FALSE(Loaded(id)) << id;
+    }
+    HostAutoFlush(2);
+    ServerRecord* busy = HostLookupServer("loader", TESTMOD_LOADER "4", 0);
+    void* held = ServerAllocate(busy); // load 1: module 4 stays busy throughout
+    ASSERT_NE(held, nullptr);
+    Use(""); // load 2: module "" becomes idle, age 0
+    for (int i = 0; i < 9; ++i)
+        Use("2"); // loads 3-11
+    EXPECT_TRUE(Loaded("")) << "9 loads later";
+    Use("3"); // age 10: not past the threshold yet
+    EXPECT_TRUE(Loaded(""));
+    EXPECT_TRUE(Loaded("2"));
+    Use("5"); // age 11: the idle module unloads; the busy one does not
+    EXPECT_FALSE(Loaded(""));
+    EXPECT_TRUE(Loaded("2"));
+    EXPECT_TRUE(Loaded("3"));
+    EXPECT_TRUE(Loaded("4"));
+    EXPECT_TRUE(Loaded("5"));
+    // Used again, it loads again.
+    Use("");
+    EXPECT_TRUE(Loaded(""));
+    ServerDelete(held);
+    HostFlush();
+    for (const std::string& id : ids)
+        EXPECT_FALSE(Loaded(id)) << id;
+}
+
+} // namespace

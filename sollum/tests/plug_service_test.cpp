@@ -2,6 +2,8 @@
 // server's record alive), the script query object and external value types.
 #include "plug_test_util.h"
 
+#include <stdlib.h>
+
 #include <sollum/exotype.h>
 
 using namespace plugtest;
@@ -142,6 +144,99 @@ TEST_F(Service, PlusTypesComeFromValueServers)
     DebugCapture cap;
     EXPECT_EQ(ExoTypeLookup(0, "+nosuch"), nullptr);
     EXPECT_NE(cap.str().find("can't find value:nosuch -- no such server\n"), std::string::npos);
+}
+
+// A "value" server whose instances hold one integer.
+int32_t g_counters[8];
+int g_nextCounter;
+
+int32_t& Counter(void* self)
+{
+    return *static_cast<int32_t*>(XObjectPtr(self));
+}
+ZTresult Counter_Copy(void* self, void* source) noexcept
+{
+    Counter(self) = Counter(source);
+    return ZTe_OK;
+}
+ZTresult Counter_Compare(void* self, void* other, int32_t* order) noexcept
+{
+    *order = Counter(self) < Counter(other) ? -1 : Counter(self) > Counter(other) ? 1 : 0;
+    return ZTe_OK;
+}
+int32_t Counter_Type(void*) noexcept
+{
+    return 1;
+}
+ZTresult Counter_SetInt(void* self, int32_t value) noexcept
+{
+    Counter(self) = value;
+    return ZTe_OK;
+}
+void* Counter_Raw(void* self) noexcept
+{
+    return &Counter(self);
+}
+ZTresult Counter_Encode(void* self, char* buffer, int32_t size) noexcept
+{
+    snprintf(buffer, static_cast<size_t>(size), "%d", Counter(self));
+    return ZTe_OK;
+}
+ZTresult Counter_Decode(void* self, const char* text) noexcept
+{
+    char* end = nullptr;
+    const long v = strtol(text, &end, 10);
+    if (end == text || *end)
+        return ZTe_INVALIDARG;
+    Counter(self) = static_cast<int32_t>(v);
+    return ZTe_OK;
+}
+IZtValueTable g_counterValue = {nullptr, nullptr, nullptr, nullptr, Counter_Copy, Counter_Compare, Counter_Type,
+                                nullptr, Counter_SetInt, nullptr, nullptr, nullptr, nullptr, Counter_Raw};
+IZtValueTextTable g_counterText = {nullptr, nullptr, nullptr, Counter_Encode, Counter_Decode};
+
+void* MakeCounter(void*)
+{
+    int32_t* slot = &g_counters[g_nextCounter++ % 8];
+    *slot = 0;
+    return XObjectAllocate("test.counter", slot, GUIDLookup(ZT_GUID_VALUE));
+}
+
+TEST_F(Service, PlusTypeMapsValueOperationsOntoTheValueServer)
+{
+    XCOMDefineObject("test.counter", nullptr);
+    XCOMAddInterface("test.counter", GUIDLookup(ZT_GUID_VALUE), &g_counterValue);
+    XCOMAddInterface("test.counter", GUIDLookup(ZT_GUID_VALUETEXT), &g_counterText);
+    ASSERT_NE(HostAddBuiltIn("value", "counter", MakeCounter, nullptr), nullptr);
+
+    ExoType* t = ExoTypeLookup(0, "+counter");
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->name, "+counter");
+    EXPECT_EQ(ExoTypeLookup(0, "+counter"), t); // defined once
+    void* a = ExoAlloc(t);
+    void* b = ExoAlloc(t);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(t->modify(t, a, EXOOP_TEXT, const_cast<char*>("41")), 1);
+    char text[16] = {};
+    ExoTextBuf buf{text, sizeof(text)};
+    EXPECT_EQ(t->query(t, a, EXOOP_TEXT, &buf), reinterpret_cast<intptr_t>(text));
+    EXPECT_STREQ(text, "41");
+    EXPECT_EQ(t->modify(t, a, EXOOP_TEXT, const_cast<char*>("forty")), -2); // the object's failure
+    EXPECT_EQ(t->modify(t, b, EXOOP_COMPARE, a), -1);
+    EXPECT_EQ(t->modify(t, b, EXOOP_COPY, a), 1);
+    EXPECT_EQ(t->modify(t, b, EXOOP_COMPARE, a), 0);
+    int32_t seven = 7;
+    EXPECT_EQ(t->modify(t, b, EXOOP_RAW, &seven), 1);
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(t->query(t, b, EXOOP_RAW, nullptr)), 7);
+    EXPECT_EQ(t->modify(t, b, EXOOP_STEP, nullptr), -1); // no step interface
+    void* object = reinterpret_cast<void*>(t->query(t, a, EXOOP_OBJECT, nullptr));
+    EXPECT_EQ(object, a);
+    XObjectRelease(object);
+    DebugCapture cap;
+    ExoFree(t, a);
+    ExoFree(t, b);
+    EXPECT_EQ(cap.str(), "[plugin] DELETE value:counter\n[plugin] DELETE value:counter\n");
 }
 
 } // namespace

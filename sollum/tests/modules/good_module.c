@@ -3,6 +3,7 @@
  * provides a loader and a saver of "testdoc" documents: files that start
  * with "TDOC". Its one export is the module entry point.
  */
+#define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +13,14 @@
 #include "test_module.h"
 
 #define EXPORT __attribute__((visibility("default")))
+
+/* Copies of this module are built with their own TESTMOD_ID, which is
+ * appended to the names of their servers. */
+#ifndef TESTMOD_ID
+#define TESTMOD_ID ""
+#endif
+#define LOADER_NAME TESTMOD_LOADER TESTMOD_ID
+#define SAVER_NAME TESTMOD_SAVER TESTMOD_ID
 
 /* ED75E8DF-F0DF-5FC7-9F98-1155155D5BCD */
 static const ZtGUID kModule = {0xED75E8DFu, 0xF0DF, 0x5FC7, {0x9F, 0x98, 0x11, 0x55, 0x15, 0x5D, 0x5B, 0xCD}};
@@ -70,8 +79,11 @@ static int32_t Obj_Release(void* self)
 {
     Object* o = ObjectOf(self);
     int32_t left = --o->refs;
-    if (left == 0)
+    if (left == 0) {
+        if (Same(o->guids[0], &kModule))
+            setenv(TESTMOD_LOADED_ENV TESTMOD_ID, "0", 1);
         free(o);
+    }
     return left;
 }
 
@@ -97,9 +109,9 @@ typedef struct Tag
 } Tag;
 
 static const Tag kModuleTags[] = {
-    {"server", TESTMOD_LOADER, &kLoader},
+    {"server", LOADER_NAME, &kLoader},
     {"author", "the tests", NULL},
-    {"server", TESTMOD_SAVER, &kSaver},
+    {"server", SAVER_NAME, &kSaver},
 };
 static const Tag kLoaderTags[] = {
     {"loader.classList", TESTDOC_CLASS, NULL},
@@ -235,13 +247,13 @@ static ZTresult Module_Generate(void* self, const char* name, const ZtGUID* klas
     Object* o;
     (void)self;
     *out = NULL;
-    if (Same(klass, &kLoader) && strcmp(name, TESTMOD_LOADER) == 0) {
+    if (Same(klass, &kLoader) && strcmp(name, LOADER_NAME) == 0) {
         o = NewObject();
         if (!o)
             return ZTe_OUTOFMEMORY;
         o->entries[0].table = &s_loader;
         o->guids[0] = &kLoader;
-    } else if (Same(klass, &kSaver) && strcmp(name, TESTMOD_SAVER) == 0) {
+    } else if (Same(klass, &kSaver) && strcmp(name, SAVER_NAME) == 0) {
         o = NewObject();
         if (!o)
             return ZTe_OUTOFMEMORY;
@@ -283,5 +295,6 @@ EXPORT void* _IZtModule_Create(void)
     o->guids[1] = &kTags;
     o->entries[2].table = &s_context;
     o->guids[2] = &kContext;
+    setenv(TESTMOD_LOADED_ENV TESTMOD_ID, "1", 1);
     return &o->entries[0];
 }

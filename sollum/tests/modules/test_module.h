@@ -17,4 +17,8 @@
 /* Set to "1" to make the module's keep-loaded test answer non-zero. */
 #define TESTMOD_KEEP_ENV "ZT_TESTMOD_KEEP"
 
+/* The module sets this (with its TESTMOD_ID appended) to "1" while its
+ * module object exists and to "0" once the host has released it. */
+#define TESTMOD_LOADED_ENV "ZT_TESTMOD_LOADED"
+
 #endif
