@@ -145,13 +145,9 @@ int ImageStartup(void)
         if (!XCOMStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, XCOMShutdown);
-        // STREAM HOOK: the stream system starts here once the image files
-        // family reads and writes streams.
         if (!VMathStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, VMathShutdown);
-        // HOST, CACHE AND LOG HOOK: the plug-in host, the cache system and the
-        // log system start here once they are part of the library.
         if (!MTStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, MTShutdown);
