@@ -7,7 +7,9 @@
 #include <sollum/heap.h>
 #include <sollum/port.h>
 #include <sollum/guid.h>
+#include <sollum/evalstack.h>
 #include <sollum/image.h>
+#include <sollum/imagestack.h>
 #include <sollum/math.h>
 #include <sollum/module.h>
 #include <sollum/mt.h>
@@ -15,6 +17,8 @@
 
 #include "image_files_internal.h"
 #include "image_internal.h"
+
+void ImageStackDefine(void);
 
 Port* g_imagesPort;
 int g_imagesPortKey;
@@ -145,13 +149,9 @@ int ImageStartup(void)
         if (!XCOMStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, XCOMShutdown);
-        // STREAM HOOK: the stream system starts here once the image files
-        // family reads and writes streams.
         if (!VMathStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, VMathShutdown);
-        // HOST, CACHE AND LOG HOOK: the plug-in host, the cache system and the
-        // log system start here once they are part of the library.
         if (!MTStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, MTShutdown);
@@ -163,8 +163,6 @@ int ImageStartup(void)
         CkptArm0(0, PortsShutdown);
 
         NameGuids();
-        // IMAGE-STACK HOOK: the two evaluation paths of the "imageStack"
-        // type are added here with the evaluation stacks.
 
         ImageDirectDefine();
         ImageIndexDefine();
@@ -179,6 +177,12 @@ int ImageStartup(void)
         // loader and saver, the movie file types and the three image caches.
         ImageFilesStart(&s_cacheLock);
         CkptArm0(0, ImageFilesStop);
+
+        // Image stacks: the image and metrics paths of the "imageStack"
+        // evaluation stacks, and the per-pixel filter objects.
+        EvalStackTypeAddPath("imageStack", Guid(nullptr, ZT_GUID_IMAGEFILTER));
+        EvalStackTypeAddPath("imageStack", Guid(nullptr, ZT_GUID_IMAGEFILTERMETRICS));
+        ImageStackDefine();
 
         s_changeLock = MTCreateSemaphore(1, 1);
         CkptArm1(0, DestroySemaphoreArm, s_changeLock);
@@ -220,6 +224,11 @@ void ImageShutdown(void)
         VMathShutdown();
         XCOMShutdown();
     });
+}
+
+void* ImageFallbackImage(void)
+{
+    return s_pixelImage;
 }
 
 const float* ImageAlphaReciprocals(void)

@@ -3,6 +3,7 @@
 
 #include <sollum/ckpt.h>
 #include <sollum/image.h>
+#include <sollum/imagefile.h>
 #include <sollum/imageutil.h>
 #include <sollum/resample.h>
 #include <sollum/sky.h>
@@ -25,15 +26,20 @@ ZTresult ServiceCreate(void*, int width, int height, int format, int colours, vo
     });
 }
 
-// FILES HOOK: duplicating and loading come with the image files family.
-ZTresult ServiceDuplicate(void*, void*, int, void**)
+ZTresult ServiceDuplicate(void*, void* image, int format, void** out) noexcept
 {
-    return ZTe_NOTIMPL;
+    return CkptBoundary([&] {
+        *out = ImageDuplicate(image, format);
+        return ZTe_OK;
+    });
 }
 
-ZTresult ServiceLoad(void*, const char*, void**)
+ZTresult ServiceLoad(void*, const char* fileName, void** out) noexcept
 {
-    return ZTe_NOTIMPL;
+    return CkptBoundary([&] {
+        *out = ImageLoad(fileName, nullptr);
+        return *out ? ZTe_OK : ZTe_NOTFOUND;
+    });
 }
 
 ZTresult ServiceResample(void*, void* dst, void* src, int mode, double x0, double y0, double x1, double y1) noexcept

@@ -2,7 +2,13 @@
 // service on "global", the alpha reciprocal table.
 #include "capture.h"
 
+#include <stdio.h>
+
+#include <string>
+
 #include <sollum/exotype.h>
+#include <sollum/imagecache.h>
+#include <sollum/imagefile.h>
 #include <sollum/port.h>
 #include <sollum/resample.h>
 
@@ -92,6 +98,31 @@ void ServiceSlots()
     Ref small(ImageCreate(12, 4, 3));
     EXPECT_EQ(t->Resample(raw, small, direct, RESAMPLE_BOX, 0, 0, 1, 1), ZTe_OK);
     EXPECT_EQ(t->Resample(raw, index, direct, RESAMPLE_BOX, 0, 0, 1, 1), ZTe_NOINTERFACE);
+
+    // Duplicate converts into a new direct image; Load goes through the
+    // loaders and answers "not found" when nothing loads.
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    ImageSet(small, colour);
+    ASSERT_EQ(t->Duplicate(raw, small, 4, &out), ZTe_OK);
+    Ref copy(out);
+    EXPECT_NE(copy.get(), small.get());
+    EXPECT_EQ(ImageGetFormat(copy), 4);
+    EXPECT_EQ(ImageWidth(copy), 4);
+    uint8_t px[4] = {};
+    ImageGetPixel(copy, 3, 2, 4, px);
+    EXPECT_EQ(px[1], 128);
+    EXPECT_EQ(px[3], 255);
+
+    const std::string path = ::testing::TempDir() + "service_load.tga";
+    ASSERT_EQ(ImageSave(copy, "$Targa", path.c_str(), nullptr), 1);
+    out = nullptr;
+    ASSERT_EQ(t->Load(raw, path.c_str(), &out), ZTe_OK);
+    Ref loaded(out);
+    EXPECT_EQ(ImageWidth(loaded), 4);
+    EXPECT_EQ(ImageHeight(loaded), 3);
+    ILoadCachePurgeImmediate(nullptr);
+    remove(path.c_str());
+    EXPECT_EQ(t->Load(raw, (::testing::TempDir() + "no_such_image.tga").c_str(), &out), ZTe_NOTFOUND);
 }
 
 TEST(ImageModule, ServiceSlots)
