@@ -151,11 +151,6 @@ void PurgeOlderThan(uint32_t age)
     CachePurge(s_caches[IMAGE_CACHE_LOAD], OlderThan, &test, 1);
 }
 
-void Collect(void* user, CacheSlot* slot)
-{
-    static_cast<std::vector<CacheSlot*>*>(user)->push_back(CacheSlotAddRef(slot));
-}
-
 // The slots of a cache that a test selects, each with a reference.
 template <class Select>
 std::vector<CacheSlot*> Slots(Cache* cache, Select select)

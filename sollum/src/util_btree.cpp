@@ -21,11 +21,6 @@ inline size_t ElemBytes(const BTree* t, int count)
     return static_cast<size_t>(count) * t->elementSize;
 }
 
-inline bool IsLeaf(const BTNode* n)
-{
-    return n->children[0] == nullptr;
-}
-
 size_t NodeBytes(uint32_t order, uint32_t elementSize)
 {
     return sizeof(BTNode) + (2 * static_cast<size_t>(order) + 1) * sizeof(BTNode*) +
