@@ -385,7 +385,7 @@ TEST_F(Targa, OutsideMadeFilesLoad)
 // (some machines have a stand-in named convert that converts nothing).
 std::string Magick()
 {
-    for (const char* candidate : {"convert", "/usr/bin/convert"}) {
+    for (const char* candidate : {"/usr/bin/convert", "convert"}) {
         std::string cmd = std::string(candidate) + " -version 2>/dev/null";
         FILE* p = popen(cmd.c_str(), "r");
         if (!p)
@@ -415,8 +415,8 @@ Bytes Shell(const std::string& cmd)
 TEST_F(Targa, AnOutsideReaderAndWriterAgree)
 {
     const std::string magick = Magick();
-    if (magick.empty())
-        GTEST_SKIP() << "ImageMagick is not installed";
+    // scripts/setup.sh installs ImageMagick, so the check always runs.
+    ASSERT_FALSE(magick.empty()) << "ImageMagick is missing: scripts/setup.sh installs it";
     // Written here, read there.
     Ref image(ImageCreate(4, 7, 5));
     Ref w = Writable(image);

@@ -547,8 +547,9 @@ TEST_F(BlockTest, XmlReadsAcrossBufferRefills)
 
 TEST_F(BlockTest, NumbersIgnoreTheUserLocale)
 {
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    // scripts/setup.sh makes the de_DE.UTF-8 locale, so the check always runs.
+    ASSERT_TRUE(setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        << "no locale with a decimal comma: scripts/setup.sh makes de_DE.UTF-8";
     const std::string out = WrittenBy(BLK_MODE_XML, [](IZtBlockWrite* w) {
         BlkWriteBlock(w, &kAtom, 0);
         const double d[2] = {1.5, -0.25};
