@@ -5,4 +5,4 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_COMPILERCHECK=content
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
