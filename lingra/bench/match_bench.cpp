@@ -56,7 +56,8 @@ void BM_Fnmatch_Extension(benchmark::State& s)
 
 void BM_Lingra_ExtensionNoCase(benchmark::State& s)
 {
-    Run(s, [](const char* n) { return LingraMatch(n, "*.TXT", LINGRA_MATCH_PATTERN | LINGRA_MATCH_NOCASE, 0); });
+    Run(s,
+        [](const char* n) { return LingraMatch(n, "*.TXT", LINGRA_MATCH_PATTERN | LINGRA_MATCH_NOCASE, 0); });
 }
 void BM_Fnmatch_ExtensionNoCase(benchmark::State& s)
 {
@@ -74,14 +75,15 @@ void BM_Fnmatch_ClassPrefix(benchmark::State& s)
 
 void BM_LingraInternal_PlainNoCase(benchmark::State& s)
 {
-    Run(s, [](const char* n) { return LingraMatchInternal(n, "scene_backup500.lxo", LINGRA_MATCH_NOCASE, 0); });
+    Run(s,
+        [](const char* n) { return LingraMatchInternal(n, "scene_backup500.lxo", LINGRA_MATCH_NOCASE, 0); });
 }
 void BM_Strcasecmp_Plain(benchmark::State& s)
 {
     Run(s, [](const char* n) { return strcasecmp(n, "scene_backup500.lxo") == 0 ? 1 : 0; });
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_Lingra_Extension);
 BENCHMARK(BM_Fnmatch_Extension);

@@ -68,7 +68,7 @@ struct Face
     bool italic = false;
     bool fixed = false;
     int charSet = kAnsiCharset;
-    int score = 0;  // distance from the regular face
+    int score = 0; // distance from the regular face
 };
 
 char* CopyText(const char* text)
@@ -117,7 +117,7 @@ bool ReadFace(FcPattern* font, std::string* family, Face* face)
     if (FcPatternGetString(font, FC_FAMILY, 0, &text) != FcResultMatch || !text || !*text)
         return false;
     if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable)
-        return false;  // bitmap-only fonts are left out
+        return false; // bitmap-only fonts are left out
     *family = reinterpret_cast<const char*>(text);
     if (FcPatternGetString(font, FC_FILE, 0, &text) == FcResultMatch && text)
         face->file = reinterpret_cast<const char*>(text);
@@ -132,7 +132,8 @@ bool ReadFace(FcPattern* font, std::string* family, Face* face)
     if (FcPatternGetInteger(font, FC_SPACING, 0, &value) == FcResultMatch)
         face->fixed = value >= FC_MONO;
     face->charSet = CharSetOf(font);
-    face->score = std::abs(face->weight - 400) + std::abs(width - FC_WIDTH_NORMAL) * 10 + (face->italic ? 10000 : 0);
+    face->score =
+        std::abs(face->weight - 400) + std::abs(width - FC_WIDTH_NORMAL) * 10 + (face->italic ? 10000 : 0);
     return true;
 }
 
@@ -159,10 +160,16 @@ void Measure(FT_Library ft, const Face& face, int* emSquare, int* pitchAndFamily
             if (os2->panose[3] == 9)
                 family = kModern;
             break;
-        case 3: family = kScript; break;
+        case 3:
+            family = kScript;
+            break;
         case 4:
-        case 5: family = kDecorative; break;
-        default: family = 0; break;
+        case 5:
+            family = kDecorative;
+            break;
+        default:
+            family = 0;
+            break;
         }
     }
     *pitchAndFamily = (fixed ? kFixedPitch : kVariablePitch) | family;
@@ -172,7 +179,8 @@ void Measure(FT_Library ft, const Face& face, int* emSquare, int* pitchAndFamily
 bool Append(const std::string& name, const Face& face, int emSquare, int pitchAndFamily)
 {
     char display[512];
-    std::snprintf(display, sizeof display, "%s %d%s", name.c_str(), face.weight, face.italic ? " Italic" : "");
+    std::snprintf(display, sizeof display, "%s %d%s", name.c_str(), face.weight,
+                  face.italic ? " Italic" : "");
     char cache[1200];
     std::snprintf(cache, sizeof cache, "@T:%s:%d %d %d %d %d %d %d %s", display, emSquare, 0, 0, face.weight,
                   face.italic ? 1 : 0, face.charSet, pitchAndFamily, name.c_str());
@@ -201,7 +209,8 @@ bool Append(const std::string& name, const Face& face, int emSquare, int pitchAn
 
 int CompareEntries(const void* a, const void* b)
 {
-    return LingraCompare((*static_cast<FontEntry* const*>(a))->name, (*static_cast<FontEntry* const*>(b))->name);
+    return LingraCompare((*static_cast<FontEntry* const*>(a))->name,
+                         (*static_cast<FontEntry* const*>(b))->name);
 }
 
 void BuildList()
@@ -212,8 +221,9 @@ void BuildList()
     if (!config)
         return;
     FcPattern* all = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING,
-                                            FC_SCALABLE, FC_LANG, FC_CHARSET, static_cast<char*>(nullptr));
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, FC_SCALABLE,
+                         FC_LANG, FC_CHARSET, static_cast<char*>(nullptr));
     FcFontSet* set = (all && objects) ? FcFontList(config, all, objects) : nullptr;
     std::map<std::string, Face> families;
     for (int i = 0; set && i < set->nfont; ++i) {
@@ -293,7 +303,7 @@ int FontFor(int use, LingraLogFont* d, int charSet, int fixedHeight, bool listed
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int FontEn(int use, LingraLogFont* description)
 {
@@ -316,7 +326,7 @@ int FontZh(int use, LingraLogFont* description)
     return FontFor(use, description, kGb2312Charset, 15, false);
 }
 
-}  // namespace lingra
+} // namespace lingra
 
 extern "C" {
 
@@ -356,4 +366,4 @@ LINGRA_API const char* LingraFontCacheName(int index)
     return lingra::g_fonts.entries[index]->cacheName;
 }
 
-}  // extern "C"
+} // extern "C"

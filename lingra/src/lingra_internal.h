@@ -37,7 +37,8 @@ constexpr int Latin1Upper(int c)
 struct Latin1UpperTable
 {
     unsigned char map[256];
-    constexpr Latin1UpperTable() : map()
+    constexpr Latin1UpperTable()
+        : map()
     {
         for (int c = 0; c < 256; ++c)
             map[c] = static_cast<unsigned char>(Latin1Upper(c));
@@ -113,4 +114,4 @@ const LingraLanguageRecord& Current();
 // The user's default locale identifier, from the environment (lingra_sys.cpp).
 int SysLocaleId();
 
-}  // namespace lingra
+} // namespace lingra

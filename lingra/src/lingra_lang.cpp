@@ -19,21 +19,18 @@ const UC* U(const char* t)
 // blank, punctuation and symbols, digits, then the letters with each base
 // letter's capital, small and accented forms together.
 const UC kEnWeight[256] = {
-    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,
-    16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,
-    64,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,
-    125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 81,  82,  83,  84,  85,  86,
-    87,  135, 151, 153, 157, 161, 171, 173, 175, 177, 187, 189, 191, 193, 195, 199,
-    211, 213, 215, 217, 219, 221, 231, 233, 235, 237, 242, 119, 120, 121, 122, 123,
-    124, 136, 152, 154, 158, 162, 172, 174, 176, 178, 188, 190, 192, 194, 196, 200,
-    212, 214, 216, 218, 220, 222, 232, 234, 236, 238, 243, 251, 252, 253, 254, 255,
-    32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,
-    48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
-    65,  88,  89,  90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102,
-    103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118,
-    137, 139, 141, 143, 145, 147, 149, 155, 163, 165, 167, 169, 179, 181, 183, 185,
-    159, 197, 201, 203, 205, 207, 209, 247, 249, 223, 225, 227, 229, 239, 244, 246,
-    138, 140, 142, 144, 146, 148, 150, 156, 164, 166, 168, 170, 180, 182, 184, 186,
+    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,
+    20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  64,  66,  67,  68,  69,  70,  71,  72,
+    73,  74,  75,  76,  77,  78,  79,  80,  125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 81,  82,
+    83,  84,  85,  86,  87,  135, 151, 153, 157, 161, 171, 173, 175, 177, 187, 189, 191, 193, 195, 199,
+    211, 213, 215, 217, 219, 221, 231, 233, 235, 237, 242, 119, 120, 121, 122, 123, 124, 136, 152, 154,
+    158, 162, 172, 174, 176, 178, 188, 190, 192, 194, 196, 200, 212, 214, 216, 218, 220, 222, 232, 234,
+    236, 238, 243, 251, 252, 253, 254, 255, 32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,
+    44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
+    65,  88,  89,  90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106,
+    107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 137, 139, 141, 143, 145, 147, 149, 155,
+    163, 165, 167, 169, 179, 181, 183, 185, 159, 197, 201, 203, 205, 207, 209, 247, 249, 223, 225, 227,
+    229, 239, 244, 246, 138, 140, 142, 144, 146, 148, 150, 156, 164, 166, 168, 170, 180, 182, 184, 186,
     160, 198, 202, 204, 206, 208, 210, 248, 250, 224, 226, 228, 230, 240, 245, 241,
 };
 
@@ -51,14 +48,21 @@ void SetRuntimeLocale(const char*, const char*)
 const char* SpecialWith(int number, const char* degree, const char* copyright)
 {
     switch (number) {
-    case 1: return "...";
-    case 2: return degree;
-    case 3: return copyright;
-    case 4: return "Configs";
+    case 1:
+        return "...";
+    case 2:
+        return degree;
+    case 3:
+        return copyright;
+    case 4:
+        return "Configs";
     case 5:
-    case 6: return "Scripts";
-    case 7: return "\x99";
-    default: return nullptr;
+    case 6:
+        return "Scripts";
+    case 7:
+        return "\x99";
+    default:
+        return nullptr;
     }
 }
 
@@ -185,7 +189,8 @@ int EnCapitalize(char* text, int mode)
         i = 1;
     }
     for (; i < n; ++i)
-        t[i] = static_cast<UC>((mode & LINGRA_CAP_ALLUPPER) ? ByteRules::Upper(t[i]) : ByteRules::Lower(t[i]));
+        t[i] =
+            static_cast<UC>((mode & LINGRA_CAP_ALLUPPER) ? ByteRules::Upper(t[i]) : ByteRules::Lower(t[i]));
     return static_cast<int>(n);
 }
 
@@ -321,9 +326,9 @@ const LingraLanguageRecord kLanguages[] = {
     {"ko", SetRuntimeLocale, KoSpecial, NumCharBy<WideRules>, SubstringBy<WideRules>, PullCharBy<WideRules>,
      CapitalizeBy<WideRules>, CompareBy<WideRules>, MatchWide, WideSearch, FontKo, KoEncoding,
      WideRules::Upper, WideRules::Lower, PullWhiteBy<WideRules>, IsWhite},
-    {"zh_CN", SetRuntimeLocale, ZhSpecial, NumCharBy<WideRules>, SubstringBy<WideRules>, PullCharBy<WideRules>,
-     CapitalizeBy<WideRules>, CompareBy<WideRules>, MatchWide, WideSearch, FontZh, ZhEncoding,
-     WideRules::Upper, WideRules::Lower, PullWhiteBy<WideRules>, IsWhite},
+    {"zh_CN", SetRuntimeLocale, ZhSpecial, NumCharBy<WideRules>, SubstringBy<WideRules>,
+     PullCharBy<WideRules>, CapitalizeBy<WideRules>, CompareBy<WideRules>, MatchWide, WideSearch, FontZh,
+     ZhEncoding, WideRules::Upper, WideRules::Lower, PullWhiteBy<WideRules>, IsWhite},
     {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr},
 };
@@ -335,9 +340,9 @@ struct LocaleName
     const char* name;
 };
 const LocaleName kLocales[] = {
-    {0x405, "cs"},    {0x407, "de"},    {0x409, "en_US"}, {0x809, "en_GB"}, {0xC0A, "es"},    {0x40C, "fr"},
-    {0x410, "it"},    {0x411, "ja"},    {0x412, "ko"},    {0x415, "pl"},    {0x416, "pt_BR"}, {0x419, "ru"},
-    {0x41D, "sv"},    {0x41F, "tr"},    {0x804, "zh_CN"}, {0x404, "zh_TW"}, {0x804, "zh"},
+    {0x405, "cs"}, {0x407, "de"}, {0x409, "en_US"}, {0x809, "en_GB"}, {0xC0A, "es"},    {0x40C, "fr"},
+    {0x410, "it"}, {0x411, "ja"}, {0x412, "ko"},    {0x415, "pl"},    {0x416, "pt_BR"}, {0x419, "ru"},
+    {0x41D, "sv"}, {0x41F, "tr"}, {0x804, "zh_CN"}, {0x404, "zh_TW"}, {0x804, "zh"},
 };
 
 const LingraLanguageRecord* g_current = &kLanguages[0];
@@ -359,14 +364,14 @@ const LingraLanguageRecord* FindLanguage(const char* name)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 const LingraLanguageRecord& Current()
 {
     return *g_current;
 }
 
-}  // namespace lingra
+} // namespace lingra
 
 using lingra::Current;
 
@@ -492,4 +497,4 @@ LINGRA_API int LingraIsWhite(int code)
     return Current().isWhite(code);
 }
 
-}  // extern "C"
+} // extern "C"

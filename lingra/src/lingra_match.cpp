@@ -26,7 +26,11 @@ template <class R, bool Strict>
 class Matcher
 {
 public:
-    Matcher(const UC* subject, int flags, int limit) : s_(subject), flags_(flags), limit_(limit) {}
+    Matcher(const UC* subject, int flags, int limit)
+        : s_(subject)
+        , flags_(flags)
+        , limit_(limit)
+    {}
 
     int Compare(const UC* t)
     {
@@ -92,10 +96,10 @@ public:
     }
 
 private:
-    const UC* s_;  // subject position
+    const UC* s_; // subject position
     int flags_;
     long long limit_;
-    const UC* end_ = nullptr;  // end of the pattern being matched
+    const UC* end_ = nullptr; // end of the pattern being matched
 
     int Fold(int c) const { return (flags_ & kNoCase) ? R::Upper(c) : c; }
 
@@ -166,7 +170,7 @@ private:
     const UC* GroupClose(const UC* p) const
     {
         int depth = 0, len;
-        for (const UC* q = p; ; q += len) {
+        for (const UC* q = p;; q += len) {
             const int c = PatChar(q, &len);
             if (c == 0)
                 return nullptr;
@@ -254,7 +258,7 @@ private:
         if (r == kMalformed)
             return kMalformed;
         if (r == kYes && s_ != s0)
-            return kYes;  // p stays at the "#"
+            return kYes; // p stays at the "#"
         // A miss, or a match that took nothing (which would repeat forever).
         s_ = s0;
         limit_ = limit0;
@@ -287,7 +291,8 @@ private:
             if (lit >= 0 && std::is_same_v<R, ByteRules> && !(flags_ & (kLimit | kNoCase))) {
                 const char* hit = std::strchr(reinterpret_cast<const char*>(s_), lit);
                 r = hit ? kYes : kNo;
-                s_ = hit ? reinterpret_cast<const UC*>(hit) + 1 : s_ + std::strlen(reinterpret_cast<const char*>(s_));
+                s_ = hit ? reinterpret_cast<const UC*>(hit) + 1
+                         : s_ + std::strlen(reinterpret_cast<const char*>(s_));
                 q = rest + litLen;
             } else if (lit >= 0 && std::is_same_v<R, ByteRules> && !(flags_ & kLimit)) {
                 const UC* t = s_;
@@ -330,7 +335,7 @@ private:
                             p = q;
                             return kYes;
                         }
-                        break;  // back to the element after the star
+                        break; // back to the element after the star
                     }
                     if (!*s_) {
                         p = q;
@@ -394,7 +399,7 @@ private:
                     return kNo;
                 if (lower <= c && c < Fold(u))
                     break;
-                continue;  // the upper end is read again as a class character
+                continue; // the upper end is read again as a class character
             }
             lower = Fold(k);
             if (c == lower)
@@ -490,7 +495,7 @@ int Match(const char* subject, const char* pattern, int flags, int limit)
     return m.Pattern(p, end) == kYes ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 int MatchBytes(const char* subject, const char* pattern, int flags, int limit)
 {
@@ -507,7 +512,7 @@ int MatchWide(const char* subject, const char* pattern, int flags, int limit)
     return Match<WideRules, true>(subject, pattern, flags, limit);
 }
 
-}  // namespace lingra
+} // namespace lingra
 
 extern "C" LINGRA_API int LingraMatchInternal(const char* subject, const char* pattern, int flags, int limit)
 {

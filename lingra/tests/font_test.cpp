@@ -71,11 +71,11 @@ TEST_F(FontListTest, StartsAndStopsNest)
     const int count = LingraFontCount();
     ASSERT_GT(count, 0);
     EXPECT_EQ(LingraStartup(), 1);
-    LingraShutdown();  // not the last stop: the list stays
+    LingraShutdown(); // not the last stop: the list stays
     EXPECT_NE(LingraFontCacheName(0), nullptr);
-    LingraShutdown();  // the last stop frees it
+    LingraShutdown(); // the last stop frees it
     EXPECT_EQ(LingraFontCacheName(0), nullptr);
-    EXPECT_EQ(LingraFontCount(), count);  // built again on use
+    EXPECT_EQ(LingraFontCount(), count); // built again on use
     LingraStartup();
 }
 
@@ -86,7 +86,7 @@ TEST_F(FontListTest, DefaultFontsPerLanguage)
         const char* language;
         int use;
         int result;
-        const char* face;  // null: the font list's entry
+        const char* face; // null: the font list's entry
         int height;
         int charSet;
         int pitchAndFamily;
@@ -96,7 +96,7 @@ TEST_F(FontListTest, DefaultFontsPerLanguage)
         {"en", -2, 1, "Courier New", 14, 0, 0x30},
         {"en", 0, 1, nullptr, 13, 0, 0x20},
         {"en_GB", -1, 1, "Tahoma", 13, 0, 0x20},
-        {"de", -1, 1, "Tahoma", 13, 1, 0x20},  // the "en" record, another language
+        {"de", -1, 1, "Tahoma", 13, 1, 0x20}, // the "en" record, another language
         {"de", -2, 1, "Courier New", 14, 1, 0x30},
         {"ja", -1, 1, "Tahoma", 13, 128, 0x20},
         {"ja", -2, 1, "Courier New", 15, 128, 0x30},
@@ -131,4 +131,4 @@ TEST_F(FontListTest, DefaultFontsPerLanguage)
     EXPECT_EQ(LingraFont(-1, nullptr), 0);
 }
 
-}  // namespace
+} // namespace

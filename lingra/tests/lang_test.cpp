@@ -58,7 +58,7 @@ TEST(LingraLanguage, SelectionFallsBackToEnglishAndKeepsTheRequestedName)
     EXPECT_EQ(LingraSetLanguage("ja"), 0);
     EXPECT_EQ(LingraEncoding(), 128);
 
-    EXPECT_NE(LingraSetLanguage("ja_JP"), 0);  // cut to "ja"
+    EXPECT_NE(LingraSetLanguage("ja_JP"), 0); // cut to "ja"
     EXPECT_STREQ(LingraLanguage(), "ja_JP");
     EXPECT_EQ(LingraEncoding(), 128);
 
@@ -66,7 +66,7 @@ TEST(LingraLanguage, SelectionFallsBackToEnglishAndKeepsTheRequestedName)
     EXPECT_EQ(LingraEncoding(), 129);
     EXPECT_NE(LingraSetLanguage("zh_CN"), 0);
     EXPECT_EQ(LingraEncoding(), 134);
-    EXPECT_NE(LingraSetLanguage("zh_TW"), 0);  // no record: "en"
+    EXPECT_NE(LingraSetLanguage("zh_TW"), 0); // no record: "en"
     EXPECT_EQ(LingraEncoding(), 0);
 
     EXPECT_NE(LingraSetLanguage("en_GB"), 0);
@@ -97,30 +97,25 @@ TEST(LingraLanguage, SystemLanguageComesFromTheEnvironment)
         const char* expected;
     };
     const Case cases[] = {
-        {"de_DE.UTF-8", nullptr, "de"},
-        {"pt_BR", nullptr, "pt_BR"},
-        {"en_GB.UTF-8", "ja_JP", "en_GB"},  // LC_ALL first
-        {nullptr, "ko_KR.UTF-8", "ko"},
-        {"", "ja_JP.eucJP", "ja"},
-        {"zh_CN.GB2312", nullptr, "zh_CN"},
-        {"zh_TW.Big5", nullptr, "zh_TW"},
-        {"sv_SE@euro", nullptr, "sv"},
-        {"fr", nullptr, "fr"},           // the language's main locale
-        {"de_AT.UTF-8", nullptr, "en_US"},  // a locale the table does not name
-        {"nl_NL.UTF-8", nullptr, "en_US"},
-        {"xx_YY", nullptr, "en_US"},
-        {"C.UTF-8", nullptr, "en_US"},
-        {"POSIX", nullptr, "en_US"},
+        {"de_DE.UTF-8", nullptr, "de"},     {"pt_BR", nullptr, "pt_BR"},
+        {"en_GB.UTF-8", "ja_JP", "en_GB"}, // LC_ALL first
+        {nullptr, "ko_KR.UTF-8", "ko"},     {"", "ja_JP.eucJP", "ja"},
+        {"zh_CN.GB2312", nullptr, "zh_CN"}, {"zh_TW.Big5", nullptr, "zh_TW"},
+        {"sv_SE@euro", nullptr, "sv"},      {"fr", nullptr, "fr"}, // the language's main locale
+        {"de_AT.UTF-8", nullptr, "en_US"},                         // a locale the table does not name
+        {"nl_NL.UTF-8", nullptr, "en_US"},  {"xx_YY", nullptr, "en_US"},
+        {"C.UTF-8", nullptr, "en_US"},      {"POSIX", nullptr, "en_US"},
         {nullptr, nullptr, "en_US"},
     };
     for (const Case& c : cases) {
         LocaleEnv env(c.lcAll, c.lang);
-        EXPECT_STREQ(LingraSysLanguage(), c.expected) << (c.lcAll ? c.lcAll : "-") << " / " << (c.lang ? c.lang : "-");
+        EXPECT_STREQ(LingraSysLanguage(), c.expected)
+            << (c.lcAll ? c.lcAll : "-") << " / " << (c.lang ? c.lang : "-");
     }
 
     LocaleEnv env("ko_KR.UTF-8", nullptr);
     LingraSetLanguage("en");
-    EXPECT_NE(LingraSetLanguage(nullptr), 0);  // the system language
+    EXPECT_NE(LingraSetLanguage(nullptr), 0); // the system language
     EXPECT_STREQ(LingraLanguage(), "ko");
     EXPECT_EQ(LingraEncoding(), 129);
     LingraSetLanguage("en");
@@ -164,17 +159,17 @@ TEST(LingraText, EnglishCollation)
         {"a", "ab", -1},
         {"abc", "abc", 0},
         {"", "", 0},
-        {"A", "a", -1},        // capital before small
-        {"a", "\xC0", -1},     // then the accented forms
+        {"A", "a", -1},    // capital before small
+        {"a", "\xC0", -1}, // then the accented forms
         {"\xC0", "\xE0", -1},
         {"\xE0", "\xC1", -1},
         {"\xE1", "B", -1},
-        {"z", "\xDE", -1},     // the thorn after z
-        {"9", "A", -1},        // digits before letters
-        {"!", "0", -1},        // punctuation before digits
-        {" ", "!", -1},        // the blank before punctuation
-        {"\x80", " ", -1},     // 0x80-0x9F before the blank
-        {"\x1F", "\x80", -1},  // control characters first
+        {"z", "\xDE", -1},    // the thorn after z
+        {"9", "A", -1},       // digits before letters
+        {"!", "0", -1},       // punctuation before digits
+        {" ", "!", -1},       // the blank before punctuation
+        {"\x80", " ", -1},    // 0x80-0x9F before the blank
+        {"\x1F", "\x80", -1}, // control characters first
         {"Name 2", "name 10", -1},
         {"file", "File", 1},
     };
@@ -200,8 +195,8 @@ TEST(LingraText, MultibyteComparisonByCodes)
         int expected;
     };
     const Case cases[] = {
-        {"ja", "\x82\x60", "A", 1},            // 0x8260 > 0x41
-        {"ja", "a", "B", 1},                   // plain codes, no collation
+        {"ja", "\x82\x60", "A", 1}, // 0x8260 > 0x41
+        {"ja", "a", "B", 1},        // plain codes, no collation
         {"ja", "x\x82\x60", "x\x82\x61", -1},
         {"ja", "\x82\x60", "\x82\x60", 0},
         {"ja", "ab", "a", 1},
@@ -228,9 +223,9 @@ TEST(LingraText, Capitalize)
     };
     const Case cases[] = {
         {"en", "hELLO", 0, "Hello", 5},
-        {"en", "hELLO", 1, "hELLO", 5},  // mixed case left alone
-        {"en", "hello", 1, "Hello", 5},  // one case: capitalised
-        {"en", "\xE9T\xC9", 1, "\xE9T\xC9", 3},  // Latin-1 letters count
+        {"en", "hELLO", 1, "hELLO", 5},         // mixed case left alone
+        {"en", "hello", 1, "Hello", 5},         // one case: capitalised
+        {"en", "\xE9T\xC9", 1, "\xE9T\xC9", 3}, // Latin-1 letters count
         {"en", "hELLO", 8, "hello", 5},
         {"en", "hELLO", 4, "HELLO", 5},
         {"en", "hELLO", 12, "HELLO", 5},
@@ -240,8 +235,14 @@ TEST(LingraText, Capitalize)
         // is the final capitalise flag.
         {"ja", "aBc\x82\x60", 0, "Abc\x82\x81", 0},
         {"ja", "a\x82\x81z", 4, "A\x82\x60Z", 1},
-        {"ja", "\x82\x81" "Bc", 8, "\x82\x81""bc", 0},
-        {"ja", "hELLO", 1, "Hello", 0},  // mode 1 has no effect
+        {"ja",
+         "\x82\x81"
+         "Bc",
+         8,
+         "\x82\x81"
+         "bc",
+         0},
+        {"ja", "hELLO", 1, "Hello", 0}, // mode 1 has no effect
         {"ja", "", 0, "", 1},
         {"ko", "\xA3\xE1\xA3\xC1", 0, "\xA3\xC1\xA3\xE1", 0},
         {"zh_CN", "x\xA3\xE1", 4, "X\xA3\xC1", 1},
@@ -267,17 +268,12 @@ TEST(LingraText, PullsAndCounts)
         int count;
     };
     const Case cases[] = {
-        {"en", "\x82\x60", 0x82, 1, 2},
-        {"en", "abc", 'a', 1, 3},
-        {"ja", "\x82\x60", 0x8260, 2, 1},
-        {"ja", "\x82\x20", 0x82, 1, 2},   // second byte below 0x40
-        {"ja", "\xE0\x40x", 0xE040, 2, 2},
-        {"ja", "\xA0\x60", 0xA0, 1, 2},   // not a lead byte
-        {"ja", "\x82", 0x82, 1, 1},       // a lead byte at the end
-        {"ko", "\xB0\xA1\x41", 0xB0A1, 2, 2},
-        {"ko", "\xB0\x41", 0xB0, 1, 2},
-        {"ko", "\xFE\xFE\xA1", 0xFEFE, 2, 2},
-        {"zh_CN", "\xD6\xD0\xB9\xFA", 0xD6D0, 2, 2},
+        {"en", "\x82\x60", 0x82, 1, 2},       {"en", "abc", 'a', 1, 3},
+        {"ja", "\x82\x60", 0x8260, 2, 1},     {"ja", "\x82\x20", 0x82, 1, 2}, // second byte below 0x40
+        {"ja", "\xE0\x40x", 0xE040, 2, 2},    {"ja", "\xA0\x60", 0xA0, 1, 2}, // not a lead byte
+        {"ja", "\x82", 0x82, 1, 1},                                           // a lead byte at the end
+        {"ko", "\xB0\xA1\x41", 0xB0A1, 2, 2}, {"ko", "\xB0\x41", 0xB0, 1, 2},
+        {"ko", "\xFE\xFE\xA1", 0xFEFE, 2, 2}, {"zh_CN", "\xD6\xD0\xB9\xFA", 0xD6D0, 2, 2},
         {"zh_CN", "\xA0\xA1", 0xA0, 1, 2},
     };
     for (const Case& c : cases) {
@@ -304,7 +300,7 @@ TEST(LingraText, Substring)
     char buf[32];
     LingraSetLanguage("en");
     EXPECT_STREQ(LingraSubstring("Hello", buf, 1, 3), "ell");
-    EXPECT_STREQ(LingraSubstring("\x82\x60\x82\x61X", buf, 1, 2), "\x60\x82");  // bytes
+    EXPECT_STREQ(LingraSubstring("\x82\x60\x82\x61X", buf, 1, 2), "\x60\x82"); // bytes
     EXPECT_STREQ(LingraSubstring("abc", buf, 3, 0), "");
     LingraSetLanguage("ja");
     EXPECT_STREQ(LingraSubstring("\x82\x60\x82\x61X", buf, 1, 2), "\x82\x61X");
@@ -355,7 +351,8 @@ TEST(LingraText, Search)
 
     // "ja" searches for the byte: a trail byte is found too.
     LingraSetLanguage("ja");
-    const char* sjis = "a\x95\x5C" "b";
+    const char* sjis = "a\x95\x5C"
+                       "b";
     EXPECT_EQ(LingraSearch(sjis, 0x5C, 0), sjis + 2);
 
     // "ko" compares whole characters.
@@ -379,11 +376,11 @@ TEST(LingraText, CaseWhiteSpace)
         int lower;
     };
     const Case cases[] = {
-        {"en", 'a', 'A', 'a'},       {"en", 'Z', 'Z', 'z'},       {"en", 0xE9, 0xC9, 0xE9},
-        {"en", 0xD7, 0xD7, 0xD7},    {"en", 0xF7, 0xF7, 0xF7},    {"en", 0xFF, 0xFF, 0xFF},
-        {"en", 0xDE, 0xDE, 0xFE},    {"ja", 'a', 'a', 'a'},       {"ja", 0x8281, 0x8260, 0x8281},
+        {"en", 'a', 'A', 'a'},          {"en", 'Z', 'Z', 'z'},          {"en", 0xE9, 0xC9, 0xE9},
+        {"en", 0xD7, 0xD7, 0xD7},       {"en", 0xF7, 0xF7, 0xF7},       {"en", 0xFF, 0xFF, 0xFF},
+        {"en", 0xDE, 0xDE, 0xFE},       {"ja", 'a', 'a', 'a'},          {"ja", 0x8281, 0x8260, 0x8281},
         {"ja", 0x829A, 0x8279, 0x829A}, {"ja", 0x8279, 0x8279, 0x829A}, {"ja", 0x829B, 0x829B, 0x829B},
-        {"ko", 'a', 'a', 'a'},       {"ko", 0xA3E1, 0xA3C1, 0xA3E1}, {"zh_CN", 0xA3DA, 0xA3DA, 0xA3FA},
+        {"ko", 'a', 'a', 'a'},          {"ko", 0xA3E1, 0xA3C1, 0xA3E1}, {"zh_CN", 0xA3DA, 0xA3DA, 0xA3FA},
     };
     for (const Case& c : cases) {
         LingraSetLanguage(c.language);
@@ -404,4 +401,4 @@ TEST(LingraText, CaseWhiteSpace)
     LingraSetLanguage("en");
 }
 
-}  // namespace
+} // namespace

@@ -16,14 +16,15 @@ struct Case
     int expected;
 };
 
-void Check(const char* language, const Case* cases, size_t n, int (*match)(const char*, const char*, int, int))
+void Check(const char* language, const Case* cases, size_t n,
+           int (*match)(const char*, const char*, int, int))
 {
     LingraSetLanguage(language);
     for (size_t i = 0; i < n; ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(match(c.subject, c.pattern, c.flags, c.limit), c.expected)
-            << language << ": '" << c.subject << "' against '" << c.pattern << "' flags " << c.flags << " limit "
-            << c.limit;
+            << language << ": '" << c.subject << "' against '" << c.pattern << "' flags " << c.flags
+            << " limit " << c.limit;
     }
     LingraSetLanguage("en");
 }
@@ -33,17 +34,17 @@ TEST(LingraMatch, PatternTable)
     const Case cases[] = {
         // Star: the element after the star is found, then the rest follows.
         {"a.txt", "*.txt", 2, 0, 1},
-        {"ba", "*a", 2, 0, 0},   // a star whose next element is the last one needs more subject
+        {"ba", "*a", 2, 0, 0}, // a star whose next element is the last one needs more subject
         {"xab", "*ab", 2, 0, 1},
         {"aab", "*ab", 2, 0, 0}, // no backtracking
         {"x", "*", 2, 0, 1},
-        {"", "*", 2, 0, 0},      // an empty subject matches nothing
+        {"", "*", 2, 0, 0}, // an empty subject matches nothing
         {"", "", 2, 0, 0},
         {"abc", "", 2, 0, 0},
         {"x.txt", "*.(txt|doc)", 2, 0, 1},
         {"x.doc", "*.(txt|doc)", 2, 0, 1},
         {"x.png", "*.(txt|doc)", 2, 0, 0},
-        {"a.b.txt", "*.txt", 2, 0, 1},  // a failed attempt moves on one character
+        {"a.b.txt", "*.txt", 2, 0, 1}, // a failed attempt moves on one character
         // Question mark: any one character, not the subject's last.
         {"ab", "a?", 2, 0, 0},
         {"ab", "?b", 2, 0, 1},
@@ -54,7 +55,7 @@ TEST(LingraMatch, PatternTable)
         {"abcd", "abc", 2, 0, 0},
         {"ABC", "abc", 2, 0, 0},
         {"ABC", "abc", 3, 0, 1},
-        {"\xC9t\xC9", "\xE9T\xE9", 3, 0, 1},  // Latin-1 folding
+        {"\xC9t\xC9", "\xE9T\xE9", 3, 0, 1}, // Latin-1 folding
         // Escape.
         {"x*y", "x'*y", 2, 0, 1},
         {"xay", "x'*y", 2, 0, 0},
@@ -65,12 +66,12 @@ TEST(LingraMatch, PatternTable)
         {"y", "#xy", 2, 0, 1},
         {"xzy", "#xy", 2, 0, 0},
         {"aab1", "#[ab]1", 2, 0, 1},
-        {"xxxy", "##xy", 2, 0, 1},  // a repeat of a repeat ends
+        {"xxxy", "##xy", 2, 0, 1}, // a repeat of a repeat ends
         // Run of at least one character.
         {"ab", "a#?", 2, 0, 1},
         {"axc", "#?xc", 2, 0, 1},
-        {"abxc", "#?xc", 2, 0, 0},  // each attempt takes a character, a failed one another
-        {"xc", "#?xc", 2, 0, 0},  // the run takes the "x"
+        {"abxc", "#?xc", 2, 0, 0}, // each attempt takes a character, a failed one another
+        {"xc", "#?xc", 2, 0, 0},   // the run takes the "x"
         // Classes: both ends of a range belong to it; never the last character.
         {"b1", "[abc]1", 2, 0, 1},
         {"d1", "[abc]1", 2, 0, 0},
@@ -85,10 +86,10 @@ TEST(LingraMatch, PatternTable)
         {"e1", "[0-9a-f]1", 2, 0, 1},
         {"b", "[abc]", 2, 0, 0},
         {"-1", "[a-z]1", 2, 0, 0},
-        {"b1", "[a-]1", 2, 0, 0},  // a range without an upper end matches nothing
+        {"b1", "[a-]1", 2, 0, 0}, // a range without an upper end matches nothing
         {"]1", "[]]1", 2, 0, 0},
         // Not.
-        {"abc", "~x", 2, 0, 0},  // the pattern ends after one character
+        {"abc", "~x", 2, 0, 0}, // the pattern ends after one character
         {"a", "~x", 2, 0, 1},
         {"x", "~x", 2, 0, 0},
         {"ay", "~xy", 2, 0, 1},
@@ -106,8 +107,8 @@ TEST(LingraMatch, PatternTable)
         {"pixelsXYZ", "pixels", 6, 6, 1},
         {"pixels", "pix*", 6, 3, 1},
         {"abcdef", "*cd", 6, 4, 1},
-        {"abcdef", "*cd", 6, 3, 0},  // the limit ends inside the star
-        {"ab", "a?", 6, 10, 1},      // "?" at the end matches while the limit lasts
+        {"abcdef", "*cd", 6, 3, 0}, // the limit ends inside the star
+        {"ab", "a?", 6, 10, 1},     // "?" at the end matches while the limit lasts
         {"ab", "a?", 6, 2, 0},
         {"abc", "a[bc]", 6, 2, 0},
         {"", "a", 6, 5, 0},
@@ -131,10 +132,14 @@ TEST(LingraMatch, PlainComparisonTable)
         {"abc", "ab", 0, 0, 0},
         {"ab", "abc", 0, 0, 0},
         {"", "", 0, 0, 1},
-        {"a*", "a?", 0, 0, 0},  // no pattern elements
+        {"a*", "a?", 0, 0, 0}, // no pattern elements
         {"ABC", "abc", 0, 0, 0},
         {"ABC", "abc", 1, 0, 1},
-        {"\xC9" "COLE", "\xE9" "cole", 1, 0, 1},
+        {"\xC9"
+         "COLE",
+         "\xE9"
+         "cole",
+         1, 0, 1},
         {"pixelsfoo", "pixels", 4, 6, 1},
         {"pixel", "pixels", 4, 6, 0},
         {"Pixels!", "pixels", 5, 6, 1},
@@ -188,13 +193,9 @@ TEST(LingraMatch, MultibyteLanguages)
 TEST(LingraMatch, InternalMatcherIsBytesWithLatinFolding)
 {
     const Case cases[] = {
-        {"ABC", "abc", 1, 0, 1},
-        {"abX", "ABc", 5, 2, 1},
-        {"\xC9", "\xE9", 1, 0, 1},
-        {"a.txt", "*.TXT", 3, 0, 1},
-        {"\x82\x60x", "?x", 2, 0, 0},  // bytes, in every language
-        {"abc", "a(", 2, 0, 0},
-        {"abc", "a(b|c", 2, 0, 0},
+        {"ABC", "abc", 1, 0, 1},     {"abX", "ABc", 5, 2, 1},      {"\xC9", "\xE9", 1, 0, 1},
+        {"a.txt", "*.TXT", 3, 0, 1}, {"\x82\x60x", "?x", 2, 0, 0}, // bytes, in every language
+        {"abc", "a(", 2, 0, 0},      {"abc", "a(b|c", 2, 0, 0},
     };
     Check("en", cases, std::size(cases), LingraMatchInternal);
     Check("ja", cases, std::size(cases), LingraMatchInternal);
@@ -206,9 +207,9 @@ TEST(LingraMatch, PatternsThatMatchNothingEndTheirLoops)
     const char* patterns[] = {"*~#x", "*#x", "##x", "*(a|b)", "#?#x", "*~(q)z", "#~#x", "#(x|y)", "*[a-]z"};
     for (const char* p : patterns)
         for (int flags : {2, 3, 6})
-            LingraMatch("abcabcxyz", p, flags, 5);  // must return
+            LingraMatch("abcabcxyz", p, flags, 5); // must return
     EXPECT_EQ(LingraMatch(nullptr, "a", 2, 0), 0);
     EXPECT_EQ(LingraMatch("a", nullptr, 0, 0), 0);
 }
 
-}  // namespace
+} // namespace

@@ -62,7 +62,7 @@ ZT_STATIC_ASSERT(offsetof(ZtGUID, Data3) == 6, "GUID layout");
 ZT_STATIC_ASSERT(offsetof(ZtGUID, Data4) == 8, "GUID layout");
 
 /* GUID texts of the interfaces declared here. */
-#define ZT_GUID_UNKNOWN "00000000-0000-0000-0000-0000000000C4" /* common base, answered by every object */
+#define ZT_GUID_UNKNOWN "00000000-0000-0000-0000-0000000000C4"     /* common base, answered by every object */
 #define ZT_GUID_GUIDSERVICE "585FC88F-DF38-58F6-A645-5F2292AD075A" /* name "guidservice" */
 #define ZT_GUID_FILESERVICE "261662A8-2F79-5C1B-A363-3E8A04EE1C5C" /* name "fileservice" */
 
@@ -94,9 +94,9 @@ typedef ZTresult (*ZtQueryFn)(void* self, const ZtGUID* guid, void** out);
 typedef int32_t (*ZtAddRefFn)(void* self);
 typedef int32_t (*ZtReleaseFn)(void* self);
 
-#define ZT_COMMON_SLOTS        \
-    ZtQueryFn Query;   /* 0 */ \
-    ZtAddRefFn AddRef; /* 1 */ \
+#define ZT_COMMON_SLOTS                                                                                      \
+    ZtQueryFn Query;    /* 0 */                                                                              \
+    ZtAddRefFn AddRef;  /* 1 */                                                                              \
     ZtReleaseFn Release /* 2 */
 
 typedef struct IZtUnknownTable
@@ -365,11 +365,11 @@ ZT_STATIC_ASSERT(sizeof(IZtUndoServiceTable) == ZT_SLOT_OFFSET(7), "undoservice 
 #define ZT_GUID_ATTRIBUTES "F593A2C2-484C-5E12-9C06-83C3EAFE9553"
 #define ZT_GUID_SCRIPTQUERY "2259B7A6-8643-5F2b-848B-E1E657B42D15" /* name "scriptquery" */
 
-#define ZT_CHECK_SLOT(table, field, n) \
+#define ZT_CHECK_SLOT(table, field, n)                                                                       \
     ZT_STATIC_ASSERT(offsetof(table, field) == ZT_SLOT_OFFSET(n), #table " slot " #n)
-#define ZT_CHECK_COMMON(table)       \
-    ZT_CHECK_SLOT(table, Query, 0);  \
-    ZT_CHECK_SLOT(table, AddRef, 1); \
+#define ZT_CHECK_COMMON(table)                                                                               \
+    ZT_CHECK_SLOT(table, Query, 0);                                                                          \
+    ZT_CHECK_SLOT(table, AddRef, 1);                                                                         \
     ZT_CHECK_SLOT(table, Release, 2)
 
 typedef ZTresult (*ZtUnusedFn)(void* self);
@@ -474,20 +474,20 @@ ZT_STATIC_ASSERT(sizeof(IZtValueTextTable) == ZT_SLOT_OFFSET(5), "value text has
 typedef struct IZtValueArrayTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Type)(void* self, int32_t* kind);                                  /* 3 */
-    ZTresult (*TypeName)(void* self, const char** name);                          /* 4 */
-    int32_t (*Count)(void* self);                                                 /* 5 */
-    ZtUnusedFn Unused6;                                                           /* 6 */
-    ZtUnusedFn Unused7;                                                           /* 7 */
-    ZtUnusedFn Unused8;                                                           /* 8 */
-    ZTresult (*AddFloat)(void* self, double value);                               /* 9 */
-    ZTresult (*AddEmpty)(void* self);                                             /* 10 */
-    ZtUnusedFn Unused11;                                                          /* 11 */
-    ZtUnusedFn Unused12;                                                          /* 12 */
-    ZTresult (*GetFloat)(void* self, uint32_t index, double* out);                /* 13 */
+    ZTresult (*Type)(void* self, int32_t* kind);                                 /* 3 */
+    ZTresult (*TypeName)(void* self, const char** name);                         /* 4 */
+    int32_t (*Count)(void* self);                                                /* 5 */
+    ZtUnusedFn Unused6;                                                          /* 6 */
+    ZtUnusedFn Unused7;                                                          /* 7 */
+    ZtUnusedFn Unused8;                                                          /* 8 */
+    ZTresult (*AddFloat)(void* self, double value);                              /* 9 */
+    ZTresult (*AddEmpty)(void* self);                                            /* 10 */
+    ZtUnusedFn Unused11;                                                         /* 11 */
+    ZtUnusedFn Unused12;                                                         /* 12 */
+    ZTresult (*GetFloat)(void* self, uint32_t index, double* out);               /* 13 */
     ZTresult (*GetText)(void* self, uint32_t index, char* buffer, int32_t size); /* 14 */
-    ZtUnusedFn Unused15;                                                          /* 15 */
-    ZTresult (*Reset)(void* self);                                                /* 16 */
+    ZtUnusedFn Unused15;                                                         /* 15 */
+    ZTresult (*Reset)(void* self);                                               /* 16 */
 } IZtValueArrayTable;
 
 ZT_CHECK_COMMON(IZtValueArrayTable);
@@ -507,18 +507,18 @@ ZT_STATIC_ASSERT(sizeof(IZtValueArrayTable) == ZT_SLOT_OFFSET(17), "value array 
 typedef struct IZtMatrixTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Get3)(void* self, double* m3);                                  /* 3 */
-    ZTresult (*Get4)(void* self, double* m4);                                  /* 4 */
-    ZTresult (*GetOffset)(void* self, double* offset);                         /* 5 */
-    ZTresult (*MultiplyVector)(void* self, const double* in, double* out);     /* 6 */
-    ZTresult (*Set3)(void* self, const double* m3);                            /* 7 */
-    ZTresult (*Set4)(void* self, const double* m4);                            /* 8 */
-    ZTresult (*SetOffset)(void* self, const double* offset);                   /* 9 */
-    ZTresult (*SetIdentity)(void* self);                                       /* 10 */
-    ZTresult (*Multiply3)(void* self, const double* m3);                       /* 11 */
-    ZTresult (*Multiply4)(void* self, const double* m4);                       /* 12 */
-    ZTresult (*Invert)(void* self);                                            /* 13 */
-    ZTresult (*Transpose)(void* self);                                         /* 14 */
+    ZTresult (*Get3)(void* self, double* m3);                              /* 3 */
+    ZTresult (*Get4)(void* self, double* m4);                              /* 4 */
+    ZTresult (*GetOffset)(void* self, double* offset);                     /* 5 */
+    ZTresult (*MultiplyVector)(void* self, const double* in, double* out); /* 6 */
+    ZTresult (*Set3)(void* self, const double* m3);                        /* 7 */
+    ZTresult (*Set4)(void* self, const double* m4);                        /* 8 */
+    ZTresult (*SetOffset)(void* self, const double* offset);               /* 9 */
+    ZTresult (*SetIdentity)(void* self);                                   /* 10 */
+    ZTresult (*Multiply3)(void* self, const double* m3);                   /* 11 */
+    ZTresult (*Multiply4)(void* self, const double* m4);                   /* 12 */
+    ZTresult (*Invert)(void* self);                                        /* 13 */
+    ZTresult (*Transpose)(void* self);                                     /* 14 */
 } IZtMatrixTable;
 
 ZT_CHECK_COMMON(IZtMatrixTable);
@@ -556,19 +556,19 @@ ZT_STATIC_ASSERT(sizeof(IZtValuePointerTable) == ZT_SLOT_OFFSET(6), "value point
 typedef struct IZtAttributesTable
 {
     ZT_COMMON_SLOTS;
-    int32_t (*Count)(void* self);                                                    /* 3 */
-    ZTresult (*Name)(void* self, uint32_t index, const char** name);                 /* 4 */
-    ZTresult (*Lookup)(void* self, const char* name, uint32_t* index);               /* 5 */
-    ZTresult (*Type)(void* self, uint32_t index, int32_t* kind);                     /* 6 */
-    ZTresult (*TypeName)(void* self, uint32_t index, const char** name);             /* 7 */
-    const void* (*Hints)(void* self, uint32_t index);                                /* 8 */
-    ZTresult (*Value)(void* self, uint32_t index, void** out, int32_t writable);     /* 9 */
-    ZTresult (*GetInt)(void* self, uint32_t index, int32_t* out);                    /* 10 */
-    ZTresult (*SetInt)(void* self, uint32_t index, int32_t value);                   /* 11 */
-    ZTresult (*GetFlt)(void* self, uint32_t index, double* out);                     /* 12 */
-    ZTresult (*SetFlt)(void* self, uint32_t index, double value);                    /* 13 */
-    ZTresult (*GetString)(void* self, uint32_t index, char* buffer, int32_t size);   /* 14 */
-    ZTresult (*SetString)(void* self, uint32_t index, const char* text);             /* 15 */
+    int32_t (*Count)(void* self);                                                  /* 3 */
+    ZTresult (*Name)(void* self, uint32_t index, const char** name);               /* 4 */
+    ZTresult (*Lookup)(void* self, const char* name, uint32_t* index);             /* 5 */
+    ZTresult (*Type)(void* self, uint32_t index, int32_t* kind);                   /* 6 */
+    ZTresult (*TypeName)(void* self, uint32_t index, const char** name);           /* 7 */
+    const void* (*Hints)(void* self, uint32_t index);                              /* 8 */
+    ZTresult (*Value)(void* self, uint32_t index, void** out, int32_t writable);   /* 9 */
+    ZTresult (*GetInt)(void* self, uint32_t index, int32_t* out);                  /* 10 */
+    ZTresult (*SetInt)(void* self, uint32_t index, int32_t value);                 /* 11 */
+    ZTresult (*GetFlt)(void* self, uint32_t index, double* out);                   /* 12 */
+    ZTresult (*SetFlt)(void* self, uint32_t index, double value);                  /* 13 */
+    ZTresult (*GetString)(void* self, uint32_t index, char* buffer, int32_t size); /* 14 */
+    ZTresult (*SetString)(void* self, uint32_t index, const char* text);           /* 15 */
 } IZtAttributesTable;
 
 ZT_CHECK_COMMON(IZtAttributesTable);
@@ -588,11 +588,11 @@ ZT_CHECK_SLOT(IZtAttributesTable, SetString, 15);
 ZT_STATIC_ASSERT(sizeof(IZtAttributesTable) == ZT_SLOT_OFFSET(16), "attributes has 16 slots");
 
 /* Typed interface pointers of the value interfaces. */
-#define ZT_INTERFACE_POINTER(name) \
-    typedef struct name            \
-    {                              \
-        const name##Table* table;  \
-        void* object;              \
+#define ZT_INTERFACE_POINTER(name)                                                                           \
+    typedef struct name                                                                                      \
+    {                                                                                                        \
+        const name##Table* table;                                                                            \
+        void* object;                                                                                        \
     } name
 
 ZT_INTERFACE_POINTER(IZtValueService);
@@ -647,8 +647,8 @@ typedef struct ZtBlockDesc
 #define ZT_BLOCK_INLINE 1    /* text: one line; XML: no child elements */
 #define ZT_BLOCK_ATTRIBUTE 2 /* XML: an attribute of the open element */
 /* Flags of find block. */
-#define ZT_BLOCKFIND_NEXT 1      /* examine only the next block */
-#define ZT_BLOCKFIND_TAGEND 2    /* XML: answer ZT_BLOCK_TAGEND when the start tag ends */
+#define ZT_BLOCKFIND_NEXT 1         /* examine only the next block */
+#define ZT_BLOCKFIND_TAGEND 2       /* XML: answer ZT_BLOCK_TAGEND when the start tag ends */
 #define ZT_BLOCK_TAGEND 0x3C26263Eu /* '<&&>' */
 /* Flags of the string read. */
 #define ZT_BLOCKSTR_STRICT 1   /* binary: a string cut short by the data is a failure */
@@ -669,13 +669,13 @@ typedef struct IZtBlockReadTable
     ZTresult (*EndBlock)(void* self);
     /* 5: index of the innermost entered block, -1 outside any. */
     int32_t (*Depth)(void* self);
-    ZtBlockReadValuesFn I1; /* 6 */
-    ZtBlockReadValuesFn I2; /* 7 */
-    ZtBlockReadValuesFn I4; /* 8 */
-    ZtBlockReadValuesFn U1; /* 9 */
-    ZtBlockReadValuesFn U2; /* 10 */
-    ZtBlockReadValuesFn U4; /* 11 */
-    ZtBlockReadValuesFn FP; /* 12: 32-bit floats */
+    ZtBlockReadValuesFn I1;  /* 6 */
+    ZtBlockReadValuesFn I2;  /* 7 */
+    ZtBlockReadValuesFn I4;  /* 8 */
+    ZtBlockReadValuesFn U1;  /* 9 */
+    ZtBlockReadValuesFn U2;  /* 10 */
+    ZtBlockReadValuesFn U4;  /* 11 */
+    ZtBlockReadValuesFn FP;  /* 12: 32-bit floats */
     ZtBlockReadValuesFn FP8; /* 13: 64-bit floats */
     /* 14: a string into buffer (size bytes, always terminated); length as the
      *     form gives it. */
@@ -708,13 +708,13 @@ typedef struct IZtBlockWriteTable
     ZTresult (*EndBlock)(void* self);
     /* 5: index of the innermost open block, -1 outside any. */
     int32_t (*Depth)(void* self);
-    ZtBlockWriteValuesFn I1; /* 6 */
-    ZtBlockWriteValuesFn I2; /* 7 */
-    ZtBlockWriteValuesFn I4; /* 8 */
-    ZtBlockWriteValuesFn U1; /* 9 */
-    ZtBlockWriteValuesFn U2; /* 10 */
-    ZtBlockWriteValuesFn U4; /* 11 */
-    ZtBlockWriteValuesFn FP; /* 12 */
+    ZtBlockWriteValuesFn I1;  /* 6 */
+    ZtBlockWriteValuesFn I2;  /* 7 */
+    ZtBlockWriteValuesFn I4;  /* 8 */
+    ZtBlockWriteValuesFn U1;  /* 9 */
+    ZtBlockWriteValuesFn U2;  /* 10 */
+    ZtBlockWriteValuesFn U4;  /* 11 */
+    ZtBlockWriteValuesFn FP;  /* 12 */
     ZtBlockWriteValuesFn FP8; /* 13 */
     /* 14: a zero-terminated text. */
     ZTresult (*String)(void* self, const char* text);

@@ -57,13 +57,13 @@ ZT_STATIC_ASSERT(sizeof(IZtPersistVisitorTable) == ZT_SLOT_OFFSET(4), "persist v
 typedef struct IZtPersistEntryTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Count)(void* self, uint32_t* count);         /* 3 */
-    ZTresult (*Select)(void* self, uint32_t index);         /* 4 */
-    ZTresult (*SelectByKey)(void* self, const char* key);   /* 5 */
-    ZTresult (*Append)(void* self);                         /* 6 */
-    ZTresult (*Insert)(void* self, const char* key);        /* 7 */
-    ZTresult (*Delete)(void* self);                         /* 8 */
-    ZTresult (*Clear)(void* self);                          /* 9 */
+    ZTresult (*Count)(void* self, uint32_t* count);       /* 3 */
+    ZTresult (*Select)(void* self, uint32_t index);       /* 4 */
+    ZTresult (*SelectByKey)(void* self, const char* key); /* 5 */
+    ZTresult (*Append)(void* self);                       /* 6 */
+    ZTresult (*Insert)(void* self, const char* key);      /* 7 */
+    ZTresult (*Delete)(void* self);                       /* 8 */
+    ZTresult (*Clear)(void* self);                        /* 9 */
 } IZtPersistEntryTable;
 
 ZT_CHECK_COMMON(IZtPersistEntryTable);

@@ -54,7 +54,7 @@ typedef struct ZtTagEntry
 typedef struct IZtTagDescriptionTable
 {
     ZT_COMMON_SLOTS;
-    int32_t (*Count)(void* self);                                   /* 3 */
+    int32_t (*Count)(void* self);                                     /* 3 */
     ZTresult (*Describe)(void* self, int32_t index, ZtTagEntry* out); /* 4 */
 } IZtTagDescriptionTable;
 
@@ -74,18 +74,18 @@ typedef ZTresult (*ZtLoadCallbackFn)(void* data, ZtLoadRequest* request);
 /* The recognition record handed to a loader's operations. */
 struct ZtLoadRequest
 {
-    const char* path;                /* host: the file in platform form */
-    const ZtGUID* const* classes;    /* host: the wanted classes, null-terminated */
-    uint32_t flags;                  /* caller: load flags, passed through */
-    const ZtGUID* klass;             /* loader: what it recognised (the host keeps its class) */
-    uint32_t loaderWord;             /* loader: its own word (modules: 1) */
-    void* targetInfo;                /* loader: what it will load, for the callback */
-    const char* format;              /* loader or host: the format name */
-    void* server;                    /* host: the recognising loader's server */
-    void* instance;                  /* host: that loader's instance */
-    ZtLoadCallbackFn callback;       /* caller */
-    void* data;                      /* caller */
-    ZTresult result;                 /* host: the last recognition or load result */
+    const char* path;             /* host: the file in platform form */
+    const ZtGUID* const* classes; /* host: the wanted classes, null-terminated */
+    uint32_t flags;               /* caller: load flags, passed through */
+    const ZtGUID* klass;          /* loader: what it recognised (the host keeps its class) */
+    uint32_t loaderWord;          /* loader: its own word (modules: 1) */
+    void* targetInfo;             /* loader: what it will load, for the callback */
+    const char* format;           /* loader or host: the format name */
+    void* server;                 /* host: the recognising loader's server */
+    void* instance;               /* host: that loader's instance */
+    ZtLoadCallbackFn callback;    /* caller */
+    void* data;                   /* caller */
+    ZTresult result;              /* host: the last recognition or load result */
 };
 
 typedef struct IZtLoaderTable
@@ -117,14 +117,14 @@ typedef struct IZtSaverTable
 typedef struct IZtFactoryTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Name)(void* self, const char** out);                                   /* 3 */
-    ZTresult (*UserName)(void* self, const char** out);                               /* 4 */
-    ZTresult (*Class)(void* self, ZtGUID* out);                                       /* 5 */
-    ZTresult (*Module)(void* self, const char** out);                                 /* 6 */
-    ZTresult (*InfoTag)(void* self, const char* tag, const char** out);               /* 7 */
-    ZTresult (*TagCount)(void* self, int32_t* out);                                   /* 8 */
+    ZTresult (*Name)(void* self, const char** out);                                           /* 3 */
+    ZTresult (*UserName)(void* self, const char** out);                                       /* 4 */
+    ZTresult (*Class)(void* self, ZtGUID* out);                                               /* 5 */
+    ZTresult (*Module)(void* self, const char** out);                                         /* 6 */
+    ZTresult (*InfoTag)(void* self, const char* tag, const char** out);                       /* 7 */
+    ZTresult (*TagCount)(void* self, int32_t* out);                                           /* 8 */
     ZTresult (*TagByIndex)(void* self, int32_t index, const char** name, const char** value); /* 9 */
-    ZTresult (*Spawn)(void* self, void** out);                                        /* 10 */
+    ZTresult (*Spawn)(void* self, void** out);                                                /* 10 */
 } IZtFactoryTable;
 
 /* ---- hostservice, on "global" ---------------------------------------------- */
@@ -132,14 +132,14 @@ typedef struct IZtFactoryTable
 typedef struct IZtHostServiceTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*ScriptQuery)(void* self, void** out);                                         /* 3 */
+    ZTresult (*ScriptQuery)(void* self, void** out);                                                  /* 3 */
     ZTresult (*Lookup)(void* self, const char* className, const char* name, int32_t ask, void** out); /* 4 */
-    ZTresult (*Test)(void* self, const char* className, const char* name);                  /* 5 */
-    int32_t (*Count)(void* self, const char* className);                                     /* 6 */
-    ZTresult (*ByIndex)(void* self, const char* className, int32_t index, void** out);       /* 7 */
-    ZTresult (*Index)(void* self, const char* className, const char* name, int32_t* out);   /* 8 */
-    ZTresult (*AddServer)(void* self, void* factory);                                        /* 9 */
-    ZTresult (*DefaultPath)(void* self, const char** out);                                   /* 10 */
+    ZTresult (*Test)(void* self, const char* className, const char* name);                            /* 5 */
+    int32_t (*Count)(void* self, const char* className);                                              /* 6 */
+    ZTresult (*ByIndex)(void* self, const char* className, int32_t index, void** out);                /* 7 */
+    ZTresult (*Index)(void* self, const char* className, const char* name, int32_t* out);             /* 8 */
+    ZTresult (*AddServer)(void* self, void* factory);                                                 /* 9 */
+    ZTresult (*DefaultPath)(void* self, const char** out);                                            /* 10 */
     /* 11: 0 while an instance is made only to read its tags, else 1 */
     int32_t (*SpawningForReal)(void* self);
 } IZtHostServiceTable;
@@ -154,10 +154,10 @@ typedef ZTresult (*ZtValueArrayAddStringFn)(void* self, const char* text);
 typedef struct IZtScriptQueryTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Select)(void* self, const char* attribute, const char* which);  /* 3 */
+    ZTresult (*Select)(void* self, const char* attribute, const char* which);     /* 3 */
     ZTresult (*QueryValues)(void* self, const char* attribute, void* valueArray); /* 4 */
-    ZTresult (*Type)(void* self, const char* attribute, int32_t* type);        /* 5 */
-    ZTresult (*TypeName)(void* self, const char* attribute, const char** name); /* 6 */
+    ZTresult (*Type)(void* self, const char* attribute, int32_t* type);           /* 5 */
+    ZTresult (*TypeName)(void* self, const char* attribute, const char** name);   /* 6 */
 } IZtScriptQueryTable;
 
 ZT_INTERFACE_POINTER(IZtModule);

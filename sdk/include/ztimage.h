@@ -21,7 +21,7 @@
 
 ZTCOM_EXTERN_C_BEGIN
 
-#define ZT_GUID_IMAGE "C015F276-AC42-5b2D-B04B-9357FBC8C6A4"             /* "image" */
+#define ZT_GUID_IMAGE "C015F276-AC42-5b2D-B04B-9357FBC8C6A4" /* "image" */
 #define ZT_GUID_IMAGEWRITE "26A2D30F-B52D-532a-BB24-615F44140AC2"
 #define ZT_GUID_IMAGESEGMENT "1A173099-397E-5F4F-B867-7011A52E9B25"
 #define ZT_GUID_IMAGEDIRECT "3BDEE904-A349-54CB-9007-A5777535D95F"
@@ -29,10 +29,10 @@ ZTCOM_EXTERN_C_BEGIN
 #define ZT_GUID_INDEXIMAGEWRITE "A9F4DBA7-E746-56Cb-9E14-E2481C137A23"
 #define ZT_GUID_IMAGELEVELS "99111CBE-4047-53C1-913C-EECDADC76B04"
 #define ZT_GUID_IMAGESERVICE "DC6E31DF-86BF-51ED-9191-FA26C9635E70"
-#define ZT_GUID_MOVIE "15CEC226-82CA-500B-BDC7-4B6E94E91DE8"              /* "movie" */
-#define ZT_GUID_LAYEREDIMAGE "931438B2-387D-59CF-9418-CF31D456AB9F"       /* "layeredimage" */
+#define ZT_GUID_MOVIE "15CEC226-82CA-500B-BDC7-4B6E94E91DE8"        /* "movie" */
+#define ZT_GUID_LAYEREDIMAGE "931438B2-387D-59CF-9418-CF31D456AB9F" /* "layeredimage" */
 #define ZT_GUID_LAYEREDIMAGEWRITE "470D243E-1603-5484-A8A2-756D32352F69"
-#define ZT_GUID_IMAGEBLOCKCODEC "E7C72D94-F000-5C5F-AE09-20363B0CFBED"    /* "imageBlockCodec" */
+#define ZT_GUID_IMAGEBLOCKCODEC "E7C72D94-F000-5C5F-AE09-20363B0CFBED" /* "imageBlockCodec" */
 
 /* Pixel format codes. */
 #define ZT_PIXFMT_GREY 1
@@ -49,8 +49,8 @@ ZTCOM_EXTERN_C_BEGIN
 typedef struct IZtImageTable
 {
     ZT_COMMON_SLOTS;
-    void (*Size)(void* self, int* width, int* height);                         /* 3 */
-    int (*Format)(void* self);                                                 /* 4 */
+    void (*Size)(void* self, int* width, int* height); /* 3 */
+    int (*Format)(void* self);                         /* 4 */
     /* 5: the pixel at (x, y) in the requested format into out (16 bytes) */
     ZTresult (*GetPixel)(void* self, int x, int y, int format, void* out);
     /* 6: line y in the requested format: the image's own memory when the
@@ -95,21 +95,21 @@ typedef struct IZtImageDirectTable
 typedef struct IZtIndexImageTable
 {
     ZT_COMMON_SLOTS;
-    void (*Size)(void* self, int* width, int* height);                      /* 3 */
-    int (*Format)(void* self);                                              /* 4: table format | 0x100 */
-    ZTresult (*MapSize)(void* self, int* count);                            /* 5 */
-    ZTresult (*GetIndex)(void* self, int x, int y, int* index);             /* 6 */
-    ZTresult (*GetMap)(void* self, int index, int format, void* out);       /* 7 */
+    void (*Size)(void* self, int* width, int* height);                /* 3 */
+    int (*Format)(void* self);                                        /* 4: table format | 0x100 */
+    ZTresult (*MapSize)(void* self, int* count);                      /* 5 */
+    ZTresult (*GetIndex)(void* self, int x, int y, int* index);       /* 6 */
+    ZTresult (*GetMap)(void* self, int index, int format, void* out); /* 7 */
 } IZtIndexImageTable;
 
 typedef struct IZtIndexImageWriteTable
 {
     ZT_COMMON_SLOTS;
-    void (*Size)(void* self, int* width, int* height); /* 3 */
-    int (*Format)(void* self);                         /* 4 */
+    void (*Size)(void* self, int* width, int* height);                                             /* 3 */
+    int (*Format)(void* self);                                                                     /* 4 */
     ZTresult (*AddAttribute)(void* self, const char* name, const char* typeName, uint32_t* index); /* 5 */
-    ZTresult (*SetIndex)(void* self, int x, int y, int index);                  /* 6 */
-    ZTresult (*SetMap)(void* self, int index, int format, const void* value);   /* 7 */
+    ZTresult (*SetIndex)(void* self, int x, int y, int index);                                     /* 6 */
+    ZTresult (*SetMap)(void* self, int index, int format, const void* value);                      /* 7 */
 } IZtIndexImageWriteTable;
 
 /* ---- imagelevels: pre-filtered levels of an image ----------------------- */
@@ -125,10 +125,10 @@ typedef struct ZtLevelPixel
 typedef struct IZtImageLevelsTable
 {
     ZT_COMMON_SLOTS;
-    int (*Count)(void* self);                                                          /* 3 */
-    ZTresult (*LevelSize)(void* self, int level, int* width, int* height);             /* 4 */
-    ZTresult (*ReadPixels)(void* self, int level, ZtLevelPixel* requests, int count);  /* 5 */
-    ZTresult (*GetPixel)(void* self, int level, int x, int y, int format, void* out);  /* 6 */
+    int (*Count)(void* self);                                                         /* 3 */
+    ZTresult (*LevelSize)(void* self, int level, int* width, int* height);            /* 4 */
+    ZTresult (*ReadPixels)(void* self, int level, ZtLevelPixel* requests, int count); /* 5 */
+    ZTresult (*GetPixel)(void* self, int level, int x, int y, int format, void* out); /* 6 */
     /* 7: line y of the level as float RGBA into out; answers out */
     float* (*GetLine)(void* self, int level, int y, float* out);
 } IZtImageLevelsTable;
@@ -148,7 +148,8 @@ typedef struct IZtImageServiceTable
     ZTresult (*Load)(void* self, const char* fileName, void** out);
     ZTresult (*Unused7)(void* self); /* 7: ZTe_NOTIMPL */
     /* 8: resamples src into dst; x0, y0, x1, y1 are not read (0, 0, 1, 1) */
-    ZTresult (*Resample)(void* self, void* dst, void* src, int mode, double x0, double y0, double x1, double y1);
+    ZTresult (*Resample)(void* self, void* dst, void* src, int mode, double x0, double y0, double x1,
+                         double y1);
     ZTresult (*Composite)(void* self, void* dst, void* src, const float* position);    /* 9 */
     ZTresult (*DrawLine)(void* self, void* image, const float* from, const float* to); /* 10 */
     ZTresult (*Blackbody)(void* self, float kelvin, float* rgb);                       /* 11 */
@@ -162,15 +163,15 @@ typedef struct IZtImageServiceTable
 typedef struct IZtLayeredImageTable
 {
     ZT_COMMON_SLOTS;
-    void (*Size)(void* self, int* width, int* height);                           /* 3 */
-    int (*LayerCount)(void* self);                                               /* 4 */
+    void (*Size)(void* self, int* width, int* height); /* 3 */
+    int (*LayerCount)(void* self);                     /* 4 */
     /* 5: the layer's image (may be null), one reference for the caller */
     ZTresult (*LayerImage)(void* self, int index, void** out);
-    ZTresult (*LayerName)(void* self, int index, const char** out);              /* 6: may be null */
+    ZTresult (*LayerName)(void* self, int index, const char** out); /* 6: may be null */
     /* 7: the mode value and text ("" when none) */
     ZTresult (*LayerMode)(void* self, int index, int* mode, const char** text);
-    ZTresult (*LayerOffset)(void* self, int index, int* x, int* y);              /* 8 */
-    ZTresult (*LayerExtra)(void* self, int index, int* value);                   /* 9 */
+    ZTresult (*LayerOffset)(void* self, int index, int* x, int* y); /* 8 */
+    ZTresult (*LayerExtra)(void* self, int index, int* value);      /* 9 */
     /* 10: channel below 4, else ZTe_FAILED; the text may be null */
     ZTresult (*ChannelName)(void* self, int index, int channel, const char** out);
 } IZtLayeredImageTable;
@@ -183,8 +184,8 @@ typedef struct IZtLayeredImageWriteTable
     ZTresult (*AddLayer)(void* self, void* image, const char* name, const char* const* channelNames);
     /* 4: a null or empty text clears the mode text */
     ZTresult (*SetLayerMode)(void* self, int index, int mode, const char* text);
-    ZTresult (*SetLayerOffset)(void* self, int index, int x, int y);  /* 5 */
-    ZTresult (*SetLayerExtra)(void* self, int index, int value);      /* 6 */
+    ZTresult (*SetLayerOffset)(void* self, int index, int x, int y);                               /* 5 */
+    ZTresult (*SetLayerExtra)(void* self, int index, int value);                                   /* 6 */
     ZTresult (*AddAttribute)(void* self, const char* name, const char* typeName, uint32_t* index); /* 7 */
 } IZtLayeredImageWriteTable;
 
@@ -195,16 +196,16 @@ typedef struct IZtImageBlockCodecTable
     ZT_COMMON_SLOTS;
     /* 3: a block of the image's pixels; it belongs to the codec until freed */
     ZTresult (*Compress)(void* self, void* image, void** block, size_t* size);
-    ZTresult (*Free)(void* self, void* block, size_t size);                   /* 4 */
+    ZTresult (*Free)(void* self, void* block, size_t size); /* 4 */
     /* 5: a new image from a block (one reference in out) */
     ZTresult (*Decompress)(void* self, const void* block, size_t size, void** out);
 } IZtImageBlockCodecTable;
 
-#define ZT_IMAGE_POINTER(name)    \
-    typedef struct name           \
-    {                             \
-        const name##Table* table; \
-        void* object;             \
+#define ZT_IMAGE_POINTER(name)                                                                               \
+    typedef struct name                                                                                      \
+    {                                                                                                        \
+        const name##Table* table;                                                                            \
+        void* object;                                                                                        \
     } name
 
 ZT_IMAGE_POINTER(IZtImage);
@@ -221,11 +222,11 @@ ZT_IMAGE_POINTER(IZtImageBlockCodec);
 
 #undef ZT_IMAGE_POINTER
 
-#define ZT_IMAGE_SLOT(table, field, n) \
+#define ZT_IMAGE_SLOT(table, field, n)                                                                       \
     ZT_STATIC_ASSERT(offsetof(table, field) == ZT_SLOT_OFFSET(n), #table " slot " #n)
-#define ZT_IMAGE_COMMON(table)            \
-    ZT_IMAGE_SLOT(table, Query, 0);       \
-    ZT_IMAGE_SLOT(table, AddRef, 1);      \
+#define ZT_IMAGE_COMMON(table)                                                                               \
+    ZT_IMAGE_SLOT(table, Query, 0);                                                                          \
+    ZT_IMAGE_SLOT(table, AddRef, 1);                                                                         \
     ZT_IMAGE_SLOT(table, Release, 2)
 
 ZT_IMAGE_COMMON(IZtImageTable);

@@ -35,13 +35,13 @@ typedef struct IZtLogServiceTable
     ZT_COMMON_SLOTS;
     /* 3: a new script-query object ("scriptquery" interface) */
     ZTresult (*ScriptQuery)(void* self, void** out);
-    ZTresult (*SubSystemCount)(void* self, int32_t* count);                     /* 4 */
-    ZTresult (*SubSystemByIndex)(void* self, int32_t index, void** out);        /* 5: ZTe_OUTOFBOUNDS */
-    ZTresult (*SubSystemLookup)(void* self, const char* name, void** out);      /* 6: ZTe_NOTFOUND */
-    ZTresult (*Master)(void* self, void** out);                                 /* 7 */
-    ZTresult (*InfoBlockCount)(void* self, int32_t* count);                     /* 8 */
-    ZTresult (*InfoBlockByIndex)(void* self, int32_t index, void** out);        /* 9: ZTe_OUTOFBOUNDS */
-    ZTresult (*InfoBlockLookup)(void* self, const char* name, void** out);      /* 10: ZTe_NOTFOUND */
+    ZTresult (*SubSystemCount)(void* self, int32_t* count);                /* 4 */
+    ZTresult (*SubSystemByIndex)(void* self, int32_t index, void** out);   /* 5: ZTe_OUTOFBOUNDS */
+    ZTresult (*SubSystemLookup)(void* self, const char* name, void** out); /* 6: ZTe_NOTFOUND */
+    ZTresult (*Master)(void* self, void** out);                            /* 7 */
+    ZTresult (*InfoBlockCount)(void* self, int32_t* count);                /* 8 */
+    ZTresult (*InfoBlockByIndex)(void* self, int32_t index, void** out);   /* 9: ZTe_OUTOFBOUNDS */
+    ZTresult (*InfoBlockLookup)(void* self, const char* name, void** out); /* 10: ZTe_NOTFOUND */
     /* 11: ZTe_OK when both field names are in the same group, ZTe_FALSE when
      *     not; ZTe_FAILED off the main thread */
     ZTresult (*FieldsSameGroup)(void* self, const char* a, const char* b);
@@ -77,17 +77,17 @@ typedef struct IZtLogTable
     /* 3: adds an entry (its reference stays the caller's); ZTe_DISABLED when
      *    the subsystem is disabled */
     ZTresult (*AddEntry)(void* self, void* entry);
-    ZTresult (*SetRolling)(void* self, void* entry);                /* 4 */
-    ZTresult (*ClearRolling)(void* self);                           /* 5 */
-    ZTresult (*EntryCount)(void* self, int32_t* count);             /* 6 */
+    ZTresult (*SetRolling)(void* self, void* entry);                 /* 4 */
+    ZTresult (*ClearRolling)(void* self);                            /* 5 */
+    ZTresult (*EntryCount)(void* self, int32_t* count);              /* 6 */
     ZTresult (*EntryByIndex)(void* self, int32_t index, void** out); /* 7: ZTe_OUTOFBOUNDS */
-    void* (*PeekEntry)(void* self, int32_t index);                  /* 8: no reference */
-    ZTresult (*CurrentEntry)(void* self, void** out);               /* 9: ZTe_NOTFOUND */
-    ZTresult (*SetMax)(void* self, int32_t max);                    /* 10: ZTe_OUTOFBOUNDS below 1 */
-    ZTresult (*Max)(void* self, int32_t* max);                      /* 11 */
-    ZTresult (*Rolling)(void* self, void** out);                    /* 12: ZTe_NOTFOUND */
-    ZTresult (*ClearAll)(void* self);                               /* 13 */
-    ZTresult (*Name)(void* self, const char** name);                /* 14: any thread */
+    void* (*PeekEntry)(void* self, int32_t index);                   /* 8: no reference */
+    ZTresult (*CurrentEntry)(void* self, void** out);                /* 9: ZTe_NOTFOUND */
+    ZTresult (*SetMax)(void* self, int32_t max);                     /* 10: ZTe_OUTOFBOUNDS below 1 */
+    ZTresult (*Max)(void* self, int32_t* max);                       /* 11 */
+    ZTresult (*Rolling)(void* self, void** out);                     /* 12: ZTe_NOTFOUND */
+    ZTresult (*ClearAll)(void* self);                                /* 13 */
+    ZTresult (*Name)(void* self, const char** name);                 /* 14: any thread */
 } IZtLogTable;
 
 /* ---- IZtLogEntry: one log entry ----------------------------------------- */
@@ -98,28 +98,28 @@ typedef struct IZtLogTable
 typedef struct IZtLogEntryTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*AddChild)(void* self, void* child);                                    /* 3 */
-    ZTresult (*SetSubtitle)(void* self, const char* text);                            /* 4: class 1 */
-    ZTresult (*SetDesc)(void* self, const char* text);                                /* 5: classes 1, 2 */
-    ZTresult (*SetValue)(void* self, const char* field, int32_t index, void* value);  /* 6: class 1 */
-    ZTresult (*AddPair)(void* self, const char* name, const char* value);             /* 7 */
-    ZTresult (*Class)(void* self, int32_t* klass);                                    /* 8 */
-    ZTresult (*Type)(void* self, ZTresult* type);                                     /* 9 */
-    ZTresult (*Time)(void* self, int64_t* seconds);                                   /* 10 */
-    ZTresult (*TimeString)(void* self, const char** text);                            /* 11 */
-    ZTresult (*ChildCount)(void* self, int32_t* count);                               /* 12 */
-    ZTresult (*ChildByIndex)(void* self, int32_t index, void** out);                  /* 13 */
-    void* (*PeekChild)(void* self, int32_t index);                                    /* 14 */
-    ZTresult (*SubSystemCount)(void* self, int32_t* count);                           /* 15 */
-    ZTresult (*SubSystemByIndex)(void* self, int32_t index, void** out);              /* 16 */
-    ZTresult (*Message)(void* self, const char** text);                               /* 17: class 0 */
-    ZTresult (*Subtitle)(void* self, const char** text);                              /* 18: class 1 */
-    ZTresult (*Desc)(void* self, const char** text);                                  /* 19: class 1 */
-    ZTresult (*InfoBlock)(void* self, void** out);                                    /* 20: class 1 */
-    ZTresult (*Value)(void* self, const char* field, int32_t index, void** out);      /* 21: class 1 */
-    ZTresult (*PairCount)(void* self, int32_t* count);                                /* 22: class 2 */
-    ZTresult (*PairName)(void* self, int32_t index, const char** text);               /* 23: class 2 */
-    ZTresult (*PairValue)(void* self, int32_t index, const char** text);              /* 24: class 2 */
+    ZTresult (*AddChild)(void* self, void* child);                                   /* 3 */
+    ZTresult (*SetSubtitle)(void* self, const char* text);                           /* 4: class 1 */
+    ZTresult (*SetDesc)(void* self, const char* text);                               /* 5: classes 1, 2 */
+    ZTresult (*SetValue)(void* self, const char* field, int32_t index, void* value); /* 6: class 1 */
+    ZTresult (*AddPair)(void* self, const char* name, const char* value);            /* 7 */
+    ZTresult (*Class)(void* self, int32_t* klass);                                   /* 8 */
+    ZTresult (*Type)(void* self, ZTresult* type);                                    /* 9 */
+    ZTresult (*Time)(void* self, int64_t* seconds);                                  /* 10 */
+    ZTresult (*TimeString)(void* self, const char** text);                           /* 11 */
+    ZTresult (*ChildCount)(void* self, int32_t* count);                              /* 12 */
+    ZTresult (*ChildByIndex)(void* self, int32_t index, void** out);                 /* 13 */
+    void* (*PeekChild)(void* self, int32_t index);                                   /* 14 */
+    ZTresult (*SubSystemCount)(void* self, int32_t* count);                          /* 15 */
+    ZTresult (*SubSystemByIndex)(void* self, int32_t index, void** out);             /* 16 */
+    ZTresult (*Message)(void* self, const char** text);                              /* 17: class 0 */
+    ZTresult (*Subtitle)(void* self, const char** text);                             /* 18: class 1 */
+    ZTresult (*Desc)(void* self, const char** text);                                 /* 19: class 1 */
+    ZTresult (*InfoBlock)(void* self, void** out);                                   /* 20: class 1 */
+    ZTresult (*Value)(void* self, const char* field, int32_t index, void** out);     /* 21: class 1 */
+    ZTresult (*PairCount)(void* self, int32_t* count);                               /* 22: class 2 */
+    ZTresult (*PairName)(void* self, int32_t index, const char** text);              /* 23: class 2 */
+    ZTresult (*PairValue)(void* self, int32_t index, const char** text);             /* 24: class 2 */
 } IZtLogEntryTable;
 
 /* ---- loginfoblock: the fields of an info block -------------------------- */
@@ -128,10 +128,10 @@ typedef struct IZtLogEntryTable
 typedef struct IZtLogInfoBlockTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Name)(void* self, const char** name);                       /* 3 */
-    ZTresult (*FieldCount)(void* self, int32_t* count);                    /* 4 */
-    ZTresult (*FieldName)(void* self, int32_t index, const char** name);   /* 5: ZTe_OUTOFBOUNDS */
-    ZTresult (*FieldType)(void* self, int32_t index, const char** name);   /* 6: value type name */
+    ZTresult (*Name)(void* self, const char** name);                     /* 3 */
+    ZTresult (*FieldCount)(void* self, int32_t* count);                  /* 4 */
+    ZTresult (*FieldName)(void* self, int32_t index, const char** name); /* 5: ZTe_OUTOFBOUNDS */
+    ZTresult (*FieldType)(void* self, int32_t index, const char** name); /* 6: value type name */
 } IZtLogInfoBlockTable;
 
 /* ---- the script-query object of the log service ("scriptquery") --------- */
@@ -139,9 +139,9 @@ typedef struct IZtLogInfoBlockTable
 typedef struct IZtLogQueryTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Select)(void* self, const char* selection);                      /* 3 */
-    ZTresult (*Ask)(void* self, const char* attribute, void* value);            /* 4 */
-    ZTresult (*ValueType)(void* self, const char* attribute, int32_t* code);    /* 5 */
+    ZTresult (*Select)(void* self, const char* selection);                           /* 3 */
+    ZTresult (*Ask)(void* self, const char* attribute, void* value);                 /* 4 */
+    ZTresult (*ValueType)(void* self, const char* attribute, int32_t* code);         /* 5 */
     ZTresult (*ValueTypeName)(void* self, const char* attribute, const char** name); /* 6 */
 } IZtLogQueryTable;
 
@@ -154,24 +154,24 @@ typedef struct IZtLogQueryTable
 typedef struct IZtNotifierTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Name)(void* self, const char** name);         /* 3 */
-    ZTresult (*SetArgs)(void* self, const char* args);       /* 4 */
-    ZTresult (*Args)(void* self, const char** args);         /* 5 */
-    ZTresult (*AddClient)(void* self, void* client);         /* 6: ZTe_INVALIDARG when present */
-    ZTresult (*RemoveClient)(void* self, void* client);      /* 7: ZTe_NOTFOUND when absent */
+    ZTresult (*Name)(void* self, const char** name);    /* 3 */
+    ZTresult (*SetArgs)(void* self, const char* args);  /* 4 */
+    ZTresult (*Args)(void* self, const char** args);    /* 5 */
+    ZTresult (*AddClient)(void* self, void* client);    /* 6: ZTe_INVALIDARG when present */
+    ZTresult (*RemoveClient)(void* self, void* client); /* 7: ZTe_NOTFOUND when absent */
 } IZtNotifierTable;
 
 /* The notifier service, on "global". */
 typedef struct IZtNotifyServiceTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*ScriptQuery)(void* self, void** out);                                   /* 3: ZTe_NOTIMPL */
+    ZTresult (*ScriptQuery)(void* self, void** out); /* 3: ZTe_NOTIMPL */
     /* 4: ZTe_NOTFOUND without such a server, ZTe_FAILED when none can be made */
     ZTresult (*Spawn)(void* self, const char* name, const char* args, void** out);
-    ZTresult (*Count)(void* self, int32_t* count);                                     /* 5 */
-    ZTresult (*ByIndex)(void* self, int32_t index, void** out);                        /* 6 */
-    ZTresult (*NameByIndex)(void* self, int32_t index, const char** name);             /* 7 */
-    ZTresult (*Lookup)(void* self, const char* name, const char* args, void** out);    /* 8 */
+    ZTresult (*Count)(void* self, int32_t* count);                                  /* 5 */
+    ZTresult (*ByIndex)(void* self, int32_t index, void** out);                     /* 6 */
+    ZTresult (*NameByIndex)(void* self, int32_t index, const char** name);          /* 7 */
+    ZTresult (*Lookup)(void* self, const char* name, const char* args, void** out); /* 8 */
 } IZtNotifyServiceTable;
 
 ZT_CHECK_COMMON(IZtLogServiceTable);

@@ -26,7 +26,7 @@ typedef int32_t ZTresult;
 #define ZTe_WARNING ZT_RESULT(0x00000002)
 #define ZTe_INFO ZT_RESULT(0x00000001)
 #define ZTe_LOG_DEBUG ZT_RESULT(0x06100001)
-#define ZTe_HINT_NOCHOICE ZT_RESULT(0x06200001)      /* text hint: no choice of this value, the number is used */
+#define ZTe_HINT_NOCHOICE ZT_RESULT(0x06200001) /* text hint: no choice of this value, the number is used */
 #define ZTe_HINT_NOTCHOICELIST ZT_RESULT(0x06200002) /* text hint: the table is not a choice list */
 
 /* General failures */

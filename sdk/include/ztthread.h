@@ -14,12 +14,12 @@
 
 ZTCOM_EXTERN_C_BEGIN
 
-#define ZT_GUID_THREADSERVICE "399905EE-F36A-5206-9166-908AB196616A" /* "threadservice" */
-#define ZT_GUID_THREADMUTEX "8FE2E2A0-FB68-53BD-9033-AA60E9A34012"   /* "threadmutex" */
-#define ZT_GUID_THREADGROUP "3F70CB0C-C5E9-55DB-A608-5B9C8120B07A"   /* "threadgroup" */
-#define ZT_GUID_WORKLIST "BF08911F-0722-5E57-AA67-D27A80B86905"      /* "worklist" */
-#define ZT_GUID_THREADSLOT "13063A8E-AED9-5E1D-B116-234853A4C741"    /* no name */
-#define ZT_GUID_THREADJOB "B746F613-E096-5548-BD55-9CB352F4C1F5"     /* "threadjob" */
+#define ZT_GUID_THREADSERVICE "399905EE-F36A-5206-9166-908AB196616A"    /* "threadservice" */
+#define ZT_GUID_THREADMUTEX "8FE2E2A0-FB68-53BD-9033-AA60E9A34012"      /* "threadmutex" */
+#define ZT_GUID_THREADGROUP "3F70CB0C-C5E9-55DB-A608-5B9C8120B07A"      /* "threadgroup" */
+#define ZT_GUID_WORKLIST "BF08911F-0722-5E57-AA67-D27A80B86905"         /* "worklist" */
+#define ZT_GUID_THREADSLOT "13063A8E-AED9-5E1D-B116-234853A4C741"       /* no name */
+#define ZT_GUID_THREADJOB "B746F613-E096-5548-BD55-9CB352F4C1F5"        /* "threadjob" */
 #define ZT_GUID_THREADSLOTCLIENT "8122BE6B-87F4-54A2-AFE9-B63B94BFFEA3" /* no name */
 
 /* ---- threadservice, on "global" ----------------------------------------- */
@@ -62,7 +62,7 @@ typedef struct IZtThreadGroupTable
     /* 3: adds a thread (not started) that calls slot 3 of object, as
      *    ZTresult (*)(void* object), and then ends */
     ZTresult (*AddThread)(void* self, void* object);
-    int (*Count)(void* self);     /* 4 */
+    int (*Count)(void* self);      /* 4 */
     ZTresult (*Clear)(void* self); /* 5 */
     ZTresult (*Run)(void* self);   /* 6 */
     ZTresult (*Wait)(void* self);  /* 7 */
@@ -111,10 +111,10 @@ typedef struct IZtThreadJobTable
 typedef struct IZtWorkListTable
 {
     ZT_COMMON_SLOTS;
-    int (*HasWork)(void* self);      /* 3 */
-    void* (*Next)(void* self);       /* 4: removes and returns the last item */
+    int (*HasWork)(void* self);       /* 3 */
+    void* (*Next)(void* self);        /* 4: removes and returns the last item */
     ZTresult (*Reserved)(void* self); /* 5: ZTe_NOTIMPL */
-    ZTresult (*Clear)(void* self);   /* 6: empties the list, items not freed */
+    ZTresult (*Clear)(void* self);    /* 6: empties the list, items not freed */
 } IZtWorkListTable;
 
 ZT_STATIC_ASSERT(offsetof(IZtThreadServiceTable, CreateMutex) == ZT_SLOT_OFFSET(3), "slot 3");

@@ -77,8 +77,8 @@ void BM_Resample4096(benchmark::State& state)
     for (auto _ : state)
         ImageResample(dst, src, mode, 0, 0, 1, 1);
     XObjectRelease(dst);
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(4096.0 * 4096.0 / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        4096.0 * 4096.0 / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Resample4096)
     ->ArgNames({"threads", "mode", "size"})
@@ -95,8 +95,8 @@ void BM_Resample4096_ST(benchmark::State& state)
     for (auto _ : state)
         ImageResample_ST(dst, src, RESAMPLE_GAUSSIAN, 0, 0, 1, 1);
     XObjectRelease(dst);
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(4096.0 * 4096.0 / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        4096.0 * 4096.0 / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Resample4096_ST)->Unit(benchmark::kMillisecond);
 

@@ -124,7 +124,8 @@ void BM_BoxTreeEnumerate(benchmark::State& state)
     std::vector<TreeItem> items;
     for (const SSubObj& b : scene.subs)
         items.push_back(TreeItem{nullptr, &b});
-    BoxTree* t = BoxTreeCreate(nullptr, [](void*, void* e, float*) { return &static_cast<TreeItem*>(e)->sub->box[0]; });
+    BoxTree* t = BoxTreeCreate(
+        nullptr, [](void*, void* e, float*) { return &static_cast<TreeItem*>(e)->sub->box[0]; });
     for (TreeItem& it : items)
         BoxTreeAddElement(t, &it);
     size_t i = 0;

@@ -31,7 +31,8 @@ void BM_ToCharsFixed4(benchmark::State& state)
     char buffer[64];
     size_t i = 0;
     for (auto _ : state) {
-        auto r = std::to_chars(buffer, buffer + sizeof(buffer), kNumbers[i++ & 7], std::chars_format::fixed, 4);
+        auto r =
+            std::to_chars(buffer, buffer + sizeof(buffer), kNumbers[i++ & 7], std::chars_format::fixed, 4);
         benchmark::DoNotOptimize(r.ptr);
         benchmark::DoNotOptimize(buffer);
     }

@@ -60,7 +60,8 @@ void Walk(IZtBlockRead* r, int depth)
 void ReadIff(ReadStream* s)
 {
     IFFReader* r = IFFRCreate(s);
-    CkptArm1(1, [](void* p) { IFFRDestroy(static_cast<IFFReader*>(p)); }, r);
+    CkptArm1(
+        1, [](void* p) { IFFRDestroy(static_cast<IFFReader*>(p)); }, r);
     IFFRFormType(r, ZT_ID4('T', 'E', 'S', 'T'));
     IFFRSetProp(
         r, ZT_ID4('P', 'R', 'O', 'P'),
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             const int mode = pick == 0 ? BLK_MODE_BINARY : pick == 1 ? BLK_MODE_XML : BLK_MODE_TEXT;
             IZtBlockRead* r = BlkReadCreate(s, mode);
-            CkptArm1(1, [](void* p) { BlkReadDestroy(static_cast<IZtBlockRead*>(p)); }, r);
+            CkptArm1(
+                1, [](void* p) { BlkReadDestroy(static_cast<IZtBlockRead*>(p)); }, r);
             Walk(r, 0);
             return 0;
         },

@@ -220,8 +220,7 @@ void Purge(int32_t threshold)
             return;
         for (uint32_t i = 0; i < s_limbo.count; ++i)
             ++OrdAt<EvalNode>(&s_limbo, i)->age;
-        while (PurgePass(threshold, false)) {
-        }
+        while (PurgePass(threshold, false)) {}
         s_limboClean = true;
     });
 }
@@ -264,7 +263,8 @@ EvalNode* FindMatch(EvalStack* s, void* fi)
             candidates.push_back(OrdAt<EvalNode>(&s->top->children, i));
     } else {
         const char* typeName = s->type ? s->type->name : "";
-        for (auto* n = static_cast<EvalNode*>(HashLookup(s_roots, HashStringIndex(typeName))); n; n = n->hashNext)
+        for (auto* n = static_cast<EvalNode*>(HashLookup(s_roots, HashStringIndex(typeName))); n;
+             n = n->hashNext)
             candidates.push_back(n);
     }
     std::vector<EvalNode*> qualified;
@@ -444,8 +444,7 @@ void EvalStackTeardown()
 {
     CacheEnter();
     DBLprintf(3, "CacheShutdown(): %d filters purged in limbo\n", static_cast<int>(s_limbo.count));
-    while (PurgePass(0, true)) {
-    }
+    while (PurgePass(0, true)) {}
     CacheLeave();
 }
 

@@ -42,7 +42,7 @@ struct CacheSlot
     void* data;
     int32_t lock;
     int32_t evicted;
-    int32_t holds; // readers keeping the data alive
+    int32_t holds;           // readers keeping the data alive
     struct Retired* retired; // data dropped while held, freed at the last release
 };
 
@@ -142,8 +142,9 @@ void Evict(Cache* c, Frees& frees)
     for (CacheSlot* s = First<CacheSlot>(&c->slots); s; s = Next(s))
         if (!s->lock && !s->holds && s->data && s->info.size > 0)
             candidates.push_back(s);
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const CacheSlot* a, const CacheSlot* b) { return a->info.lastUse < b->info.lastUse; });
+    std::stable_sort(candidates.begin(), candidates.end(), [](const CacheSlot* a, const CacheSlot* b) {
+        return a->info.lastUse < b->info.lastUse;
+    });
     for (CacheSlot* s : candidates) {
         DropData(s, frees);
         Remove(&s->link);

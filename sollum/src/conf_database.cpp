@@ -94,7 +94,8 @@ int SigLength(ConfigParm* parm)
 
 void LogKind(int kind, ConfigParm* parm)
 {
-    static const char* const names[] = {"expected ATOM parm: %s\n", "expected LIST parm: %s\n", "expected HASH parm: %s\n"};
+    static const char* const names[] = {"expected ATOM parm: %s\n", "expected LIST parm: %s\n",
+                                        "expected HASH parm: %s\n"};
     DBLprintf(1, names[kind], parm && parm->name ? parm->name : "");
 }
 
@@ -259,8 +260,9 @@ const char* Format(ConfigParm* parm, int from, int to, va_list* args)
                     printable = false;
             }
             if (printable)
-                snprintf(buf, sizeof buf, "'%c%c%c%c'", static_cast<char>(code >> 24), static_cast<char>(code >> 16),
-                         static_cast<char>(code >> 8), static_cast<char>(code));
+                snprintf(buf, sizeof buf, "'%c%c%c%c'", static_cast<char>(code >> 24),
+                         static_cast<char>(code >> 16), static_cast<char>(code >> 8),
+                         static_cast<char>(code));
             else
                 snprintf(buf, sizeof buf, "%x", code);
             out += buf;
@@ -554,13 +556,14 @@ void PartialPass()
     }
     g_conf.valid = 0;
     g_conf.partialPass = 1;
-    CkptFrame([] { MergeAll(); }, [] {
-        g_conf.partialPass = 0;
-        FreezeAll(&g_conf.parms, false);
-        g_conf.valid = 0;
-        g_conf.syncDepth = 0;
-        CkptPropagate();
-    });
+    CkptFrame([] { MergeAll(); },
+              [] {
+                  g_conf.partialPass = 0;
+                  FreezeAll(&g_conf.parms, false);
+                  g_conf.valid = 0;
+                  g_conf.syncDepth = 0;
+                  CkptPropagate();
+              });
     g_conf.partialPass = 0;
     FreezeAll(&g_conf.parms, false);
     g_conf.syncDepth = 0;
@@ -722,7 +725,8 @@ void ConfReadAll()
     for (bool again = true; again;) {
         again = false;
         for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-            auto* s = reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
+            auto* s =
+                reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
             if (s->flags & (SRC_READ | SRC_FOLDER))
                 continue;
             s->flags |= SRC_READ;
@@ -841,8 +845,8 @@ static void ShutdownState()
     }
     g_conf.level = -1;
     while (!ListEmpty(&g_conf.sources))
-        SourceFree(reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(g_conf.sources.head) -
-                                                   offsetof(ConfigSource, link)));
+        SourceFree(reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(g_conf.sources.head)
+                                                   - offsetof(ConfigSource, link)));
     OrdFree(&g_conf.syncs);
     OrdFree(&g_conf.waiters);
     ConfKitsFree();
@@ -1190,8 +1194,8 @@ ConfigValue* ConfigListAppend(ConfigValue* parent, ConfigParm* parm)
 
 static bool Movable(ConfigValue* v)
 {
-    return v && v->owner && v->owner->parm->kind == CONFIG_LIST && (v->flags & (VAL_OWNED | VAL_OVERRIDE)) == VAL_OWNED &&
-           v->origin && v->origin->owner;
+    return v && v->owner && v->owner->parm->kind == CONFIG_LIST
+        && (v->flags & (VAL_OWNED | VAL_OVERRIDE)) == VAL_OWNED && v->origin && v->origin->owner;
 }
 
 int ConfigListMove(ConfigValue* value, ConfigValue* after)
@@ -1300,7 +1304,8 @@ int ConfigGetHash(ConfigValue* value, ...)
     va_list args;
     va_start(args, value);
     ConfigParm* parm = value->owner->parm;
-    const int r = CkptInner<int>(0, [&] { return Parse(parm, value->key, 0, SigLength(parm) ? 1 : 0, &args); });
+    const int r =
+        CkptInner<int>(0, [&] { return Parse(parm, value->key, 0, SigLength(parm) ? 1 : 0, &args); });
     va_end(args);
     return r;
 }
@@ -1331,7 +1336,8 @@ int ConfigGet(ConfigValue* value, ...)
     va_list args;
     va_start(args, value);
     ConfigParm* parm = value->owner->parm;
-    const int r = CkptInner<int>(0, [&] { return Parse(parm, value->text, KeyFrom(parm), SigLength(parm), &args); });
+    const int r =
+        CkptInner<int>(0, [&] { return Parse(parm, value->text, KeyFrom(parm), SigLength(parm), &args); });
     va_end(args);
     return r;
 }
@@ -1391,8 +1397,8 @@ int ConfigTestValue(ConfigValue* value)
         r |= CONFIG_TEST_OVERRIDE;
     ConfigParm* parm = value->owner->parm;
     const int parentTest = ConfigTestValue(value->owner->value);
-    if (parm->kind == CONFIG_ATOM && parentTest > 0 && (parentTest & CONFIG_TEST_8) &&
-        (!parm->signature || !HasChildParms(parm)))
+    if (parm->kind == CONFIG_ATOM && parentTest > 0 && (parentTest & CONFIG_TEST_8)
+        && (!parm->signature || !HasChildParms(parm)))
         r |= CONFIG_TEST_4;
     return r;
 }

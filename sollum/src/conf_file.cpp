@@ -44,11 +44,15 @@ enum {
 };
 
 const BlockDesc kElements[] = {
-    {EL_PAD, "-pad"}, {EL_ROOT, "configuration"}, {EL_ATOM, "atom"}, {EL_HASH, "hash"}, {EL_LIST, "list"},
-    {EL_IMPORT, "import"}, {EL_KIT, "kit"}, {EL_AND, "and"}, {EL_OR, "or"}, {0, nullptr},
+    {EL_PAD, "-pad"},  {EL_ROOT, "configuration"},
+    {EL_ATOM, "atom"}, {EL_HASH, "hash"},
+    {EL_LIST, "list"}, {EL_IMPORT, "import"},
+    {EL_KIT, "kit"},   {EL_AND, "and"},
+    {EL_OR, "or"},     {0, nullptr},
 };
 const BlockDesc kRootOnly[] = {{EL_ROOT, "configuration"}, {0, nullptr}};
-const BlockDesc kTopBody[] = {{EL_ATOM, "atom"}, {EL_HASH, "hash"}, {EL_LIST, "list"}, {EL_IMPORT, "import"}, {0, nullptr}};
+const BlockDesc kTopBody[] = {
+    {EL_ATOM, "atom"}, {EL_HASH, "hash"}, {EL_LIST, "list"}, {EL_IMPORT, "import"}, {0, nullptr}};
 const BlockDesc kValueBody[] = {{EL_ATOM, "atom"}, {EL_HASH, "hash"}, {EL_LIST, "list"}, {0, nullptr}};
 const BlockDesc kAttributes[] = {
     {EL_PAD, "-pad"}, {AT_TYPE, "type"}, {AT_KEY, "key"}, {AT_VAL, "val"}, {0, nullptr},
@@ -57,9 +61,12 @@ const BlockDesc kAttributes[] = {
 const BlockDesc* ElementOf(int kind)
 {
     switch (kind) {
-    case CONFIG_ATOM: return &kElements[2];
-    case CONFIG_HASH: return &kElements[3];
-    default: return &kElements[4];
+    case CONFIG_ATOM:
+        return &kElements[2];
+    case CONFIG_HASH:
+        return &kElements[3];
+    default:
+        return &kElements[4];
     }
 }
 
@@ -433,7 +440,7 @@ int ConfPlatformTag(const char* tag)
         int system, windows;
     };
     static const Row rows[] = {
-        {"all", 1, 1}, {"app32", 0, 1}, {"x86", 0, 1}, {"app64", 1, 0}, {"x64", 1, 0}, {"mac", 0, 0},
+        {"all", 1, 1}, {"app32", 0, 1}, {"x86", 0, 1}, {"app64", 1, 0}, {"x64", 1, 0},    {"mac", 0, 0},
         {"osx", 0, 0}, {"win", 0, 1},   {"nt", 0, 1},  {"db", 0, 0},    {"linux", 1, -1},
     };
     for (const Row& row : rows)
@@ -450,7 +457,9 @@ int ConfPlatformTag(const char* tag)
             n = n * 10 + (*p - '0');
         }
         if (digits)
-            v = tag[3] == '<' ? CONFIG_BUILD_NUMBER < n : tag[3] == '=' ? n == CONFIG_BUILD_NUMBER : CONFIG_BUILD_NUMBER > n;
+            v = tag[3] == '<'   ? CONFIG_BUILD_NUMBER < n
+                : tag[3] == '=' ? n == CONFIG_BUILD_NUMBER
+                                : CONFIG_BUILD_NUMBER > n;
     }
     if (v < 0)
         return -1;
@@ -566,8 +575,8 @@ ZTresult ConfigSourceRead(ConfigSource* source)
     source->imports = OrdArray{};
     ConfValueEmpty(&source->root);
     ConfKitsDropSource(source);
-    ZTresult code = CkptFrame([&] { return ReadFile(source, where.c_str(), st); },
-                              [&] { return CkptLatchCode(); });
+    ZTresult code =
+        CkptFrame([&] { return ReadFile(source, where.c_str(), st); }, [&] { return CkptLatchCode(); });
     if (st.reader)
         BlkReadDestroy(st.reader);
     StrmReadDestroy(st.stream);

@@ -110,7 +110,7 @@ struct ConfigState
     int32_t level; // -1 before level 0 is pushed
     ListHeader parms;
     ListHeader kits;
-    OrdArray syncs; // parms with a sync function, in order of registration
+    OrdArray syncs;   // parms with a sync function, in order of registration
     OrdArray waiters; // pairs {function, data}
     OrdArray optional, required, depends;
     OrdArray partial; // parms of a partial invalidation (null: all top-level)

@@ -88,7 +88,8 @@ void MarkSpread(ConfigValue* v, int on, int indirect)
     ConfigParm* parm = ConfParmOf(v);
     if (indirect && parm && parm->indirect) {
         OrdArray more{};
-        CkptArm1(1, [](void* a) { OrdFree(static_cast<OrdArray*>(a)); }, &more);
+        CkptArm1(
+            1, [](void* a) { OrdFree(static_cast<OrdArray*>(a)); }, &more);
         parm->indirect(v, &more);
         for (uint32_t i = 0; i < more.count; ++i) {
             ConfigValue* other = SourceValue(static_cast<ConfigValue*>(more.items[i]));
@@ -230,7 +231,8 @@ const OrdArray* ConfigBasisPath(void)
         auto* paths = static_cast<OrdArray*>(StdAlloc(sizeof(OrdArray)));
         g_conf.basisPaths = paths;
         for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-            auto* s = reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
+            auto* s =
+                reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
             if ((s->flags & SRC_FOLDER) && s->resolved)
                 OrdAppend(paths, StringCopy(s->resolved));
         }
@@ -381,10 +383,11 @@ void ConfigPushDirect(const char* file)
         }
         auto* merged = static_cast<ConfigValue*>(StdAlloc(sizeof(ConfigValue)));
         NewList(&merged->children);
-        CkptArm1(0, [](void* v) { ConfValueFree(static_cast<ConfigValue*>(v)); }, merged);
+        CkptArm1(
+            0, [](void* v) { ConfValueFree(static_cast<ConfigValue*>(v)); }, merged);
         for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ)
-            reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link))->flags &=
-                ~SRC_MERGED;
+            reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link))
+                ->flags &= ~SRC_MERGED;
         ConfComputeMerge();
         ConfMergeSource(s, merged, 1);
         g_conf.level++;

@@ -43,7 +43,8 @@ constexpr int kMaxIndex = 16;
 const SysPathRow* RowOf(int index)
 {
     for (const SysPathRow& r : kRows)
-        if (r.index == index) return &r;
+        if (r.index == index)
+            return &r;
     return nullptr;
 }
 
@@ -57,9 +58,11 @@ struct SysPathCache
 
     void Set(int index, const char* value)
     {
-        if (folder[index]) retired.push_back(folder[index]);
+        if (folder[index])
+            retired.push_back(folder[index]);
         folder[index] = nullptr;
-        if (value) folder[index] = StringCopy(value);
+        if (value)
+            folder[index] = StringCopy(value);
     }
 };
 
@@ -76,7 +79,8 @@ bool Empty(const char* s)
 
 void CopyOut(char* out, const std::string& s)
 {
-    if (out) memcpy(out, s.c_str(), s.size() + 1);
+    if (out)
+        memcpy(out, s.c_str(), s.size() + 1);
 }
 
 } // namespace
@@ -86,20 +90,25 @@ void CopyOut(char* out, const std::string& s)
 
 const char* FileSystemPath(int index)
 {
-    if (!RowOf(index)) return nullptr;
+    if (!RowOf(index))
+        return nullptr;
     SysPathCache& c = Cache();
     std::lock_guard<std::recursive_mutex> hold(c.lock);
-    if (c.folder[index] || index == ZEZE_SYSPATH_PROJECT) return c.folder[index];
+    if (c.folder[index] || index == ZEZE_SYSPATH_PROJECT)
+        return c.folder[index];
     const char* value = nullptr;
     if (index != ZEZE_SYSPATH_EXENAME && index != ZEZE_SYSPATH_PROGRAM) {
         std::string var = "ORVANE_";
-        for (const char* p = RowOf(index)->name; *p; ++p) var += static_cast<char>(*p - ('a' <= *p && *p <= 'z' ? 32 : 0));
+        for (const char* p = RowOf(index)->name; *p; ++p)
+            var += static_cast<char>(*p - ('a' <= *p && *p <= 'z' ? 32 : 0));
         value = ZEZE_EnvVar(var.c_str());
     }
-    if (!value) value = ZEZE_FileSysPath(index);
+    if (!value)
+        value = ZEZE_FileSysPath(index);
     // Another caller may have filled it meanwhile (the computation can ask
     // for other system paths).
-    if (value && !c.folder[index]) c.Set(index, value);
+    if (value && !c.folder[index])
+        c.Set(index, value);
     return c.folder[index];
 }
 
@@ -114,7 +123,8 @@ int FileSystemPathIndex(const char* name)
     // The names as a hint table (a choice list), ending with the default -1.
     static const TextHint* table = [] {
         static TextHint t[kRowCount + 1];
-        for (int i = 0; i < kRowCount; ++i) t[i] = TextHint{kRows[i].index, kRows[i].name};
+        for (int i = 0; i < kRowCount; ++i)
+            t[i] = TextHint{kRows[i].index, kRows[i].name};
         t[kRowCount] = TextHint{-1, nullptr};
         return t;
     }();
@@ -145,7 +155,8 @@ int FileSystemPathCanBeAliased(int index)
 
 void FileSetSystemPath(int index, const char* folder)
 {
-    if (index <= ZEZE_SYSPATH_PROJECT || !RowOf(index)) return;
+    if (index <= ZEZE_SYSPATH_PROJECT || !RowOf(index))
+        return;
     SysPathCache& c = Cache();
     std::lock_guard<std::recursive_mutex> hold(c.lock);
     if (Empty(folder)) {
@@ -170,14 +181,16 @@ const char* FileSetProjectDir(const char* folder)
 const char* FileSystemDefaultIO(int flag)
 {
     const char* project = FileSystemPath(ZEZE_SYSPATH_PROJECT);
-    if (!Empty(project)) return project;
+    if (!Empty(project))
+        return project;
     static const int withFlag[] = {ZEZE_SYSPATH_ASSET, ZEZE_SYSPATH_CONTENT, ZEZE_SYSPATH_DOCUMENTS};
     static const int withoutFlag[] = {ZEZE_SYSPATH_DOCUMENTS};
     const int* order = flag ? withFlag : withoutFlag;
     int count = flag ? 3 : 1;
     for (int i = 0; i < count; ++i) {
         const char* p = FileSystemPath(order[i]);
-        if (!Empty(p)) return p;
+        if (!Empty(p))
+            return p;
     }
     return "";
 }
@@ -230,7 +243,8 @@ int FileParseName(const char* path, char* name, char* folder)
         CopyOut(name, n);
         NFileToLocal(name, name);
     }
-    if (!folder) return atColon;
+    if (!folder)
+        return atColon;
     CopyOut(folder, f);
     NFileToLocal(folder, folder);
     return !f.empty();
@@ -245,27 +259,31 @@ int FileMakeAbsolute(char* result, const char* path)
 int FileMakeRelative(char* result, const char* path, const char* base)
 {
     size_t n = base ? strlen(base) : 0;
-    if (n && path && ZEZE_FileNCmp(path, base, n) == 0 &&
-        (path[n] == '/' || path[n] == '\0' || base[n - 1] == '/' || base[n - 1] == ':')) {
+    if (n && path && ZEZE_FileNCmp(path, base, n) == 0
+        && (path[n] == '/' || path[n] == '\0' || base[n - 1] == '/' || base[n - 1] == ':')) {
         const char* rest = path + n;
-        while (*rest == '/') ++rest;
+        while (*rest == '/')
+            ++rest;
         memmove(result, rest, strlen(rest) + 1);
         return 1;
     }
-    if (!path) path = "";
+    if (!path)
+        path = "";
     memmove(result, path, strlen(path) + 1);
     return 0;
 }
 
 char* FileExtension(const char* name)
 {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     const char* dot = nullptr;
     bool seenSlash = false;
     int code = 0;
     for (const char* p = name; p;) {
         const char* next = PullChar(p, &code, nullptr);
-        if (!next) break;
+        if (!next)
+            break;
         if (code == '/') {
             dot = nullptr;
             seenSlash = true;
@@ -281,9 +299,11 @@ char* FileExtension(const char* name)
 
 int FileSetExtension(char* name, const char* extension)
 {
-    if (!extension) extension = "";
+    if (!extension)
+        extension = "";
     char* dot = FileExtension(name);
-    if (dot && strcmp(dot + 1, extension) == 0) return 0;
+    if (dot && strcmp(dot + 1, extension) == 0)
+        return 0;
     if (dot) {
         strcpy(dot + 1, extension);
     } else {
@@ -299,8 +319,10 @@ ZTresult FileMakeUnique(char* path)
     std::string folder(strlen(path) + 2, '\0');
     FileParseName(path, nullptr, folder.data());
     folder.resize(strlen(folder.c_str()));
-    if (FileTestType(folder.empty() ? "." : folder.c_str()) != 2) return ZTe_NOTFOUND;
-    if (FileTestMode(path) == 0) return ZTe_OK;
+    if (FileTestType(folder.empty() ? "." : folder.c_str()) != 2)
+        return ZTe_NOTFOUND;
+    if (FileTestMode(path) == 0)
+        return ZTe_OK;
 
     char* dot = FileExtension(path);
     std::string extension = dot ? dot : "";
@@ -308,7 +330,8 @@ ZTresult FileMakeUnique(char* path)
     std::string candidate;
     for (unsigned k = 1;; ++k) {
         candidate = base + "_" + std::to_string(k) + extension;
-        if (FileTestMode(candidate.c_str()) == 0) break;
+        if (FileTestMode(candidate.c_str()) == 0)
+            break;
     }
     CopyOut(path, candidate);
     return ZTe_OK;
@@ -317,7 +340,8 @@ ZTresult FileMakeUnique(char* path)
 int StagedFileStartup(void)
 {
     const char* temp = FileSystemPath(ZEZE_SYSPATH_TEMP);
-    if (!temp) return 1;
+    if (!temp)
+        return 1;
     std::string list = Join(temp, "ZtStagedFiles.txt");
     if (FILE* f = fopen(list.c_str(), "re")) {
         char first[512], second[512];

@@ -38,7 +38,8 @@ FileRef* s_root = nullptr;
 
 void OrdAppendOrFail(OrdArray* array, void* element)
 {
-    if (!OrdAppend(array, element)) CkptRecover(ZTe_OUTOFMEMORY);
+    if (!OrdAppend(array, element))
+        CkptRecover(ZTe_OUTOFMEMORY);
 }
 
 int CompareNames(const void* a, const void* b)
@@ -53,7 +54,8 @@ bool IsFolderAttr(const ZezeFileAttr& attr)
 
 FileRefFolder* FolderData(FileRef* ref)
 {
-    if (!ref->folder) ref->folder = static_cast<FileRefFolder*>(StdAlloc(sizeof(FileRefFolder)));
+    if (!ref->folder)
+        ref->folder = static_cast<FileRefFolder*>(StdAlloc(sizeof(FileRefFolder)));
     return ref->folder;
 }
 
@@ -64,7 +66,8 @@ bool HasEntries(const FileRef* ref)
 
 void ClearViews(FileRefFolder* f)
 {
-    for (OrdArray& v : f->views) v.count = 0;
+    for (OrdArray& v : f->views)
+        v.count = 0;
 }
 
 void Destroy(FileRef* ref)
@@ -72,7 +75,8 @@ void Destroy(FileRef* ref)
     if (FileRefFolder* f = ref->folder) {
         OrdFree(&f->files);
         OrdFree(&f->folders);
-        for (OrdArray& v : f->views) OrdFree(&v);
+        for (OrdArray& v : f->views)
+            OrdFree(&v);
         FreeHeap(f, sizeof(FileRefFolder));
     }
     StringFree(ref->path);
@@ -83,7 +87,8 @@ void Destroy(FileRef* ref)
 void RemoveEntry(FileRef* parent, FileRef* ref)
 {
     FileRefFolder* f = parent->folder;
-    if (!f) return;
+    if (!f)
+        return;
     OrdArray* list = IsFolderAttr(ref->attr) ? &f->folders : &f->files;
     for (uint32_t i = 0; i < list->count; ++i) {
         if (list->items[i] == ref) {
@@ -99,20 +104,24 @@ void RemoveEntry(FileRef* parent, FileRef* ref)
 void Prune(FileRef* ref)
 {
     FileRefFolder* f = ref->folder;
-    if (!f) return;
+    if (!f)
+        return;
     bool dropped = false;
     for (OrdArray* list : {&f->folders, &f->files}) {
         for (uint32_t i = list->count; i-- > 0;) {
             FileRef* e = static_cast<FileRef*>(list->items[i]);
-            if (e->count > 0) continue;
+            if (e->count > 0)
+                continue;
             Prune(e);
-            if (HasEntries(e)) continue;
+            if (HasEntries(e))
+                continue;
             OrdRemove(list, e, i);
             Destroy(e);
             dropped = true;
         }
     }
-    if (dropped) ClearViews(f);
+    if (dropped)
+        ClearViews(f);
 }
 
 FileRef* MakeRef(const char* path, const ZezeFileAttr* attr)
@@ -122,8 +131,10 @@ FileRef* MakeRef(const char* path, const ZezeFileAttr* attr)
     if (path) {
         ref->path = StringCopy(path);
         CkptArm1(0, StringFreeArm, ref->path);
-        if (attr) ref->attr = *attr;
-        else if (!ZEZE_FileGetAttr(path, &ref->attr)) ref->attr = ZezeFileAttr{};
+        if (attr)
+            ref->attr = *attr;
+        else if (!ZEZE_FileGetAttr(path, &ref->attr))
+            ref->attr = ZezeFileAttr{};
         char name[ZEZE_FILE_TEXT_SIZE];
         ZEZE_FileStringAttr(path, &ref->attr, name, 0);
         ref->name = StringCopy(name);
@@ -144,7 +155,8 @@ FileRef* MakeRef(const char* path, const ZezeFileAttr* attr)
 
 FileRef* Root()
 {
-    if (!s_root) s_root = CkptInner<FileRef*>(nullptr, [] { return MakeRef(nullptr, nullptr); });
+    if (!s_root)
+        s_root = CkptInner<FileRef*>(nullptr, [] { return MakeRef(nullptr, nullptr); });
     return s_root;
 }
 
@@ -153,11 +165,13 @@ FileRef* Root()
 FileRef* FindEntry(FileRef* parent, const char* path)
 {
     FileRefFolder* f = parent->folder;
-    if (!f) return nullptr;
+    if (!f)
+        return nullptr;
     for (OrdArray* list : {&f->folders, &f->files})
         for (uint32_t i = 0; i < list->count; ++i) {
             FileRef* e = static_cast<FileRef*>(list->items[i]);
-            if (strcmp(e->path, path) == 0) return e;
+            if (strcmp(e->path, path) == 0)
+                return e;
         }
     return nullptr;
 }
@@ -171,7 +185,8 @@ FileRef* Insert(FileRef* parent, const char* path, const ZezeFileAttr* attr)
         if (IsFolderAttr(ref->attr)) {
             const uint32_t before = f->folders.count;
             OrdInsert(&f->folders, ref, CompareNames);
-            if (f->folders.count == before) CkptRecover(ZTe_OUTOFMEMORY);
+            if (f->folders.count == before)
+                CkptRecover(ZTe_OUTOFMEMORY);
         } else {
             OrdAppendOrFail(&f->files, ref);
             ClearViews(f);
@@ -185,7 +200,8 @@ FileRef* Insert(FileRef* parent, const char* path, const ZezeFileAttr* attr)
 // when it has no other folder. Network shares hang under the root.
 std::string FolderOf(const std::string& path)
 {
-    if (path.compare(0, 2, "\\\\") == 0) return path;
+    if (path.compare(0, 2, "\\\\") == 0)
+        return path;
     std::string folder(path.size() + 2, '\0');
     FileParseName(path.c_str(), nullptr, folder.data());
     folder.resize(strlen(folder.c_str()));
@@ -196,7 +212,8 @@ FileRef* FindOrMake(const std::string& path)
 {
     const std::string folder = FolderOf(path);
     FileRef* parent = folder == path ? Root() : FindOrMake(folder);
-    if (FileRef* e = FindEntry(parent, path.c_str())) return e;
+    if (FileRef* e = FindEntry(parent, path.c_str()))
+        return e;
     return Insert(parent, path.c_str(), nullptr);
 }
 
@@ -217,7 +234,8 @@ std::string Normalise(const char* path)
         p = path;
     }
     NFileFromLocal(p.data(), p.c_str());
-    while (p.size() > 1 && p.back() == '/' && p[p.size() - 2] != ':') p.pop_back();
+    while (p.size() > 1 && p.back() == '/' && p[p.size() - 2] != ':')
+        p.pop_back();
     return p;
 }
 
@@ -235,7 +253,8 @@ void ScanEntry(void* data, const char* path, ZezeFileAttr* record)
     if (it != s->known.end()) {
         FileRef* e = it->second;
         // A held entry keeps its place; only its attributes follow the disk.
-        if (IsFolderAttr(e->attr) == IsFolderAttr(*record)) e->attr = *record;
+        if (IsFolderAttr(e->attr) == IsFolderAttr(*record))
+            e->attr = *record;
         return;
     }
     FileRef* e = Insert(s->folder, path, record);
@@ -250,9 +269,12 @@ FileRefFolder* ScannedFolder(FileRef* ref)
 bool ViewLess(int order, const FileRef* a, const FileRef* b)
 {
     switch (order) {
-    case FILEREF_ORDER_NAME: return LingraCompare(a->name, b->name) < 0;
-    case FILEREF_ORDER_TYPE: return a->attr.type < b->attr.type;
-    default: return a->attr.size < b->attr.size;
+    case FILEREF_ORDER_NAME:
+        return LingraCompare(a->name, b->name) < 0;
+    case FILEREF_ORDER_TYPE:
+        return a->attr.type < b->attr.type;
+    default:
+        return a->attr.size < b->attr.size;
     }
 }
 
@@ -260,12 +282,14 @@ bool ViewLess(int order, const FileRef* a, const FileRef* b)
 // stale.
 const OrdArray* FileView(FileRefFolder* f, int order)
 {
-    if (order < FILEREF_ORDER_NAME || order > FILEREF_ORDER_SIZE) return &f->files;
+    if (order < FILEREF_ORDER_NAME || order > FILEREF_ORDER_SIZE)
+        return &f->files;
     OrdArray* view = &f->views[order - 1];
     if (view->count != f->files.count) {
         view->count = 0;
         OrdSetMax(view, f->files.count);
-        for (uint32_t i = 0; i < f->files.count; ++i) OrdAppendOrFail(view, f->files.items[i]);
+        for (uint32_t i = 0; i < f->files.count; ++i)
+            OrdAppendOrFail(view, f->files.items[i]);
         auto** items = reinterpret_cast<FileRef**>(view->items);
         std::stable_sort(items, items + view->count,
                          [order](const FileRef* a, const FileRef* b) { return ViewLess(order, a, b); });
@@ -286,13 +310,15 @@ char* Roll512(size_t need)
 FileRef* FileRefScanPrivate(const char* path, uint32_t maxAge)
 {
     FileRef* ref = FileRefAllocPrivate(path);
-    if (!ref) return nullptr;
+    if (!ref)
+        return nullptr;
     if (!IsFolderAttr(ref->attr)) {
         FileRefFree(ref);
         return nullptr;
     }
     CkptInnerVoid([&] {
-        CkptArm1(0, [](void* r) { FileRefFree(static_cast<FileRef*>(r)); }, ref);
+        CkptArm1(
+            0, [](void* r) { FileRefFree(static_cast<FileRef*>(r)); }, ref);
         FileRefScan(ref, maxAge);
     });
     return ref;
@@ -312,11 +338,13 @@ FileRef* FileRefAlloc(const char* path)
 
 FileRef* FileRefAllocPrivate(const char* path)
 {
-    if (!path) return nullptr;
+    if (!path)
+        return nullptr;
     return CkptInner<FileRef*>(nullptr, [&]() -> FileRef* {
         const std::string p = Normalise(path);
         ZezeFileAttr attr{};
-        if (!ZEZE_FileGetAttr(p.c_str(), &attr)) return nullptr;
+        if (!ZEZE_FileGetAttr(p.c_str(), &attr))
+            return nullptr;
         FileRef* ref = MakeRef(p.c_str(), &attr);
         ref->count = 1;
         return ref;
@@ -325,23 +353,28 @@ FileRef* FileRefAllocPrivate(const char* path)
 
 FileRef* FileRefCopy(FileRef* ref)
 {
-    if (ref) ref->count++;
+    if (ref)
+        ref->count++;
     return ref;
 }
 
 void FileRefFree(FileRef* ref)
 {
-    if (!ref) return;
+    if (!ref)
+        return;
     if (ref->count <= 0) {
         DBfail("sollum/file", __LINE__, "FileRefFree:", "reference is not held");
         return;
     }
-    if (--ref->count > 0) return;
+    if (--ref->count > 0)
+        return;
     Prune(ref);
     while (ref && !HasEntries(ref)) {
         FileRef* parent = ref->parent;
-        if (parent) RemoveEntry(parent, ref);
-        else if (ref == s_root) s_root = nullptr;
+        if (parent)
+            RemoveEntry(parent, ref);
+        else if (ref == s_root)
+            s_root = nullptr;
         Destroy(ref);
         ref = parent && parent->count == 0 ? parent : nullptr;
     }
@@ -359,8 +392,10 @@ FileRef* FileRefParent(FileRef* ref)
 
 int FileRefType(FileRef* ref)
 {
-    if (!ref) return 0;
-    if (!ref->path) return 2;
+    if (!ref)
+        return 0;
+    if (!ref->path)
+        return 2;
     return FileTestType(ref->path);
 }
 
@@ -371,45 +406,58 @@ int FileRefMode(FileRef* ref)
 
 const char* FileRefName(FileRef* ref)
 {
-    if (!ref) return nullptr;
+    if (!ref)
+        return nullptr;
     char* out = Roll512(0);
-    if (!out) return nullptr;
-    if (ref->path) ZEZE_FileStringAttr(ref->path, &ref->attr, out, 0);
-    else out[0] = '\0';
+    if (!out)
+        return nullptr;
+    if (ref->path)
+        ZEZE_FileStringAttr(ref->path, &ref->attr, out, 0);
+    else
+        out[0] = '\0';
     return out;
 }
 
 const char* FileRefSize(FileRef* ref)
 {
-    if (!ref) return nullptr;
+    if (!ref)
+        return nullptr;
     char* out = Roll512(0);
-    if (!out) return nullptr;
+    if (!out)
+        return nullptr;
     const double size = ref->attr.size;
-    if (size < 10240.0) snprintf(out, 512, "%d", Dnint(size));
-    else if (size < 10485760.0) snprintf(out, 512, "%d KB", Dnint(size / 1024.0));
-    else snprintf(out, 512, "%d MB", Dnint(size / 1048576.0));
+    if (size < 10240.0)
+        snprintf(out, 512, "%d", Dnint(size));
+    else if (size < 10485760.0)
+        snprintf(out, 512, "%d KB", Dnint(size / 1024.0));
+    else
+        snprintf(out, 512, "%d MB", Dnint(size / 1048576.0));
     return out;
 }
 
 const char* FileRefDate(FileRef* ref)
 {
-    if (!ref) return nullptr;
+    if (!ref)
+        return nullptr;
     char* out = Roll512(0);
-    if (!out) return nullptr;
+    if (!out)
+        return nullptr;
     FileRefDateBuffer(ref, out);
     return out;
 }
 
 int FileRefDateBuffer(FileRef* ref, char* buffer)
 {
-    if (!ref || !buffer) return 0;
+    if (!ref || !buffer)
+        return 0;
     return ZEZE_FileStringAttr(ref->path, &ref->attr, buffer, 1);
 }
 
 const char* FileDateString(const char* path)
 {
     FileRef* ref = FileRefAllocPrivate(path);
-    if (!ref) return nullptr;
+    if (!ref)
+        return nullptr;
     const char* out = FileRefDate(ref);
     FileRefFree(ref);
     return out;
@@ -418,7 +466,8 @@ const char* FileDateString(const char* path)
 int FileDateStringBuffer(const char* path, char* buffer)
 {
     FileRef* ref = FileRefAllocPrivate(path);
-    if (!ref) return 0;
+    if (!ref)
+        return 0;
     const int ok = FileRefDateBuffer(ref, buffer);
     FileRefFree(ref);
     return ok;
@@ -430,8 +479,10 @@ int FileDateStringBuffer(const char* path, char* buffer)
 int FileRefScan(FileRef* ref, uint32_t maxAge)
 {
     FileRefFolder* f = ScannedFolder(ref);
-    if (!f) return 0;
-    if (maxAge && f->scanned && MSRuntime() - f->scanTime <= maxAge) return HasEntries(ref);
+    if (!f)
+        return 0;
+    if (maxAge && f->scanned && MSRuntime() - f->scanTime <= maxAge)
+        return HasEntries(ref);
     return CkptInner(0, [&] {
         Prune(ref);
         ClearViews(f);
@@ -451,24 +502,29 @@ int FileRefScan(FileRef* ref, uint32_t maxAge)
 int FileRefSubCount(FileRef* ref, int flags)
 {
     FileRefFolder* f = ScannedFolder(ref);
-    if (!f) return 0;
+    if (!f)
+        return 0;
     int n = 0;
-    if (flags & FILEREF_FOLDERS) n += static_cast<int>(f->folders.count);
-    if (flags & FILEREF_FILES) n += static_cast<int>(f->files.count);
+    if (flags & FILEREF_FOLDERS)
+        n += static_cast<int>(f->folders.count);
+    if (flags & FILEREF_FILES)
+        n += static_cast<int>(f->files.count);
     return n;
 }
 
 FileRef* FileRefSubRef(FileRef* ref, int flags, int index)
 {
     FileRefFolder* f = ScannedFolder(ref);
-    if (!f || index < 0) return nullptr;
+    if (!f || index < 0)
+        return nullptr;
     uint32_t i = static_cast<uint32_t>(index);
     if (flags & FILEREF_FOLDERS) {
-        if (i < f->folders.count) return static_cast<FileRef*>(f->folders.items[i]);
+        if (i < f->folders.count)
+            return static_cast<FileRef*>(f->folders.items[i]);
         i -= f->folders.count;
     }
-    if (!(flags & FILEREF_FILES) || i >= f->files.count) return nullptr;
-    return CkptInner<FileRef*>(nullptr, [&] {
-        return static_cast<FileRef*>(FileView(f, flags & 0xf)->items[i]);
-    });
+    if (!(flags & FILEREF_FILES) || i >= f->files.count)
+        return nullptr;
+    return CkptInner<FileRef*>(nullptr,
+                               [&] { return static_cast<FileRef*>(FileView(f, flags & 0xf)->items[i]); });
 }

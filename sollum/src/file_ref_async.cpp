@@ -30,7 +30,8 @@ constexpr uint32_t kScanDone = 1;
 
 void FreeWork(ScanWork* w)
 {
-    if (w->ref) FileRefFree(w->ref);
+    if (w->ref)
+        FileRefFree(w->ref);
     StringFree(w->path);
     FreeHeap(w, sizeof(ScanWork));
 }
@@ -46,32 +47,39 @@ void ScanItem(RWorker*, void* item, void** out, void*)
     auto* w = static_cast<ScanWork*>(item);
     *out = w;
     FileRef* ref = CkptGuard<FileRef*>(nullptr, [&] { return FileRefScanPrivate(w->path, 1000); });
-    if (!ref) return;
+    if (!ref)
+        return;
     w->ref = ref;
-    if (w->workerFunction) w->workerFunction(w->key1, w->key2, ref);
+    if (w->workerFunction)
+        w->workerFunction(w->key1, w->key2, ref);
 }
 
 // On the worker thread, after each item: queue the announcement.
 void ScanFinished(RWorker*, void* result, void*)
 {
     auto* w = static_cast<ScanWork*>(result);
-    if (!w) return;
+    if (!w)
+        return;
     const int queued = CkptGuard(0, [&] {
         PortNotify(s_port, &s_port, kScanDone, w);
         return 1;
     });
-    if (!queued) FreeWork(w); // nobody will hear of it
+    if (!queued)
+        FreeWork(w); // nobody will hear of it
 }
 
 // On the main thread, from PortProcessQueued.
 void Announce(void*, void*, uint32_t code, void* data)
 {
-    if (code != kScanDone) return;
+    if (code != kScanDone)
+        return;
     auto* w = static_cast<ScanWork*>(data);
     FileRef* ref = w->ref;
     w->ref = nullptr; // the done function's now
-    if (w->doneFunction) w->doneFunction(w->key1, w->key2, ref);
-    else if (ref) FileRefFree(ref);
+    if (w->doneFunction)
+        w->doneFunction(w->key1, w->key2, ref);
+    else if (ref)
+        FileRefFree(ref);
 }
 
 // After delivery, or when the event was cleared.
@@ -95,13 +103,15 @@ int TestEvent(void* testData, uint32_t, void* data)
 
 int RemoveQueued(const Keys& keys)
 {
-    if (!s_worker) return 0;
+    if (!s_worker)
+        return 0;
     int removed = 0;
     RWorkerBatchAddWorkBegin(s_worker);
     OrdArray* list = WorkListGetArray(RWorkerBatchGetWorkList(s_worker));
     for (uint32_t i = list->count; i-- > 0;) {
         auto* w = static_cast<ScanWork*>(list->items[i]);
-        if (!keys.all && !Selected(w, keys.key1, keys.key2)) continue;
+        if (!keys.all && !Selected(w, keys.key1, keys.key2))
+            continue;
         OrdRemove(list, w, i);
         FreeWork(w);
         ++removed;
@@ -136,7 +146,8 @@ void FileRefAsyncStart()
     CkptArm0(0, StopAsync);
     s_port = PortCreate(nullptr, &s_port, nullptr);
     PortSetAsync(s_port, ReleaseEvent);
-    if (!PortAttach(s_port, nullptr, Announce)) CkptRecover(ZTe_FAILED);
+    if (!PortAttach(s_port, nullptr, Announce))
+        CkptRecover(ZTe_FAILED);
     s_worker = RWorkerCreate(nullptr, ScanItem, ScanFinished);
     RWorkerProcessWorkAsync(s_worker, 1, 1, 0);
 }
@@ -146,10 +157,11 @@ void FileRefAsyncStop()
     StopAsync();
 }
 
-int FileRefScanAsync(const char* path, void* reserved, FileRefScanFn workerFunction, FileRefScanFn doneFunction,
-                     void* key1, void* key2)
+int FileRefScanAsync(const char* path, void* reserved, FileRefScanFn workerFunction,
+                     FileRefScanFn doneFunction, void* key1, void* key2)
 {
-    if (!path || !s_worker) return 0;
+    if (!path || !s_worker)
+        return 0;
     return CkptInner(0, [&] {
         auto* w = static_cast<ScanWork*>(StdAlloc(sizeof(ScanWork)));
         CkptArm2PS(0, StdFreeArm, w, sizeof(ScanWork));
@@ -172,7 +184,8 @@ int FileRefScanAsyncAbort(void* key1, void* key2)
 
 void FileRefScanAsyncClearEvents(void* key1, void* key2)
 {
-    if (!s_port) return;
+    if (!s_port)
+        return;
     Keys keys{key1, key2, false};
     PortAsyncClearEvents(s_port, TestEvent, &keys);
 }

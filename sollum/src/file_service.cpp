@@ -72,7 +72,8 @@ ListHeader* Clients()
 void FreeClients()
 {
     ListHeader* list = Clients();
-    while (ListNode* n = RemHead(list)) FreeHeap(n, sizeof(AliasClient));
+    while (ListNode* n = RemHead(list))
+        FreeHeap(n, sizeof(AliasClient));
 }
 
 // Offers the aliases of every client below the given priority to fn, in
@@ -85,8 +86,10 @@ int EachAlias(int belowPriority, int aliasableOnly, Fn&& fn)
     };
     for (ListNode* n = Clients()->head; n->succ; n = n->succ) {
         auto* c = reinterpret_cast<AliasClient*>(n);
-        if (c->node.priority >= belowPriority) break;
-        if (int r = c->resolver(thunk, &fn, aliasableOnly)) return r;
+        if (c->node.priority >= belowPriority)
+            break;
+        if (int r = c->resolver(thunk, &fn, aliasableOnly))
+            return r;
     }
     return 0;
 }
@@ -95,10 +98,13 @@ int SystemPathAliases(NFileAliasFn callback, void* data, int aliasableOnly)
 {
     for (int n = 0; n < FileSystemPathCount(); ++n) {
         const int index = FileSystemPathByIndex(n);
-        if (aliasableOnly && !FileSystemPathCanBeAliased(index)) continue;
+        if (aliasableOnly && !FileSystemPathCanBeAliased(index))
+            continue;
         const char* folder = FileSystemPath(index);
-        if (!folder || !*folder) continue;
-        if (int r = callback(data, FileSystemPathName(index), folder)) return r;
+        if (!folder || !*folder)
+            continue;
+        if (int r = callback(data, FileSystemPathName(index), folder))
+            return r;
     }
     return 0;
 }
@@ -106,7 +112,8 @@ int SystemPathAliases(NFileAliasFn callback, void* data, int aliasableOnly)
 int UserAliases(NFileAliasFn callback, void* data, int)
 {
     for (const UserAlias& a : s_service.userAliases)
-        if (int r = callback(data, a.name.c_str(), a.folder.c_str())) return r;
+        if (int r = callback(data, a.name.c_str(), a.folder.c_str()))
+            return r;
     return 0;
 }
 
@@ -114,7 +121,8 @@ const char* FindAlias(const std::string& name, int belowPriority, int aliasableO
 {
     const char* found = nullptr;
     EachAlias(belowPriority, aliasableOnly, [&](const char* aliasName, const char* folder) {
-        if (CIstrcmp(aliasName, name.c_str(), 1) != 0) return 0;
+        if (CIstrcmp(aliasName, name.c_str(), 1) != 0)
+            return 0;
         found = folder;
         return 1;
     });
@@ -141,7 +149,8 @@ bool SplitAlias(const char* path, std::string* name, const char** rest)
 {
     const char* colon = strchr(path, ':');
     const char* slash = strchr(path, '/');
-    if (!colon || colon == path || (slash && slash < colon)) return false;
+    if (!colon || colon == path || (slash && slash < colon))
+        return false;
     name->assign(path, static_cast<size_t>(colon - path));
     *rest = colon + 1;
     return true;
@@ -183,8 +192,10 @@ void LearnRemap(const std::string& name, const std::string& chosen)
 {
     const std::vector<std::string> a = Elements(name), b = Elements(chosen);
     size_t common = 0;
-    while (common < a.size() && common < b.size() && a[a.size() - 1 - common] == b[b.size() - 1 - common]) ++common;
-    if (common == 0 || common >= a.size() || common >= b.size()) return;
+    while (common < a.size() && common < b.size() && a[a.size() - 1 - common] == b[b.size() - 1 - common])
+        ++common;
+    if (common == 0 || common >= a.size() || common >= b.size())
+        return;
     // The tails run from the separator before the first common element.
     size_t tailA = 0, tailB = 0;
     for (size_t i = 0; i < common; ++i) {
@@ -192,7 +203,8 @@ void LearnRemap(const std::string& name, const std::string& chosen)
         tailB += b[b.size() - 1 - i].size() + 1;
     }
     Remap r{name.substr(0, name.size() - tailA), chosen.substr(0, chosen.size() - tailB)};
-    if (r.oldPrefix.empty()) return;
+    if (r.oldPrefix.empty())
+        return;
     s_service.remaps.push_back(std::move(r));
 }
 
@@ -200,8 +212,10 @@ void LearnRemap(const std::string& name, const std::string& chosen)
 bool Remapped(const std::string& name, const Remap& r, std::string* out)
 {
     const size_t n = r.oldPrefix.size();
-    if (name.size() <= n || name.compare(0, n, r.oldPrefix) != 0) return false;
-    if (name[n] != '/' && name[n] != ':' && !EndsWithSeparator(r.oldPrefix)) return false;
+    if (name.size() <= n || name.compare(0, n, r.oldPrefix) != 0)
+        return false;
+    if (name[n] != '/' && name[n] != ':' && !EndsWithSeparator(r.oldPrefix))
+        return false;
     *out = r.newPrefix + name.substr(n);
     return true;
 }
@@ -221,7 +235,8 @@ bool FindOnSearchPaths(const std::string& name, std::string* found)
         }
         return false;
     }
-    if (!Exists(name)) return false;
+    if (!Exists(name))
+        return false;
     *found = name;
     return true;
 }
@@ -244,7 +259,8 @@ ZTresult FS_SystemPath(void*, const char* name, const char** folder) noexcept
 {
     return CkptBoundary([&]() -> ZTresult {
         const char* f = FileSystemPath(FileSystemPathIndex(name));
-        if (folder) *folder = f;
+        if (folder)
+            *folder = f;
         return f ? ZTe_OK : ZTe_NOTFOUND;
     });
 }
@@ -287,7 +303,8 @@ ZTresult FS_MakeUnique(void*, char* path) noexcept
 ZTresult FS_Extension(void*, const char* name, const char** extension) noexcept
 {
     const char* e = FileExtension(name);
-    if (extension) *extension = e;
+    if (extension)
+        *extension = e;
     return e ? ZTe_OK : ZTe_NOTFOUND;
 }
 
@@ -304,14 +321,16 @@ ZTresult FS_MakeDir(void*, const char* path) noexcept
 ZTresult FS_TestType(void*, const char* path, int* type) noexcept
 {
     const int t = FileTestType(path);
-    if (type) *type = t;
+    if (type)
+        *type = t;
     return t ? ZTe_OK : ZTe_FALSE;
 }
 
 ZTresult FS_TestMode(void*, const char* path, int* mode) noexcept
 {
     const int m = FileTestMode(path);
-    if (mode) *mode = m;
+    if (mode)
+        *mode = m;
     return ZTe_OK;
 }
 
@@ -371,11 +390,12 @@ char* FS_ResolveAlias(void*, char* result, const char* path) noexcept
 }
 
 IZtFileServiceTable s_table = {
-    nullptr,         nullptr,          nullptr,         FS_SystemPath,   FS_DefaultIO, FS_IsRelative,
-    FS_PathsDiffer,  FS_ParseName,     FS_Compose,      FS_MakeRelative, FS_MakeUnique, FS_Extension,
-    FS_SetExtension, FS_MakeDir,       FS_TestType,     FS_TestMode,     FS_Rename,    FS_Copy,
-    FS_Delete,       FS_OpenWithDefaultApp, FS_Reveal,  FS_Execute,      FS_ToURL,     FS_FromURL,
-    FS_ToNeutral,    FS_ToPlatform,    FS_ResolveAlias,
+    nullptr,       nullptr,         nullptr,         FS_SystemPath, FS_DefaultIO,
+    FS_IsRelative, FS_PathsDiffer,  FS_ParseName,    FS_Compose,    FS_MakeRelative,
+    FS_MakeUnique, FS_Extension,    FS_SetExtension, FS_MakeDir,    FS_TestType,
+    FS_TestMode,   FS_Rename,       FS_Copy,         FS_Delete,     FS_OpenWithDefaultApp,
+    FS_Reveal,     FS_Execute,      FS_ToURL,        FS_FromURL,    FS_ToNeutral,
+    FS_ToPlatform, FS_ResolveAlias,
 };
 
 // Adds the interface to "global" once per life of the object model: the GUID
@@ -385,10 +405,12 @@ void AddInterface()
     ZtGUID value;
     GUIDDecode(&value, ZT_GUID_FILESERVICE);
     const char* known = GUIDGetName(&value);
-    if (known && strcmp(known, "fileservice") == 0) return;
+    if (known && strcmp(known, "fileservice") == 0)
+        return;
     XCOMDefineObject("fileservice", nullptr);
     const ZtGUID* guid = GUIDSetAlias("fileservice", ZT_GUID_FILESERVICE);
-    if (!guid || !XCOMAddInterface("global", guid, &s_table)) CkptRecover(ZTe_STARTUP);
+    if (!guid || !XCOMAddInterface("global", guid, &s_table))
+        CkptRecover(ZTe_STARTUP);
 }
 
 } // namespace
@@ -399,11 +421,14 @@ void AddInterface()
 int NFileStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!XCOMStartup()) CkptRecover(CkptLatchCode());
+        if (!XCOMStartup())
+            CkptRecover(CkptLatchCode());
         CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup()) CkptRecover(CkptLatchCode());
+        if (!PortsStartup())
+            CkptRecover(CkptLatchCode());
         CkptArm0(0, PortsShutdown);
-        if (!MTStartup()) CkptRecover(CkptLatchCode());
+        if (!MTStartup())
+            CkptRecover(CkptLatchCode());
         CkptArm0(0, MTShutdown);
         CkptArm0(0, Teardown);
         FileTypeSetup();
@@ -430,7 +455,8 @@ void NFileShutdown(void)
 
 void NFileAddAliasClient(NFileAliasResolver resolver, int priority)
 {
-    if (!resolver) return;
+    if (!resolver)
+        return;
     CkptInnerVoid([&] {
         auto* c = static_cast<AliasClient*>(StdAlloc(sizeof(AliasClient)));
         c->node.priority = priority;
@@ -441,24 +467,33 @@ void NFileAddAliasClient(NFileAliasResolver resolver, int priority)
 
 const char* NFileGetAlias(const char* name, int aliasableOnly)
 {
-    if (!name) return nullptr;
-    return CkptInner<const char*>(nullptr, [&] { return FindAlias(name, NFILE_PRIORITY_LIMIT, aliasableOnly); });
+    if (!name)
+        return nullptr;
+    return CkptInner<const char*>(nullptr,
+                                  [&] { return FindAlias(name, NFILE_PRIORITY_LIMIT, aliasableOnly); });
 }
 
 int NFileSetUserAlias(const char* name, const char* folder)
 {
-    if (!name || !*name) return 0;
+    if (!name || !*name)
+        return 0;
     return CkptInner(0, [&] {
-        if (FindAlias(name, NFILE_PRIORITY_USER, 0)) return 0;
+        if (FindAlias(name, NFILE_PRIORITY_USER, 0))
+            return 0;
         auto& aliases = s_service.userAliases;
         for (auto it = aliases.begin(); it != aliases.end(); ++it) {
-            if (it->name != name) continue;
-            if (folder && *folder) it->folder = folder;
-            else aliases.erase(it);
+            if (it->name != name)
+                continue;
+            if (folder && *folder)
+                it->folder = folder;
+            else
+                aliases.erase(it);
             return 1;
         }
-        if (!InternalIdentOK(name, 0, "_", nullptr)) return 0;
-        if (folder && *folder) aliases.push_back(UserAlias{name, folder});
+        if (!InternalIdentOK(name, 0, "_", nullptr))
+            return 0;
+        if (folder && *folder)
+            aliases.push_back(UserAlias{name, folder});
         return 1;
     });
 }
@@ -472,15 +507,18 @@ bool NFileResolveAlias(const char* path, std::string* out)
 {
     std::string name;
     const char* rest = nullptr;
-    if (!path || !SplitAlias(path, &name, &rest)) return false;
+    if (!path || !SplitAlias(path, &name, &rest))
+        return false;
     const char* folder = FindAlias(name, NFILE_PRIORITY_LIMIT, 0);
-    if (!folder) return false;
+    if (!folder)
+        return false;
     const std::string r = Local(rest);
     if (FileIsAbsolute(r.c_str())) {
         *out = r;
     } else if (!r.empty()) {
         std::string f = Neutral(folder);
-        if (!EndsWithSeparator(f)) f += '/';
+        if (!EndsWithSeparator(f))
+            f += '/';
         *out = Local(f + r);
     } else {
         *out = Local(folder);
@@ -490,10 +528,12 @@ bool NFileResolveAlias(const char* path, std::string* out)
 
 char* NFileToLocalAlias(char* result, const char* path)
 {
-    if (!result) return result;
+    if (!result)
+        return result;
     return CkptInner<char*>(result, [&] {
         std::string out;
-        if (!NFileResolveAlias(path, &out)) out = Local(path ? path : "");
+        if (!NFileResolveAlias(path, &out))
+            out = Local(path ? path : "");
         return CopyResult(result, out);
     });
 }
@@ -503,7 +543,8 @@ char* NFileToLocalAlias(char* result, const char* path)
 
 void NFilePathAdd(const char* folder, int atEnd)
 {
-    if (!folder || !*folder) return;
+    if (!folder || !*folder)
+        return;
     CkptInnerVoid([&] {
         auto& paths = s_service.searchPaths;
         if (!atEnd) {
@@ -511,14 +552,16 @@ void NFilePathAdd(const char* folder, int atEnd)
             return;
         }
         for (const std::string& p : paths)
-            if (FilePathsEqual(p.c_str(), folder)) return;
+            if (FilePathsEqual(p.c_str(), folder))
+                return;
         paths.emplace_back(folder);
     });
 }
 
 void NFilePathRemove(const char* folder)
 {
-    if (!folder) return;
+    if (!folder)
+        return;
     auto& paths = s_service.searchPaths;
     const size_t n = strlen(folder);
     for (auto it = paths.begin(); it != paths.end(); ++it) {
@@ -532,14 +575,18 @@ void NFilePathRemove(const char* folder)
 const char* NFilePathNext(const char* previous)
 {
     auto& paths = s_service.searchPaths;
-    if (!previous) return paths.empty() ? nullptr : paths.front().c_str();
+    if (!previous)
+        return paths.empty() ? nullptr : paths.front().c_str();
     auto it = paths.begin();
-    while (it != paths.end() && it->c_str() != previous) ++it;
+    while (it != paths.end() && it->c_str() != previous)
+        ++it;
     if (it == paths.end()) {
         it = paths.begin();
-        while (it != paths.end() && *it != previous) ++it;
+        while (it != paths.end() && *it != previous)
+            ++it;
     }
-    if (it == paths.end() || ++it == paths.end()) return nullptr;
+    if (it == paths.end() || ++it == paths.end())
+        return nullptr;
     return it->c_str();
 }
 
@@ -548,39 +595,49 @@ const char* NFilePathNext(const char* previous)
 
 char* NFileReference(char* result, const char* path)
 {
-    if (!result) return result;
+    if (!result)
+        return result;
     return CkptInner<char*>(result, [&] {
         const std::string p = Neutral(path);
-        if (!FileIsAbsolute(p.c_str())) return CopyResult(result, p);
+        if (!FileIsAbsolute(p.c_str()))
+            return CopyResult(result, p);
 
         std::string best;
         size_t bestLength = 0, restAt = 0;
         EachAlias(NFILE_PRIORITY_LIMIT, 1, [&](const char* name, const char* folder) {
             const std::string f = Neutral(folder);
             const size_t n = f.size();
-            if (n == 0 || n >= p.size() || n < bestLength || ZEZE_FileNCmp(p.c_str(), f.c_str(), n) != 0) return 0;
+            if (n == 0 || n >= p.size() || n < bestLength || ZEZE_FileNCmp(p.c_str(), f.c_str(), n) != 0)
+                return 0;
             size_t at;
-            if (p[n] == '/' || p[n] == '\\') at = n + 1;
-            else if (f.back() == '/') at = n;
-            else return 0;
+            if (p[n] == '/' || p[n] == '\\')
+                at = n + 1;
+            else if (f.back() == '/')
+                at = n;
+            else
+                return 0;
             best = name;
             bestLength = n;
             restAt = at;
             return 0;
         });
-        if (!best.empty()) return CopyResult(result, best + ":" + p.substr(restAt));
+        if (!best.empty())
+            return CopyResult(result, best + ":" + p.substr(restAt));
 
         for (const std::string& folder : s_service.searchPaths) {
             const std::string f = Neutral(folder.c_str());
             const size_t n = f.size();
-            if (n == 0 || n >= p.size() || ZEZE_FileNCmp(p.c_str(), f.c_str(), n) != 0) continue;
+            if (n == 0 || n >= p.size() || ZEZE_FileNCmp(p.c_str(), f.c_str(), n) != 0)
+                continue;
             size_t at = n;
             if (p[n] == '/') {
-                while (at < p.size() && p[at] == '/') ++at;
+                while (at < p.size() && p[at] == '/')
+                    ++at;
             } else if (!EndsWithSeparator(f)) {
                 continue;
             }
-            if (at < p.size()) return CopyResult(result, p.substr(at));
+            if (at < p.size())
+                return CopyResult(result, p.substr(at));
         }
         return CopyResult(result, p);
     });
@@ -588,24 +645,30 @@ char* NFileReference(char* result, const char* path)
 
 const char* NFileResolveRef(const char* reference, int flags, const char* base)
 {
-    if (!reference || !*reference) return nullptr;
+    if (!reference || !*reference)
+        return nullptr;
     return CkptInner<const char*>(nullptr, [&]() -> const char* {
         int accept = flags & (NFILE_RESOLVE_FILE | NFILE_RESOLVE_FOLDER);
-        if (!accept) accept = NFILE_RESOLVE_FILE | NFILE_RESOLVE_FOLDER;
+        if (!accept)
+            accept = NFILE_RESOLVE_FILE | NFILE_RESOLVE_FOLDER;
         int tries = flags & (NFILE_RESOLVE_ABSOLUTE | NFILE_RESOLVE_ALIAS | NFILE_RESOLVE_BASE);
-        if (!tries) tries = NFILE_RESOLVE_ABSOLUTE | NFILE_RESOLVE_ALIAS | NFILE_RESOLVE_BASE;
+        if (!tries)
+            tries = NFILE_RESOLVE_ABSOLUTE | NFILE_RESOLVE_ALIAS | NFILE_RESOLVE_BASE;
         auto accepted = [&](const std::string& p) {
             const int type = p.empty() ? 0 : FileTestType(p.c_str());
-            return (type == 1 && (accept & NFILE_RESOLVE_FILE)) || (type == 2 && (accept & NFILE_RESOLVE_FOLDER));
+            return (type == 1 && (accept & NFILE_RESOLVE_FILE))
+                || (type == 2 && (accept & NFILE_RESOLVE_FOLDER));
         };
         auto answer = [](const std::string& p) {
-            char* out = static_cast<char*>(RollBuf(static_cast<uint32_t>(p.size() < 512 ? 512 : p.size() + 1)));
+            char* out =
+                static_cast<char*>(RollBuf(static_cast<uint32_t>(p.size() < 512 ? 512 : p.size() + 1)));
             memcpy(out, p.c_str(), p.size() + 1);
             return out;
         };
         if ((tries & NFILE_RESOLVE_ABSOLUTE) && FileIsAbsolute(reference)) {
             const std::string p = Local(reference);
-            if (accepted(p)) return answer(p);
+            if (accepted(p))
+                return answer(p);
         }
         std::string resolved;
         if ((tries & NFILE_RESOLVE_ALIAS) && NFileResolveAlias(reference, &resolved) && accepted(resolved))
@@ -620,7 +683,8 @@ const char* NFileResolveRef(const char* reference, int flags, const char* base)
             std::string composed(strlen(reference) + folder.size() + 2, '\0');
             FilePathCompose(composed.data(), reference, folder.c_str());
             composed.resize(strlen(composed.c_str()));
-            if (accepted(composed)) return answer(composed);
+            if (accepted(composed))
+                return answer(composed);
         }
         return nullptr;
     });
@@ -631,30 +695,43 @@ const char* NFileResolveRef(const char* reference, int flags, const char* base)
 
 ZTresult NFileLocate(char* result, const char* name, const char* storedName)
 {
-    if (!result) return ZTe_INVALIDARG;
+    if (!result)
+        return ZTe_INVALIDARG;
     result[0] = '\0';
-    if (!name || !*name) return ZTe_NOTFOUND;
+    if (!name || !*name)
+        return ZTe_NOTFOUND;
     return CkptInner<ZTresult>(ZTe_FAILED, [&]() -> ZTresult {
         const std::string n = name;
         std::string found;
         if (NFileResolveAlias(name, &found)) {
-            if (Exists(found)) return CopyResult(result, found), ZTe_OK;
+            if (Exists(found))
+                return CopyResult(result, found), ZTe_OK;
         } else if (FindOnSearchPaths(n, &found)) {
             return CopyResult(result, found), ZTe_OK;
         }
         for (const Remap& r : s_service.remaps)
-            if (Remapped(n, r, &found) && Exists(found)) return CopyResult(result, found), ZTe_OK;
+            if (Remapped(n, r, &found) && Exists(found))
+                return CopyResult(result, found), ZTe_OK;
 
-        if (!s_service.alternate || !storedName) return ZTe_NOTFOUND;
+        if (!s_service.alternate || !storedName)
+            return ZTe_NOTFOUND;
         for (const std::string& s : s_service.skipList)
-            if (s == storedName) return ZTe_FILE_SKIPPED;
+            if (s == storedName)
+                return ZTe_FILE_SKIPPED;
 
         const int answer = s_service.alternate(s_service.alternateData, name, result, storedName);
         switch (answer) {
-        case NFILE_ALT_ABORT: result[0] = '\0'; return ZTe_ABORT;
-        case NFILE_ALT_SKIPALL: s_service.skipList.emplace_back(storedName); [[fallthrough]];
-        case NFILE_ALT_SKIP: result[0] = '\0'; return ZTe_FILE_SKIPPED;
-        default: break;
+        case NFILE_ALT_ABORT:
+            result[0] = '\0';
+            return ZTe_ABORT;
+        case NFILE_ALT_SKIPALL:
+            s_service.skipList.emplace_back(storedName);
+            [[fallthrough]];
+        case NFILE_ALT_SKIP:
+            result[0] = '\0';
+            return ZTe_FILE_SKIPPED;
+        default:
+            break;
         }
         result[NFILE_PATH_SIZE - 1] = '\0';
         const std::string chosen = result;
@@ -662,19 +739,22 @@ ZTresult NFileLocate(char* result, const char* name, const char* storedName)
             result[0] = '\0';
             return ZTe_NOTFOUND;
         }
-        if (answer != NFILE_ALT_ONCE) LearnRemap(Neutral(name), Neutral(chosen.c_str()));
+        if (answer != NFILE_ALT_ONCE)
+            LearnRemap(Neutral(name), Neutral(chosen.c_str()));
         return ZTe_OK;
     });
 }
 
 ZTresult NFileLocateAny(char* result, const char* name, const char* storedName)
 {
-    if (!result) return ZTe_INVALIDARG;
+    if (!result)
+        return ZTe_INVALIDARG;
     if (name && FileIsAbsolute(name) && Exists(name)) {
         CopyResult(result, name);
         return ZTe_OK;
     }
-    return CkptInner<ZTresult>(ZTe_FAILED, [&] { return NFileLocate(result, Neutral(name).c_str(), storedName); });
+    return CkptInner<ZTresult>(ZTe_FAILED,
+                               [&] { return NFileLocate(result, Neutral(name).c_str(), storedName); });
 }
 
 void NFileSetAlternate(NFileAlternateFn function, void* data)

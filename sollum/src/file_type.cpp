@@ -24,8 +24,8 @@ struct TypeFields
     const char* Field(int field) const
     {
         const std::optional<std::string>* f = field == FILETYPE_DESCRIPTION ? &description
-                                              : field == FILETYPE_PATTERN   ? &pattern
-                                              : field == FILETYPE_EXTENSION ? &extension
+            : field == FILETYPE_PATTERN                                     ? &pattern
+            : field == FILETYPE_EXTENSION                                   ? &extension
                                                                             : nullptr;
         return f && *f ? (*f)->c_str() : nullptr;
     }
@@ -75,29 +75,37 @@ const char* Answer(const std::string& text)
 
 void Join(std::string& list, const char* pattern)
 {
-    if (!pattern || !*pattern) return;
-    if (!list.empty()) list += ';';
+    if (!pattern || !*pattern)
+        return;
+    if (!list.empty())
+        list += ';';
     list += pattern;
 }
 
 const char* TempLookup(const char* typeClass, const char* name, int field)
 {
-    if (!typeClass || strcmp(typeClass, kTempClass) != 0) return nullptr;
+    if (!typeClass || strcmp(typeClass, kTempClass) != 0)
+        return nullptr;
     if (!name) {
-        if (field != FILETYPE_PATTERN) return nullptr;
+        if (field != FILETYPE_PATTERN)
+            return nullptr;
         std::string list;
-        for (const TempType& t : s_temp) Join(list, t.fields.Field(FILETYPE_PATTERN));
+        for (const TempType& t : s_temp)
+            Join(list, t.fields.Field(FILETYPE_PATTERN));
         return list.empty() ? nullptr : Answer(list);
     }
     for (const TempType& t : s_temp)
-        if (t.name == name) return t.fields.Field(field);
+        if (t.name == name)
+            return t.fields.Field(field);
     return nullptr;
 }
 
 void TempScan(const char* typeClass, int field, FileTypeScanFn function, void* data)
 {
-    if (!typeClass || strcmp(typeClass, kTempClass) != 0) return;
-    if (field != FILETYPE_PATTERN && field != FILETYPE_EXTENSION) return;
+    if (!typeClass || strcmp(typeClass, kTempClass) != 0)
+        return;
+    if (field != FILETYPE_PATTERN && field != FILETYPE_EXTENSION)
+        return;
     for (const TempType& t : s_temp)
         if (const char* value = t.fields.Field(field))
             function(data, t.fields.Field(FILETYPE_DESCRIPTION), value, t.name.c_str());
@@ -107,9 +115,11 @@ void TempScan(const char* typeClass, int field, FileTypeScanFn function, void* d
 // its first two characters, at most three.
 std::optional<std::string> ExtensionOf(const char* pattern)
 {
-    if (!pattern || strlen(pattern) < 2) return std::nullopt;
+    if (!pattern || strlen(pattern) < 2)
+        return std::nullopt;
     std::string out;
-    for (const char* p = pattern + 2; *p && out.size() < 3 && isalnum(static_cast<unsigned char>(*p)); ++p) out += *p;
+    for (const char* p = pattern + 2; *p && out.size() < 3 && isalnum(static_cast<unsigned char>(*p)); ++p)
+        out += *p;
     return out.empty() ? std::nullopt : std::optional<std::string>(out);
 }
 
@@ -133,7 +143,8 @@ void FileTypeDefine(const char* typeClass, const char* name, const char* descrip
     CkptInnerVoid([&] {
         FileTypeRecord r{typeClass ? typeClass : "", name ? name : "",
                          TypeFields{Copy(description), Copy(pattern), Copy(extension)}};
-        if (!extension) r.fields.extension = ExtensionOf(pattern);
+        if (!extension)
+            r.fields.extension = ExtensionOf(pattern);
         s_types.push_front(std::move(r));
     });
 }
@@ -144,36 +155,44 @@ const char* FileTypeLookup(const char* typeClass, const char* name, int field)
         if (name) {
             for (const FileTypeRecord& r : s_types)
                 if (Same(typeClass, r.typeClass) && r.name == name)
-                    if (const char* value = r.fields.Field(field)) return value;
+                    if (const char* value = r.fields.Field(field))
+                        return value;
             for (const Source& s : s_sources)
-                if (const char* value = s.lookup ? s.lookup(typeClass, name, field) : nullptr) return value;
+                if (const char* value = s.lookup ? s.lookup(typeClass, name, field) : nullptr)
+                    return value;
             return nullptr;
         }
-        if (field != FILETYPE_PATTERN) return nullptr;
+        if (field != FILETYPE_PATTERN)
+            return nullptr;
         std::string list;
         for (const FileTypeRecord& r : s_types)
-            if (Same(typeClass, r.typeClass)) Join(list, r.fields.Field(FILETYPE_PATTERN));
+            if (Same(typeClass, r.typeClass))
+                Join(list, r.fields.Field(FILETYPE_PATTERN));
         for (const Source& s : s_sources)
-            if (s.lookup) Join(list, s.lookup(typeClass, nullptr, FILETYPE_PATTERN));
+            if (s.lookup)
+                Join(list, s.lookup(typeClass, nullptr, FILETYPE_PATTERN));
         return list.empty() ? nullptr : Answer(list);
     });
 }
 
 void FileTypeScan(const char* typeClass, int field, FileTypeScanFn function, void* data)
 {
-    if (!function) return;
+    if (!function)
+        return;
     for (const FileTypeRecord& r : s_types)
         if (Same(typeClass, r.typeClass))
             if (const char* value = r.fields.Field(field))
                 function(data, r.fields.Field(FILETYPE_DESCRIPTION), value, r.name.c_str());
     for (const Source& s : s_sources)
-        if (s.scan) s.scan(typeClass, field, function, data);
+        if (s.scan)
+            s.scan(typeClass, field, function, data);
 }
 
 void FileTypeTempAdd(const char* name, const char* description, const char* pattern, const char* extension)
 {
     CkptInnerVoid([&] {
-        s_temp.push_back(TempType{name ? name : "", TypeFields{Copy(description), Copy(pattern), Copy(extension)}});
+        s_temp.push_back(
+            TempType{name ? name : "", TypeFields{Copy(description), Copy(pattern), Copy(extension)}});
     });
 }
 

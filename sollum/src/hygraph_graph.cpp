@@ -18,7 +18,7 @@ struct HyNode
     uint32_t hash;
     int32_t flags; // HYN_FORWARD, HYN_REVERSE, HYN_SHADOW
     HyGraph* graph;
-    void* node; // the pointer, or the packet copy after the record
+    void* node;   // the pointer, or the packet copy after the record
     OrdArray fwd; // records of this record's graph
     OrdArray rev;
 };
@@ -370,8 +370,9 @@ void* IfcRevByIndex(void* self, void* node, int32_t index) noexcept
     return CkptGuard<void*>(nullptr, [&] { return HyGraphRevByIndex(GraphOf(self), node, index); });
 }
 
-IZtHyGraphTable s_table = {nullptr,     nullptr,       nullptr,     IfcAddLink,   IfcSetLink,   IfcDeleteLink,
-                           IfcDeleteNode, IfcFwdCount, IfcFwdByIndex, IfcRevCount, IfcRevByIndex};
+IZtHyGraphTable s_table = {nullptr,       nullptr,       nullptr,       IfcAddLink,
+                           IfcSetLink,    IfcDeleteLink, IfcDeleteNode, IfcFwdCount,
+                           IfcFwdByIndex, IfcRevCount,   IfcRevByIndex};
 
 } // namespace
 
@@ -415,7 +416,8 @@ HyGraph* HyGraphCreate(const HyGraphClass* graphClass, void* owner)
         g->cls = graphClass;
         g->owner = owner;
         g->nodes = HashCreate(RecordHash);
-        CkptArm1(0, [](void* t) { HashDestroy(static_cast<HashTable*>(t)); }, g->nodes);
+        CkptArm1(
+            0, [](void* t) { HashDestroy(static_cast<HashTable*>(t)); }, g->nodes);
         if (graphClass->packetSize > 0) {
             g->scratch = StdAlloc(static_cast<size_t>(graphClass->packetSize));
             CkptArm2PS(0, StdFreeArm, g->scratch, static_cast<size_t>(graphClass->packetSize));
@@ -628,7 +630,10 @@ void HyGraphPacketsToList(HyGraph* g, OrdArray* array)
 {
     array->count = 0;
     EnumerateRecords(
-        g, [](void* user, void* element) { OrdAppend(static_cast<OrdArray*>(user), static_cast<HyNode*>(element)->node); },
+        g,
+        [](void* user, void* element) {
+            OrdAppend(static_cast<OrdArray*>(user), static_cast<HyNode*>(element)->node);
+        },
         array);
 }
 

@@ -366,9 +366,10 @@ void ILoadCachePurgeImmediatePattern(const char* text)
     std::vector<CacheSlot*> slots;
     void* cs = CacheCriticalSection();
     MTEnterCS(cs);
-    CacheSlotLookupPattern(cache, text, [](void* user, CacheSlot* slot) {
-        static_cast<std::vector<CacheSlot*>*>(user)->push_back(slot);
-    }, &slots);
+    CacheSlotLookupPattern(
+        cache, text,
+        [](void* user, CacheSlot* slot) { static_cast<std::vector<CacheSlot*>*>(user)->push_back(slot); },
+        &slots);
     MTLeaveCS(cs);
     for (CacheSlot* slot : slots)
         CacheSlotRelease(slot);

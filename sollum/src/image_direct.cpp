@@ -190,15 +190,17 @@ ZTresult DirectWriteSegment(void* self, int y, int x0, int x1, int format, const
 {
     DirectImage* d = Rec(self);
     if (format == d->format)
-        memcpy(PixelAt(d, x0, y), data, static_cast<size_t>(x1 - x0) * static_cast<size_t>(d->table.elementBytes));
+        memcpy(PixelAt(d, x0, y), data,
+               static_cast<size_t>(x1 - x0) * static_cast<size_t>(d->table.elementBytes));
     else
         ImageLineTranslate(data, PixelAt(d, x0, y), d->scratch, format, d->format, x1 - x0);
     return ZTe_OK;
 }
 
-IZtImageTable s_imageTable = {nullptr, nullptr, nullptr, DirectSize, DirectFormat, DirectGetPixel, DirectGetLine};
-IZtImageWriteTable s_writeTable = {nullptr,       nullptr,      nullptr,       DirectSize,
-                                   DirectFormat,  DirectAddAttribute, DirectSetPixel, DirectSetLine};
+IZtImageTable s_imageTable = {nullptr,      nullptr,        nullptr,      DirectSize,
+                              DirectFormat, DirectGetPixel, DirectGetLine};
+IZtImageWriteTable s_writeTable = {
+    nullptr, nullptr, nullptr, DirectSize, DirectFormat, DirectAddAttribute, DirectSetPixel, DirectSetLine};
 IZtImageSegmentTable s_segmentTable = {nullptr, nullptr, nullptr, DirectReadSegment, DirectWriteSegment};
 IZtImageDirectTable s_directTable = {nullptr, nullptr, nullptr};
 

@@ -119,7 +119,8 @@ ZTresult ISetLine(void*, int, int, const void*)
 }
 
 IZtImageTable s_imageTable = {nullptr, nullptr, nullptr, ISize, IFormat, IGetPixel, IGetLine};
-IZtImageWriteTable s_writeTable = {nullptr, nullptr, nullptr, ISize, IFormat, IAddAttribute, ISetPixel, ISetLine};
+IZtImageWriteTable s_writeTable = {nullptr, nullptr,       nullptr,   ISize,
+                                   IFormat, IAddAttribute, ISetPixel, ISetLine};
 
 void ReleaseArm(void* ifc)
 {

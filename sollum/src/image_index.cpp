@@ -16,14 +16,14 @@ namespace {
 // The record of an "image.index" object.
 struct IndexImage
 {
-    LineTable plane;   // packed indices, one byte per element
-    LineTable table;   // colour table, 16 entries per line
-    uint8_t* scratch;  // width x 16 bytes, for line translation
-    uint8_t* colours;  // width x max(entry bytes, 4): a line's entries
-    int tableFormat;   // without 0x100
-    int colourBytes;   // size of `colours`
-    int width;         // pixels per line
-    int entries;       // the map size: every value an index can hold
+    LineTable plane;  // packed indices, one byte per element
+    LineTable table;  // colour table, 16 entries per line
+    uint8_t* scratch; // width x 16 bytes, for line translation
+    uint8_t* colours; // width x max(entry bytes, 4): a line's entries
+    int tableFormat;  // without 0x100
+    int colourBytes;  // size of `colours`
+    int width;        // pixels per line
+    int entries;      // the map size: every value an index can hold
     void* attributes;
 };
 
@@ -43,8 +43,8 @@ inline uint32_t ReadIndex(const IndexImage* d, int x, int y)
     case 16:
         return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8);
     case 32:
-        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8)
+            | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
     default:
         return (b[0] >> (p & 7)) & static_cast<uint32_t>(d->plane.elementMask);
     }
@@ -68,8 +68,8 @@ inline void WriteIndex(IndexImage* d, int x, int y, uint32_t v)
         break;
     default: {
         const uint32_t mask = static_cast<uint32_t>(d->plane.elementMask) << (p & 7);
-        b[0] = static_cast<uint8_t>((((v & static_cast<uint32_t>(d->plane.elementMask)) << (p & 7)) & mask) |
-                                    (b[0] & ~mask));
+        b[0] = static_cast<uint8_t>((((v & static_cast<uint32_t>(d->plane.elementMask)) << (p & 7)) & mask)
+                                    | (b[0] & ~mask));
         break;
     }
     }
@@ -216,7 +216,9 @@ void* ImageIndexCreate(int colours, PixelFormat tableFormat, int width, int heig
 {
     return CkptInner<void*>(nullptr, [&]() -> void* {
         switch (tableFormat) {
-        case 257: case 259: case 260:
+        case 257:
+        case 259:
+        case 260:
             tableFormat &= ~ZT_PIXFMT_INDEXED;
             break;
         default:

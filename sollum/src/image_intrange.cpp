@@ -212,7 +212,8 @@ void BuildRanges(IntRange* r, const std::vector<Entry>& entries)
                 i++;
                 continue;
             }
-            const int64_t gapEnd = i < parts.size() && int64_t(parts[i].lo) - 1 < hi ? int64_t(parts[i].lo) - 1 : hi;
+            const int64_t gapEnd =
+                i < parts.size() && int64_t(parts[i].lo) - 1 < hi ? int64_t(parts[i].lo) - 1 : hi;
             parts.insert(parts.begin() + ptrdiff_t(i), Part{int32_t(next), int32_t(gapEnd), e});
             i++;
             next = gapEnd + 1;
@@ -367,7 +368,8 @@ ZTresult Value_Clone(void* self, void** out) noexcept
         void* copy = NewObject();
         if (!copy)
             return ZTe_FAILED;
-        CkptArm1(0, [](void* p) { XObjectRelease(p); }, copy);
+        CkptArm1(
+            0, [](void* p) { XObjectRelease(p); }, copy);
         CopyRange(RangeOf(copy), RangeOf(self));
         *out = copy;
         return ZTe_OK;
@@ -463,7 +465,8 @@ ZTresult Stream_Unused(void*, void*) noexcept
 
 ZTresult Text_Encode(void* self, char* buffer, int32_t size) noexcept
 {
-    return CkptBoundary([&]() -> ZTresult { return Encode(RangeOf(self), buffer, size) ? ZTe_OK : ZTe_TRUNCATED; });
+    return CkptBoundary(
+        [&]() -> ZTresult { return Encode(RangeOf(self), buffer, size) ? ZTe_OK : ZTe_TRUNCATED; });
 }
 
 ZTresult Text_Decode(void* self, const char* text) noexcept
@@ -610,11 +613,13 @@ IZtIntRange* IntRngAllocate(void)
         void* value = ExoAlloc(type);
         if (!value)
             return nullptr;
-        CkptArm2(1, [](void* t, void* v) { ExoFree(static_cast<ExoType*>(t), v); }, type, value);
+        CkptArm2(
+            1, [](void* t, void* v) { ExoFree(static_cast<ExoType*>(t), v); }, type, value);
         void* object = ExoValueToExport(type, value, 1);
         if (!object)
             return nullptr;
-        CkptArm1(1, [](void* o) { XObjectRelease(o); }, object);
+        CkptArm1(
+            1, [](void* o) { XObjectRelease(o); }, object);
         return static_cast<IZtIntRange*>(XObjectQuery(object, guid));
     });
 }

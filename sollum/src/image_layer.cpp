@@ -17,10 +17,10 @@ namespace {
 
 struct LayeredImageLayer
 {
-    void* image;         // a reference held by the layer, or null
-    char* name;          // null when none
-    char* channels[4];   // one per channel of the image's format, or null
-    char* modeText;      // null when none
+    void* image;       // a reference held by the layer, or null
+    char* name;        // null when none
+    char* channels[4]; // one per channel of the image's format, or null
+    char* modeText;    // null when none
     int x, y;
     int mode;
     int format;
@@ -224,10 +224,10 @@ ZTresult WAddAttribute(void* self, const char* name, const char* typeName, uint3
     return CkptBoundary([&] { return ImageAttrListAdd(Rec(self)->attributes, name, typeName, index); });
 }
 
-IZtLayeredImageTable s_readTable = {nullptr, nullptr, nullptr, LSize,   LCount,  LImage,
-                                    LName,   LMode,   LOffset, LExtra,  LChannel};
-IZtLayeredImageWriteTable s_writeTable = {nullptr,   nullptr,    nullptr,  WAddLayer,
-                                          WSetMode,  WSetOffset, WSetExtra, WAddAttribute};
+IZtLayeredImageTable s_readTable = {nullptr, nullptr, nullptr, LSize,  LCount,  LImage,
+                                    LName,   LMode,   LOffset, LExtra, LChannel};
+IZtLayeredImageWriteTable s_writeTable = {nullptr,  nullptr,    nullptr,   WAddLayer,
+                                          WSetMode, WSetOffset, WSetExtra, WAddAttribute};
 
 void ReleaseArm(void* ifc)
 {

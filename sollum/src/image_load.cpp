@@ -95,12 +95,12 @@ ZTresult LoadCallback(void* data, ZtLoadRequest* request) noexcept
         if (!info)
             return ZTe_FAILED;
         image = info->colours ? ImageIndexCreate(info->colours, info->format, info->width, info->height)
-                                    : ImageCreate(info->format, info->width, info->height);
+                              : ImageCreate(info->format, info->width, info->height);
         CkptArm1(0, ReleaseHeldArm, &image);
         const ZtGUID* guid = info->colours ? g_imageGuids.indexWrite : g_imageGuids.write;
         void* destination = XObjectMorph(image, guid);
-        const ZTresult code = CkptFrame([&] { return LoaderLoadData(destination); },
-                                        [&] { return CkptLatchCode(); });
+        const ZTresult code =
+            CkptFrame([&] { return LoaderLoadData(destination); }, [&] { return CkptLatchCode(); });
         XObjectRelease(destination);
         if (ZT_FAILED(code))
             CkptRecover(code);

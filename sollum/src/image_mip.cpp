@@ -92,8 +92,8 @@ int ReadBase(MipLevel* level, int n, const int* cols, const int* rows, const int
 }
 
 template <bool Blank>
-int ReadProvided(MipLevel* level, int n, const int* cols, const int* rows, const int* colOut, const int* rowOut,
-                 float* out)
+int ReadProvided(MipLevel* level, int n, const int* cols, const int* rows, const int* colOut,
+                 const int* rowOut, float* out)
 {
     ZtLevelPixel requests[16];
     int count = 0;
@@ -114,13 +114,13 @@ int ReadProvided(MipLevel* level, int n, const int* cols, const int* rows, const
 
 inline uint8_t* TilePixel(const MipTiles* t, int x, int y)
 {
-    return t->tiles[(y >> t->shift) * t->across + (x >> t->shift)] + (y & t->mask) * t->rowBytes +
-           (x & t->mask) * t->bpp;
+    return t->tiles[(y >> t->shift) * t->across + (x >> t->shift)] + (y & t->mask) * t->rowBytes
+        + (x & t->mask) * t->bpp;
 }
 
 template <bool Blank, bool Float>
-int ReadComputed(MipLevel* level, int n, const int* cols, const int* rows, const int* colOut, const int* rowOut,
-                 float* out)
+int ReadComputed(MipLevel* level, int n, const int* cols, const int* rows, const int* colOut,
+                 const int* rowOut, float* out)
 {
     const auto* t = static_cast<const MipTiles*>(level->data);
     int inside = 0;
@@ -357,7 +357,8 @@ void ReleaseArm(void* ifc)
     XObjectRelease(ifc);
 }
 
-void Reduce(const MipTiles* dst, const MipLevel* level, const MipTiles* src, const MipLevel* finer, int isFloat)
+void Reduce(const MipTiles* dst, const MipLevel* level, const MipTiles* src, const MipLevel* finer,
+            int isFloat)
 {
     bool thin = finer->width == 1 || finer->height == 1;
     for (int y = 0; y < level->height; ++y)
@@ -600,8 +601,8 @@ MIPmap* MIPmapCreate(void* image, int wrapU, int wrapV, int filter, float blur, 
     MTSemaphoreWait(s_registryLock);
     for (ListNode* n = s_registry.head; n->succ; n = n->succ) {
         auto* m = reinterpret_cast<MIPmap*>(n);
-        if (SameObject(m->image, image) && m->wrapU == wrapU && m->wrapV == wrapV && m->filter == filter &&
-            m->blur == blur && m->minSpot == minimumSpot) {
+        if (SameObject(m->image, image) && m->wrapU == wrapU && m->wrapV == wrapV && m->filter == filter
+            && m->blur == blur && m->minSpot == minimumSpot) {
             ++m->refs;
             MTSemaphoreSignal(s_registryLock);
             return m;
@@ -667,7 +668,8 @@ MIPmap* MIPmapCreate(void* image, int wrapU, int wrapV, int filter, float blur, 
         for (int i = 0; i < m->levelCount; ++i) {
             MipLevel* l = m->levels[i];
             l->finer = i ? m->levels[i - 1] : nullptr;
-            l->scale = static_cast<float>(m->largest) / static_cast<float>(l->width > l->height ? l->width : l->height);
+            l->scale = static_cast<float>(m->largest)
+                / static_cast<float>(l->width > l->height ? l->width : l->height);
         }
 
         MTSemaphoreWait(s_registryLock);
@@ -693,9 +695,9 @@ void MIPmapSample(MIPmap* m, float u, float v, float footprint, float* out)
         MipLevel* first = m->levels[0];
         if (!EnsureBuilt(first))
             return;
-        Sampler sampler = m->filter == MIP_FILTER_CUBIC      ? m->cubic
-                          : m->filter == MIP_FILTER_BILINEAR ? m->bilinear
-                                                             : m->nearest;
+        Sampler sampler = m->filter == MIP_FILTER_CUBIC ? m->cubic
+            : m->filter == MIP_FILTER_BILINEAR          ? m->bilinear
+                                                        : m->nearest;
         sampler(first, u, v, out);
         return;
     }

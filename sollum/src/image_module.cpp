@@ -117,8 +117,8 @@ intptr_t ImageValueModify(ExoType*, void* value, int32_t op, void* arg)
     }
 }
 
-ExoType s_imageValueType = {"image", 0, sizeof(void*), ImageValueAlloc, ImageValueFree, ImageValueQuery,
-                            ImageValueModify};
+ExoType s_imageValueType = {
+    "image", 0, sizeof(void*), ImageValueAlloc, ImageValueFree, ImageValueQuery, ImageValueModify};
 
 void NameGuids()
 {

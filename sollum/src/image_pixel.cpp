@@ -53,8 +53,12 @@ void ImagePixelGetConvert(const uint8_t* pixel, int format, void* out, int reque
     const auto* pf = reinterpret_cast<const float*>(pixel);
     float f[4];
     switch (Pair(format, requested)) {
-    case Pair(1, 1): case Pair(3, 3): case Pair(4, 4):
-    case Pair(9, 9): case Pair(11, 11): case Pair(12, 12):
+    case Pair(1, 1):
+    case Pair(3, 3):
+    case Pair(4, 4):
+    case Pair(9, 9):
+    case Pair(11, 11):
+    case Pair(12, 12):
         memcpy(out, pixel, static_cast<size_t>(PixelFormatBytes(format)));
         break;
     case Pair(1, 4):
@@ -116,8 +120,12 @@ void ImagePixelSetConvert(uint8_t* pixel, int format, const void* value, int val
     float vf[4];
     float f;
     switch (Pair(valueFormat, format)) {
-    case Pair(1, 1): case Pair(3, 3): case Pair(4, 4):
-    case Pair(9, 9): case Pair(11, 11): case Pair(12, 12):
+    case Pair(1, 1):
+    case Pair(3, 3):
+    case Pair(4, 4):
+    case Pair(9, 9):
+    case Pair(11, 11):
+    case Pair(12, 12):
         memcpy(pixel, value, static_cast<size_t>(PixelFormatBytes(format)));
         break;
     case Pair(4, 1):
@@ -196,8 +204,8 @@ void ChannelStage(const T* src, T* dst, int c, int d, int count)
 
 } // namespace
 
-int ImageLineTranslate(const void* src, void* dst, void* scratch, PixelFormat srcFormat, PixelFormat dstFormat,
-                       int count)
+int ImageLineTranslate(const void* src, void* dst, void* scratch, PixelFormat srcFormat,
+                       PixelFormat dstFormat, int count)
 {
     const int c = srcFormat & 7;
     const int d = dstFormat & 7;

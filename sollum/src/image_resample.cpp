@@ -108,7 +108,8 @@ FilterTable* BuildTable(int mode, int srcSize, int dstSize)
             }
         };
         if (build == 0) {
-            const int64_t i = (static_cast<int64_t>(srcSize / 2) + static_cast<int64_t>(m) * srcSize) / dstSize;
+            const int64_t i =
+                (static_cast<int64_t>(srcSize / 2) + static_cast<int64_t>(m) * srcSize) / dstSize;
             add(static_cast<int>(i), 1.0);
         } else if (build == 1) {
             const double a = e * m;
@@ -159,8 +160,8 @@ FilterTable* LookupTable(int mode, int srcSize, int dstSize)
         CkptArm0(1, LeaveLockArm);
         if (srcSize == dstSize)
             mode = 0;
-        const uint32_t key = (static_cast<uint32_t>(mode) << 28) | (static_cast<uint32_t>(srcSize) << 14) |
-                             static_cast<uint32_t>(dstSize);
+        const uint32_t key = (static_cast<uint32_t>(mode) << 28) | (static_cast<uint32_t>(srcSize) << 14)
+            | static_cast<uint32_t>(dstSize);
         FilterTable*& slot = s_cache[key % kCacheSlots];
         if (slot) {
             if (slot->mode == mode && slot->srcSize == srcSize && slot->dstSize == dstSize) {
@@ -262,38 +263,41 @@ void* LevelSubstitute(void* src, int wd, int hd)
     if (!levels)
         return nullptr;
     return CkptInner<void*>(nullptr, [&]() -> void* {
-    CkptArm1(1, ReleaseArm, levels);
-    const int count = LevelsTable(levels)->Count(levels);
-    int best = -1, bestW = 0, bestH = 0, bestExcess = 0;
-    for (int i = 0; i < count; ++i) {
-        int w = 0, h = 0;
-        CkptMethod(LevelsTable(levels)->LevelSize(levels, i, &w, &h));
-        if (w < wd || h < hd)
-            continue;
-        const int excess = (w - wd > h - hd) ? w - wd : h - hd;
-        if (best < 0 || excess < bestExcess) {
-            best = i;
-            bestW = w;
-            bestH = h;
-            bestExcess = excess;
+        CkptArm1(1, ReleaseArm, levels);
+        const int count = LevelsTable(levels)->Count(levels);
+        int best = -1, bestW = 0, bestH = 0, bestExcess = 0;
+        for (int i = 0; i < count; ++i) {
+            int w = 0, h = 0;
+            CkptMethod(LevelsTable(levels)->LevelSize(levels, i, &w, &h));
+            if (w < wd || h < hd)
+                continue;
+            const int excess = (w - wd > h - hd) ? w - wd : h - hd;
+            if (best < 0 || excess < bestExcess) {
+                best = i;
+                bestW = w;
+                bestH = h;
+                bestExcess = excess;
+            }
         }
-    }
-    if (best < 0)
-        return nullptr;
-    int owned = 0;
-    auto* l = static_cast<LevelImage*>(StdAlloc(sizeof(LevelImage)));
-    CkptArm2(0, [](void* l, void* owned) {
-        if (!*static_cast<int*>(owned))
-            FreeHeap(l, sizeof(LevelImage));
-    }, l, &owned);
-    l->levels = XObjectAddRef(levels);
-    CkptArm1(0, ReleaseArm, l->levels);
-    l->level = best;
-    l->width = bestW;
-    l->height = bestH;
-    void* adapter = XObjectAllocate("level.image", l, g_imageGuids.image);
-    owned = 1;
-    return adapter;
+        if (best < 0)
+            return nullptr;
+        int owned = 0;
+        auto* l = static_cast<LevelImage*>(StdAlloc(sizeof(LevelImage)));
+        CkptArm2(
+            0,
+            [](void* l, void* owned) {
+                if (!*static_cast<int*>(owned))
+                    FreeHeap(l, sizeof(LevelImage));
+            },
+            l, &owned);
+        l->levels = XObjectAddRef(levels);
+        CkptArm1(0, ReleaseArm, l->levels);
+        l->level = best;
+        l->width = bestW;
+        l->height = bestH;
+        void* adapter = XObjectAllocate("level.image", l, g_imageGuids.image);
+        owned = 1;
+        return adapter;
     });
 }
 
@@ -359,7 +363,8 @@ void Horizontal(const uint8_t* in, uint8_t* out, const FilterTable* t, int work)
             for (int ch = 0; ch < 4; ++ch) {
                 double sum = 0.0;
                 for (int k = 0; k < c.count; ++k)
-                    sum += static_cast<float>(c.weight[k] * static_cast<float>(in[static_cast<size_t>(c.index[k]) * 4 + ch]));
+                    sum += static_cast<float>(
+                        c.weight[k] * static_cast<float>(in[static_cast<size_t>(c.index[k]) * 4 + ch]));
                 dst[ch] = RoundByte(sum);
             }
         }
@@ -476,7 +481,8 @@ int32_t ResampleThread(MTThread*, void* argument)
             const int y = j.nextDst++;
             MTSemaphoreSignal(j.lock);
             const Contributor& c = j.v->contrib[y];
-            Vertical(c, [&](int i) { return j.lines[i].buffer; }, t->a, t->b, j.wd, j.work);
+            Vertical(
+                c, [&](int i) { return j.lines[i].buffer; }, t->a, t->b, j.wd, j.work);
             MTSemaphoreWait(j.lock);
             const ZTresult r = j.writeTable->SetLine(j.dstWrite, y, j.work, t->a);
             for (int k = 0; k < c.count; ++k) {
@@ -500,7 +506,8 @@ int32_t ResampleThread(MTThread*, void* argument)
             return 1;
         }
         const int y = j.nextSrc++;
-        uint8_t* buffer = j.freeCount ? j.freeList[--j.freeCount] : static_cast<uint8_t*>(AllocHeap(j.lineBytes));
+        uint8_t* buffer =
+            j.freeCount ? j.freeList[--j.freeCount] : static_cast<uint8_t*>(AllocHeap(j.lineBytes));
         if (!buffer) {
             j.outOfMemory = 1;
             MTSemaphoreSignal(j.lock);
@@ -583,7 +590,8 @@ int Prepare(ResampleJob& j, void* dst, void* src, int mode)
     if (j.adapter)
         src = j.adapter;
     ImageGetSize(src, &j.ws, &j.hs);
-    j.work = ((ImageGetFormat(src) | ImageGetFormat(dst)) & ZT_PIXFMT_FLOAT) ? ZT_PIXFMT_FRGBA : ZT_PIXFMT_RGBA;
+    j.work =
+        ((ImageGetFormat(src) | ImageGetFormat(dst)) & ZT_PIXFMT_FLOAT) ? ZT_PIXFMT_FRGBA : ZT_PIXFMT_RGBA;
     j.px = j.work == ZT_PIXFMT_FRGBA ? 16 : 4;
     j.lineBytes = static_cast<size_t>(j.wd) * j.px;
     j.h = LookupTable(mode, j.ws, j.wd);
@@ -690,8 +698,9 @@ void ImageResample_ST(void* dst, void* src, int mode, double, double, double, do
             Horizontal(in, j.rows + static_cast<size_t>(y) * j.lineBytes, j.h, j.work);
         }
         for (int y = 0; y < j.hd; ++y) {
-            Vertical(j.v->contrib[y], [&](int i) { return j.rows + static_cast<size_t>(i) * j.lineBytes; }, j.tempA,
-                     j.tempB, j.wd, j.work);
+            Vertical(
+                j.v->contrib[y], [&](int i) { return j.rows + static_cast<size_t>(i) * j.lineBytes; },
+                j.tempA, j.tempB, j.wd, j.work);
             const ZTresult r = j.writeTable->SetLine(j.dstWrite, y, j.work, j.tempA);
             if (ZT_FAILED(r))
                 CkptRecover(r);

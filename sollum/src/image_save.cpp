@@ -70,8 +70,8 @@ int ImageFormatIndex(const char* format)
 
 // ---- incremental and layered saves -----------------------------------------------------
 
-int ImageSaveIncremental(PixelFormat format, int width, int height, ImageLineFn line, ImageSetupFn setup, void* data,
-                         const char* saverName, const char* path, void* monitor, void* message)
+int ImageSaveIncremental(PixelFormat format, int width, int height, ImageLineFn line, ImageSetupFn setup,
+                         void* data, const char* saverName, const char* path, void* monitor, void* message)
 {
     if (!saverName || !path)
         return 0;

@@ -21,7 +21,8 @@ ZTresult NotImplemented(void*)
 ZTresult ServiceCreate(void*, int width, int height, int format, int colours, void** out) noexcept
 {
     return CkptBoundary([&] {
-        *out = colours ? ImageIndexCreate(colours, format, width, height) : ImageCreate(format, width, height);
+        *out =
+            colours ? ImageIndexCreate(colours, format, width, height) : ImageCreate(format, width, height);
         return ZTe_OK;
     });
 }
@@ -42,7 +43,8 @@ ZTresult ServiceLoad(void*, const char* fileName, void** out) noexcept
     });
 }
 
-ZTresult ServiceResample(void*, void* dst, void* src, int mode, double x0, double y0, double x1, double y1) noexcept
+ZTresult ServiceResample(void*, void* dst, void* src, int mode, double x0, double y0, double x1,
+                         double y1) noexcept
 {
     return CkptBoundary([&] {
         ImageResample(dst, src, mode, x0, y0, x1, y1);
@@ -124,9 +126,9 @@ ZTresult ServiceTemperature(void*, const float* colour, float* kelvin) noexcept
     });
 }
 
-IZtImageServiceTable s_serviceTable = {nullptr,          nullptr,          nullptr,        NotImplemented,
-                                       ServiceCreate,    ServiceDuplicate, ServiceLoad,    NotImplemented,
-                                       ServiceResample,  ServiceComposite, ServiceDrawLine, ServiceBlackbody,
+IZtImageServiceTable s_serviceTable = {nullptr,           nullptr,          nullptr,         NotImplemented,
+                                       ServiceCreate,     ServiceDuplicate, ServiceLoad,     NotImplemented,
+                                       ServiceResample,   ServiceComposite, ServiceDrawLine, ServiceBlackbody,
                                        ServiceTemperature};
 
 } // namespace

@@ -121,7 +121,11 @@ struct Held
 struct Pinned
 {
     CacheSlot* slot;
-    explicit Pinned(CacheSlot* s) : slot(CacheSlotAddRef(s)) { CacheSlotSetLock(slot, 1); }
+    explicit Pinned(CacheSlot* s)
+        : slot(CacheSlotAddRef(s))
+    {
+        CacheSlotSetLock(slot, 1);
+    }
     ~Pinned()
     {
         CacheSlotSetLock(slot, 0);
@@ -394,8 +398,8 @@ float* LGetLine(void* self, int level, int y, float* out) noexcept
     return out;
 }
 
-IZtImageLevelsTable s_filterLevelTable = {nullptr,     nullptr,   nullptr,  LCount, LLevelSize,
-                                          LReadPixels, LGetPixel, LGetLine};
+IZtImageLevelsTable s_filterLevelTable = {nullptr,    nullptr,     nullptr,   LCount,
+                                          LLevelSize, LReadPixels, LGetPixel, LGetLine};
 
 void* MakeFilterImage(EvalStack* s, void* source, IZtImageFilter* filter)
 {
@@ -492,7 +496,8 @@ void* Evaluate(EvalStack* s, int w, int h, int mode, int format)
         if (mode != IMAGESTACK_EXACT && Fits(candidate, format))
             return candidate;
         const int32_t start = NowMs();
-        void* image = Resampled(candidate, w, h, format ? format : ImageGetFormat(candidate) & ~ZT_PIXFMT_INDEXED);
+        void* image =
+            Resampled(candidate, w, h, format ? format : ImageGetFormat(candidate) & ~ZT_PIXFMT_INDEXED);
         if (!image)
             return nullptr;
         AddImage(held, image, NowMs() - start);

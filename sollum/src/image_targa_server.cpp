@@ -61,7 +61,7 @@ ZTresult LRecognize(void* self, ZtLoadRequest* request) noexcept
             return ZTe_FAILED;
         }
         request->klass = g_imageGuids.image;
-        request->loaderWord = 0; // the host creates the destination
+        request->loaderWord = 0;          // the host creates the destination
         request->targetInfo = &s->format; // format, width, height, colours
         request->format = kServerName;
         return ZTe_OK;

@@ -102,7 +102,8 @@ int ImageComposite(void* dst, void* src, const float* at)
                 int t = 255 - ((255 - s[3]) * (255 - d[3])) / 255;
                 if (t != 0)
                     for (int c = 0; c < 3; ++c)
-                        d[c] = static_cast<uint8_t>((s[c] * s[3]) / t + ((d[3] * d[c] * (255 - s[3])) / t) / 255);
+                        d[c] = static_cast<uint8_t>((s[c] * s[3]) / t
+                                                    + ((d[3] * d[c] * (255 - s[3])) / t) / 255);
                 d[3] = static_cast<uint8_t>(t);
                 ImageSetPixel(write, x, y, ZT_PIXFMT_RGBA, d);
             }
@@ -184,7 +185,8 @@ int ImageDrawLine(void* image, const float* from, const float* to)
             uint16_t acc = 0;
             int x = x0, y = y0;
             if (adx < dy) {
-                uint16_t inc = static_cast<uint16_t>((static_cast<uint64_t>(adx) << 16) / static_cast<uint64_t>(dy));
+                uint16_t inc =
+                    static_cast<uint16_t>((static_cast<uint64_t>(adx) << 16) / static_cast<uint64_t>(dy));
                 for (int k = 0; k < dy - 1; ++k) {
                     uint16_t before = acc;
                     acc = static_cast<uint16_t>(acc + inc);
@@ -196,7 +198,8 @@ int ImageDrawLine(void* image, const float* from, const float* to)
                     p.Scale(x + step, y, 255 - w);
                 }
             } else {
-                uint16_t inc = static_cast<uint16_t>((static_cast<uint64_t>(dy) << 16) / static_cast<uint64_t>(adx));
+                uint16_t inc =
+                    static_cast<uint16_t>((static_cast<uint64_t>(dy) << 16) / static_cast<uint64_t>(adx));
                 for (int k = 0; k < adx - 1; ++k) {
                     uint16_t before = acc;
                     acc = static_cast<uint16_t>(acc + inc);

@@ -72,8 +72,8 @@ bool MayChange(LogEntryRec* e)
     return LogIsMain() || e->subsystems.count == 0;
 }
 
-#define CLASS_IS(e, k)          \
-    if ((e)->klass != (k))      \
+#define CLASS_IS(e, k)                                                                                       \
+    if ((e)->klass != (k))                                                                                   \
     return ZTe_NOTAVAILABLE
 
 // Index of a field by name, or the index checked against the count.
@@ -198,8 +198,8 @@ ZTresult E_TimeString(void* self, const char** text) noexcept
     });
 }
 
-#define MAIN_ONLY()   \
-    if (!LogIsMain()) \
+#define MAIN_ONLY()                                                                                          \
+    if (!LogIsMain())                                                                                        \
     return ZTe_FAILED
 
 ZTresult E_ChildCount(void* self, int32_t* count) noexcept
@@ -232,7 +232,8 @@ void* E_PeekChild(void* self, int32_t index) noexcept
     if (!LogIsMain())
         return nullptr;
     LogEntryRec* e = LogEntryOf(self);
-    if (!e || e->klass != ZT_LOGENTRY_MESSAGE || index < 0 || static_cast<uint32_t>(index) >= e->children.count)
+    if (!e || e->klass != ZT_LOGENTRY_MESSAGE || index < 0
+        || static_cast<uint32_t>(index) >= e->children.count)
         return nullptr;
     return e->children.items[index];
 }
@@ -351,12 +352,31 @@ ZTresult E_PairValue(void* self, int32_t index, const char** text) noexcept
     return PairPart(self, index, text, false);
 }
 
-IZtLogEntryTable s_entryTable = {
-    nullptr,        nullptr,          nullptr,        E_AddChild,   E_SetSubtitle,    E_SetDesc,
-    E_SetValue,     E_AddPair,        E_Class,        E_Type,       E_Time,           E_TimeString,
-    E_ChildCount,   E_ChildByIndex,   E_PeekChild,    E_SubSystemCount, E_SubSystemByIndex, E_Message,
-    E_Subtitle,     E_Desc,           E_InfoBlock,    E_Value,      E_PairCount,      E_PairName,
-    E_PairValue};
+IZtLogEntryTable s_entryTable = {nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 E_AddChild,
+                                 E_SetSubtitle,
+                                 E_SetDesc,
+                                 E_SetValue,
+                                 E_AddPair,
+                                 E_Class,
+                                 E_Type,
+                                 E_Time,
+                                 E_TimeString,
+                                 E_ChildCount,
+                                 E_ChildByIndex,
+                                 E_PeekChild,
+                                 E_SubSystemCount,
+                                 E_SubSystemByIndex,
+                                 E_Message,
+                                 E_Subtitle,
+                                 E_Desc,
+                                 E_InfoBlock,
+                                 E_Value,
+                                 E_PairCount,
+                                 E_PairName,
+                                 E_PairValue};
 
 } // namespace
 

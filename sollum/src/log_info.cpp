@@ -123,7 +123,8 @@ ZTresult B_FieldType(void* self, int32_t index, const char** name) noexcept
     });
 }
 
-IZtLogInfoBlockTable s_blockTable = {nullptr, nullptr, nullptr, B_Name, B_FieldCount, B_FieldName, B_FieldType};
+IZtLogInfoBlockTable s_blockTable = {nullptr,      nullptr,     nullptr,    B_Name,
+                                     B_FieldCount, B_FieldName, B_FieldType};
 
 // Reads through the block's interface, so that blocks of plug-in servers
 // answer too.
@@ -206,7 +207,9 @@ void Hold(const LogInfoBlockReg& r)
 struct ServerHold
 {
     void* server;
-    explicit ServerHold(void* s) : server(s) {}
+    explicit ServerHold(void* s)
+        : server(s)
+    {}
     ~ServerHold()
     {
         if (server)
@@ -262,7 +265,8 @@ void SetField(void* entry, void* block, int32_t index, void* raw)
     const char* typeName = BlockField(block, index, true);
     ExoType* type = typeName ? ExoTypeLookup(0, typeName) : nullptr;
     if (!type) {
-        DBfail("sollum/log", __LINE__, "LogInfoBlockMessage():  Unknown datatype: ", typeName ? typeName : "");
+        DBfail("sollum/log", __LINE__,
+               "LogInfoBlockMessage():  Unknown datatype: ", typeName ? typeName : "");
         return;
     }
     void* wrapper = ExoValueToExport(type, raw, 0);
@@ -317,8 +321,8 @@ std::vector<void*> TakeRaws(const char* blockName, va_list args)
     return raws;
 }
 
-LogEntry* PairsMessage(LogSubSystem* subsystem, ZTresult type, const char* description, const char* const* pairs,
-                       bool roll)
+LogEntry* PairsMessage(LogSubSystem* subsystem, ZTresult type, const char* description,
+                       const char* const* pairs, bool roll)
 {
     void* entry = nullptr;
     LogEntry* done = CkptGuard<LogEntry*>(nullptr, [&] {
@@ -478,12 +482,29 @@ ZTresult S_DebugChannelLine(void*, int32_t level, const char* channel, const cha
     return ZTe_OK;
 }
 
-IZtLogServiceTable s_serviceTable = {
-    nullptr,          nullptr,          nullptr,           S_ScriptQuery,     S_SubSystemCount,
-    S_SubSystemByIndex, S_SubSystemLookup, S_Master,       S_InfoBlockCount,  S_InfoBlockByIndex,
-    S_InfoBlockLookup, S_SameGroup,     S_FieldParts,      S_MakeMessage,     S_MakeInfoBlockEntry,
-    S_MakePairs,      S_SetMonitor,     S_AcquireMonitor,  S_EnableLogging,   S_IsLoggingEnabled,
-    S_MakeFromMessage, S_DebugLine,     S_DebugChannelLine};
+IZtLogServiceTable s_serviceTable = {nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     S_ScriptQuery,
+                                     S_SubSystemCount,
+                                     S_SubSystemByIndex,
+                                     S_SubSystemLookup,
+                                     S_Master,
+                                     S_InfoBlockCount,
+                                     S_InfoBlockByIndex,
+                                     S_InfoBlockLookup,
+                                     S_SameGroup,
+                                     S_FieldParts,
+                                     S_MakeMessage,
+                                     S_MakeInfoBlockEntry,
+                                     S_MakePairs,
+                                     S_SetMonitor,
+                                     S_AcquireMonitor,
+                                     S_EnableLogging,
+                                     S_IsLoggingEnabled,
+                                     S_MakeFromMessage,
+                                     S_DebugLine,
+                                     S_DebugChannelLine};
 
 // --- The script-query object -----------------------------------------------------------------
 
@@ -597,7 +618,8 @@ void LogEchoStructured(LogEntryRec* e, const char* label)
                 value[0] = 0;
                 if (!LogInfoBlockEncodeValue(reinterpret_cast<LogEntry*>(e->self), i, value, sizeof(value)))
                     value[0] = 0;
-                Line(debug, label, "! (%s) Debug Log -- %s", "! (%s)  %s", LogStripText(BlockField(e->block, i, false)));
+                Line(debug, label, "! (%s) Debug Log -- %s", "! (%s)  %s",
+                     LogStripText(BlockField(e->block, i, false)));
                 Line(debug, label, "! (%s) :  %s\n", "! (%s) :  %s", LogStripText(value));
             }
         } else if (e->klass == ZT_LOGENTRY_PAIRS) {
@@ -775,7 +797,8 @@ LogEntry* LogRollInfoBlockMessageDetailed(LogSubSystem* subsystem, ZTresult type
     return InfoMessage(subsystem, type, block, subtitle, description, raws, true);
 }
 
-LogEntry* LogPairsMessage(LogSubSystem* subsystem, ZTresult type, const char* description, const char* const* pairs)
+LogEntry* LogPairsMessage(LogSubSystem* subsystem, ZTresult type, const char* description,
+                          const char* const* pairs)
 {
     return PairsMessage(subsystem, type, description, pairs, false);
 }
@@ -795,7 +818,8 @@ void LogSysSetMonitor(void* object)
     g_log.monitor = nullptr;
     g_log.monitorCount = 0;
     if (object)
-        g_log.monitor = CkptGuard<void*>(nullptr, [&] { return XObjectQuery(object, GUIDLookup(ZT_GUID_MONITOR)); });
+        g_log.monitor =
+            CkptGuard<void*>(nullptr, [&] { return XObjectQuery(object, GUIDLookup(ZT_GUID_MONITOR)); });
 }
 
 void* LogSysAcquireMonitor(void)

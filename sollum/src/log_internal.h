@@ -11,19 +11,19 @@
 // The record of a "logentry" object.
 struct LogEntryRec
 {
-    void* self;         // the object's IZtLogEntry interface (no reference)
-    int32_t klass;      // ZT_LOGENTRY_*
-    int64_t time;       // calendar seconds at creation
+    void* self;    // the object's IZtLogEntry interface (no reference)
+    int32_t klass; // ZT_LOGENTRY_*
+    int64_t time;  // calendar seconds at creation
     ZTresult type;
-    OrdArray children;  // child entries, each referenced
-    char* text;         // message (class 0) or subtitle (class 1)
-    char* desc;         // description (classes 1, 2)
-    void* message;      // message object, referenced, or null
+    OrdArray children;   // child entries, each referenced
+    char* text;          // message (class 0) or subtitle (class 1)
+    char* desc;          // description (classes 1, 2)
+    void* message;       // message object, referenced, or null
     OrdArray subsystems; // LogSubRec* the entry is in (no references)
-    void* block;        // info block interface, referenced (class 1)
-    void** values;      // one value object or null per field (class 1)
+    void* block;         // info block interface, referenced (class 1)
+    void** values;       // one value object or null per field (class 1)
     int32_t valueCount;
-    OrdArray pairs;     // LogPairRec* (class 2)
+    OrdArray pairs; // LogPairRec* (class 2)
 };
 
 struct LogPairRec

@@ -389,8 +389,8 @@ ZTresult Sub_ClearRolling(void* self) noexcept
     });
 }
 
-#define MAIN_ONLY()         \
-    if (!LogIsMain())       \
+#define MAIN_ONLY()                                                                                          \
+    if (!LogIsMain())                                                                                        \
     return ZTe_FAILED
 
 ZTresult Sub_EntryCount(void* self, int32_t* count) noexcept
@@ -490,9 +490,9 @@ ZTresult Sub_Name(void* self, const char** name) noexcept
     });
 }
 
-IZtLogTable s_subTable = {nullptr,          nullptr,          nullptr,       Sub_AddEntry,   Sub_SetRolling,
-                          Sub_ClearRolling, Sub_EntryCount,   Sub_EntryByIndex, Sub_PeekEntry, Sub_CurrentEntry,
-                          Sub_SetMax,       Sub_Max,          Sub_Rolling,   Sub_ClearAll,   Sub_Name};
+IZtLogTable s_subTable = {nullptr,          nullptr,        nullptr,          Sub_AddEntry,  Sub_SetRolling,
+                          Sub_ClearRolling, Sub_EntryCount, Sub_EntryByIndex, Sub_PeekEntry, Sub_CurrentEntry,
+                          Sub_SetMax,       Sub_Max,        Sub_Rolling,      Sub_ClearAll,  Sub_Name};
 
 // --- Console echo ------------------------------------------------------------------
 
@@ -541,8 +541,8 @@ const char* Label(void* entry)
                 continue;
             const char* name;
             if (!root->subsystems.count) {
-                DBfail("sollum/log", __LINE__, "LogEntry_FindRootOfEntry(): Root-level entry has a NULL subsystem!",
-                       "");
+                DBfail("sollum/log", __LINE__,
+                       "LogEntry_FindRootOfEntry(): Root-level entry has a NULL subsystem!", "");
                 name = "(unknown)";
             } else {
                 auto* owner = OrdAt<LogSubRec>(&root->subsystems, 0);
@@ -942,7 +942,8 @@ int LogSysEnableLogging(const char* name, int enable)
         else {
             const int at = OrdLookupRawString(&g_log.disabled, name);
             if (at >= 0)
-                StringFree(static_cast<char*>(OrdRemove(&g_log.disabled, nullptr, static_cast<uint32_t>(at))));
+                StringFree(
+                    static_cast<char*>(OrdRemove(&g_log.disabled, nullptr, static_cast<uint32_t>(at))));
         }
         return 0;
     });
@@ -1059,7 +1060,8 @@ int FromMessage(void* message, LogEntry** out, void (*attach)(void* target, void
 
 int LogMessageFromMsgObj(LogSubSystem* subsystem, void* message, LogEntry** out)
 {
-    return FromMessage(message, out, [](void* target, void* entry) { LogAdd(Sub(target), entry); }, subsystem);
+    return FromMessage(
+        message, out, [](void* target, void* entry) { LogAdd(Sub(target), entry); }, subsystem);
 }
 
 int LogSubMessageFromMsgObj(LogEntry* parent, void* message, LogEntry** out)
@@ -1069,7 +1071,8 @@ int LogSubMessageFromMsgObj(LogEntry* parent, void* message, LogEntry** out)
             *out = nullptr;
         return 0;
     }
-    return FromMessage(message, out, [](void* target, void* entry) { LogAddChild(target, entry); }, parent);
+    return FromMessage(
+        message, out, [](void* target, void* entry) { LogAddChild(target, entry); }, parent);
 }
 
 void* LogNewMessageFromObject(void* message)

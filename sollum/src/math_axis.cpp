@@ -202,7 +202,8 @@ void AxisTestToPlaneF(const AxisTest* test, const float* v, float* first, float*
         *depth = v[test->axis];
 }
 
-int AxisProjectVertex(AxisTest* test, const double* normal, const float* point, const float* vertex, double* out)
+int AxisProjectVertex(AxisTest* test, const double* normal, const float* point, const float* vertex,
+                      double* out)
 {
     const int k = test->axis, i = test->first, j = test->second;
     if (!(test->flags & AXISTEST_ROTATED)) {
@@ -263,7 +264,8 @@ int AxisTriangleOrient(const AxisTest* test, const double* a, const double* b, c
     return AxisTriangleDeterm(test, a, b, c) >= 0.0;
 }
 
-int AxisComputeCross(const double* direction, const double* up, double* side, double* other, double* unitDirection)
+int AxisComputeCross(const double* direction, const double* up, double* side, double* other,
+                     double* unitDirection)
 {
     double local[3];
     double* u = unitDirection ? unitDirection : local;

@@ -324,7 +324,8 @@ AVBuffer* BBoxVertexAVB(BBox* box, AVBuffer* buffer, int kind)
                 for (int k = 0; k < 8; k++)
                     for (int i = 0; i < 3; i++) {
                         const double h = box->extent[i] * 0.5;
-                        data[k * 3 + i] = static_cast<float>((k >> i) & 1 ? box->center[i] + h : box->center[i] - h);
+                        data[k * 3 + i] =
+                            static_cast<float>((k >> i) & 1 ? box->center[i] + h : box->center[i] - h);
                     }
             }
         }

@@ -22,11 +22,23 @@ inline constexpr uint8_t kCellPointCount[256] = {
 // The cube hash and the point generator (unsigned 32-bit, wrapping).
 inline uint32_t CellCubeHash(int32_t x, int32_t y, int32_t z)
 {
-    return 702395077u * static_cast<uint32_t>(x) + 915488749u * static_cast<uint32_t>(y) +
-           2120969693u * static_cast<uint32_t>(z);
+    return 702395077u * static_cast<uint32_t>(x) + 915488749u * static_cast<uint32_t>(y)
+        + 2120969693u * static_cast<uint32_t>(z);
 }
 
-inline uint32_t CellStep1(uint32_t s) { return 1402024253u * s + 586950981u; }
-inline uint32_t CellStep2(uint32_t s) { return 1586653321u * s + 2081239990u; }
-inline uint32_t CellStep3(uint32_t s) { return 796795301u * s + 2233291171u; }
-inline uint32_t CellStep4(uint32_t s) { return 49518929u * s + 2381041692u; }
+inline uint32_t CellStep1(uint32_t s)
+{
+    return 1402024253u * s + 586950981u;
+}
+inline uint32_t CellStep2(uint32_t s)
+{
+    return 1586653321u * s + 2081239990u;
+}
+inline uint32_t CellStep3(uint32_t s)
+{
+    return 796795301u * s + 2233291171u;
+}
+inline uint32_t CellStep4(uint32_t s)
+{
+    return 49518929u * s + 2381041692u;
+}

@@ -249,7 +249,8 @@ void Fill(SurfaceCloud* c, CloudTriangle* t)
     CloudVertex* P = Common(t->edge[0], t->edge[1]);
     CloudVertex* Q = Common(t->edge[1], t->edge[2]);
     CloudVertex* R = Common(t->edge[2], t->edge[0]);
-    const double lambda = double(t->area) * (double(P->density) + double(Q->density) + double(R->density)) / 3.0;
+    const double lambda =
+        double(t->area) * (double(P->density) + double(Q->density) + double(R->density)) / 3.0;
     const float* pp = Pos(c, P);
     const float* pq = Pos(c, Q);
     const float* pr = Pos(c, R);
@@ -323,8 +324,8 @@ SurfaceCloud* SurfaceCloudCreate(int valueCount, int positionIndex, double maxEd
                                  SurfaceCloudDensityFn densityFn, SurfaceCloudEmitFn emitFn, void* userData)
 {
     return CkptInner<SurfaceCloud*>(nullptr, [&] {
-        if (valueCount < 3 || valueCount > (1 << 24) || positionIndex < 0 || positionIndex > valueCount - 3 ||
-            !densityFn || !emitFn || !(maxEdge > 0.0 || minEdge > 0.0))
+        if (valueCount < 3 || valueCount > (1 << 24) || positionIndex < 0 || positionIndex > valueCount - 3
+            || !densityFn || !emitFn || !(maxEdge > 0.0 || minEdge > 0.0))
             CkptRecover(ZTe_INVALIDARG);
         auto* c = static_cast<SurfaceCloud*>(StdAlloc(sizeof(SurfaceCloud)));
         CkptArm1(0, FreeCloudArm, c);

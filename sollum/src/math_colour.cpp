@@ -49,12 +49,36 @@ void HSVtoRGB(double h, double s, double v, double* rgb)
     const double f = k - i;
     const double p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
     switch (i) {
-    case 0: rgb[0] = v; rgb[1] = t; rgb[2] = p; break;
-    case 1: rgb[0] = q; rgb[1] = v; rgb[2] = p; break;
-    case 2: rgb[0] = p; rgb[1] = v; rgb[2] = t; break;
-    case 3: rgb[0] = p; rgb[1] = q; rgb[2] = v; break;
-    case 4: rgb[0] = t; rgb[1] = p; rgb[2] = v; break;
-    default: rgb[0] = v; rgb[1] = p; rgb[2] = q; break;
+    case 0:
+        rgb[0] = v;
+        rgb[1] = t;
+        rgb[2] = p;
+        break;
+    case 1:
+        rgb[0] = q;
+        rgb[1] = v;
+        rgb[2] = p;
+        break;
+    case 2:
+        rgb[0] = p;
+        rgb[1] = v;
+        rgb[2] = t;
+        break;
+    case 3:
+        rgb[0] = p;
+        rgb[1] = q;
+        rgb[2] = v;
+        break;
+    case 4:
+        rgb[0] = t;
+        rgb[1] = p;
+        rgb[2] = v;
+        break;
+    default:
+        rgb[0] = v;
+        rgb[1] = p;
+        rgb[2] = q;
+        break;
     }
 }
 
@@ -180,17 +204,29 @@ int ColorFractionToRGB(float f, float* rgb)
 {
     float r, g, b;
     if (f <= 0.0f) {
-        r = 0; g = 0; b = 1;
+        r = 0;
+        g = 0;
+        b = 1;
     } else if (f <= 0.25f) {
-        r = 0; g = 4 * f; b = 1;
+        r = 0;
+        g = 4 * f;
+        b = 1;
     } else if (f <= 0.5f) {
-        r = 0; g = 1; b = 4 * (0.5f - f);
+        r = 0;
+        g = 1;
+        b = 4 * (0.5f - f);
     } else if (f <= 0.75f) {
-        r = 4 * (f - 0.5f); g = 1; b = 0;
+        r = 4 * (f - 0.5f);
+        g = 1;
+        b = 0;
     } else if (f < 1.0f) {
-        r = 1; g = 4 * (1.0f - f); b = 0;
+        r = 1;
+        g = 4 * (1.0f - f);
+        b = 0;
     } else {
-        r = 1; g = 0; b = 0;
+        r = 1;
+        g = 0;
+        b = 0;
     }
     rgb[0] = r;
     rgb[1] = g;

@@ -31,8 +31,7 @@ inline double SpeedSquared(const Cubic* c, double t)
     const double bb = Dot(c->b, c->b), bc = Dot(c->b, c->c), cc = Dot(c->c, c->c);
     const double bd = Dot(c->b, c->d), cd = Dot(c->c, c->d), dd = Dot(c->d, c->d);
     const double t2 = t * t;
-    const double s = bb + 4.0 * t * bc + t2 * (4.0 * cc + 6.0 * bd) + 12.0 * t2 * t * cd +
-                     9.0 * t2 * t2 * dd;
+    const double s = bb + 4.0 * t * bc + t2 * (4.0 * cc + 6.0 * bd) + 12.0 * t2 * t * cd + 9.0 * t2 * t2 * dd;
     return s > 0.0 ? s : 0.0; // rounding may dip below 0 where the speed vanishes
 }
 

@@ -108,12 +108,7 @@ constexpr int kMaxHalving = 64;
 constexpr int kMaxRoots = 16;
 constexpr int kMaxOut = 4;
 
-enum class Clip
-{
-    None,
-    Root,
-    Halve
-};
+enum class Clip { None, Root, Halve };
 
 // One Bezier clipping step on the distance coefficients d of the piece
 // [t0, t1]. On Halve, d and [t0, t1] describe the piece it reached.
@@ -204,8 +199,8 @@ inline bool Within(double x, double a, double b)
 
 } // namespace
 
-int CubicBezierIntersectLine(const Vector* points, const double* a, const double* b,
-                             const AxisTest* test, double* out)
+int CubicBezierIntersectLine(const Vector* points, const double* a, const double* b, const AxisTest* test,
+                             double* out)
 {
     double ta[3], tb[3];
     if (test->flags & AXISTEST_ROTATED) {

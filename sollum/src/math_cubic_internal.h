@@ -20,8 +20,8 @@ inline void SplitScalar(double p0, double p1, double p2, double p3, double t, do
 inline void TrimScalar(double* d, double t0, double t1)
 {
     const double s0 = 1.0 - t0;
-    const double r0 = s0 * s0 * s0 * d[0] + 3.0 * t0 * s0 * s0 * d[1] + 3.0 * t0 * t0 * s0 * d[2] +
-                      t0 * t0 * t0 * d[3];
+    const double r0 =
+        s0 * s0 * s0 * d[0] + 3.0 * t0 * s0 * s0 * d[1] + 3.0 * t0 * t0 * s0 * d[2] + t0 * t0 * t0 * d[3];
     const double r1 = s0 * s0 * d[1] + 2.0 * t0 * s0 * d[2] + t0 * t0 * d[3];
     const double r2 = s0 * d[2] + t0 * d[3];
     const double r3 = d[3];

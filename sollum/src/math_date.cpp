@@ -106,10 +106,11 @@ int SunAngles(const SunSiteTime* site, double* azimuth, double* elevation)
 
     const float mnlong = Reduce360(static_cast<float>(280.460 + 0.9856474 * ectime));
     const float mnanom = Reduce360(static_cast<float>(357.528 + 0.9856003 * ectime));
-    const float eclong = Reduce360(static_cast<float>(mnlong + 1.915 * sin(mnanom * kRadPerDeg) +
-                                                      0.020 * sin(2.0 * mnanom * kRadPerDeg)));
+    const float eclong = Reduce360(static_cast<float>(mnlong + 1.915 * sin(mnanom * kRadPerDeg)
+                                                      + 0.020 * sin(2.0 * mnanom * kRadPerDeg)));
     const float ecobli = static_cast<float>(23.439 - 4.0e-07 * ectime);
-    const float declin = static_cast<float>(kDegPerRad * asin(sin(ecobli * kRadPerDeg) * sin(eclong * kRadPerDeg)));
+    const float declin =
+        static_cast<float>(kDegPerRad * asin(sin(ecobli * kRadPerDeg) * sin(eclong * kRadPerDeg)));
     const float top = static_cast<float>(cos(kRadPerDeg * ecobli) * sin(kRadPerDeg * eclong));
     const float bottom = static_cast<float>(cos(kRadPerDeg * eclong));
     float rascen = static_cast<float>(kDegPerRad * atan2(top, bottom));

@@ -54,7 +54,8 @@ int Crossings(const GeoLoop* l, const double* p)
     const double t = Tolerance(l);
     const int fu = l->test.first, fv = l->test.second;
     const double pu = p[fu], pv = p[fv];
-    if (pu < l->box.min[fu] - t || pu > l->box.max[fu] + t || pv < l->box.min[fv] - t || pv > l->box.max[fv] + t)
+    if (pu < l->box.min[fu] - t || pu > l->box.max[fu] + t || pv < l->box.min[fv] - t
+        || pv > l->box.max[fv] + t)
         return -1;
     GeoLoopNode* prev = Last(l);
     if (!prev)
@@ -175,7 +176,8 @@ GeoLoop* GeoLoopCopy(ListHeader* list, const GeoLoop* src)
 {
     return CkptInner<GeoLoop*>(nullptr, [&] {
         GeoLoop* l = NewLoop(list);
-        CkptArm1(0, [](void* p) { GeoLoopFree(static_cast<GeoLoop*>(p)); }, l);
+        CkptArm1(
+            0, [](void* p) { GeoLoopFree(static_cast<GeoLoop*>(p)); }, l);
         l->test = src->test;
         memcpy(l->reference, src->reference, sizeof l->reference);
         l->ccw = src->ccw;
@@ -298,9 +300,9 @@ double GeoLoopArea(const GeoLoop* loop)
         GeoLoopNode* b = Next(a);
         if (!b)
             break;
-        sum += ((U(loop, a->position) - u0) * (V(loop, b->position) - v0) -
-                (V(loop, a->position) - v0) * (U(loop, b->position) - u0)) /
-               2.0;
+        sum += ((U(loop, a->position) - u0) * (V(loop, b->position) - v0)
+                - (V(loop, a->position) - v0) * (U(loop, b->position) - u0))
+            / 2.0;
     }
     return sum;
 }

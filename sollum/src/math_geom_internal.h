@@ -53,4 +53,3 @@ inline double Tol(double m)
 }
 
 } // namespace geom
-

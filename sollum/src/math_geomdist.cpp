@@ -217,7 +217,8 @@ double DistanceLineSegments(const double* p0, const double* p1, const double* q0
         *s = sc;
     if (t)
         *t = tc;
-    const double r[3] = {w[0] + sc * u[0] - tc * v[0], w[1] + sc * u[1] - tc * v[1], w[2] + sc * u[2] - tc * v[2]};
+    const double r[3] = {w[0] + sc * u[0] - tc * v[0], w[1] + sc * u[1] - tc * v[1],
+                         w[2] + sc * u[2] - tc * v[2]};
     return Dot(r, r);
 }
 
@@ -235,7 +236,8 @@ double DistPointToCircle(const double* p, const double* centre, double radius, d
     return Dist(p, n);
 }
 
-double DistPointToArc(const double* p, const double* centre, const double* a, const double* b, double* nearest)
+double DistPointToArc(const double* p, const double* centre, const double* a, const double* b,
+                      double* nearest)
 {
     double e[3], ac[3], bc[3], pc[3];
     Sub(e, b, a);
@@ -260,8 +262,8 @@ double DistPointToArc(const double* p, const double* centre, const double* a, co
     return Dist(p, n);
 }
 
-double DistancePointTriangle(const double* p, const double* a, const double* b, const double* c, double* nearest,
-                             double* sOut, double* tOut)
+double DistancePointTriangle(const double* p, const double* a, const double* b, const double* c,
+                             double* nearest, double* sOut, double* tOut)
 {
     double e0[3], e1[3], dv[3];
     Sub(e0, b, a);

@@ -64,8 +64,8 @@ void Matrix2DCopy(double* dst, const double* src)
 
 void Matrix2DCompose(double* a, const double* b)
 {
-    const double t[4] = {b[0] * a[0] + b[1] * a[2], b[0] * a[1] + b[1] * a[3],
-                         b[2] * a[0] + b[3] * a[2], b[2] * a[1] + b[3] * a[3]};
+    const double t[4] = {b[0] * a[0] + b[1] * a[2], b[0] * a[1] + b[1] * a[3], b[2] * a[0] + b[3] * a[2],
+                         b[2] * a[1] + b[3] * a[3]};
     memcpy(a, t, sizeof t);
 }
 
@@ -454,8 +454,8 @@ int MatrixInvert(double* dst, const double* src)
 
 int MatrixHandedness(const double* m)
 {
-    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6])
+        + m[2] * (m[3] * m[7] - m[4] * m[6]);
     return det < 0.0;
 }
 

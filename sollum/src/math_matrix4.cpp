@@ -82,8 +82,8 @@ void Matrix4Compose(double* a, const double* b)
     double t[16];
     for (int r = 0; r < 4; r++)
         for (int c = 0; c < 4; c++)
-            t[4 * r + c] = a[4 * r] * b[c] + a[4 * r + 1] * b[4 + c] + a[4 * r + 2] * b[8 + c] +
-                           a[4 * r + 3] * b[12 + c];
+            t[4 * r + c] = a[4 * r] * b[c] + a[4 * r + 1] * b[4 + c] + a[4 * r + 2] * b[8 + c]
+                + a[4 * r + 3] * b[12 + c];
     memcpy(a, t, sizeof t);
 }
 

@@ -10,24 +10,26 @@ namespace {
 // The lattice permutation, repeated once so that every hash index stays
 // below 512 without wrapping.
 constexpr int32_t kPermBase[256] = {
-    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
-    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
-    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
-    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
-    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
-    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
-    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
-    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
-    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
-    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
-    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
-    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180,
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,
+    69,  142, 8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,
+    94,  252, 219, 203, 117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136,
+    171, 168, 68,  175, 74,  165, 71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122,
+    60,  211, 133, 230, 220, 105, 92,  41,  55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161,
+    1,   216, 80,  73,  209, 76,  132, 187, 208, 89,  18,  169, 200, 196, 135, 130, 116, 188, 159, 86,
+    164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, 124, 123, 5,   202, 38,  147, 118, 126,
+    255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189, 28,  42,  223, 183, 170, 213,
+    119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,   129, 22,  39,  253,
+    19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,  242, 193,
+    238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,
+    222, 114, 67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180,
 };
 
 struct PermTable
 {
     int32_t p[512];
-    constexpr PermTable() : p()
+    constexpr PermTable()
+        : p()
     {
         for (int i = 0; i < 512; i++)
             p[i] = kPermBase[i & 255];
@@ -38,8 +40,8 @@ constexpr PermTable kPerm;
 
 // The twelve cube-edge directions, padded to sixteen rows.
 constexpr double kGrad[16][3] = {
-    {1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
-    {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1},
+    {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1},
 };
 
 inline double Fade(double t)
@@ -79,8 +81,8 @@ inline Corners Hash(int32_t X, int32_t Y, int32_t Z)
 
 // The signed noise from the cell indices, the fractions, their offsets and
 // the fade values; the float family passes its single-precision values.
-inline double Lattice(const Corners& h, double fx, double fy, double fz, double gx, double gy, double gz, double u,
-                      double v, double w)
+inline double Lattice(const Corners& h, double fx, double fy, double fz, double gx, double gy, double gz,
+                      double u, double v, double w)
 {
     const double c000 = Dot(P[h.aa], fx, fy, fz);
     const double c100 = Dot(P[h.ba], gx, fy, fz);
@@ -116,9 +118,11 @@ float FNoise3D(float x, float y, float z)
 {
     const double flx = floor(static_cast<double>(x)), fly = floor(static_cast<double>(y)),
                  flz = floor(static_cast<double>(z));
-    const float fx = x - static_cast<float>(flx), fy = y - static_cast<float>(fly), fz = z - static_cast<float>(flz);
+    const float fx = x - static_cast<float>(flx), fy = y - static_cast<float>(fly),
+                fz = z - static_cast<float>(flz);
     const float gx = fx - 1.0f, gy = fy - 1.0f, gz = fz - 1.0f;
-    const float u = static_cast<float>(Fade(fx)), v = static_cast<float>(Fade(fy)), w = static_cast<float>(Fade(fz));
+    const float u = static_cast<float>(Fade(fx)), v = static_cast<float>(Fade(fy)),
+                w = static_cast<float>(Fade(fz));
     const Corners h = Hash(CellIndex(flx), CellIndex(fly), CellIndex(flz));
     return static_cast<float>(Lattice(h, fx, fy, fz, gx, gy, gz, u, v, w));
 }
@@ -142,8 +146,8 @@ double PNoiseFractal(double x, double y, double z, double amplitudeRatio, double
     return sum / weight;
 }
 
-double PNoiseFractalSV(double x, double y, double z, double amplitudeRatio, double frequencyRatio, int octaves,
-                       double exponent)
+double PNoiseFractalSV(double x, double y, double z, double amplitudeRatio, double frequencyRatio,
+                       int octaves, double exponent)
 {
     if (octaves == 0)
         return 0.5;

@@ -70,8 +70,8 @@ bool HasChildren(const OctreeNode* n)
 
 OctreeNode* MakeChild(OctreeNode* n, int index)
 {
-    OctreeNode* c = NewNode(n->edge / 2.0, 2u * n->cell[0] + (index & 1), 2u * n->cell[1] + ((index >> 1) & 1),
-                            2u * n->cell[2] + ((index >> 2) & 1));
+    OctreeNode* c = NewNode(n->edge / 2.0, 2u * n->cell[0] + (index & 1),
+                            2u * n->cell[1] + ((index >> 1) & 1), 2u * n->cell[2] + ((index >> 2) & 1));
     n->child[index] = c;
     return c;
 }
@@ -93,7 +93,8 @@ double RootEdge(const double* m)
 
 bool CanSplit(const OctreeNode* n)
 {
-    return n->cell[0] < kCellLimit && n->cell[1] < kCellLimit && n->cell[2] < kCellLimit && n->edge > kEdgeLimit;
+    return n->cell[0] < kCellLimit && n->cell[1] < kCellLimit && n->cell[2] < kCellLimit
+        && n->edge > kEdgeLimit;
 }
 
 // Visits the points of the subtree inside the mirrored box [lo, hi]; stops at

@@ -40,8 +40,7 @@ int RaytracePlane(const double* planePoint, const double* planeNormal, const dou
     const double d = Dot(direction, planeNormal);
     if (d == 0.0)
         return 0;
-    const double rel[3] = {planePoint[0] - origin[0], planePoint[1] - origin[1],
-                           planePoint[2] - origin[2]};
+    const double rel[3] = {planePoint[0] - origin[0], planePoint[1] - origin[1], planePoint[2] - origin[2]};
     const double t = Dot(rel, planeNormal) / d;
     if (hit)
         for (int i = 0; i < 3; i++)
@@ -68,6 +67,6 @@ double StereoParallaxOffset(const double* camera, double halfWidth, const double
     const double pn = Dot(p, n);
     for (int i = 0; i < 3; i++)
         p[i] -= n[i] * pn;
-    return EyePosition(u, convergence, p, e / 2.0, halfWidth) -
-           EyePosition(u, convergence, p, -e / 2.0, halfWidth);
+    return EyePosition(u, convergence, p, e / 2.0, halfWidth)
+        - EyePosition(u, convergence, p, -e / 2.0, halfWidth);
 }

@@ -19,11 +19,10 @@ constexpr Basis kBasis[3] = {
     // Bezier (Bernstein)
     {{-1, 3, -3, 1, 3, -6, 3, 0, -3, 3, 0, 0, 1, 0, 0, 0}},
     // uniform cubic B-spline
-    {{-1.0 / 6, 1.0 / 2, -1.0 / 2, 1.0 / 6, 1.0 / 2, -1, 1.0 / 2, 0, -1.0 / 2, 0, 1.0 / 2, 0,
-      1.0 / 6, 2.0 / 3, 1.0 / 6, 0}},
+    {{-1.0 / 6, 1.0 / 2, -1.0 / 2, 1.0 / 6, 1.0 / 2, -1, 1.0 / 2, 0, -1.0 / 2, 0, 1.0 / 2, 0, 1.0 / 6,
+      2.0 / 3, 1.0 / 6, 0}},
     // Catmull-Rom
-    {{-1.0 / 2, 3.0 / 2, -3.0 / 2, 1.0 / 2, 1, -5.0 / 2, 2, -1.0 / 2, -1.0 / 2, 0, 1.0 / 2, 0, 0, 1,
-      0, 0}},
+    {{-1.0 / 2, 3.0 / 2, -3.0 / 2, 1.0 / 2, 1, -5.0 / 2, 2, -1.0 / 2, -1.0 / 2, 0, 1.0 / 2, 0, 0, 1, 0, 0}},
 };
 
 constexpr Basis kInverse[3] = {
@@ -33,9 +32,8 @@ constexpr Basis kInverse[3] = {
 };
 
 // Exact conversions between the B-spline and the Bezier basis.
-constexpr double kBSplineToBezier[16] = {1.0 / 6, 2.0 / 3, 1.0 / 6, 0,       0, 2.0 / 3,
-                                         1.0 / 3, 0,       0,       1.0 / 3, 2.0 / 3,
-                                         0,       0,       1.0 / 6, 2.0 / 3, 1.0 / 6};
+constexpr double kBSplineToBezier[16] = {1.0 / 6, 2.0 / 3, 1.0 / 6, 0, 0, 2.0 / 3, 1.0 / 3, 0,
+                                         0,       1.0 / 3, 2.0 / 3, 0, 0, 1.0 / 6, 2.0 / 3, 1.0 / 6};
 constexpr double kBezierToBSpline[16] = {6, -7, 2, 0, 0, 2, -1, 0, 0, -1, 2, 0, 0, 2, -7, 6};
 
 // Derivative weights: rows t^3, t^2, t, 1 are 0, 3 x row t^3, 2 x row t^2
@@ -52,8 +50,7 @@ constexpr Basis Derivative(const Basis& b)
     return d;
 }
 
-constexpr Basis kDerivative[3] = {Derivative(kBasis[0]), Derivative(kBasis[1]),
-                                  Derivative(kBasis[2])};
+constexpr Basis kDerivative[3] = {Derivative(kBasis[0]), Derivative(kBasis[1]), Derivative(kBasis[2])};
 
 static_assert(kDerivative[0].m[4] == -3 && kDerivative[0].m[9] == -12 && kDerivative[0].m[13] == 3,
               "Bezier derivative table");
@@ -102,8 +99,7 @@ void Eval(const double* mu, const double* mv, const P* patch, double u, double v
 }
 
 template <class P, class T>
-void EvalBuiltIn(const Basis* tu, const Basis* tv, int basis, const P* patch, double u, double v,
-                 T* out)
+void EvalBuiltIn(const Basis* tu, const Basis* tv, int basis, const P* patch, double u, double v, T* out)
 {
     if (!ValidBasis(basis)) {
         out[0] = out[1] = out[2] = T(0);
@@ -215,14 +211,12 @@ void CubicPatchEval1vF(int basis, const FVector* patch, double u, double v, floa
     EvalBuiltIn(kBasis, kDerivative, basis, patch, u, v, out);
 }
 
-void CubicPatchEval(const double* mu, const double* mv, const Vector* patch, double u, double v,
-                    double* out)
+void CubicPatchEval(const double* mu, const double* mv, const Vector* patch, double u, double v, double* out)
 {
     Eval(mu, mv, patch, u, v, out);
 }
 
-void CubicPatchEvalF(const double* mu, const double* mv, const FVector* patch, double u, double v,
-                     float* out)
+void CubicPatchEvalF(const double* mu, const double* mv, const FVector* patch, double u, double v, float* out)
 {
     Eval(mu, mv, patch, u, v, out);
 }
@@ -237,8 +231,7 @@ void CubicPatchConvertF(int target, FVector* out, int source, const FVector* in)
     Convert(target, out, source, in);
 }
 
-void CubicPatchBezierTrim(Vector* out, double umin, double umax, double vmin, double vmax,
-                          const Vector* in)
+void CubicPatchBezierTrim(Vector* out, double umin, double umax, double vmin, double vmax, const Vector* in)
 {
     Trim(out, umin, umax, vmin, vmax, in);
 }

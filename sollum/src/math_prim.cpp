@@ -656,8 +656,8 @@ void PrimObjToSSubObj(SSubObj* sub, PrimObj* prim)
     sub->prim = prim;
 }
 
-int SSubObjListIntersect(SSubObj** list, const double* origin, const double* direction, PrimHit* out, int closest,
-                         int usePrims)
+int SSubObjListIntersect(SSubObj** list, const double* origin, const double* direction, PrimHit* out,
+                         int closest, int usePrims)
 {
     int total = 0;
     for (SSubObj** it = list; *it; ++it) {

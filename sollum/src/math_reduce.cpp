@@ -32,14 +32,16 @@ struct ColorTraits
 template <class Tr>
 class Reducer
 {
-  public:
+public:
     using Point = typename Tr::Point;
     static constexpr int C = Tr::kChannels;
 
     Reducer(double tolerance, const Point* in, Point* out, bool clamp)
-        : tol_(tolerance), in_(in), out_(out), clamp_(clamp)
-    {
-    }
+        : tol_(tolerance)
+        , in_(in)
+        , out_(out)
+        , clamp_(clamp)
+    {}
 
     int Run(int n)
     {
@@ -73,7 +75,7 @@ class Reducer
         return count_;
     }
 
-  private:
+private:
     void Start(int j)
     {
         const double d = in_[j].pos - anchorPos_;
@@ -178,8 +180,7 @@ int CurveReduce(int n, double tolerance, const CurvePoint* in, CurvePoint* out, 
     return Reducer<ValueTraits>(tolerance, in, out, clamp != 0).Run(n);
 }
 
-int ColorCurveReduce(int n, double tolerance, const ColorCurvePoint* in, ColorCurvePoint* out,
-                     int clamp)
+int ColorCurveReduce(int n, double tolerance, const ColorCurvePoint* in, ColorCurvePoint* out, int clamp)
 {
     return Reducer<ColorTraits>(tolerance, in, out, clamp != 0).Run(n);
 }

@@ -186,7 +186,9 @@ void SampleOffsetTableInit(void)
             p.y = Step(&state);
             return p;
         },
-        [](int r, int c) { return Pair{offsetTable2D[r][c][0], offsetTable2D[r][c][1]}; },
+        [](int r, int c) {
+            return Pair{offsetTable2D[r][c][0], offsetTable2D[r][c][1]};
+        },
         [](int r, int c, Pair v) {
             offsetTable2D[r][c][0] = v.x;
             offsetTable2D[r][c][1] = v.y;
@@ -195,14 +197,16 @@ void SampleOffsetTableInit(void)
 
 float Jitter(int32_t a, int32_t b, int32_t c)
 {
-    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b), uc = static_cast<uint32_t>(c);
+    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b),
+                   uc = static_cast<uint32_t>(c);
     const uint32_t h = static_cast<uint32_t>(jitterIndex[(ua + uc) & 1023]);
     return jitterValueA[(ua + 59u * ub + h) & 1023];
 }
 
 void Jitter2(int32_t a, int32_t b, int32_t c, float* u, float* v)
 {
-    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b), uc = static_cast<uint32_t>(c);
+    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b),
+                   uc = static_cast<uint32_t>(c);
     *u = Jitter(a, b, c);
     const uint32_t h = static_cast<uint32_t>(jitterIndex[(ub + uc) & 1023]);
     *v = jitterValueB[(ub + 59u * ua + h) & 1023];
@@ -224,7 +228,8 @@ uint32_t JitterCoordinate(float v)
 float Jitter3F(float x, float y, float z, int32_t seed)
 {
     const uint32_t ix = JitterCoordinate(x), iy = JitterCoordinate(y), iz = JitterCoordinate(z);
-    const uint32_t h = static_cast<uint32_t>(jitterIndex[(static_cast<uint32_t>(seed) + ix + iy + iz) & 1023]);
+    const uint32_t h =
+        static_cast<uint32_t>(jitterIndex[(static_cast<uint32_t>(seed) + ix + iy + iz) & 1023]);
     return jitterValueA[(ix + 59u * iy + 123u * iz + h) & 1023];
 }
 

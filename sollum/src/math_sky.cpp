@@ -58,9 +58,10 @@ constexpr double kCMF[81][3] = {
 
 // The extraterrestrial solar spectrum at 10 nm from 380 to 780 nm.
 constexpr float kSolar[41] = {
-    1.289f, 1.223f, 1.649f, 1.502f, 1.760f, 1.136f, 1.715f, 2.146f, 2.042f, 1.879f, 2.037f, 2.009f, 1.859f, 1.949f,
-    1.833f, 1.954f, 1.772f, 1.864f, 1.845f, 1.772f, 1.840f, 1.815f, 1.748f, 1.705f, 1.736f, 1.670f, 1.620f, 1.580f,
-    1.560f, 1.520f, 1.500f, 1.460f, 1.380f, 1.386f, 1.330f, 1.320f, 1.270f, 1.268f, 1.240f, 1.204f, 1.188f,
+    1.289f, 1.223f, 1.649f, 1.502f, 1.760f, 1.136f, 1.715f, 2.146f, 2.042f, 1.879f, 2.037f,
+    2.009f, 1.859f, 1.949f, 1.833f, 1.954f, 1.772f, 1.864f, 1.845f, 1.772f, 1.840f, 1.815f,
+    1.748f, 1.705f, 1.736f, 1.670f, 1.620f, 1.580f, 1.560f, 1.520f, 1.500f, 1.460f, 1.380f,
+    1.386f, 1.330f, 1.320f, 1.270f, 1.268f, 1.240f, 1.204f, 1.188f,
 };
 
 // Ozone absorption coefficients at 10 nm from 450 to 770 nm (0 outside).
@@ -82,7 +83,8 @@ double Sample(const T* table, int count, double first, double step, double nm)
     if (i < 0)
         i = 0;
     const double t = at - i;
-    return static_cast<double>(table[i]) + t * (static_cast<double>(table[i + 1]) - static_cast<double>(table[i]));
+    return static_cast<double>(table[i])
+        + t * (static_cast<double>(table[i + 1]) - static_cast<double>(table[i]));
 }
 
 const double* CMFAt(int nm)
@@ -189,12 +191,12 @@ double SkyLuminance(double* v, double azimuth, double elevation, double turbidit
                       -0.0441f * tf - 1.6537f, -0.0109f * tf + 0.0529f};
 
     const double T = turbidity, t1 = thetaSun, t2 = t1 * t1, t3 = t2 * t1;
-    const double xz = (0.00166 * t3 - 0.00375 * t2 + 0.00209 * t1) * T * T +
-                      (-0.02903 * t3 + 0.06377 * t2 - 0.03203 * t1 + 0.00394) * T +
-                      (0.11693 * t3 - 0.21196 * t2 + 0.06052 * t1 + 0.25886);
-    const double yz = (0.00275 * t3 - 0.00610 * t2 + 0.00317 * t1) * T * T +
-                      (-0.04214 * t3 + 0.08970 * t2 - 0.04153 * t1 + 0.00516) * T +
-                      (0.15346 * t3 - 0.26756 * t2 + 0.06670 * t1 + 0.26688);
+    const double xz = (0.00166 * t3 - 0.00375 * t2 + 0.00209 * t1) * T * T
+        + (-0.02903 * t3 + 0.06377 * t2 - 0.03203 * t1 + 0.00394) * T
+        + (0.11693 * t3 - 0.21196 * t2 + 0.06052 * t1 + 0.25886);
+    const double yz = (0.00275 * t3 - 0.00610 * t2 + 0.00317 * t1) * T * T
+        + (-0.04214 * t3 + 0.08970 * t2 - 0.04153 * t1 + 0.00516) * T
+        + (0.15346 * t3 - 0.26756 * t2 + 0.06670 * t1 + 0.26688);
     const double chi = (4.0 / 9.0 - T / 120.0) * (kPi - 2.0 * thetaSun);
     const double Yz = 1000.0 * ((4.0453 * T - 4.9710) * tan(chi) - 0.2155 * T + 2.4192);
 
@@ -349,8 +351,8 @@ double BlackbodyColor(double kelvin, double* colour, double gamma)
     double sum[3] = {0, 0, 0}, total = 0.0;
     for (int nm = 380; nm <= 780; nm += 5) {
         const double lm = nm * 1e-9;
-        const double b = 12.566370614359172 * 1.19106631306918e-16 / pow(lm, 5.0) /
-                         (exp(1.9864847851995999e-25 / (1.3807e-23 * lm * kelvin)) - 1.0);
+        const double b = 12.566370614359172 * 1.19106631306918e-16 / pow(lm, 5.0)
+            / (exp(1.9864847851995999e-25 / (1.3807e-23 * lm * kelvin)) - 1.0);
         const double* cmf = CMFAt(nm);
         for (int i = 0; i < 3; i++)
             sum[i] += cmf[i] * b;

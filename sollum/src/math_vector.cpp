@@ -437,8 +437,8 @@ void NUVBasisF(const float* n, float* u, float* v)
     VNormalizeF(v);
 }
 
-int UVGradient(const float* p0, const float* p1, const float* p2, const float* uv0,
-               const float* uv1, const float* uv2, float* dPdu, float* dPdv)
+int UVGradient(const float* p0, const float* p1, const float* p2, const float* uv0, const float* uv1,
+               const float* uv2, float* dPdu, float* dPdv)
 {
     const double s0 = double(uv0[0]) - uv2[0], t0 = double(uv0[1]) - uv2[1];
     const double s1 = double(uv1[0]) - uv2[0], t1 = double(uv1[1]) - uv2[1];

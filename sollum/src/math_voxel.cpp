@@ -22,8 +22,8 @@ struct USubQuery
 {
     USubQuery* next;
     std::thread::id owner;
-    SSubObj** list;   // room for count + 1
-    uint32_t* marks;  // one per element
+    SSubObj** list;  // room for count + 1
+    uint32_t* marks; // one per element
     int32_t gathered;
     uint32_t stamp;
     int32_t capacity; // count + 1
@@ -213,7 +213,8 @@ USubQuery* ThreadQuery(USub* g)
             if (k->owner == me)
                 return k;
         auto* k = static_cast<USubQuery*>(StdAlloc(sizeof(USubQuery)));
-        CkptArm1(0, [](void* p) { FreeQuery(static_cast<USubQuery*>(p)); }, k);
+        CkptArm1(
+            0, [](void* p) { FreeQuery(static_cast<USubQuery*>(p)); }, k);
         k->owner = me;
         k->capacity = g->count + 1;
         k->stamp = 1;
@@ -366,7 +367,8 @@ SSubObj** USubIntersect(USub* g, const double* origin, const double* direction)
     return q->list;
 }
 
-int USubRayScanVoxels(USub* g, const double* origin, const double* direction, USubVoxelFn fn, void* a, void* b)
+int USubRayScanVoxels(USub* g, const double* origin, const double* direction, USubVoxelFn fn, void* a,
+                      void* b)
 {
     int from[3], to[3];
     if (!fn || !WalkEnds(g, origin, direction, from, to))

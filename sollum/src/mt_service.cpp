@@ -191,8 +191,8 @@ ZTresult GroupStop(void* self)
     return ZTe_OK;
 }
 
-IZtThreadGroupTable s_groupTable = {nullptr,    nullptr,   nullptr,  GroupAddThread, GroupCount,
-                                    GroupClear, GroupRun,  GroupWait, GroupIsDone,   GroupStop};
+IZtThreadGroupTable s_groupTable = {nullptr,    nullptr,  nullptr,   GroupAddThread, GroupCount,
+                                    GroupClear, GroupRun, GroupWait, GroupIsDone,    GroupStop};
 
 // thread slots -----------------------------------------------------------
 
@@ -298,7 +298,8 @@ ZTresult ServiceCreateSection(void* self, void** out) noexcept
 {
     return CkptBoundary([&] {
         void* cs = MTCreateCriticalSectionForSure();
-        CkptArm1(0, [](void* cs) { MTDestroyCriticalSection(cs); }, cs);
+        CkptArm1(
+            0, [](void* cs) { MTDestroyCriticalSection(cs); }, cs);
         *out = XObjectAllocate("criticalsection", cs, s_guidMutex);
         return ZTe_OK;
     });
@@ -339,7 +340,8 @@ ZTresult ServiceCreateSlot(void* self, uint32_t size, void* client, void** out) 
         s->slot = MTSlotCreate(size, SlotFree, s);
         if (!s->slot)
             CkptRecover(ZTe_OUTOFBOUNDS); // all 64 slots are in use
-        CkptArm1(0, [](void* slot) { MTSlotDestroy(static_cast<MTSlot*>(slot)); }, s->slot);
+        CkptArm1(
+            0, [](void* slot) { MTSlotDestroy(static_cast<MTSlot*>(slot)); }, s->slot);
         *out = XObjectAllocate("threadslot", s, s_guidSlot);
         return ZTe_OK;
     });
@@ -370,9 +372,16 @@ ZTresult ServiceProcessJob(void* self, void* job) noexcept
     });
 }
 
-IZtThreadServiceTable s_serviceTable = {
-    nullptr,           nullptr,          nullptr, ServiceCreateMutex, ServiceCreateSection, ServiceCreateGroup,
-    ServiceNumProcessors, ServiceIsMainThread, ServiceCreateSlot, ServiceProcessJob};
+IZtThreadServiceTable s_serviceTable = {nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        ServiceCreateMutex,
+                                        ServiceCreateSection,
+                                        ServiceCreateGroup,
+                                        ServiceNumProcessors,
+                                        ServiceIsMainThread,
+                                        ServiceCreateSlot,
+                                        ServiceProcessJob};
 
 const ZtGUID* Alias(const char* name, const char* text)
 {

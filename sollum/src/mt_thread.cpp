@@ -22,15 +22,15 @@
 // values are freed, so a thread that a stop let go still finds its record.
 struct MTThread
 {
-    ListNode link;        // on the thread list
+    ListNode link; // on the thread list
     MTThreadFn fn;
     void* argument;
     OrdArray args;        // extra 32-bit values (MTThreadSetArgs)
     ZezeThread* platform; // null once the owner destroyed the record
     void* slots[MT_NUM_SLOTS];
     int32_t priority;
-    int32_t exitCode;     // atomic access
-    int32_t refs;         // atomic access
+    int32_t exitCode; // atomic access
+    int32_t refs;     // atomic access
     int32_t onList;
 };
 
@@ -275,20 +275,24 @@ void ExecuteThread(void* raw)
         void* argument;
         int32_t code;
     } run{static_cast<MTThread*>(raw), nullptr, nullptr, 0};
-    ZezeWhileAttached([](void* r) {
-        auto* run = static_cast<Run*>(r);
-        run->fn = run->thread->fn;
-        run->argument = run->thread->argument;
-    }, &run);
+    ZezeWhileAttached(
+        [](void* r) {
+            auto* run = static_cast<Run*>(r);
+            run->fn = run->thread->fn;
+            run->argument = run->thread->argument;
+        },
+        &run);
     if (run.fn) {
         CkptSetThreadData(run.thread);
         // A thread's function is a boundary: a failure it does not catch
         // itself ends the function, never the thread's caller.
         run.code = CkptGuard<int32_t>(-1, [&] { return run.fn(run.thread, run.argument); });
-        ZezeWhileAttached([](void* r) {
-            auto* run = static_cast<Run*>(r);
-            Atomic(run->thread->exitCode).store(run->code);
-        }, &run);
+        ZezeWhileAttached(
+            [](void* r) {
+                auto* run = static_cast<Run*>(r);
+                Atomic(run->thread->exitCode).store(run->code);
+            },
+            &run);
         FreeSlotValues(run.thread);
         CkptSetThreadData(nullptr);
     }

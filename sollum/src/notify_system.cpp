@@ -219,7 +219,8 @@ ZTresult P_RemoveClient(void* self, void* client) noexcept
     });
 }
 
-IZtNotifierTable s_portTable = {nullptr, nullptr, nullptr, P_Name, P_SetArgs, P_Args, P_AddClient, P_RemoveClient};
+IZtNotifierTable s_portTable = {nullptr,   nullptr, nullptr,     P_Name,
+                                P_SetArgs, P_Args,  P_AddClient, P_RemoveClient};
 
 void* CreatePortNotifier(void* data)
 {
@@ -280,7 +281,7 @@ ZTresult V_Lookup(void*, const char* name, const char* args, void** out) noexcep
     return *out ? ZTe_OK : ZTe_NOTFOUND;
 }
 
-IZtNotifyServiceTable s_serviceTable = {nullptr, nullptr,    nullptr,       V_ScriptQuery, V_Spawn,
+IZtNotifyServiceTable s_serviceTable = {nullptr, nullptr,   nullptr,       V_ScriptQuery, V_Spawn,
                                         V_Count, V_ByIndex, V_NameByIndex, V_Lookup};
 
 void FreeDescs()

@@ -110,10 +110,17 @@ void DeclareParm(PersistEntry* e)
         sig += 's';
     if (e->type) {
         switch (KindOf(e->type)) {
-        case EXOKIND_INTEGER: sig += 'i'; break;
-        case EXOKIND_FLOAT: sig += 'f'; break;
-        case EXOKIND_STRING: sig += 's'; break;
-        default: CkptRecover(ZTe_INVALIDARG);
+        case EXOKIND_INTEGER:
+            sig += 'i';
+            break;
+        case EXOKIND_FLOAT:
+            sig += 'f';
+            break;
+        case EXOKIND_STRING:
+            sig += 's';
+            break;
+        default:
+            CkptRecover(ZTe_INVALIDARG);
         }
     }
     ConfigParm* parent = e->parent ? e->parent->parm : nullptr;
@@ -177,10 +184,10 @@ ZTresult Element(PersistEntry* e, ConfigValue** out)
     return e->selected ? ZTe_OK : ZTe_NOTAVAILABLE;
 }
 
-#define PARENT_OR_RETURN(e, create, var)                           \
-    ConfigValue* var = nullptr;                                    \
-    if (const ZTresult r_ = ParentElement(e, create, &var); r_ != ZTe_OK) \
-        return r_
+#define PARENT_OR_RETURN(e, create, var)                                                                     \
+    ConfigValue* var = nullptr;                                                                              \
+    if (const ZTresult r_ = ParentElement(e, create, &var); r_ != ZTe_OK)                                    \
+    return r_
 
 // --- The persistence service -------------------------------------------------------------
 
@@ -230,10 +237,17 @@ ZTresult Service_Start(void*, const char* name, int32_t kind) noexcept
         return ZTe_NOACCESS;
     int k;
     switch (kind) {
-    case ZT_PERSIST_ATOM: k = CONFIG_ATOM; break;
-    case ZT_PERSIST_HASH: k = CONFIG_HASH; break;
-    case ZT_PERSIST_LIST: k = CONFIG_LIST; break;
-    default: return ZTe_INVALIDARG;
+    case ZT_PERSIST_ATOM:
+        k = CONFIG_ATOM;
+        break;
+    case ZT_PERSIST_HASH:
+        k = CONFIG_HASH;
+        break;
+    case ZT_PERSIST_LIST:
+        k = CONFIG_LIST;
+        break;
+    default:
+        return ZTe_INVALIDARG;
     }
     if (s.depth + 1 >= PERSIST_LEVELS)
         return ZTe_OUTOFBOUNDS;
@@ -305,7 +319,8 @@ ZTresult Entry_Select(void* self, uint32_t index) noexcept
             e->selected = ConfigFindAtom(parent, e->parm, 0);
             return e->selected ? ZTe_OK : ZTe_OUTOFBOUNDS;
         }
-        const int n = e->kind == CONFIG_LIST ? ConfigListCount(parent, e->parm) : ConfigHashCount(parent, e->parm);
+        const int n =
+            e->kind == CONFIG_LIST ? ConfigListCount(parent, e->parm) : ConfigHashCount(parent, e->parm);
         if (index >= static_cast<uint32_t>(n))
             return ZTe_OUTOFBOUNDS;
         e->selected = e->kind == CONFIG_LIST ? ConfigListByIndex(parent, e->parm, static_cast<int>(index))
@@ -335,7 +350,8 @@ ZTresult Entry_Append(void* self) noexcept
     return CkptBoundary([&]() -> ZTresult {
         PARENT_OR_RETURN(e, 1, parent);
         ClearSelection(e);
-        e->selected = e->kind == CONFIG_LIST ? ConfigListAppend(parent, e->parm) : ConfigFindAtom(parent, e->parm, 1);
+        e->selected =
+            e->kind == CONFIG_LIST ? ConfigListAppend(parent, e->parm) : ConfigFindAtom(parent, e->parm, 1);
         return e->selected ? ZTe_OK : ZTe_NOACCESS;
     });
 }
@@ -484,7 +500,8 @@ ZTresult Attr_GetString(void* self, uint32_t index, char* buffer, int32_t size) 
 
 ZTresult Attr_SetString(void* self, uint32_t index, const char* text) noexcept
 {
-    return WithElement(self, index, EXOKIND_STRING, [&](ConfigValue* v) { return ConfigSet(v, text ? text : ""); });
+    return WithElement(self, index, EXOKIND_STRING,
+                       [&](ConfigValue* v) { return ConfigSet(v, text ? text : ""); });
 }
 
 IZtPersistServiceTable s_serviceTable;

@@ -251,8 +251,8 @@ void PlugDatabaseDeclare()
     s_db.autoScan = ConfigAddParm(s_db.root, "AutoScan", CONFIG_LIST, "s");
     s_db.scanTime = ConfigAddParm(s_db.root, "ScanTime", CONFIG_HASH, "ss");
     s_db.init = ConfigAddParm(s_db.root, "Init", CONFIG_ATOM, "i");
-    if (!s_db.root || !s_db.server || !s_db.module || !s_db.direct || !s_db.tag || !s_db.autoScan ||
-        !s_db.scanTime || !s_db.init)
+    if (!s_db.root || !s_db.server || !s_db.module || !s_db.direct || !s_db.tag || !s_db.autoScan
+        || !s_db.scanTime || !s_db.init)
         CkptRecover(ZTe_STARTUP);
     ConfigSetSyncFunc(s_db.root, Sync);
 }

@@ -51,11 +51,11 @@ struct ServerRecord
 struct ModuleRecord
 {
     ListNode link;
-    char* path;          // relative to the default module folder when under it
-    void* module;        // IZtModule while loaded
-    OrdArray live;       // instance interfaces made through the host
-    int32_t age;         // module loads since this one was last loaded
-    void* context;       // its "global" object, once made
+    char* path;    // relative to the default module folder when under it
+    void* module;  // IZtModule while loaded
+    OrdArray live; // instance interfaces made through the host
+    int32_t age;   // module loads since this one was last loaded
+    void* context; // its "global" object, once made
 };
 
 struct HostState
@@ -70,12 +70,12 @@ struct HostState
     HostUsernameFn username;
     HostMissingFn missing;
     void* missingData;
-    int32_t tagsOnly;  // an instance is being made only for its tags
+    int32_t tagsOnly;            // an instance is being made only for its tags
     char folder[HOST_PATH_SIZE]; // the default module folder
-    int32_t threshold; // idle modules unload after threshold x modules loads; -1 off
-    ModuleRecord* current; // the module whose servers are being added
+    int32_t threshold;           // idle modules unload after threshold x modules loads; -1 off
+    ModuleRecord* current;       // the module whose servers are being added
     HostListRecord* loaders;
-    int32_t scanLog;   // the "dtbFileScanLog" channel
+    int32_t scanLog; // the "dtbFileScanLog" channel
     const ZtGUID* moduleGuid;
     const ZtGUID* loaderGuid;
     const ZtGUID* saverGuid;

@@ -207,7 +207,8 @@ int LoaderTest(void* data, ServerRecord* server, void* instance)
         s_stack[s_depth++] = request;
         CallbackScope scope{request, loader};
         if (log) {
-            DBprintf("DTBFileScanLog -   Tripping client callback for recognized file \"%s\"...", request->path);
+            DBprintf("DTBFileScanLog -   Tripping client callback for recognized file \"%s\"...",
+                     request->path);
             start = MSRuntime();
         }
         r = request->callback(request->data, request);
@@ -407,8 +408,9 @@ ZTresult LoaderLoadData(void* destination)
     if (!request || !request->instance)
         return ZTe_FAILED;
     auto* loader = static_cast<IZtLoader*>(request->instance);
-    const ZTresult r = loader->table->LoadInto ? loader->table->LoadInto(request->instance, request, destination)
-                                               : ZTe_NOTIMPL;
+    const ZTresult r = loader->table->LoadInto
+        ? loader->table->LoadInto(request->instance, request, destination)
+        : ZTe_NOTIMPL;
     request->result = r;
     if (ZT_FAILED(r))
         CkptRecover(r);

@@ -124,8 +124,8 @@ void RegisterGuids()
     g_host.factoryGuid = GUIDSetAlias("factory", ZT_GUID_FACTORY);
     g_host.contextGuid = GUIDLookup(ZT_GUID_NEEDCONTEXT);
     g_host.tagsGuid = GUIDLookup(ZT_GUID_TAGDESCRIPTION);
-    if (!g_host.serviceGuid || !g_host.moduleGuid || !g_host.loaderGuid || !g_host.saverGuid ||
-        !g_host.factoryGuid || !g_host.contextGuid || !g_host.tagsGuid)
+    if (!g_host.serviceGuid || !g_host.moduleGuid || !g_host.loaderGuid || !g_host.saverGuid
+        || !g_host.factoryGuid || !g_host.contextGuid || !g_host.tagsGuid)
         CkptRecover(ZTe_STARTUP);
     GUIDSetClass("module", "module");
 }

@@ -29,7 +29,8 @@ struct HostLock
 
 int CompareClass(const void* key, const void* element)
 {
-    return GUIDCompare(static_cast<const ZtGUID*>(key), &static_cast<const ServerClassRecord*>(element)->klass);
+    return GUIDCompare(static_cast<const ZtGUID*>(key),
+                       &static_cast<const ServerClassRecord*>(element)->klass);
 }
 
 int CompareServer(const void* key, const void* element)

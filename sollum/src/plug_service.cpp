@@ -36,7 +36,8 @@ void FactoryFree(void* data)
 void* MakeFactory(ServerRecord* s)
 {
     PlugServerAddRef(s);
-    void* object = CkptGuard<void*>(nullptr, [&] { return XObjectAllocate("factory", s, g_host.factoryGuid); });
+    void* object =
+        CkptGuard<void*>(nullptr, [&] { return XObjectAllocate("factory", s, g_host.factoryGuid); });
     if (!object)
         PlugServerRelease(s);
     return object;
@@ -122,8 +123,8 @@ ZTresult Factory_Spawn(void* self, void** out) noexcept
 }
 
 IZtFactoryTable s_factoryTable = {
-    nullptr,         nullptr,          nullptr,       Factory_Name,       Factory_UserName, Factory_Class,
-    Factory_Module,  Factory_InfoTag,  Factory_TagCount, Factory_TagByIndex, Factory_Spawn,
+    nullptr,        nullptr,         nullptr,          Factory_Name,       Factory_UserName, Factory_Class,
+    Factory_Module, Factory_InfoTag, Factory_TagCount, Factory_TagByIndex, Factory_Spawn,
 };
 
 // --- Script query -------------------------------------------------------------------
@@ -137,7 +138,7 @@ struct QueryData
 };
 
 const char* const kAttributes[] = {
-    "classes",     "class.servers",  "servers",           "server.name", "server.userName",
+    "classes",      "class.servers", "servers",        "server.name",        "server.userName",
     "server.class", "server.module", "server.infoTag", "server.infoTagList", "defaultPath",
 };
 
@@ -252,7 +253,8 @@ ZTresult Query_Query(void* self, const char* attribute, void* array) noexcept
         if (!defaultPath) {
             const char* typeName = nullptr;
             auto* va = static_cast<IZtValueArray*>(array);
-            if (ZT_FAILED(va->table->TypeName(array, &typeName)) || !typeName || strcmp(typeName, "string") != 0)
+            if (ZT_FAILED(va->table->TypeName(array, &typeName)) || !typeName
+                || strcmp(typeName, "string") != 0)
                 return ZTe_QUERY_MISMATCHED_TYPE;
         }
         if (!attribute || !*attribute) {
@@ -402,9 +404,18 @@ int32_t Service_SpawningForReal(void*) noexcept
 }
 
 IZtHostServiceTable s_serviceTable = {
-    nullptr,         nullptr,           nullptr,           Service_ScriptQuery, Service_Lookup,
-    Service_Test,    Service_Count,     Service_ByIndex,   Service_Index,       Service_AddServer,
-    Service_DefaultPath, Service_SpawningForReal,
+    nullptr,
+    nullptr,
+    nullptr,
+    Service_ScriptQuery,
+    Service_Lookup,
+    Service_Test,
+    Service_Count,
+    Service_ByIndex,
+    Service_Index,
+    Service_AddServer,
+    Service_DefaultPath,
+    Service_SpawningForReal,
 };
 
 // --- External value types -----------------------------------------------------------
@@ -438,7 +449,9 @@ void ReleaseFace(void* face)
 struct FaceRef
 {
     void* face;
-    FaceRef(void* value, const char* guidText) : face(Face(value, guidText)) {}
+    FaceRef(void* value, const char* guidText)
+        : face(Face(value, guidText))
+    {}
     ~FaceRef() { ReleaseFace(face); }
     FaceRef(const FaceRef&) = delete;
     FaceRef& operator=(const FaceRef&) = delete;
@@ -622,8 +635,8 @@ void PlugServiceInstall(int fresh)
     XCOMAddInterface("factory", g_host.factoryGuid, &s_factoryTable);
     XCOMDefineObject("hostservice.sq", QueryReference);
     const ZtGUID* query = GUIDSetAlias("scriptquery", ZT_GUID_SCRIPTQUERY);
-    if (!query || !XCOMAddInterface("hostservice.sq", query, &s_queryTable) ||
-        !XCOMAddInterface("global", g_host.serviceGuid, &s_serviceTable))
+    if (!query || !XCOMAddInterface("hostservice.sq", query, &s_queryTable)
+        || !XCOMAddInterface("global", g_host.serviceGuid, &s_serviceTable))
         CkptRecover(ZTe_STARTUP);
 }
 

@@ -107,7 +107,11 @@ void Sweep(Port* port)
 struct DeliveryScope
 {
     Port* port;
-    explicit DeliveryScope(Port* p) : port(p) { port->depth++; }
+    explicit DeliveryScope(Port* p)
+        : port(p)
+    {
+        port->depth++;
+    }
     ~DeliveryScope()
     {
         if (--port->depth == 0 && port->removalPending)
@@ -206,7 +210,8 @@ Port* MakeNamedPort(ListHeader* list, const char* name)
 {
     return CkptInner<Port*>(nullptr, [&] {
         Port* port = PortCreate(nullptr, nullptr, nullptr);
-        CkptArm1(0, [](void* p) { FreePort(static_cast<Port*>(p)); }, port);
+        CkptArm1(
+            0, [](void* p) { FreePort(static_cast<Port*>(p)); }, port);
         port->name = StringCopy(name);
         AddTail(list, &port->link);
         return port;
@@ -289,8 +294,8 @@ ZTresult ListenerDetach(void* self, void* object) noexcept
     });
 }
 
-IZtPortServiceTable s_serviceTable = {nullptr, nullptr, nullptr, ServiceReserved, ServiceAttachAll,
-                                      ServiceDetachAll};
+IZtPortServiceTable s_serviceTable = {nullptr,         nullptr,          nullptr,
+                                      ServiceReserved, ServiceAttachAll, ServiceDetachAll};
 IZtPortTable s_portTable = {nullptr, nullptr, nullptr, ListenerAttach, ListenerDetach};
 
 void DestroyQueueLock()

@@ -379,7 +379,8 @@ Stepper* StepperCreate(int32_t priority, StepperFn startFn, MTThreadFn threadFn,
     });
 }
 
-void StepperStateFuncs(Stepper* stepper, StepperActionFn stopFn, StepperActionFn suspendFn, StepperActionFn resumeFn)
+void StepperStateFuncs(Stepper* stepper, StepperActionFn stopFn, StepperActionFn suspendFn,
+                       StepperActionFn resumeFn)
 {
     stepper->stop = stopFn;
     stepper->suspend = suspendFn;

@@ -23,16 +23,16 @@ ZtModuleCount s_module;
 
 const char* ReadTypeName(int mode)
 {
-    return mode == BLK_MODE_TEXT ? "block.readtext"
-           : (mode == BLK_MODE_XML || mode == BLK_MODE_XML_DECL) ? "block.readxml"
-                                                                 : "block.readbin";
+    return mode == BLK_MODE_TEXT                              ? "block.readtext"
+        : (mode == BLK_MODE_XML || mode == BLK_MODE_XML_DECL) ? "block.readxml"
+                                                              : "block.readbin";
 }
 
 const char* WriteTypeName(int mode)
 {
-    return mode == BLK_MODE_TEXT ? "block.writetext"
-           : (mode == BLK_MODE_XML || mode == BLK_MODE_XML_DECL) ? "block.writexml"
-                                                                 : "block.writebin";
+    return mode == BLK_MODE_TEXT                              ? "block.writetext"
+        : (mode == BLK_MODE_XML || mode == BLK_MODE_XML_DECL) ? "block.writexml"
+                                                              : "block.writebin";
 }
 
 bool IsBinary(int mode)
@@ -256,7 +256,8 @@ int64_t BinRead(BlockReader* r, int size, int64_t want, bool exact, void* buffer
             got /= 8;
             if (swap)
                 for (int32_t i = 0; i < got; ++i)
-                    std::reverse(static_cast<uint8_t*>(buffer) + i * 8, static_cast<uint8_t*>(buffer) + i * 8 + 8);
+                    std::reverse(static_cast<uint8_t*>(buffer) + i * 8,
+                                 static_cast<uint8_t*>(buffer) + i * 8 + 8);
         }
     } else if (size == 4) {
         got = s->readU4(s, buffer, static_cast<int32_t>(want));
@@ -449,12 +450,16 @@ void DefineTypes()
     {
         const char* name;
         IZtBlockReadTable* table;
-    } readers[] = {{"block.readbin", &g_blkReadBin}, {"block.readtext", &g_blkReadText}, {"block.readxml", &g_blkReadXml}};
+    } readers[] = {{"block.readbin", &g_blkReadBin},
+                   {"block.readtext", &g_blkReadText},
+                   {"block.readxml", &g_blkReadXml}};
     const struct
     {
         const char* name;
         IZtBlockWriteTable* table;
-    } writers[] = {{"block.writebin", &g_blkWriteBin}, {"block.writetext", &g_blkWriteText}, {"block.writexml", &g_blkWriteXml}};
+    } writers[] = {{"block.writebin", &g_blkWriteBin},
+                   {"block.writetext", &g_blkWriteText},
+                   {"block.writexml", &g_blkWriteXml}};
     for (const auto& t : readers) {
         XCOMDefineObject(t.name, ReaderReference);
         XCOMAddInterface(t.name, readGuid, t.table);
@@ -502,16 +507,40 @@ int Raised(ZTresult code)
 // --- Shared helpers ---------------------------------------------------------------
 
 IZtBlockReadTable g_blkReadBin = {
-    nullptr,          nullptr,          nullptr,          BinFind,          BinEndBlock,
-    ReaderDepth,      BinReadValues<BK_I1>, BinReadValues<BK_I2>, BinReadValues<BK_I4>, BinReadValues<BK_U1>,
-    BinReadValues<BK_U2>, BinReadValues<BK_U4>, BinReadValues<BK_FP>, BinReadValues<BK_FP8>, BinReadString,
+    nullptr,
+    nullptr,
+    nullptr,
+    BinFind,
+    BinEndBlock,
+    ReaderDepth,
+    BinReadValues<BK_I1>,
+    BinReadValues<BK_I2>,
+    BinReadValues<BK_I4>,
+    BinReadValues<BK_U1>,
+    BinReadValues<BK_U2>,
+    BinReadValues<BK_U4>,
+    BinReadValues<BK_FP>,
+    BinReadValues<BK_FP8>,
+    BinReadString,
     BinReadIdentifier,
 };
 
 IZtBlockWriteTable g_blkWriteBin = {
-    nullptr,           nullptr,           nullptr,           BinBegin,          BinEnd,
-    WriterDepth,       BinWriteValues<BK_I1>, BinWriteValues<BK_I2>, BinWriteValues<BK_I4>, BinWriteValues<BK_U1>,
-    BinWriteValues<BK_U2>, BinWriteValues<BK_U4>, BinWriteValues<BK_FP>, BinWriteValues<BK_FP8>, BinWriteString,
+    nullptr,
+    nullptr,
+    nullptr,
+    BinBegin,
+    BinEnd,
+    WriterDepth,
+    BinWriteValues<BK_I1>,
+    BinWriteValues<BK_I2>,
+    BinWriteValues<BK_I4>,
+    BinWriteValues<BK_U1>,
+    BinWriteValues<BK_U2>,
+    BinWriteValues<BK_U4>,
+    BinWriteValues<BK_FP>,
+    BinWriteValues<BK_FP8>,
+    BinWriteString,
     BinWriteIdentifier,
 };
 
@@ -561,14 +590,27 @@ int BlkFormatValue(int kind, const void* values, int index, char* out, int size)
     std::to_chars_result r{};
     char* end = out + size - 1;
     switch (kind) {
-    case BK_I1: r = std::to_chars(out, end, static_cast<const int8_t*>(values)[index]); break;
-    case BK_I2: r = std::to_chars(out, end, static_cast<const int16_t*>(values)[index]); break;
-    case BK_I4: r = std::to_chars(out, end, static_cast<const int32_t*>(values)[index]); break;
-    case BK_U1: r = std::to_chars(out, end, static_cast<const uint8_t*>(values)[index], 16); break;
-    case BK_U2: r = std::to_chars(out, end, static_cast<const uint16_t*>(values)[index], 16); break;
-    case BK_U4: r = std::to_chars(out, end, static_cast<const uint32_t*>(values)[index], 16); break;
+    case BK_I1:
+        r = std::to_chars(out, end, static_cast<const int8_t*>(values)[index]);
+        break;
+    case BK_I2:
+        r = std::to_chars(out, end, static_cast<const int16_t*>(values)[index]);
+        break;
+    case BK_I4:
+        r = std::to_chars(out, end, static_cast<const int32_t*>(values)[index]);
+        break;
+    case BK_U1:
+        r = std::to_chars(out, end, static_cast<const uint8_t*>(values)[index], 16);
+        break;
+    case BK_U2:
+        r = std::to_chars(out, end, static_cast<const uint16_t*>(values)[index], 16);
+        break;
+    case BK_U4:
+        r = std::to_chars(out, end, static_cast<const uint32_t*>(values)[index], 16);
+        break;
     case BK_FP:
-        r = std::to_chars(out, end, double{static_cast<const float*>(values)[index]}, std::chars_format::general, 6);
+        r = std::to_chars(out, end, double{static_cast<const float*>(values)[index]},
+                          std::chars_format::general, 6);
         break;
     default:
         r = std::to_chars(out, end, static_cast<const double*>(values)[index], std::chars_format::general, 6);
@@ -662,9 +704,11 @@ IZtBlockRead* BlkReadCreateLevels(ReadStream* stream, int mode, int fourByteLeve
         r->fourByteLevels = fourByteLevels;
         if (mode == BLK_MODE_XML || mode == BLK_MODE_XML_DECL) {
             BlkXmlInputCreate(r);
-            CkptArm1(0, [](void* p) { BlkXmlInputFree(static_cast<BlockReader*>(p)); }, r);
+            CkptArm1(
+                0, [](void* p) { BlkXmlInputFree(static_cast<BlockReader*>(p)); }, r);
         }
-        return static_cast<IZtBlockRead*>(XObjectAllocate(ReadTypeName(mode), r, GUIDLookup(ZT_GUID_BLOCKREAD)));
+        return static_cast<IZtBlockRead*>(
+            XObjectAllocate(ReadTypeName(mode), r, GUIDLookup(ZT_GUID_BLOCKREAD)));
     });
 }
 

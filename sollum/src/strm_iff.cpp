@@ -123,8 +123,8 @@ uint32_t IFFRParse(IFFReader* r, const uint32_t* stopList)
             r->started = 1;
             const BlockDesc form[] = {{kForm, "FORM"}, {0, nullptr}};
             uint32_t type = 0;
-            if (BlkFindBlock(b, form, ZT_BLOCKFIND_NEXT) != kForm || BlkReadU4(b, &type, -1) != 1 ||
-                type != r->formType) {
+            if (BlkFindBlock(b, form, ZT_BLOCKFIND_NEXT) != kForm || BlkReadU4(b, &type, -1) != 1
+                || type != r->formType) {
                 r->failed = 1;
                 return 0;
             }

@@ -89,8 +89,8 @@ struct BlockReader
     RLevel levels[BLK_MAX_LEVELS];
     int depth;
     int fourByteLevels;
-    int64_t position; // bytes consumed through the reader
-    int state;        // XML: 0 content, 1 start tag, 2 attribute value
+    int64_t position;   // bytes consumed through the reader
+    int state;          // XML: 0 content, 1 start tag, 2 attribute value
     int lineHasContent; // text: the current line already has content
     XmlInput* xml;
 };

@@ -142,7 +142,8 @@ RefTab* RefTabCreate(void)
 {
     return CkptInner<RefTab*>(nullptr, [] {
         auto* t = static_cast<RefTab*>(StdAlloc(sizeof(RefTab)));
-        CkptArm1(0, [](void* p) { RefTabDestroy(static_cast<RefTab*>(p)); }, t);
+        CkptArm1(
+            0, [](void* p) { RefTabDestroy(static_cast<RefTab*>(p)); }, t);
         t->pointers = HashCreate(HashPtrRec);
         t->ids = HashCreate(HashIdRec);
         t->pointerZone = BZCreate(sizeof(PtrRec));

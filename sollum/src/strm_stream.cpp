@@ -81,7 +81,8 @@ int32_t FileReadElements(ReadStream* s, void* buffer, int32_t count, int size, b
         return 0;
     return Latching(s, [&]() -> int32_t {
         FileSource* src = FileSrc(s);
-        if (fread(buffer, static_cast<size_t>(size), static_cast<size_t>(n), src->file) < static_cast<size_t>(n))
+        if (fread(buffer, static_cast<size_t>(size), static_cast<size_t>(n), src->file)
+            < static_cast<size_t>(n))
             CkptRecover(ZTe_IO_ERROR);
         s->remaining -= n * size;
         if (swap)
@@ -341,8 +342,8 @@ void FileWriteRaw(WriteStream* s, const void* data, int32_t count, int size)
 {
     if (count <= 0)
         return;
-    if (fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), FileOf(s)) <
-        static_cast<size_t>(count))
+    if (fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), FileOf(s))
+        < static_cast<size_t>(count))
         CkptRecover(ZTe_IO_ERROR);
     Advance(s, static_cast<int64_t>(count) * size);
 }
@@ -429,7 +430,8 @@ WriteStream* OpenWrite(const char* path, const char* fileMode)
         return nullptr;
     return CkptInner<WriteStream*>(nullptr, [&] {
         if (!toStdout)
-            CkptArm1(0, [](void* file) { fclose(static_cast<FILE*>(file)); }, f);
+            CkptArm1(
+                0, [](void* file) { fclose(static_cast<FILE*>(file)); }, f);
         auto* s = static_cast<WriteStream*>(StdAlloc(sizeof(WriteStream)));
         s->sink = f;
         s->close = FileWriteClose;
@@ -554,7 +556,8 @@ ReadStream* FileStrmReadOpen(const char* path, void* monitor)
         return nullptr;
     }
     return CkptInner<ReadStream*>(nullptr, [&] {
-        CkptArm1(0, [](void* file) { fclose(static_cast<FILE*>(file)); }, f);
+        CkptArm1(
+            0, [](void* file) { fclose(static_cast<FILE*>(file)); }, f);
         auto* fs = static_cast<FileReadStream*>(StdAlloc(sizeof(FileReadStream)));
         CkptArm2PS(0, StdFreeArm, fs, sizeof(FileReadStream));
         ReadStream* s = &fs->stream;

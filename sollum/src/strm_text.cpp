@@ -275,8 +275,7 @@ bool TextToken(BlockReader* r, char* token)
 
 void SkipRestOfLine(BlockReader* r)
 {
-    for (int c = ReadChar(r); c >= 0 && c != '\n'; c = ReadChar(r)) {
-    }
+    for (int c = ReadChar(r); c >= 0 && c != '\n'; c = ReadChar(r)) {}
 }
 
 void LeaveTextBlock(BlockReader* r)

@@ -133,10 +133,18 @@ void PutEscaped(BlockWriter* w, const char* text)
         const char* entity = nullptr;
         const char* special = nullptr;
         switch (*p) {
-        case '"': entity = "&quot;"; break;
-        case '&': entity = "&amp;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
         default:
             if (StartsWith(p, special7)) {
                 entity = "&trade;";
@@ -454,8 +462,7 @@ bool SkipStartTagRest(BlockReader* r)
         if (c < 0)
             return true;
         if (c == '"' || c == '\'') {
-            for (int q = Take(r); q >= 0 && q != c; q = Take(r)) {
-            }
+            for (int q = Take(r); q >= 0 && q != c; q = Take(r)) {}
         } else if (c == '/' && Peek(r) == '>') {
             Take(r);
             return true;
@@ -473,7 +480,8 @@ void SkipContent(BlockReader* r)
     int depth = 1;
     for (;;) {
         switch (NextTag(r, name)) {
-        case TAG_NONE: return;
+        case TAG_NONE:
+            return;
         case TAG_START:
             if (!SkipStartTagRest(r))
                 ++depth;
@@ -483,9 +491,15 @@ void SkipContent(BlockReader* r)
             if (--depth == 0)
                 return;
             break;
-        case TAG_PI: SkipPast(r, "?>"); break;
-        case TAG_COMMENT: SkipPast(r, "-->"); break;
-        case TAG_DECL: SkipPast(r, ">"); break;
+        case TAG_PI:
+            SkipPast(r, "?>");
+            break;
+        case TAG_COMMENT:
+            SkipPast(r, "-->");
+            break;
+        case TAG_DECL:
+            SkipPast(r, ">");
+            break;
         }
     }
 }
@@ -545,7 +559,8 @@ ZTresult XmlFind(void* self, const ZtBlockDesc* list, int32_t flags, uint32_t* i
                 continue;
             }
             switch (NextTag(r, name)) {
-            case TAG_NONE: return ZTe_FALSE;
+            case TAG_NONE:
+                return ZTe_FALSE;
             case TAG_END:
                 SkipPast(r, ">");
                 if (r->depth >= 0 && strcmp(name, r->levels[r->depth].name) == 0)
@@ -560,9 +575,15 @@ ZTresult XmlFind(void* self, const ZtBlockDesc* list, int32_t flags, uint32_t* i
                 if (!SkipStartTagRest(r))
                     SkipContent(r);
                 break;
-            case TAG_PI: SkipPast(r, "?>"); break;
-            case TAG_COMMENT: SkipPast(r, "-->"); break;
-            case TAG_DECL: SkipPast(r, ">"); break;
+            case TAG_PI:
+                SkipPast(r, "?>");
+                break;
+            case TAG_COMMENT:
+                SkipPast(r, "-->");
+                break;
+            case TAG_DECL:
+                SkipPast(r, ">");
+                break;
             }
         }
     });

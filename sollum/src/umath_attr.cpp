@@ -96,7 +96,8 @@ const char* AttribIDName(IZtAttributes* a, int index)
 
 const char* AttribName(void* object, int index)
 {
-    return WithAttributes<const char*>(object, nullptr, [&](IZtAttributes* a) { return AttribIDName(a, index); });
+    return WithAttributes<const char*>(object, nullptr,
+                                       [&](IZtAttributes* a) { return AttribIDName(a, index); });
 }
 
 int AttribIDLookup(IZtAttributes* a, const char* name)
@@ -129,7 +130,8 @@ const char* AttribIDTypeName(IZtAttributes* a, int index)
 
 const char* AttribTypeName(void* object, int index)
 {
-    return WithAttributes<const char*>(object, nullptr, [&](IZtAttributes* a) { return AttribIDTypeName(a, index); });
+    return WithAttributes<const char*>(object, nullptr,
+                                       [&](IZtAttributes* a) { return AttribIDTypeName(a, index); });
 }
 
 const TextHint* AttribIDHints(IZtAttributes* a, int index)
@@ -139,7 +141,8 @@ const TextHint* AttribIDHints(IZtAttributes* a, int index)
 
 const TextHint* AttribHints(void* object, int index)
 {
-    return WithAttributes<const TextHint*>(object, nullptr, [&](IZtAttributes* a) { return AttribIDHints(a, index); });
+    return WithAttributes<const TextHint*>(object, nullptr,
+                                           [&](IZtAttributes* a) { return AttribIDHints(a, index); });
 }
 
 ExoType* AttribIDExoType(IZtAttributes* a, int index)
@@ -150,7 +153,8 @@ ExoType* AttribIDExoType(IZtAttributes* a, int index)
 
 ExoType* AttribExoType(void* object, int index)
 {
-    return WithAttributes<ExoType*>(object, nullptr, [&](IZtAttributes* a) { return AttribIDExoType(a, index); });
+    return WithAttributes<ExoType*>(object, nullptr,
+                                    [&](IZtAttributes* a) { return AttribIDExoType(a, index); });
 }
 
 namespace {
@@ -160,8 +164,12 @@ int GetByType(IZtAttributes* a, int index, void* out, ZTresult* code)
 {
     const uint32_t i = static_cast<uint32_t>(index);
     switch (AttribIDType(a, index)) {
-    case EXOKIND_INTEGER: *code = a->table->GetInt(a, i, static_cast<int32_t*>(out)); return 1;
-    case EXOKIND_FLOAT: *code = a->table->GetFlt(a, i, static_cast<double*>(out)); return 1;
+    case EXOKIND_INTEGER:
+        *code = a->table->GetInt(a, i, static_cast<int32_t*>(out));
+        return 1;
+    case EXOKIND_FLOAT:
+        *code = a->table->GetFlt(a, i, static_cast<double*>(out));
+        return 1;
     case EXOKIND_STRING: {
         auto* buf = static_cast<ExoTextBuf*>(out);
         *code = a->table->GetString(a, i, buf->buffer, buf->length);
@@ -196,9 +204,15 @@ int AttribIDSet(IZtAttributes* a, int index, const void* raw)
     return CkptInner<int>(0, [&] {
         const uint32_t i = static_cast<uint32_t>(index);
         switch (AttribIDType(a, index)) {
-        case EXOKIND_INTEGER: CkptRecover(a->table->SetInt(a, i, *static_cast<const int32_t*>(raw))); break;
-        case EXOKIND_FLOAT: CkptRecover(a->table->SetFlt(a, i, *static_cast<const double*>(raw))); break;
-        case EXOKIND_STRING: CkptRecover(a->table->SetString(a, i, static_cast<const char*>(raw))); break;
+        case EXOKIND_INTEGER:
+            CkptRecover(a->table->SetInt(a, i, *static_cast<const int32_t*>(raw)));
+            break;
+        case EXOKIND_FLOAT:
+            CkptRecover(a->table->SetFlt(a, i, *static_cast<const double*>(raw)));
+            break;
+        case EXOKIND_STRING:
+            CkptRecover(a->table->SetString(a, i, static_cast<const char*>(raw)));
+            break;
         case EXOKIND_OTHER: {
             IZtValue* wrapper = TemporaryWrapper(a, index, raw);
             IZtValue* target = ValueObject(a, index, 1);
@@ -208,7 +222,8 @@ int AttribIDSet(IZtAttributes* a, int index, const void* raw)
             CkptRecover(target->table->Copy(target, wrapper));
             break;
         }
-        default: CkptRecover(ZTe_FAILED);
+        default:
+            CkptRecover(ZTe_FAILED);
         }
         return 0;
     });
@@ -260,7 +275,9 @@ int AttribIDCompare(IZtAttributes* a, int index, const void* raw)
             CkptRecover(target->table->Compare(target, wrapper, &order));
             return static_cast<int>(order);
         }
-        default: CkptRecover(ZTe_FAILED); return -1;
+        default:
+            CkptRecover(ZTe_FAILED);
+            return -1;
         }
     });
 }
@@ -277,7 +294,8 @@ int AttribIDValueID(IZtAttributes* a, int index, void** out, int writable)
 
 int AttribValueID(void* object, int index, void** out, int writable)
 {
-    return WithAttributes(object, 0, [&](IZtAttributes* a) { return AttribIDValueID(a, index, out, writable); });
+    return WithAttributes(object, 0,
+                          [&](IZtAttributes* a) { return AttribIDValueID(a, index, out, writable); });
 }
 
 void* AttribIDWrapValue(IZtAttributes* a, int index, int writable)
@@ -296,7 +314,8 @@ void* AttribIDWrapValue(IZtAttributes* a, int index, int writable)
 
 void* AttribWrapValue(void* object, int index, int writable)
 {
-    return WithAttributes<void*>(object, nullptr, [&](IZtAttributes* a) { return AttribIDWrapValue(a, index, writable); });
+    return WithAttributes<void*>(object, nullptr,
+                                 [&](IZtAttributes* a) { return AttribIDWrapValue(a, index, writable); });
 }
 
 int ValueObjEncode(void* value, int display, char* buffer, int length)
@@ -331,7 +350,8 @@ int AttribIDEncode(IZtAttributes* a, int index, char* buffer, int length)
 
 int AttribEncode(void* object, int index, char* buffer, int length)
 {
-    return WithAttributes(object, 0, [&](IZtAttributes* a) { return AttribIDEncode(a, index, buffer, length); });
+    return WithAttributes(object, 0,
+                          [&](IZtAttributes* a) { return AttribIDEncode(a, index, buffer, length); });
 }
 
 int AttribCopyAll(void* destination, void* source)
@@ -391,7 +411,8 @@ int AttribCopyAll(void* destination, void* source)
                     CkptRecover(to->table->Copy(to, from));
                 });
                 break;
-            default: CkptRecover(ZTe_FAILED);
+            default:
+                CkptRecover(ZTe_FAILED);
             }
         }
         if (count == AttribIDCount(dst))

@@ -163,10 +163,17 @@ ZTresult Dyn_GetInt(void* self, uint32_t index, int32_t* out) noexcept
         return ZTe_OUTOFBOUNDS;
     void* raw = RawOf(e->type, e->value);
     switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER: *out = *static_cast<int32_t*>(raw); return ZTe_OK;
-    case EXOKIND_FLOAT: *out = Truncate(*static_cast<double*>(raw)); return ZTe_OK;
-    case EXOKIND_STRING: *out = Truncate(strtod(static_cast<char*>(raw), nullptr)); return ZTe_OK;
-    default: return ZTe_FAILED;
+    case EXOKIND_INTEGER:
+        *out = *static_cast<int32_t*>(raw);
+        return ZTe_OK;
+    case EXOKIND_FLOAT:
+        *out = Truncate(*static_cast<double*>(raw));
+        return ZTe_OK;
+    case EXOKIND_STRING:
+        *out = Truncate(strtod(static_cast<char*>(raw), nullptr));
+        return ZTe_OK;
+    default:
+        return ZTe_FAILED;
     }
 }
 
@@ -177,9 +184,14 @@ ZTresult Dyn_SetInt(void* self, uint32_t index, int32_t value) noexcept
         return ZTe_OUTOFBOUNDS;
     void* raw = RawOf(e->type, e->value);
     switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER: *static_cast<int32_t*>(raw) = value; return ZTe_OK;
-    case EXOKIND_FLOAT: *static_cast<double*>(raw) = value; return ZTe_OK;
-    default: return ZTe_FAILED;
+    case EXOKIND_INTEGER:
+        *static_cast<int32_t*>(raw) = value;
+        return ZTe_OK;
+    case EXOKIND_FLOAT:
+        *static_cast<double*>(raw) = value;
+        return ZTe_OK;
+    default:
+        return ZTe_FAILED;
     }
 }
 
@@ -190,10 +202,17 @@ ZTresult Dyn_GetFlt(void* self, uint32_t index, double* out) noexcept
         return ZTe_OUTOFBOUNDS;
     void* raw = RawOf(e->type, e->value);
     switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER: *out = *static_cast<int32_t*>(raw); return ZTe_OK;
-    case EXOKIND_FLOAT: *out = *static_cast<double*>(raw); return ZTe_OK;
-    case EXOKIND_STRING: *out = atof(static_cast<char*>(raw)); return ZTe_OK;
-    default: return ZTe_FAILED;
+    case EXOKIND_INTEGER:
+        *out = *static_cast<int32_t*>(raw);
+        return ZTe_OK;
+    case EXOKIND_FLOAT:
+        *out = *static_cast<double*>(raw);
+        return ZTe_OK;
+    case EXOKIND_STRING:
+        *out = atof(static_cast<char*>(raw));
+        return ZTe_OK;
+    default:
+        return ZTe_FAILED;
     }
 }
 
@@ -204,9 +223,14 @@ ZTresult Dyn_SetFlt(void* self, uint32_t index, double value) noexcept
         return ZTe_OUTOFBOUNDS;
     void* raw = RawOf(e->type, e->value);
     switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER: *static_cast<int32_t*>(raw) = Truncate(value); return ZTe_OK;
-    case EXOKIND_FLOAT: *static_cast<double*>(raw) = value; return ZTe_OK;
-    default: return ZTe_FAILED;
+    case EXOKIND_INTEGER:
+        *static_cast<int32_t*>(raw) = Truncate(value);
+        return ZTe_OK;
+    case EXOKIND_FLOAT:
+        *static_cast<double*>(raw) = value;
+        return ZTe_OK;
+    default:
+        return ZTe_FAILED;
     }
 }
 
@@ -234,8 +258,8 @@ ZTresult Dyn_SetString(void* self, uint32_t index, const char* text) noexcept
 }
 
 IZtAttributesTable s_dynTable = {
-    nullptr,      nullptr,    nullptr,       Dyn_Count,  Dyn_Name,   Dyn_Lookup, Dyn_Type,      Dyn_TypeName,
-    Dyn_Hints,    Dyn_Value,  Dyn_GetInt,    Dyn_SetInt, Dyn_GetFlt, Dyn_SetFlt, Dyn_GetString, Dyn_SetString,
+    nullptr,   nullptr,   nullptr,    Dyn_Count,  Dyn_Name,   Dyn_Lookup, Dyn_Type,      Dyn_TypeName,
+    Dyn_Hints, Dyn_Value, Dyn_GetInt, Dyn_SetInt, Dyn_GetFlt, Dyn_SetFlt, Dyn_GetString, Dyn_SetString,
 };
 
 // Adds an entry inside the caller's frame; answers its index.
@@ -340,9 +364,9 @@ ZTresult Array_GetText(void* self, uint32_t index, char* buffer, int32_t size) n
 }
 
 IZtValueArrayTable s_arrayTable = {
-    nullptr,        nullptr,       nullptr,       Array_Type,     Array_TypeName, Array_Count,
-    Array_Unused,   Array_Unused,  Array_Unused,  Array_AddFloat, Array_AddEmpty, Array_Unused,
-    Array_Unused,   Array_GetFloat, Array_GetText, Array_Unused,  Array_Unused,
+    nullptr,      nullptr,        nullptr,       Array_Type,     Array_TypeName, Array_Count,
+    Array_Unused, Array_Unused,   Array_Unused,  Array_AddFloat, Array_AddEmpty, Array_Unused,
+    Array_Unused, Array_GetFloat, Array_GetText, Array_Unused,   Array_Unused,
 };
 
 // --- "attr.wrap" ----------------------------------------------------------------
@@ -371,8 +395,9 @@ AttrWrap* WrapOf(void* self)
 
 void FreeWrap(AttrWrap* w)
 {
-    for (void* ifc : {static_cast<void*>(w->text), static_cast<void*>(w->rawText), static_cast<void*>(w->stream),
-                      static_cast<void*>(w->step), static_cast<void*>(w->value_), static_cast<void*>(w->attributes)})
+    for (void* ifc :
+         {static_cast<void*>(w->text), static_cast<void*>(w->rawText), static_cast<void*>(w->stream),
+          static_cast<void*>(w->step), static_cast<void*>(w->value_), static_cast<void*>(w->attributes)})
         if (ifc)
             XObjectRelease(ifc);
     if (w->value)
@@ -435,9 +460,15 @@ void Push(AttrWrap* w)
     const uint32_t i = static_cast<uint32_t>(w->index);
     void* raw = RawOf(w->type, w->value);
     switch (w->access) {
-    case EXOKIND_INTEGER: a->table->SetInt(a, i, *static_cast<int32_t*>(raw)); break;
-    case EXOKIND_FLOAT: a->table->SetFlt(a, i, *static_cast<double*>(raw)); break;
-    case EXOKIND_STRING: a->table->SetString(a, i, static_cast<char*>(raw)); break;
+    case EXOKIND_INTEGER:
+        a->table->SetInt(a, i, *static_cast<int32_t*>(raw));
+        break;
+    case EXOKIND_FLOAT:
+        a->table->SetFlt(a, i, *static_cast<double*>(raw));
+        break;
+    case EXOKIND_STRING:
+        a->table->SetString(a, i, static_cast<char*>(raw));
+        break;
     default: {
         void* object = nullptr;
         if (!ZT_FAILED(a->table->Value(a, i, &object, 1)) && object) {
@@ -491,7 +522,8 @@ ZTresult Wrap_Compare(void* self, void* other, int32_t* order) noexcept
 
 int32_t Wrap_Type(void* self) noexcept
 {
-    return Pulled(self, [&](AttrWrap* w) { return static_cast<ZTresult>(w->value_->table->Type(w->value_)); });
+    return Pulled(self,
+                  [&](AttrWrap* w) { return static_cast<ZTresult>(w->value_->table->Type(w->value_)); });
 }
 
 ZTresult Wrap_GetInt(void* self, int32_t* out) noexcept
@@ -577,7 +609,8 @@ ZTresult Wrap_RawEncode(void* self, char* buffer, int32_t size) noexcept
 
 ZTresult Wrap_RawDecode(void* self, const char* text) noexcept
 {
-    return PulledPushed(self, false, [&](AttrWrap* w) { return w->rawText->table->Decode(w->rawText, text); });
+    return PulledPushed(self, false,
+                        [&](AttrWrap* w) { return w->rawText->table->Decode(w->rawText, text); });
 }
 
 ZTresult Wrap_TextEncode(void* self, char* buffer, int32_t size) noexcept
@@ -590,11 +623,11 @@ ZTresult Wrap_TextDecode(void* self, const char* text) noexcept
     return PulledPushed(self, false, [&](AttrWrap* w) { return w->text->table->Decode(w->text, text); });
 }
 
-IZtValueTable s_wrapValue = {nullptr,      nullptr,      nullptr,      Wrap_Clone,     Wrap_Copy,
-                             Wrap_Compare, Wrap_Type,    Wrap_GetInt,  Wrap_SetInt,    Wrap_GetFlt,
+IZtValueTable s_wrapValue = {nullptr,      nullptr,        nullptr,        Wrap_Clone,   Wrap_Copy,
+                             Wrap_Compare, Wrap_Type,      Wrap_GetInt,    Wrap_SetInt,  Wrap_GetFlt,
                              Wrap_SetFlt,  Wrap_GetString, Wrap_SetString, Wrap_RawValue};
-IZtValueStepTable s_wrapStep = {nullptr,          nullptr,          nullptr,         Wrap_Step,
-                                Wrap_Detent,      Wrap_StepUnused5, Wrap_StepUnused6, Wrap_StepUnused7};
+IZtValueStepTable s_wrapStep = {nullptr,     nullptr,          nullptr,          Wrap_Step,
+                                Wrap_Detent, Wrap_StepUnused5, Wrap_StepUnused6, Wrap_StepUnused7};
 IZtValueStreamTable s_wrapStream = {nullptr, nullptr, nullptr, Wrap_Write, Wrap_Read};
 IZtValueTextTable s_wrapRawText = {nullptr, nullptr, nullptr, Wrap_RawEncode, Wrap_RawDecode};
 IZtValueTextTable s_wrapText = {nullptr, nullptr, nullptr, Wrap_TextEncode, Wrap_TextDecode};
@@ -686,7 +719,8 @@ int DynAttrMimic(void* dynamic, void* attributes)
         DynList* list = DynOf(dynamic);
         if (!list)
             CkptRecover(ZTe_INVALIDARG);
-        auto* a = static_cast<IZtAttributes*>(attributes ? XObjectQuery(attributes, g_umathGuids.attributes) : nullptr);
+        auto* a = static_cast<IZtAttributes*>(attributes ? XObjectQuery(attributes, g_umathGuids.attributes)
+                                                         : nullptr);
         CkptArm1(1, ReleaseArm, a);
         OrdFreeAll(&list->entries, FreeEntry);
         const int count = a ? AttribIDCount(a) : 0;

@@ -458,9 +458,11 @@ intptr_t TimeOfDayModify(ExoType* type, void* value, int32_t op, void* arg)
     }
 }
 
-ExoType s_dateTime = {"datetime", EXOCODE_DATETIME, sizeof(double), nullptr, nullptr, DateTimeQuery, DateTimeModify};
+ExoType s_dateTime = {"datetime", EXOCODE_DATETIME, sizeof(double), nullptr,
+                      nullptr,    DateTimeQuery,    DateTimeModify};
 ExoType s_date = {"date", EXOCODE_DATE, sizeof(double), nullptr, nullptr, DateQuery, DateModify};
-ExoType s_timeOfDay = {"timeofday", EXOCODE_TIMEOFDAY, sizeof(double), nullptr, nullptr, TimeOfDayQuery, TimeOfDayModify};
+ExoType s_timeOfDay = {"timeofday", EXOCODE_TIMEOFDAY, sizeof(double), nullptr,
+                       nullptr,     TimeOfDayQuery,    TimeOfDayModify};
 
 // The registry registers the calendar types at its start through these
 // pointers (they are constant-initialised to null before this runs).

@@ -29,11 +29,15 @@ int Precedence(char op)
 {
     switch (op) {
     case '+':
-    case '-': return 1;
+    case '-':
+        return 1;
     case '*':
-    case '/': return 2;
-    case '^': return 3;
-    default: return 0;
+    case '/':
+        return 2;
+    case '^':
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -81,7 +85,8 @@ ExprPair Apply(const ExprTermSet* terms, char op, ExprPair a, ExprPair b)
         r.dimension = !(fabs(d) <= 400) ? (d > 0 ? 400 : -400) : Dnint(d); // NaN too
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return r;
 }

@@ -35,8 +35,8 @@ ExoType* s_letters[256];
 char s_wholeSuffix[8] = "0.0";
 ExoExternalsFn s_externals;
 UmathCompoundFn s_compound;
-Port* s_units;    // the global port "units"
-int s_unitsKey;   // its owner key: sends carry its address
+Port* s_units;  // the global port "units"
+int s_unitsKey; // its owner key: sends carry its address
 
 int CompareNameKey(const void* key, const void* element)
 {
@@ -96,17 +96,19 @@ void RegisterBuiltins()
         char letter;
     };
     const Fixed first[] = {
-        {&UmathTypeInteger, 'i'}, {&UmathTypeBoolean, 'b'}, {&UmathTypeAxis, 'x'},    {&UmathTypeMemory, 'm'},
-        {&UmathTypePixel, 'X'},   {&UmathTypeFloat, 'f'},   {&UmathTypeDistance, 'd'}, {&UmathTypePercent, 'p'},
-        {&UmathTypeAngle, 'a'},   {&UmathTypeTime, 0},      {&UmathTypeLight, 0},     {&UmathTypeFPixel, 0},
-        {&UmathTypeString, 's'},  {&UmathTypeFilePath, 0},  {&UmathTypeUVCoord, 'u'},
+        {&UmathTypeInteger, 'i'},  {&UmathTypeBoolean, 'b'}, {&UmathTypeAxis, 'x'},
+        {&UmathTypeMemory, 'm'},   {&UmathTypePixel, 'X'},   {&UmathTypeFloat, 'f'},
+        {&UmathTypeDistance, 'd'}, {&UmathTypePercent, 'p'}, {&UmathTypeAngle, 'a'},
+        {&UmathTypeTime, 0},       {&UmathTypeLight, 0},     {&UmathTypeFPixel, 0},
+        {&UmathTypeString, 's'},   {&UmathTypeFilePath, 0},  {&UmathTypeUVCoord, 'u'},
     };
     for (const Fixed& f : first) {
         Register(f.type);
         if (f.letter)
             SetLetter(f.letter, f.type);
     }
-    for (ExoType* t : {&UmathTypeFloat3, &UmathTypeDistance3, &UmathTypePercent3, &UmathTypeAngle3, &UmathTypeColor})
+    for (ExoType* t :
+         {&UmathTypeFloat3, &UmathTypeDistance3, &UmathTypePercent3, &UmathTypeAngle3, &UmathTypeColor})
         UmathDefine(t);
     Register(&UmathTypeColor1);
     UmathDefine(&UmathTypeMatrix3);
@@ -126,8 +128,9 @@ void RegisterBuiltins()
 
 void LookupGuids()
 {
-    if (!GUIDSetAlias("valueservice", ZT_GUID_VALUESERVICE) || !GUIDSetAlias("value", ZT_GUID_VALUE) ||
-        !GUIDSetAlias("valuearray", ZT_GUID_VALUEARRAY) || !GUIDSetAlias("scriptquery", ZT_GUID_SCRIPTQUERY))
+    if (!GUIDSetAlias("valueservice", ZT_GUID_VALUESERVICE) || !GUIDSetAlias("value", ZT_GUID_VALUE)
+        || !GUIDSetAlias("valuearray", ZT_GUID_VALUEARRAY)
+        || !GUIDSetAlias("scriptquery", ZT_GUID_SCRIPTQUERY))
         CkptRecover(ZTe_STARTUP);
     g_umathGuids.service = GUIDLookup("valueservice");
     g_umathGuids.value = GUIDLookup("value");
@@ -264,8 +267,8 @@ int UmathFixedText(double x, char* out, int room, int decimals, bool suffix)
         len = 1;
     }
     const int zero = strcmp(text, "0") == 0;
-    if (suffix && !strchr(text, '.') && !strchr(text, ',') && !strchr(text, 'e') && !strchr(text, 'n') &&
-        static_cast<size_t>(room) - len > 1) {
+    if (suffix && !strchr(text, '.') && !strchr(text, ',') && !strchr(text, 'e') && !strchr(text, 'n')
+        && static_cast<size_t>(room) - len > 1) {
         const char* s = UmathWholeSuffix();
         const size_t add = strlen(s);
         if (len + add <= static_cast<size_t>(room)) {

@@ -106,10 +106,14 @@ int NiceDetent(double magnitude)
 intptr_t CommonQuery(void* value, int32_t op, void* arg)
 {
     switch (op) {
-    case EXOOP_KIND: return EXOKIND_FLOAT;
-    case EXOOP_RAW: return UmathPtr(value);
-    case EXOOP_STREAM: return UmathStreamWriteFloats(arg, &D(value), 1);
-    default: return 0;
+    case EXOOP_KIND:
+        return EXOKIND_FLOAT;
+    case EXOOP_RAW:
+        return UmathPtr(value);
+    case EXOOP_STREAM:
+        return UmathStreamWriteFloats(arg, &D(value), 1);
+    default:
+        return 0;
     }
 }
 
@@ -119,9 +123,12 @@ intptr_t FloatQuery(ExoType*, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: return RawText(value, static_cast<ExoTextBuf*>(arg), 4);
-    case EXOOP_DETENT: return NiceDetent(fabs(D(value)));
-    default: return CommonQuery(value, op, arg);
+    case EXOOP_RAWTEXT:
+        return RawText(value, static_cast<ExoTextBuf*>(arg), 4);
+    case EXOOP_DETENT:
+        return NiceDetent(fabs(D(value)));
+    default:
+        return CommonQuery(value, op, arg);
     }
 }
 
@@ -145,7 +152,8 @@ intptr_t DistanceQuery(ExoType*, void* value, int32_t op, void* arg)
         UmathEncodeUnits(out, x, room);
         return UmathPtr(buf->buffer);
     }
-    case EXOOP_RAWTEXT: return RawText(value, buf, 4);
+    case EXOOP_RAWTEXT:
+        return RawText(value, buf, 4);
     case EXOOP_DETENT: {
         const double m = fabs(D(value));
         double s = UmathNiceUnitStep(m, 5, -1);
@@ -153,7 +161,8 @@ intptr_t DistanceQuery(ExoType*, void* value, int32_t op, void* arg)
             s = 0.01;
         return FloatDetent(m, s);
     }
-    default: return CommonQuery(value, op, arg);
+    default:
+        return CommonQuery(value, op, arg);
     }
 }
 
@@ -167,14 +176,16 @@ intptr_t PercentQuery(ExoType*, void* value, int32_t op, void* arg)
         if (UmathPercentSystem() == 0)
             return PutNumber(buf, D(value) * 100.0, 4, true, " %");
         return RawText(value, buf, 4);
-    case EXOOP_RAWTEXT: return RawText(value, buf, 4);
+    case EXOOP_RAWTEXT:
+        return RawText(value, buf, 4);
     case EXOOP_DETENT: {
         const double n = nearbyint(fabs(D(value)) * 10000.0);
         if (fmod(n, 10000.0) == 0.0)
             return 2;
         return fmod(n, 1000.0) == 0.0 ? 1 : 0;
     }
-    default: return CommonQuery(value, op, arg);
+    default:
+        return CommonQuery(value, op, arg);
     }
 }
 
@@ -195,14 +206,16 @@ intptr_t AngleQuery(ExoType*, void* value, int32_t op, void* arg)
         snprintf(text, sizeof(text), "%s %s", number, degree ? degree : "");
         return UmathPutText(buf, text);
     }
-    case EXOOP_RAWTEXT: return PutNumber(buf, D(value) * kRadian, 4, true, "");
+    case EXOOP_RAWTEXT:
+        return PutNumber(buf, D(value) * kRadian, 4, true, "");
     case EXOOP_DETENT: {
         const double n = nearbyint(fabs(D(value)) * kRadian * 100.0);
         if (fmod(n, 9000.0) == 0.0)
             return 2;
         return fmod(n, 3000.0) == 0.0 || fmod(n, 4500.0) == 0.0 ? 1 : 0;
     }
-    default: return CommonQuery(value, op, arg);
+    default:
+        return CommonQuery(value, op, arg);
     }
 }
 
@@ -217,7 +230,8 @@ intptr_t TimeQuery(ExoType*, void* value, int32_t op, void* arg)
             return 0;
         UmathEncodeTime(buf->buffer, D(value), buf->length - 1);
         return UmathPtr(buf->buffer);
-    case EXOOP_RAWTEXT: return RawText(value, buf, 4);
+    case EXOOP_RAWTEXT:
+        return RawText(value, buf, 4);
     case EXOOP_DETENT: {
         const double t = D(value);
         const double n = nearbyint(t);
@@ -225,7 +239,8 @@ intptr_t TimeQuery(ExoType*, void* value, int32_t op, void* arg)
             return 0;
         return fmod(n, 10.0) == 0.0 ? 2 : 1;
     }
-    default: return CommonQuery(value, op, arg);
+    default:
+        return CommonQuery(value, op, arg);
     }
 }
 
@@ -244,9 +259,12 @@ intptr_t LightQuery(ExoType*, void* value, int32_t op, void* arg)
         if (UmathLightSystem() == 1)
             return PutNumber(buf, D(value) * UmathLightEfficacy(), 3, false, " cd/m2");
         return PutNumber(buf, D(value), 3, true, " W/srm2");
-    case EXOOP_RAWTEXT: return RawText(value, buf, 4);
-    case EXOOP_DETENT: return NiceDetent(fabs(LightShown(D(value))));
-    default: return CommonQuery(value, op, arg);
+    case EXOOP_RAWTEXT:
+        return RawText(value, buf, 4);
+    case EXOOP_DETENT:
+        return NiceDetent(fabs(LightShown(D(value))));
+    default:
+        return CommonQuery(value, op, arg);
     }
 }
 
@@ -256,10 +274,14 @@ intptr_t FPixelQuery(ExoType*, void* value, int32_t op, void* arg)
 {
     auto* buf = static_cast<ExoTextBuf*>(arg);
     switch (op) {
-    case EXOOP_TEXT: return PutNumber(buf, D(value), 3, true, " pixels");
-    case EXOOP_RAWTEXT: return RawText(value, buf, 3);
-    case EXOOP_DETENT: return NiceDetent(fabs(D(value)));
-    default: return CommonQuery(value, op, arg);
+    case EXOOP_TEXT:
+        return PutNumber(buf, D(value), 3, true, " pixels");
+    case EXOOP_RAWTEXT:
+        return RawText(value, buf, 3);
+    case EXOOP_DETENT:
+        return NiceDetent(fabs(D(value)));
+    default:
+        return CommonQuery(value, op, arg);
     }
 }
 
@@ -275,9 +297,12 @@ intptr_t Color1Query(ExoType*, void* value, int32_t op, void* arg)
         buf->buffer[0] = 0;
         UmathEncodeColor(buf->buffer, D(value), buf->length - 1);
         return buf->buffer[0] ? UmathPtr(buf->buffer) : 0;
-    case EXOOP_RAWTEXT: return RawText(value, buf, 4);
-    case EXOOP_DETENT: return NiceDetent(fabs(D(value)));
-    default: return CommonQuery(value, op, arg);
+    case EXOOP_RAWTEXT:
+        return RawText(value, buf, 4);
+    case EXOOP_DETENT:
+        return NiceDetent(fabs(D(value)));
+    default:
+        return CommonQuery(value, op, arg);
     }
 }
 
@@ -289,20 +314,31 @@ intptr_t TypedModify(ExoType* type, void* value, int32_t op, void* arg)
     const int32_t code = type->code;
     if (op == EXOOP_TEXT) {
         switch (code) {
-        case EXOCODE_DISTANCE: D(value) = Parse(text, UmathDistanceTerms(), UmathStandardUnitLength()); return 1;
+        case EXOCODE_DISTANCE:
+            D(value) = Parse(text, UmathDistanceTerms(), UmathStandardUnitLength());
+            return 1;
         case EXOCODE_PERCENT:
             D(value) = Parse(text, ExprPercentTerms(), UmathPercentSystem() == 0 ? 0.01 : 1.0);
             return 1;
-        case EXOCODE_ANGLE: D(value) = Parse(text, ExprAngleTerms(), kDegree); return 1;
+        case EXOCODE_ANGLE:
+            D(value) = Parse(text, ExprAngleTerms(), kDegree);
+            return 1;
         case EXOCODE_TIME:
             D(value) = Parse(text, UmathTimeTerms(), UmathTimeSystem() == 1 ? 1.0 / UmathTimeFPS() : 1.0);
             return 1;
         case EXOCODE_LIGHT:
-            D(value) = Parse(text, UmathLightTerms(), UmathLightSystem() == 1 ? 1.0 / UmathLightEfficacy() : 1.0);
+            D(value) =
+                Parse(text, UmathLightTerms(), UmathLightSystem() == 1 ? 1.0 / UmathLightEfficacy() : 1.0);
             return 1;
-        case EXOCODE_FPIXEL: D(value) = Parse(text, ExprPixelTerms(), 1.0); return 1;
-        case EXOCODE_COLOR1: D(value) = UmathParseColor(text ? text : "", 0); return 1;
-        default: D(value) = Parse(text, ExprPlainTerms(), 1.0); return 1;
+        case EXOCODE_FPIXEL:
+            D(value) = Parse(text, ExprPixelTerms(), 1.0);
+            return 1;
+        case EXOCODE_COLOR1:
+            D(value) = UmathParseColor(text ? text : "", 0);
+            return 1;
+        default:
+            D(value) = Parse(text, ExprPlainTerms(), 1.0);
+            return 1;
         }
     }
     if (op == EXOOP_RAWTEXT && code == EXOCODE_ANGLE) {
@@ -331,7 +367,8 @@ intptr_t TypedModify(ExoType* type, void* value, int32_t op, void* arg)
             s = (step->flags & EXOSTEP_FINE) ? 0.0001 : ((step->flags & EXOSTEP_COARSE) ? 0.05 : 0.005);
             break;
         case EXOCODE_ANGLE:
-            s = ((step->flags & EXOSTEP_FINE) ? 0.001 : ((step->flags & EXOSTEP_COARSE) ? 5.0 : 0.1)) * kDegree;
+            s = ((step->flags & EXOSTEP_FINE) ? 0.001 : ((step->flags & EXOSTEP_COARSE) ? 5.0 : 0.1))
+                * kDegree;
             break;
         case EXOCODE_TIME: {
             const double frame = 1.0 / UmathTimeFPS();
@@ -350,7 +387,9 @@ intptr_t TypedModify(ExoType* type, void* value, int32_t op, void* arg)
                 s /= UmathLightEfficacy();
             break;
         }
-        default: s = FloatStep(fabs(v), step->flags); break;
+        default:
+            s = FloatStep(fabs(v), step->flags);
+            break;
         }
         StepBy(&v, s, step->count);
         return 1;
@@ -365,7 +404,8 @@ intptr_t UmathFloatModify(ExoType*, void* value, int32_t op, void* arg)
     switch (op) {
     case EXOOP_TEXT: {
         ExprPair r = {0.0, 0};
-        ExprEvaluate(static_cast<const char*>(arg) ? static_cast<const char*>(arg) : "", ExprPlainTerms(), &r, 0);
+        ExprEvaluate(static_cast<const char*>(arg) ? static_cast<const char*>(arg) : "", ExprPlainTerms(), &r,
+                     0);
         D(value) = r.value;
         return 1;
     }
@@ -382,14 +422,24 @@ intptr_t UmathFloatModify(ExoType*, void* value, int32_t op, void* arg)
         StepBy(&D(value), FloatStep(fabs(D(value)), step->flags), step->count);
         return 1;
     }
-    case EXOOP_ADD: D(value) += D(arg); return 1;
+    case EXOOP_ADD:
+        D(value) += D(arg);
+        return 1;
     case EXOOP_MULTIPLY:
-    case EXOOP_SCALE: D(value) *= D(arg); return 1;
-    case EXOOP_CLEAR: D(value) = 0.0; return 1;
+    case EXOOP_SCALE:
+        D(value) *= D(arg);
+        return 1;
+    case EXOOP_CLEAR:
+        D(value) = 0.0;
+        return 1;
     case EXOOP_COPY:
-    case EXOOP_RAW: memcpy(value, arg, sizeof(double)); return 1;
-    case EXOOP_STREAM: return UmathStreamReadFloats(arg, &D(value), 1);
-    default: return -1;
+    case EXOOP_RAW:
+        memcpy(value, arg, sizeof(double));
+        return 1;
+    case EXOOP_STREAM:
+        return UmathStreamReadFloats(arg, &D(value), 1);
+    default:
+        return -1;
     }
 }
 
@@ -428,12 +478,18 @@ intptr_t UmathStreamReadFloats(void* reader, double* values, int count)
     return 1;
 }
 
-ExoType UmathTypeFloat = {"float", EXOCODE_FLOAT, sizeof(double), nullptr, nullptr, FloatQuery, UmathFloatModify};
-ExoType UmathTypeUVCoord = {"uvcoord", EXOCODE_UVCOORD, sizeof(double), nullptr, nullptr, FloatQuery, UmathFloatModify};
-ExoType UmathTypeDistance = {"distance", EXOCODE_DISTANCE, sizeof(double), nullptr, nullptr, DistanceQuery, TypedModify};
-ExoType UmathTypePercent = {"percent", EXOCODE_PERCENT, sizeof(double), nullptr, nullptr, PercentQuery, TypedModify};
+ExoType UmathTypeFloat = {"float", EXOCODE_FLOAT, sizeof(double),  nullptr,
+                          nullptr, FloatQuery,    UmathFloatModify};
+ExoType UmathTypeUVCoord = {"uvcoord", EXOCODE_UVCOORD, sizeof(double),  nullptr,
+                            nullptr,   FloatQuery,      UmathFloatModify};
+ExoType UmathTypeDistance = {"distance", EXOCODE_DISTANCE, sizeof(double), nullptr,
+                             nullptr,    DistanceQuery,    TypedModify};
+ExoType UmathTypePercent = {"percent", EXOCODE_PERCENT, sizeof(double), nullptr,
+                            nullptr,   PercentQuery,    TypedModify};
 ExoType UmathTypeAngle = {"angle", EXOCODE_ANGLE, sizeof(double), nullptr, nullptr, AngleQuery, TypedModify};
 ExoType UmathTypeTime = {"time", EXOCODE_TIME, sizeof(double), nullptr, nullptr, TimeQuery, TypedModify};
 ExoType UmathTypeLight = {"light", EXOCODE_LIGHT, sizeof(double), nullptr, nullptr, LightQuery, TypedModify};
-ExoType UmathTypeFPixel = {"fpixel", EXOCODE_FPIXEL, sizeof(double), nullptr, nullptr, FPixelQuery, TypedModify};
-ExoType UmathTypeColor1 = {"color1", EXOCODE_COLOR1, sizeof(double), nullptr, nullptr, Color1Query, TypedModify};
+ExoType UmathTypeFPixel = {"fpixel", EXOCODE_FPIXEL, sizeof(double), nullptr,
+                           nullptr,  FPixelQuery,    TypedModify};
+ExoType UmathTypeColor1 = {"color1", EXOCODE_COLOR1, sizeof(double), nullptr,
+                           nullptr,  Color1Query,    TypedModify};

@@ -118,10 +118,14 @@ intptr_t IntegerQuery(ExoType* type, void* value, int32_t op, void* arg)
             return 2;
         return v % 10 == 0 ? 1 : 0;
     }
-    case EXOOP_KIND: return EXOKIND_INTEGER;
-    case EXOOP_RAW: return UmathPtr(value);
-    case EXOOP_STREAM: return WriteInt(arg, value);
-    default: return 0;
+    case EXOOP_KIND:
+        return EXOKIND_INTEGER;
+    case EXOOP_RAW:
+        return UmathPtr(value);
+    case EXOOP_STREAM:
+        return WriteInt(arg, value);
+    default:
+        return 0;
     }
 }
 
@@ -144,14 +148,27 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
         I(value) = 0;
         PullInteger(static_cast<const char*>(arg), &I(value));
         return 1;
-    case EXOOP_COMPARE: return Order(I(value), I(arg));
-    case EXOOP_STEP: I(value) = Wrap(static_cast<int64_t>(I(value)) + static_cast<const ExoStep*>(arg)->count); return 1;
-    case EXOOP_ADD: I(value) = Wrap(static_cast<int64_t>(I(value)) + I(arg)); return 1;
-    case EXOOP_MULTIPLY: I(value) = Wrap(static_cast<int64_t>(I(value)) * I(arg)); return 1;
-    case EXOOP_SCALE: I(value) = TruncToInt(I(value) * D(arg) + 0.5); return 1;
-    case EXOOP_CLEAR: I(value) = 0; return 1;
+    case EXOOP_COMPARE:
+        return Order(I(value), I(arg));
+    case EXOOP_STEP:
+        I(value) = Wrap(static_cast<int64_t>(I(value)) + static_cast<const ExoStep*>(arg)->count);
+        return 1;
+    case EXOOP_ADD:
+        I(value) = Wrap(static_cast<int64_t>(I(value)) + I(arg));
+        return 1;
+    case EXOOP_MULTIPLY:
+        I(value) = Wrap(static_cast<int64_t>(I(value)) * I(arg));
+        return 1;
+    case EXOOP_SCALE:
+        I(value) = TruncToInt(I(value) * D(arg) + 0.5);
+        return 1;
+    case EXOOP_CLEAR:
+        I(value) = 0;
+        return 1;
     case EXOOP_COPY:
-    case EXOOP_RAW: memcpy(value, arg, sizeof(int32_t)); return 1;
+    case EXOOP_RAW:
+        memcpy(value, arg, sizeof(int32_t));
+        return 1;
     case EXOOP_STREAM: {
         int32_t v = 0;
         if (BlkReadI4(static_cast<IZtBlockRead*>(arg), &v, 1) != 1)
@@ -159,7 +176,8 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
         I(value) = v;
         return 1;
     }
-    default: return -1;
+    default:
+        return -1;
     }
 }
 
@@ -168,12 +186,18 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
 intptr_t BooleanQuery(ExoType*, void* value, int32_t op, void* arg)
 {
     switch (op) {
-    case EXOOP_TEXT: return PutFormatted(arg, I(value) ? "True" : "False");
-    case EXOOP_RAWTEXT: return PutFormatted(arg, I(value) ? "true" : "false");
-    case EXOOP_KIND: return EXOKIND_INTEGER;
-    case EXOOP_RAW: return UmathPtr(value);
-    case EXOOP_STREAM: return WriteByte(arg, value);
-    default: return 0;
+    case EXOOP_TEXT:
+        return PutFormatted(arg, I(value) ? "True" : "False");
+    case EXOOP_RAWTEXT:
+        return PutFormatted(arg, I(value) ? "true" : "false");
+    case EXOOP_KIND:
+        return EXOKIND_INTEGER;
+    case EXOOP_RAW:
+        return UmathPtr(value);
+    case EXOOP_STREAM:
+        return WriteByte(arg, value);
+    default:
+        return 0;
     }
 }
 
@@ -192,13 +216,22 @@ intptr_t BooleanModify(ExoType*, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: I(value) = ParseBoolean(static_cast<const char*>(arg)); return 1;
-    case EXOOP_COMPARE: return Order(I(value), I(arg));
-    case EXOOP_CLEAR: I(value) = 0; return 1;
+    case EXOOP_RAWTEXT:
+        I(value) = ParseBoolean(static_cast<const char*>(arg));
+        return 1;
+    case EXOOP_COMPARE:
+        return Order(I(value), I(arg));
+    case EXOOP_CLEAR:
+        I(value) = 0;
+        return 1;
     case EXOOP_COPY:
-    case EXOOP_RAW: I(value) = I(arg) != 0 ? 1 : 0; return 1;
-    case EXOOP_STREAM: return ReadByte(arg, value);
-    default: return -1;
+    case EXOOP_RAW:
+        I(value) = I(arg) != 0 ? 1 : 0;
+        return 1;
+    case EXOOP_STREAM:
+        return ReadByte(arg, value);
+    default:
+        return -1;
     }
 }
 
@@ -215,10 +248,14 @@ intptr_t AxisQuery(ExoType*, void* value, int32_t op, void* arg)
         const char* const* names = op == EXOOP_TEXT ? kUpper : kLower;
         return PutFormatted(arg, v >= 0 && v <= 2 ? names[v] : "ERROR");
     }
-    case EXOOP_KIND: return EXOKIND_INTEGER;
-    case EXOOP_RAW: return UmathPtr(value);
-    case EXOOP_STREAM: return WriteByte(arg, value);
-    default: return 0;
+    case EXOOP_KIND:
+        return EXOKIND_INTEGER;
+    case EXOOP_RAW:
+        return UmathPtr(value);
+    case EXOOP_STREAM:
+        return WriteByte(arg, value);
+    default:
+        return 0;
     }
 }
 
@@ -248,13 +285,22 @@ intptr_t AxisModify(ExoType*, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: I(value) = ParseAxis(static_cast<const char*>(arg)); return 1;
-    case EXOOP_COMPARE: return Order(I(value), I(arg));
-    case EXOOP_CLEAR: I(value) = 0; return 1;
+    case EXOOP_RAWTEXT:
+        I(value) = ParseAxis(static_cast<const char*>(arg));
+        return 1;
+    case EXOOP_COMPARE:
+        return Order(I(value), I(arg));
+    case EXOOP_CLEAR:
+        I(value) = 0;
+        return 1;
     case EXOOP_COPY:
-    case EXOOP_RAW: I(value) = ClampAxis(I(arg)); return 1;
-    case EXOOP_STREAM: return ReadByte(arg, value); // not clamped
-    default: return -1;
+    case EXOOP_RAW:
+        I(value) = ClampAxis(I(arg));
+        return 1;
+    case EXOOP_STREAM:
+        return ReadByte(arg, value); // not clamped
+    default:
+        return -1;
     }
 }
 
@@ -296,11 +342,17 @@ intptr_t MemoryQuery(ExoType*, void* value, int32_t op, void* arg)
         snprintf(text, sizeof(text), "%.0f", bytes);
         return UmathPutText(buf, text);
     }
-    case EXOOP_DETENT: return fmod(bytes, kKilo) == 0.0 ? 2 : 0;
-    case EXOOP_KIND: return EXOKIND_FLOAT;
-    case EXOOP_RAW: return UmathPtr(value);
-    case EXOOP_STREAM: BlkWriteFP8(static_cast<IZtBlockWrite*>(arg), &D(value), 1); return 0;
-    default: return 0;
+    case EXOOP_DETENT:
+        return fmod(bytes, kKilo) == 0.0 ? 2 : 0;
+    case EXOOP_KIND:
+        return EXOKIND_FLOAT;
+    case EXOOP_RAW:
+        return UmathPtr(value);
+    case EXOOP_STREAM:
+        BlkWriteFP8(static_cast<IZtBlockWrite*>(arg), &D(value), 1);
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -340,20 +392,29 @@ double ParseMemory(const char* text)
 intptr_t MemoryModify(ExoType*, void* value, int32_t op, void* arg)
 {
     switch (op) {
-    case EXOOP_TEXT: D(value) = ParseMemory(static_cast<const char*>(arg)); return 1;
-    case EXOOP_RAWTEXT: D(value) = arg ? AtLeastZero(strtod(static_cast<const char*>(arg), nullptr)) : 0.0; return 1;
-    case EXOOP_COMPARE: return Order(D(value), D(arg));
+    case EXOOP_TEXT:
+        D(value) = ParseMemory(static_cast<const char*>(arg));
+        return 1;
+    case EXOOP_RAWTEXT:
+        D(value) = arg ? AtLeastZero(strtod(static_cast<const char*>(arg), nullptr)) : 0.0;
+        return 1;
+    case EXOOP_COMPARE:
+        return Order(D(value), D(arg));
     case EXOOP_STEP: {
         const auto* step = static_cast<const ExoStep*>(arg);
         const double size = (step->flags & EXOSTEP_FINE) ? 524288.0
-                            : (step->flags & EXOSTEP_COARSE) ? 134217728.0
-                                                             : 8388608.0;
+            : (step->flags & EXOSTEP_COARSE)             ? 134217728.0
+                                                         : 8388608.0;
         D(value) = AtLeastZero(D(value) + trunc(step->count * size));
         return 1;
     }
-    case EXOOP_CLEAR: D(value) = 0.0; return 1;
+    case EXOOP_CLEAR:
+        D(value) = 0.0;
+        return 1;
     case EXOOP_COPY:
-    case EXOOP_RAW: D(value) = AtLeastZero(D(arg)); return 1;
+    case EXOOP_RAW:
+        D(value) = AtLeastZero(D(arg));
+        return 1;
     case EXOOP_STREAM: {
         double v = 0.0;
         if (BlkReadFP8(static_cast<IZtBlockRead*>(arg), &v, 1) != 1)
@@ -361,14 +422,19 @@ intptr_t MemoryModify(ExoType*, void* value, int32_t op, void* arg)
         D(value) = AtLeastZero(v);
         return 1;
     }
-    default: return -1;
+    default:
+        return -1;
     }
 }
 
 } // namespace
 
-ExoType UmathTypeInteger = {"integer", EXOCODE_INTEGER, sizeof(int32_t), nullptr, nullptr, IntegerQuery, IntegerModify};
-ExoType UmathTypePixel = {"pixel", EXOCODE_PIXEL, sizeof(int32_t), nullptr, nullptr, IntegerQuery, IntegerModify};
-ExoType UmathTypeBoolean = {"boolean", EXOCODE_BOOLEAN, sizeof(int32_t), nullptr, nullptr, BooleanQuery, BooleanModify};
+ExoType UmathTypeInteger = {"integer", EXOCODE_INTEGER, sizeof(int32_t), nullptr,
+                            nullptr,   IntegerQuery,    IntegerModify};
+ExoType UmathTypePixel = {"pixel", EXOCODE_PIXEL, sizeof(int32_t), nullptr,
+                          nullptr, IntegerQuery,  IntegerModify};
+ExoType UmathTypeBoolean = {"boolean", EXOCODE_BOOLEAN, sizeof(int32_t), nullptr,
+                            nullptr,   BooleanQuery,    BooleanModify};
 ExoType UmathTypeAxis = {"axis", EXOCODE_AXIS, sizeof(int32_t), nullptr, nullptr, AxisQuery, AxisModify};
-ExoType UmathTypeMemory = {"memory", EXOCODE_MEMORY, sizeof(double), nullptr, nullptr, MemoryQuery, MemoryModify};
+ExoType UmathTypeMemory = {"memory", EXOCODE_MEMORY, sizeof(double), nullptr,
+                           nullptr,  MemoryQuery,    MemoryModify};

@@ -79,7 +79,8 @@ int OrdinalEncode(const char* ordinal, char* buffer, size_t size)
     size_t used = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(ordinal); *p; ++p) {
         char part[8];
-        const int n = snprintf(part, sizeof(part), p == reinterpret_cast<const unsigned char*>(ordinal) ? "%u" : ".%u", *p);
+        const int n = snprintf(part, sizeof(part),
+                               p == reinterpret_cast<const unsigned char*>(ordinal) ? "%u" : ".%u", *p);
         if (used + static_cast<size_t>(n) + 1 > size)
             return 0;
         memcpy(buffer + used, part, static_cast<size_t>(n));

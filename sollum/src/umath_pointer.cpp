@@ -76,11 +76,14 @@ intptr_t PointerQuery(ExoType* type, void* value, int32_t op, void* arg)
         buf->buffer[buf->length - 1] = 0;
         return UmathPtr(buf->buffer);
     }
-    case EXOOP_RAW: return UmathPtr(P(value));
+    case EXOOP_RAW:
+        return UmathPtr(P(value));
     case EXOOP_HASIFACE:
         return f->object && UmathSameGuid(static_cast<const ZtGUID*>(arg), g_umathGuids.pointer) ? 1 : 0;
-    case EXOOP_SUBOBJECT: return UmathPtr(MakePointerObject(type, value, arg ? *static_cast<int*>(arg) : 0));
-    default: return 0;
+    case EXOOP_SUBOBJECT:
+        return UmathPtr(MakePointerObject(type, value, arg ? *static_cast<int*>(arg) : 0));
+    default:
+        return 0;
     }
 }
 
@@ -89,18 +92,28 @@ intptr_t PointerModify(ExoType* type, void* value, int32_t op, void* arg)
     ExoPointerFuncs* f = FuncsOf(type);
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: P(value) = arg && f->decode ? f->decode(static_cast<const char*>(arg)) : nullptr; return 1;
-    case EXOOP_RAW: P(value) = arg; return 1;
-    case EXOOP_COPY: P(value) = P(arg); return 1;
-    case EXOOP_CLEAR: P(value) = nullptr; return 1;
-    case EXOOP_COMPARE: return ComparePointers(P(value), P(arg));
+    case EXOOP_RAWTEXT:
+        P(value) = arg && f->decode ? f->decode(static_cast<const char*>(arg)) : nullptr;
+        return 1;
+    case EXOOP_RAW:
+        P(value) = arg;
+        return 1;
+    case EXOOP_COPY:
+        P(value) = P(arg);
+        return 1;
+    case EXOOP_CLEAR:
+        P(value) = nullptr;
+        return 1;
+    case EXOOP_COMPARE:
+        return ComparePointers(P(value), P(arg));
     case EXOOP_SHUTDOWN: {
         auto* record = reinterpret_cast<PointerType*>(type);
         StringFree(const_cast<char*>(record->type.name));
         FreeHeap(record, sizeof(PointerType));
         return 1;
     }
-    default: return -1;
+    default:
+        return -1;
     }
 }
 

@@ -97,11 +97,17 @@ intptr_t TextQuery(ExoType*, void* value, int32_t op, void* arg)
     auto* text = static_cast<ExoText*>(value);
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: return UmathPutText(static_cast<ExoTextBuf*>(arg), text->buffer);
-    case EXOOP_KIND: return EXOKIND_STRING;
-    case EXOOP_RAW: return UmathPtr(text->buffer);
-    case EXOOP_STREAM: BlkWriteString(static_cast<IZtBlockWrite*>(arg), text->buffer); return 0;
-    default: return 0;
+    case EXOOP_RAWTEXT:
+        return UmathPutText(static_cast<ExoTextBuf*>(arg), text->buffer);
+    case EXOOP_KIND:
+        return EXOKIND_STRING;
+    case EXOOP_RAW:
+        return UmathPtr(text->buffer);
+    case EXOOP_STREAM:
+        BlkWriteString(static_cast<IZtBlockWrite*>(arg), text->buffer);
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -111,15 +117,23 @@ intptr_t TextModify(ExoType*, void* value, int32_t op, void* arg)
     switch (op) {
     case EXOOP_TEXT:
     case EXOOP_RAWTEXT:
-    case EXOOP_RAW: TextSet(text, static_cast<const char*>(arg)); return 1;
-    case EXOOP_COPY: TextSet(text, arg ? static_cast<ExoText*>(arg)->buffer : nullptr); return 1;
+    case EXOOP_RAW:
+        TextSet(text, static_cast<const char*>(arg));
+        return 1;
+    case EXOOP_COPY:
+        TextSet(text, arg ? static_cast<ExoText*>(arg)->buffer : nullptr);
+        return 1;
     case EXOOP_COMPARE: {
         const int c = strcmp(text->buffer, static_cast<ExoText*>(arg)->buffer); // unsigned bytes
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    case EXOOP_CLEAR: text->buffer[0] = 0; return 1;
-    case EXOOP_STREAM: return TextReadStream(text, static_cast<IZtBlockRead*>(arg));
-    default: return -1;
+    case EXOOP_CLEAR:
+        text->buffer[0] = 0;
+        return 1;
+    case EXOOP_STREAM:
+        return TextReadStream(text, static_cast<IZtBlockRead*>(arg));
+    default:
+        return -1;
     }
 }
 
@@ -202,7 +216,8 @@ void* MakeVectorObject(ExoType* type, void* value, int flags)
         CkptArm2PS(0, StdFreeArm, record, sizeof(VectorObject));
         record->element = reinterpret_cast<const char*>(type->size);
         record->values = V(value);
-        return XObjectAllocate((flags & EXOWRAP_WRITABLE) ? "vector.rw" : "vector.ro", record, g_umathGuids.array);
+        return XObjectAllocate((flags & EXOWRAP_WRITABLE) ? "vector.rw" : "vector.ro", record,
+                               g_umathGuids.array);
     });
 }
 
@@ -210,11 +225,16 @@ intptr_t VectorQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: return VectorText(value, static_cast<ExoTextBuf*>(arg));
-    case EXOOP_RAW: return UmathPtr(value);
-    case EXOOP_HASIFACE: return UmathSameGuid(static_cast<const ZtGUID*>(arg), g_umathGuids.array) ? 1 : 0;
-    case EXOOP_SUBOBJECT: return UmathPtr(MakeVectorObject(type, value, arg ? *static_cast<int*>(arg) : 0));
-    case EXOOP_STREAM: return UmathStreamWriteFloats(arg, V(value), 3);
+    case EXOOP_RAWTEXT:
+        return VectorText(value, static_cast<ExoTextBuf*>(arg));
+    case EXOOP_RAW:
+        return UmathPtr(value);
+    case EXOOP_HASIFACE:
+        return UmathSameGuid(static_cast<const ZtGUID*>(arg), g_umathGuids.array) ? 1 : 0;
+    case EXOOP_SUBOBJECT:
+        return UmathPtr(MakeVectorObject(type, value, arg ? *static_cast<int*>(arg) : 0));
+    case EXOOP_STREAM:
+        return UmathStreamWriteFloats(arg, V(value), 3);
     default: {
         const int c = Component(type, op);
         return c >= 0 ? UmathPtr(&V(value)[c]) : 0;
@@ -254,10 +274,15 @@ intptr_t VectorModify(ExoType* type, void* value, int32_t op, void* arg)
         for (int i = 0; i < 3; ++i)
             v[i] *= V(arg)[i];
         return 1;
-    case EXOOP_CLEAR: v[0] = v[1] = v[2] = 0.0; return 1;
+    case EXOOP_CLEAR:
+        v[0] = v[1] = v[2] = 0.0;
+        return 1;
     case EXOOP_COPY:
-    case EXOOP_RAW: memmove(v, arg, kVectorBytes); return 1;
-    case EXOOP_STREAM: return UmathStreamReadFloats(arg, v, 3);
+    case EXOOP_RAW:
+        memmove(v, arg, kVectorBytes);
+        return 1;
+    case EXOOP_STREAM:
+        return UmathStreamReadFloats(arg, v, 3);
     default: {
         const int c = Component(type, op);
         if (c < 0)
@@ -388,19 +413,24 @@ void* MakeMatrixObject(ExoType* type, void* value, int flags)
 {
     const bool three = MatrixCount(type) == 9;
     const bool writable = (flags & EXOWRAP_WRITABLE) != 0;
-    const char* name = three ? (writable ? "matrix3.rw" : "matrix3.ro") : (writable ? "matrix4.rw" : "matrix4.ro");
+    const char* name =
+        three ? (writable ? "matrix3.rw" : "matrix3.ro") : (writable ? "matrix4.rw" : "matrix4.ro");
     return CkptInner<void*>(nullptr, [&] { return XObjectAllocate(name, value, g_umathGuids.matrix); });
 }
 
 intptr_t MatrixQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
     switch (op) {
-    case EXOOP_RAW: return UmathPtr(value);
-    case EXOOP_HASIFACE: return UmathSameGuid(static_cast<const ZtGUID*>(arg), g_umathGuids.matrix) ? 1 : 0;
-    case EXOOP_SUBOBJECT: return UmathPtr(MakeMatrixObject(type, value, arg ? *static_cast<int*>(arg) : 0));
+    case EXOOP_RAW:
+        return UmathPtr(value);
+    case EXOOP_HASIFACE:
+        return UmathSameGuid(static_cast<const ZtGUID*>(arg), g_umathGuids.matrix) ? 1 : 0;
+    case EXOOP_SUBOBJECT:
+        return UmathPtr(MakeMatrixObject(type, value, arg ? *static_cast<int*>(arg) : 0));
     case EXOOP_STREAM:
         return UmathStreamWriteFloats(arg, static_cast<double*>(value), static_cast<int>(MatrixCount(type)));
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -423,9 +453,13 @@ intptr_t MatrixModify(ExoType* type, void* value, int32_t op, void* arg)
             Matrix4Ident(m);
         return 1;
     case EXOOP_COPY:
-    case EXOOP_RAW: memmove(m, arg, n * sizeof(double)); return 1;
-    case EXOOP_STREAM: return UmathStreamReadFloats(arg, m, static_cast<int>(n));
-    default: return -1;
+    case EXOOP_RAW:
+        memmove(m, arg, n * sizeof(double));
+        return 1;
+    case EXOOP_STREAM:
+        return UmathStreamReadFloats(arg, m, static_cast<int>(n));
+    default:
+        return -1;
     }
 }
 
@@ -659,11 +693,13 @@ void UmathVectorObjectsSetup()
     XCOMAddInterface("matrix4.rw", g_umathGuids.matrix, &s_m4RW);
 }
 
-ExoType UmathTypeString = {"string", EXOCODE_STRING, sizeof(ExoText), TextAlloc, TextFree, TextQuery, TextModify};
-ExoType UmathTypeFilePath = {"filepath", EXOCODE_FILEPATH, sizeof(ExoText), TextAlloc, TextFree, TextQuery, TextModify};
+ExoType UmathTypeString = {"string", EXOCODE_STRING, sizeof(ExoText), TextAlloc,
+                           TextFree, TextQuery,      TextModify};
+ExoType UmathTypeFilePath = {"filepath", EXOCODE_FILEPATH, sizeof(ExoText), TextAlloc,
+                             TextFree,   TextQuery,        TextModify};
 
-#define UMATH_VECTOR(var, name, element)                                                                  \
-    ExoType var = {name,        0,           reinterpret_cast<uintptr_t>(element), VectorAlloc, VectorFree, \
+#define UMATH_VECTOR(var, name, element)                                                                     \
+    ExoType var = {name,        0,           reinterpret_cast<uintptr_t>(element), VectorAlloc, VectorFree,  \
                    VectorQuery, VectorModify}
 
 UMATH_VECTOR(UmathTypeFloat3, "float3", "float");
@@ -672,5 +708,7 @@ UMATH_VECTOR(UmathTypePercent3, "percent3", "percent");
 UMATH_VECTOR(UmathTypeAngle3, "angle3", "angle");
 UMATH_VECTOR(UmathTypeColor, "color", "percent");
 
-ExoType UmathTypeMatrix3 = {"matrix3", 0, 9 * sizeof(double), MatrixAlloc, MatrixFree, MatrixQuery, MatrixModify};
-ExoType UmathTypeMatrix4 = {"matrix4", 0, 16 * sizeof(double), MatrixAlloc, MatrixFree, MatrixQuery, MatrixModify};
+ExoType UmathTypeMatrix3 = {"matrix3",  0,           9 * sizeof(double), MatrixAlloc,
+                            MatrixFree, MatrixQuery, MatrixModify};
+ExoType UmathTypeMatrix4 = {"matrix4",  0,           16 * sizeof(double), MatrixAlloc,
+                            MatrixFree, MatrixQuery, MatrixModify};

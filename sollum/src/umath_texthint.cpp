@@ -95,8 +95,8 @@ const TextHint* FirstOf(const TextHint* table, const char* a, const char* b, con
     return nullptr;
 }
 
-int HasBound(const TextHint* table, const char* degrees, const char* plain, const char* scaled, int32_t* integer,
-             double* number)
+int HasBound(const TextHint* table, const char* degrees, const char* plain, const char* scaled,
+             int32_t* integer, double* number)
 {
     const TextHint* e = FirstOf(table, degrees, plain, scaled);
     if (!e)

@@ -104,7 +104,7 @@ struct CompType
     ExoType type; // first: a CompType is reached through its ExoType
     const ExoCompMember* members;
     uint32_t count;
-    size_t block;  // letter compounds: the size of their one allocation; 0 otherwise
+    size_t block;   // letter compounds: the size of their one allocation; 0 otherwise
     char* nameCopy; // types from a member table: the copied name
 };
 

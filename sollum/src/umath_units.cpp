@@ -37,8 +37,8 @@ Unit s_mi = {"mi", 1609.344};
 Unit s_nmi = {"nmi", 1852.0};
 Unit s_Mm = {"Mm", 1000000.0};
 
-const Unit* const kWords[] = {&s_um, &s_mil, &s_mm, &s_c,  &s_cm,  &s_u,   &s_in, &s_ft,
-                              &s_m,  &s_kft, &s_km, &s_k,  &s_mi,  &s_nmi, &s_Mm};
+const Unit* const kWords[] = {&s_um, &s_mil, &s_mm, &s_c, &s_cm, &s_u,   &s_in, &s_ft,
+                              &s_m,  &s_kft, &s_km, &s_k, &s_mi, &s_nmi, &s_Mm};
 
 const Unit* const kSIUnits[] = {&s_um, &s_mm, &s_m, &s_km, &s_Mm};
 const Unit* const kMetricUnits[] = {&s_um, &s_mm, &s_cm, &s_m, &s_km, &s_Mm};
@@ -48,11 +48,12 @@ const Unit* const kUnitlessUnits[] = {&s_m};
 
 // Hint tables: the choices, the choice type, and the standard unit as the
 // default in the end entry (kept in step with StandardUnitSet).
-TextHint s_hintSI[] = {{0, "micrometers"}, {1, "millimeters"}, {2, "meters"},     {3, "kilometers"},
+TextHint s_hintSI[] = {{0, "micrometers"}, {1, "millimeters"},     {2, "meters"}, {3, "kilometers"},
                        {4, "megameters"},  {-1, "=distance-unit"}, {2, nullptr}};
-TextHint s_hintMetric[] = {{0, "micrometers"}, {1, "millimeters"}, {2, "centimeters"}, {3, "meters"},
+TextHint s_hintMetric[] = {{0, "micrometers"}, {1, "millimeters"}, {2, "centimeters"},     {3, "meters"},
                            {4, "kilometers"},  {5, "megameters"},  {-1, "=distance-unit"}, {3, nullptr}};
-TextHint s_hintEnglish[] = {{0, "mils"}, {1, "inches"}, {2, "feet"}, {3, "miles"}, {-1, "=distance-unit"}, {2, nullptr}};
+TextHint s_hintEnglish[] = {{0, "mils"},  {1, "inches"},          {2, "feet"},
+                            {3, "miles"}, {-1, "=distance-unit"}, {2, nullptr}};
 TextHint s_hintGame[] = {{0, "units"}, {-1, "=distance-unit"}, {0, nullptr}};
 TextHint s_hintUnitless[] = {{0, "meters"}, {-1, "=distance-unit"}, {0, nullptr}};
 
@@ -167,7 +168,8 @@ void EnglishText(char* buffer, double x, int room)
     const int decimals = room - (b >= 10.0 ? 1 : 0) - d - 5;
     if (decimals >= -1) {
         char inches[256];
-        const int zero = UmathSysFixed(b, inches, room - d - 3, decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals), false);
+        const int zero =
+            UmathSysFixed(b, inches, room - d - 3, decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals), false);
         if (zero) {
             if (!feetWritten) {
                 UnitText(buffer, x, room);

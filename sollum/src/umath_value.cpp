@@ -136,7 +136,8 @@ int32_t Value_Type(void* self) noexcept
 {
     return CkptGuard<int32_t>(0, [&] {
         ExoPacket* p = PacketOf(self);
-        return p->type->query ? static_cast<int32_t>(p->type->query(p->type, nullptr, EXOOP_KIND, nullptr)) : 0;
+        return p->type->query ? static_cast<int32_t>(p->type->query(p->type, nullptr, EXOOP_KIND, nullptr))
+                              : 0;
     });
 }
 
@@ -167,10 +168,17 @@ ZTresult Value_GetInt(void* self, int32_t* out) noexcept
         if (!raw)
             return ZTe_FAILED;
         switch (kind) {
-        case EXOKIND_INTEGER: *out = *static_cast<int32_t*>(raw); break;
-        case EXOKIND_FLOAT: *out = Truncate(*static_cast<double*>(raw)); break;
-        case EXOKIND_STRING: *out = atoi(static_cast<const char*>(raw)); break;
-        default: return ZTe_FAILED;
+        case EXOKIND_INTEGER:
+            *out = *static_cast<int32_t*>(raw);
+            break;
+        case EXOKIND_FLOAT:
+            *out = Truncate(*static_cast<double*>(raw));
+            break;
+        case EXOKIND_STRING:
+            *out = atoi(static_cast<const char*>(raw));
+            break;
+        default:
+            return ZTe_FAILED;
         }
         return ZTe_OK;
     });
@@ -187,9 +195,14 @@ ZTresult Value_SetInt(void* self, int32_t value) noexcept
         if (!raw)
             return ZTe_FAILED;
         switch (kind) {
-        case EXOKIND_INTEGER: *static_cast<int32_t*>(raw) = value; break;
-        case EXOKIND_FLOAT: *static_cast<double*>(raw) = value; break;
-        default: return ZTe_FAILED;
+        case EXOKIND_INTEGER:
+            *static_cast<int32_t*>(raw) = value;
+            break;
+        case EXOKIND_FLOAT:
+            *static_cast<double*>(raw) = value;
+            break;
+        default:
+            return ZTe_FAILED;
         }
         return ZTe_OK;
     });
@@ -204,10 +217,17 @@ ZTresult Value_GetFlt(void* self, double* out) noexcept
         if (!raw)
             return ZTe_FAILED;
         switch (kind) {
-        case EXOKIND_INTEGER: *out = *static_cast<int32_t*>(raw); break;
-        case EXOKIND_FLOAT: *out = *static_cast<double*>(raw); break;
-        case EXOKIND_STRING: *out = atof(static_cast<const char*>(raw)); break;
-        default: return ZTe_FAILED;
+        case EXOKIND_INTEGER:
+            *out = *static_cast<int32_t*>(raw);
+            break;
+        case EXOKIND_FLOAT:
+            *out = *static_cast<double*>(raw);
+            break;
+        case EXOKIND_STRING:
+            *out = atof(static_cast<const char*>(raw));
+            break;
+        default:
+            return ZTe_FAILED;
         }
         return ZTe_OK;
     });
@@ -227,8 +247,11 @@ ZTresult Value_SetFlt(void* self, double value) noexcept
         case EXOKIND_INTEGER:
             *static_cast<int32_t*>(raw) = Truncate(value);
             break;
-        case EXOKIND_FLOAT: *static_cast<double*>(raw) = value; break;
-        default: return ZTe_FAILED;
+        case EXOKIND_FLOAT:
+            *static_cast<double*>(raw) = value;
+            break;
+        default:
+            return ZTe_FAILED;
         }
         return ZTe_OK;
     });
@@ -278,7 +301,8 @@ ZTresult Step_Step(void* self, int32_t count) noexcept
 
 int32_t Step_Detent(void* self) noexcept
 {
-    return CkptGuard<int32_t>(0, [&] { return static_cast<int32_t>(Query(PacketOf(self), EXOOP_DETENT, nullptr)); });
+    return CkptGuard<int32_t>(
+        0, [&] { return static_cast<int32_t>(Query(PacketOf(self), EXOOP_DETENT, nullptr)); });
 }
 
 ZTresult Step_Unused(void* self) noexcept

@@ -348,7 +348,8 @@ int UndoableOrdInsert(OrdArray* array, void* element, OrdCompareFn compare, int3
         const int found = OrdSearch(array, element, compare);
         at = static_cast<uint32_t>(found >= 0 ? found : -(found + 1));
     } else {
-        at = index < 0 || static_cast<uint32_t>(index) > array->count ? array->count : static_cast<uint32_t>(index);
+        at = index < 0 || static_cast<uint32_t>(index) > array->count ? array->count
+                                                                      : static_cast<uint32_t>(index);
     }
     if (!Recording(UndoSysState()))
         return OrdInsertX(array, element, at) ? 2 : 0;

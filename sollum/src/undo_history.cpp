@@ -35,7 +35,7 @@ constexpr int32_t kSuspendedAtStart = 4819819;
 ZtModuleCount s_undo;
 ListHeader s_history = {reinterpret_cast<ListNode*>(&s_history.tail), nullptr,
                         reinterpret_cast<ListNode*>(&s_history)};
-ListNode* s_insert = reinterpret_cast<ListNode*>(&s_history); // P: new entries go after it
+ListNode* s_insert = reinterpret_cast<ListNode*>(&s_history);  // P: new entries go after it
 ListNode* s_applied = reinterpret_cast<ListNode*>(&s_history); // U: the last applied entry
 int32_t s_undoCount;
 int32_t s_redoCount;
@@ -633,7 +633,8 @@ void UndoBlockBegin(int32_t kind, void* data, UndoFreeFn free)
             CkptArm0(0, [] { s_mode = UNDO_MODE_IDLE; });
             branch = UndoBranchCreate();
             // A failed start gives the redo steps back.
-            CkptArm1(0, [](void* m) { UndoBranchRestore(static_cast<UndoEntry*>(m)); }, branch);
+            CkptArm1(
+                0, [](void* m) { UndoBranchRestore(static_cast<UndoEntry*>(m)); }, branch);
         }
         UndoEntry* begin = UndoNewEntry(nullptr, free, data, 1);
         LinkEntry(begin);

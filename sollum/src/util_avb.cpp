@@ -86,13 +86,14 @@ const AVBOps kSystemOps = {SysDestroy, SysUpdateBegin, SysUpdateEnd, SysGrab, Sy
 
 AVBuffer* SysCreate(int count, int components, const void* data, int kind)
 {
-    const bool valid = count >= 0 && components >= 0 &&
-                       static_cast<uint64_t>(count) * static_cast<uint64_t>(components) * kElementSize <
-                           (uint64_t(1) << 46);
+    const bool valid = count >= 0 && components >= 0
+        && static_cast<uint64_t>(count) * static_cast<uint64_t>(components) * kElementSize
+            < (uint64_t(1) << 46);
     const size_t bytes = valid ? static_cast<size_t>(count) * components * kElementSize : 0;
     auto* b = valid ? static_cast<SystemBuffer*>(AllocHeap(sizeof(SystemBuffer) + bytes)) : nullptr;
     if (!b) {
-        DBSprintf("vbo", "-- system AVB allocation failure (%d x %d x %d)\n", kElementSize, count, components);
+        DBSprintf("vbo", "-- system AVB allocation failure (%d x %d x %d)\n", kElementSize, count,
+                  components);
         CkptRecover(ZTe_OUTOFMEMORY);
         return nullptr;
     }

@@ -23,8 +23,8 @@ inline size_t ElemBytes(const BTree* t, int count)
 
 size_t NodeBytes(uint32_t order, uint32_t elementSize)
 {
-    return sizeof(BTNode) + (2 * static_cast<size_t>(order) + 1) * sizeof(BTNode*) +
-           2 * static_cast<size_t>(order) * elementSize;
+    return sizeof(BTNode) + (2 * static_cast<size_t>(order) + 1) * sizeof(BTNode*)
+        + 2 * static_cast<size_t>(order) * elementSize;
 }
 
 // A fresh node; the zone has been stocked beforehand, so this does not fail.
@@ -300,15 +300,19 @@ BTree* BTCreate(uint32_t order, uint32_t elementSize, BTCompareFn compare, void*
         t->order = order;
         t->maxElements = 2 * order;
         t->nodeZone = BZCreate(static_cast<uint32_t>(NodeBytes(order, elementSize)));
-        CkptArm1(0, [](void* z) { BZDestroy(static_cast<BZZone*>(z)); }, t->nodeZone);
+        CkptArm1(
+            0, [](void* z) { BZDestroy(static_cast<BZZone*>(z)); }, t->nodeZone);
         t->splitElemZone = BZCreate((2 * order + 1) * elementSize);
-        CkptArm1(0, [](void* z) { BZDestroy(static_cast<BZZone*>(z)); }, t->splitElemZone);
+        CkptArm1(
+            0, [](void* z) { BZDestroy(static_cast<BZZone*>(z)); }, t->splitElemZone);
         t->splitChildZone = BZCreate((2 * order + 2) * sizeof(BTNode*));
-        CkptArm1(0, [](void* z) { BZDestroy(static_cast<BZZone*>(z)); }, t->splitChildZone);
+        CkptArm1(
+            0, [](void* z) { BZDestroy(static_cast<BZZone*>(z)); }, t->splitChildZone);
         const size_t mergeElemBytes = (3 * static_cast<size_t>(order) + 1) * elementSize;
         t->mergeElems = static_cast<char*>(StdAlloc(mergeElemBytes));
         CkptArm2PS(0, StdFreeArm, t->mergeElems, mergeElemBytes);
-        t->mergeChildren = static_cast<BTNode**>(StdAlloc((3 * static_cast<size_t>(order) + 2) * sizeof(BTNode*)));
+        t->mergeChildren =
+            static_cast<BTNode**>(StdAlloc((3 * static_cast<size_t>(order) + 2) * sizeof(BTNode*)));
         return t;
     });
 }
@@ -333,8 +337,8 @@ void BTUnlock(BTree* tree)
 
 void* BTSearch(BTree* t, const void* key, BTCursor* cursor)
 {
-    if (t->compare == ComparePointerElement ||
-        (t->compare == CompareMapElement && !static_cast<const LMap*>(t->compareUser)->compare))
+    if (t->compare == ComparePointerElement
+        || (t->compare == CompareMapElement && !static_cast<const LMap*>(t->compareUser)->compare))
         return SearchByFirstWord(t, key, cursor);
     BTNode* n = t->root;
     BTNode* last = nullptr;
@@ -595,7 +599,8 @@ void LMapEnumerate(LMap* map, LMapVisitFn fn, void* user)
     BTree* t = map->tree;
     Locked(t, 0, [&] {
         BTCursor cur;
-        for (auto* e = static_cast<LMapEntry*>(BTFirst(t, &cur)); e; e = static_cast<LMapEntry*>(BTNext(t, &cur)))
+        for (auto* e = static_cast<LMapEntry*>(BTFirst(t, &cur)); e;
+             e = static_cast<LMapEntry*>(BTNext(t, &cur)))
             fn(user, e->key, e->value);
         return 0;
     });
@@ -607,7 +612,8 @@ void LMapClear(LMap* map)
     Locked(t, 0, [&] {
         if (map->free) {
             BTCursor cur;
-            for (auto* e = static_cast<LMapEntry*>(BTFirst(t, &cur)); e; e = static_cast<LMapEntry*>(BTNext(t, &cur)))
+            for (auto* e = static_cast<LMapEntry*>(BTFirst(t, &cur)); e;
+                 e = static_cast<LMapEntry*>(BTNext(t, &cur)))
                 FreeValue(map, e->value);
         }
         BTClear(t);

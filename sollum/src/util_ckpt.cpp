@@ -325,7 +325,8 @@ int CkptRebalance(CkptReportFn report)
         char detail[80];
         if (s->unbalanced != 0) {
             DBSprintf("ckpt", "sub-zero ckpt nesting %d\n", static_cast<int>(s->unbalanced));
-            snprintf(detail, sizeof detail, "Checkpoint level decreased by %d.\n", static_cast<int>(s->unbalanced));
+            snprintf(detail, sizeof detail, "Checkpoint level decreased by %d.\n",
+                     static_cast<int>(s->unbalanced));
             if (report)
                 report("DEBUG INFO", "Too many CkptEnd calls!", detail);
         }

@@ -112,7 +112,8 @@ void FormatOut(const char* channel, const char* head, const char* format, va_lis
     size_t used = 0;
     if (head) {
         const int n = snprintf(buffer, sizeof buffer, "%s", head);
-        used = n < 0 ? 0 : (static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+        used =
+            n < 0 ? 0 : (static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
     }
     if (format)
         vsnprintf(buffer + used, sizeof buffer - used, format, args);
@@ -272,7 +273,8 @@ void DBtimer(DBTimerRecord* timer, int flags, const char* format, ...)
         } else if (timer->flags & DBTIMER_START) {
             timer->last = now - timer->start;
             s_cycle.depth--;
-            RingAdd(timer->ring, timer->ringIndex, timer->count, timer->average, static_cast<int32_t>(timer->last));
+            RingAdd(timer->ring, timer->ringIndex, timer->count, timer->average,
+                    static_cast<int32_t>(timer->last));
         }
         timer->flags = static_cast<uint32_t>(flags);
         if (!format)
@@ -306,11 +308,11 @@ void DBtimer(DBTimerRecord* timer, int flags, const char* format, ...)
     } else if (flags & DBTIMER_SHARE) {
         const double pct = s_cycle.average != 0 ? 100.0 * timer->last / s_cycle.average : 0.0;
         snprintf(line, sizeof line, "[time%02X %04d: %4d        ~ %2.0f%%  ] ", timer->id, since,
-                     static_cast<int>(timer->last), pct);
+                 static_cast<int>(timer->last), pct);
     } else {
         const double pct = s_cycle.average != 0 ? 100.0 * timer->average / s_cycle.average : 0.0;
         snprintf(line, sizeof line, "[time%02X %04d: %4d (%6.1f) %4.1f%%] ", timer->id, since,
-                     static_cast<int>(timer->last), timer->average, pct);
+                 static_cast<int>(timer->last), timer->average, pct);
     }
     size_t used = strnlen(line, sizeof line);
     for (int i = 0; i < depth && used + 2 < sizeof line; ++i) {
@@ -332,7 +334,8 @@ void DBtimer(DBTimerRecord* timer, int flags, const char* format, ...)
 
 void DBfail(const char* source, int line, const char* text1, const char* text2)
 {
-    DBLprintf(1, "#[fail] <%s>:%d %s %s\n", source ? source : "", line, text1 ? text1 : "", text2 ? text2 : "");
+    DBLprintf(1, "#[fail] <%s>:%d %s %s\n", source ? source : "", line, text1 ? text1 : "",
+              text2 ? text2 : "");
 }
 
 void panic(const char* text)

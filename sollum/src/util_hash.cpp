@@ -91,8 +91,8 @@ void HashAdd(HashTable* t, void* element)
     t->buckets[b] = element;
     t->count++;
     MarkStale(t);
-    if (static_cast<uint64_t>(t->count) >= static_cast<uint64_t>(t->bucketCount) * HASH_LOAD_PER_BUCKET &&
-        kPrimes[t->sizeStep + 1] != 0) {
+    if (static_cast<uint64_t>(t->count) >= static_cast<uint64_t>(t->bucketCount) * HASH_LOAD_PER_BUCKET
+        && kPrimes[t->sizeStep + 1] != 0) {
         t->sizeStep++;
         RehashTo(t, kPrimes[t->sizeStep]);
     }

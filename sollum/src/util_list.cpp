@@ -314,6 +314,5 @@ void SortRunToEnd(void** elements, uint32_t count, SortCompareFn compare, void* 
 {
     SortState s;
     SortInitState(&s, elements, count, compare, user);
-    while (SortStep(&s)) {
-    }
+    while (SortStep(&s)) {}
 }

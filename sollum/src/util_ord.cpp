@@ -255,7 +255,8 @@ int OrdAppend(OrdArray* array, void* element)
 {
     const bool room = Grow(array);
     if (!array->items) {
-        DBfail("sollum/util", __LINE__, "OrdAppend:", "Array with NULL list, probably from failed Ord_Expand");
+        DBfail("sollum/util", __LINE__,
+               "OrdAppend:", "Array with NULL list, probably from failed Ord_Expand");
         array->count = 0;
         return 0;
     }

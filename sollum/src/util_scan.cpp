@@ -335,8 +335,8 @@ int InternalIdentOK(const char* ident, int capitalFirst, const char* allowedAfte
     bool ok = ident != nullptr;
     if (ok) {
         const char first = ident[0];
-        ok = IsSmall(first) || (capitalFirst && IsCapital(first)) ||
-             (first && allowedFirst && strchr(allowedFirst, first));
+        ok = IsSmall(first) || (capitalFirst && IsCapital(first))
+            || (first && allowedFirst && strchr(allowedFirst, first));
         for (const char* p = ident + 1; ok && first && *p; ++p)
             ok = IsSmall(*p) || IsCapital(*p) || IsDigit(*p) || (allowedAfter && strchr(allowedAfter, *p));
     }
@@ -367,7 +367,8 @@ char* Jibberish(char* text, int letter)
 const char* ID4String(uint32_t code)
 {
     snprintf(s_id4Buffer, sizeof s_id4Buffer, "%c%c%c%c", static_cast<int>(code >> 24 & 0xff),
-             static_cast<int>(code >> 16 & 0xff), static_cast<int>(code >> 8 & 0xff), static_cast<int>(code & 0xff));
+             static_cast<int>(code >> 16 & 0xff), static_cast<int>(code >> 8 & 0xff),
+             static_cast<int>(code & 0xff));
     return s_id4Buffer;
 }
 

@@ -152,8 +152,8 @@ void XConShutdown(void)
         while (ListNode* n = RemHead(&s.kinds)) {
             auto* kind = reinterpret_cast<XConKind*>(n);
             if (kind->rootCount > 0 || kind->maxGroupSlots > 0)
-                DBLprintf(4, "xtra [%s], max root: %2d, max sub: %d\n", ID4String(kind->code), kind->rootCount,
-                          kind->maxGroupSlots);
+                DBLprintf(4, "xtra [%s], max root: %2d, max sub: %d\n", ID4String(kind->code),
+                          kind->rootCount, kind->maxGroupSlots);
             while (!ListIsEmpty(&kind->groups))
                 XConRemoveGroup(reinterpret_cast<XConGroup*>(kind->groups.head), 1);
             DestroySlotRecords(kind->rootSlots, kind->rootCount);
@@ -178,7 +178,8 @@ XConKind* XConCreateR(uint32_t code, XConEnumerateFn enumerate, void* third)
         kind->third = third;
         NewList(&kind->groups);
         kind->groupMap = LMapCreate(4);
-        CkptArm1(0, [](void* m) { LMapDestroy(static_cast<LMap*>(m)); }, kind->groupMap);
+        CkptArm1(
+            0, [](void* m) { LMapDestroy(static_cast<LMap*>(m)); }, kind->groupMap);
         kind->lock = MTCreateCriticalSection();
         XConState& s = XConGlobal();
         std::lock_guard<std::mutex> guard(s.listLock);
@@ -197,7 +198,8 @@ XConGroup* XConAddGroup(XConKind* kind, void* key)
         XConLocked(kind, [&] {
             if (kind->rootCount > 0) {
                 group->zone = BZCreate(static_cast<uint32_t>(ArrayBytes(kind->rootCount)));
-                CkptArm1(0, [](void* z) { BZDestroy(static_cast<BZZone*>(z)); }, group->zone);
+                CkptArm1(
+                    0, [](void* z) { BZDestroy(static_cast<BZZone*>(z)); }, group->zone);
             }
             LMapSet(kind->groupMap, key, group);
             AddTail(&kind->groups, &group->node);

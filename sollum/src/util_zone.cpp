@@ -18,7 +18,7 @@ constexpr uint32_t kOversizeSlots = 10;
 struct ZoneBlock
 {
     ListNode node;
-    void* freeList;    // first free slot
+    void* freeList; // first free slot
     int32_t freeCount;
     int32_t reserved;
 };

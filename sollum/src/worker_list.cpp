@@ -77,8 +77,8 @@ ZTresult WorkListClear(void* self)
     return ZTe_OK;
 }
 
-IZtWorkListTable s_workListTable = {nullptr,         nullptr,      nullptr,         WorkListHasWork,
-                                    WorkListNext,    WorkListReserved, WorkListClear};
+IZtWorkListTable s_workListTable = {nullptr,      nullptr,          nullptr,      WorkListHasWork,
+                                    WorkListNext, WorkListReserved, WorkListClear};
 
 } // namespace
 

@@ -101,8 +101,9 @@ bool ReadHex(const char*& p, int digits, uint32_t& value)
 
 void FormatGuid(const ZtGUID* g, char* text)
 {
-    snprintf(text, kTextSize, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g->Data1, g->Data2, g->Data3,
-             g->Data4[0], g->Data4[1], g->Data4[2], g->Data4[3], g->Data4[4], g->Data4[5], g->Data4[6], g->Data4[7]);
+    snprintf(text, kTextSize, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g->Data1, g->Data2,
+             g->Data3, g->Data4[0], g->Data4[1], g->Data4[2], g->Data4[3], g->Data4[4], g->Data4[5],
+             g->Data4[6], g->Data4[7]);
 }
 
 void RemoveRecordArm(void* record)
@@ -228,7 +229,7 @@ const char* Service_ClassName(void*, const ZtGUID* guid) noexcept
 }
 
 IZtGUIDServiceTable s_service = {
-    nullptr, nullptr, nullptr, // written by XCOMAddInterface
+    nullptr,        nullptr,      nullptr, // written by XCOMAddInterface
     Service_Lookup, Service_Name, Service_Compare, Service_Canonical, Service_Class, Service_ClassName,
 };
 

@@ -38,10 +38,10 @@ struct XCOMType
     XCOMPacketCompareFn packetCompare;
     XCOMPacketFreeFn packetFree;
     size_t packetSize;
-    void* lock;           // guards counts, the live count and the merge map
-    OrdArray interfaces;  // XCOMInterface*, in registration order
-    LMap* merge;          // data -> XObject, in merge order, or null
-    int32_t live;         // objects of the type that exist
+    void* lock;          // guards counts, the live count and the merge map
+    OrdArray interfaces; // XCOMInterface*, in registration order
+    LMap* merge;         // data -> XObject, in merge order, or null
+    int32_t live;        // objects of the type that exist
 };
 
 namespace {
@@ -58,8 +58,8 @@ struct XObject
 static_assert(sizeof(XObject) == 4 * sizeof(void*), "the header is four words");
 
 ZtModuleCount s_xcom;
-StrHash* s_types;          // type name -> XCOMType (names not copied)
-const ZtGUID* s_base;      // the common base GUID's record
+StrHash* s_types;     // type name -> XCOMType (names not copied)
+const ZtGUID* s_base; // the common base GUID's record
 
 inline ZtEntry* Entries(XObject* obj)
 {
@@ -333,7 +333,8 @@ int XCOMDefineObject(const char* name, XCOMRefFn referenceCallback)
         type->name = name;
         type->reference = referenceCallback;
         OPALmt_CriticalSection(&type->lock, OPALCS_CREATE);
-        CkptArm1(0, [](void* lock) { OPALmt_CriticalSection(&lock, OPALCS_DESTROY); }, type->lock);
+        CkptArm1(
+            0, [](void* lock) { OPALmt_CriticalSection(&lock, OPALCS_DESTROY); }, type->lock);
         StrHashAdd(s_types, name, type, 0);
         return 1;
     });
@@ -396,7 +397,8 @@ void XCOMMergeInst(const char* typeName, int on)
     if (on && !type->merge) {
         CkptInnerVoid([&] {
             LMap* map = LMapCreate(4);
-            CkptArm1(0, [](void* m) { LMapDestroy(static_cast<LMap*>(m)); }, map);
+            CkptArm1(
+                0, [](void* m) { LMapDestroy(static_cast<LMap*>(m)); }, map);
             LMapSetCompare(map, CompareMergeKeys, type);
             type->merge = map;
         });

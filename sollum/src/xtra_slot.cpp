@@ -92,7 +92,8 @@ XtraSlot* AddSlot(XConKind* kind, XConGroup* group)
         grown = static_cast<XtraSlot**>(StdAlloc(sizeof(XtraSlot*) * static_cast<size_t>(count + 1)));
         CkptArm2PS(0, StdFreeArm, grown, sizeof(XtraSlot*) * static_cast<size_t>(count + 1));
         record = static_cast<XtraSlot*>(BZAlloc(s.slotZone));
-        CkptArm2(0, [](void* z, void* r) { BZFree(static_cast<BZZone*>(z), r); }, s.slotZone, record);
+        CkptArm2(
+            0, [](void* z, void* r) { BZFree(static_cast<BZZone*>(z), r); }, s.slotZone, record);
         ForScope(kind, group, [&](XConGroup* g) {
             const int32_t slotsAfter = newRoots + g->slotCount + (g == group ? 1 : 0);
             g->newZone = BZCreate(static_cast<uint32_t>(sizeof(uintptr_t) * static_cast<size_t>(slotsAfter)));

@@ -73,16 +73,18 @@ void CrashHandler(int signo, siginfo_t* info, void* context)
         void* address = nullptr;
         if (context)
             address = reinterpret_cast<void*>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
-        snprintf(line, sizeof line, "\n**\n** TuloExceptionHandler() Triggered, Address %p, Exception 0x%0x: ",
-                 address, code);
+        snprintf(line, sizeof line,
+                 "\n**\n** TuloExceptionHandler() Triggered, Address %p, Exception 0x%0x: ", address, code);
         DBCrashWrite(line);
         DBCrashWrite(ZEZE_ExceptionName(code));
         DBCrashWrite("**\n");
         if (CkptRecovering())
-            DBCrashWrite("** ---- Exception triggred during checkpoint recovery ---- Unsafe to continue; passing "
-                         "exception on to OS (ie: crashing)\n**\n\n");
+            DBCrashWrite(
+                "** ---- Exception triggred during checkpoint recovery ---- Unsafe to continue; passing "
+                "exception on to OS (ie: crashing)\n**\n\n");
         else
-            DBCrashWrite("** ---- NONCONTINUABLE EXCEPTION ---- Passing exception on to OS (ie: crashing)\n**\n\n");
+            DBCrashWrite(
+                "** ---- NONCONTINUABLE EXCEPTION ---- Passing exception on to OS (ie: crashing)\n**\n\n");
     }
     // Pass the fault on: with the default action restored, the signal is
     // delivered again when the handler returns and ends the process.

@@ -39,7 +39,8 @@ const char* PullChar(const char* text, int* code, int* length)
 {
     int c = 0;
     const char* next = text ? LingraPullChar(text, &c, length) : nullptr;
-    if (code) *code = next ? c : 0;
+    if (code)
+        *code = next ? c : 0;
     return next;
 }
 
@@ -50,7 +51,8 @@ char* SearchLast(const char* text, int code)
 
 void CapitalizeName(char* text)
 {
-    if (*text) LingraCapitalize(text, LINGRA_CAP_KEEPMIXED);
+    if (*text)
+        LingraCapitalize(text, LINGRA_CAP_KEEPMIXED);
 }
 
 const char* SpecialName(int number)
@@ -61,21 +63,24 @@ const char* SpecialName(int number)
 char* Roll(size_t size)
 {
     char* out = static_cast<char*>(RollBuf(static_cast<uint32_t>(size)));
-    if (out) out[0] = '\0';
+    if (out)
+        out[0] = '\0';
     return out;
 }
 
 const char* AfterVolume(const char* path)
 {
     for (const char* p = path; *p && *p != '/'; ++p)
-        if (*p == ':') return p + 1;
+        if (*p == ':')
+            return p + 1;
     return path;
 }
 
 std::string Join(const std::string& folder, const char* name)
 {
     std::string out = folder;
-    if (!out.empty() && out.back() != '/' && out.back() != ':') out += '/';
+    if (!out.empty() && out.back() != '/' && out.back() != ':')
+        out += '/';
     out += name;
     return out;
 }
@@ -107,10 +112,12 @@ uint32_t TypeCode(const char* path)
 {
     uint32_t code = 0x20202020u;
     const char* dot = SearchLast(LastName(path), '.');
-    if (!dot) return code;
+    if (!dot)
+        return code;
     for (int i = 0; i < 4 && dot[i]; ++i) {
         int shift = 24 - 8 * i;
-        code = (code & ~(0xFFu << shift)) | (static_cast<uint32_t>(static_cast<unsigned char>(dot[i])) << shift);
+        code =
+            (code & ~(0xFFu << shift)) | (static_cast<uint32_t>(static_cast<unsigned char>(dot[i])) << shift);
     }
     return code;
 }
@@ -137,7 +144,8 @@ int Fill(const char* path, const struct stat& st, ZezeFileAttr* record)
 std::string Trimmed(const char* path)
 {
     std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p;
 }
 
@@ -166,7 +174,8 @@ std::string LaunchPath(const char* path)
 int Spawn(const std::vector<std::string>& words, int show)
 {
     std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    for (const std::string& w : words)
+        argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -193,18 +202,17 @@ int Spawn(const std::vector<std::string>& words, int show)
     int err = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (err) return err;
+    if (err)
+        return err;
     // Nobody waits for the program; a small thread collects its exit status.
     // Without a thread (the system has none to give) the program still runs
     // and is collected when the process ends.
     try {
         std::thread([pid] {
             int status;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
     return 0;
 }
 
@@ -218,17 +226,22 @@ int ZEZE_FileNCmp(const char* a, const char* b, size_t n)
     for (size_t i = 0; i < n; ++i) {
         int ca = static_cast<unsigned char>(a[i]);
         int cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z') ca += 32;
-        if (cb >= 'A' && cb <= 'Z') cb += 32;
-        if (ca != cb) return ca - cb;
-        if (!ca) break;
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 32;
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 32;
+        if (ca != cb)
+            return ca - cb;
+        if (!ca)
+            break;
     }
     return 0;
 }
 
 int FilePathsEqual(const char* a, const char* b)
 {
-    if (!a || !b) return a == b;
+    if (!a || !b)
+        return a == b;
     size_t n = strlen(a);
     return strlen(b) == n && ZEZE_FileNCmp(a, b, n) == 0;
 }
@@ -241,14 +254,16 @@ int FileIsAbsolute(const char* path)
 int FileTestType(const char* path)
 {
     struct stat st;
-    if (!path || !*path || stat(path, &st) != 0) return 0;
+    if (!path || !*path || stat(path, &st) != 0)
+        return 0;
     return S_ISDIR(st.st_mode) ? 2 : 1;
 }
 
 int FileTestMode(const char* path)
 {
     struct stat st;
-    if (!path || !*path || stat(path, &st) != 0) return 0;
+    if (!path || !*path || stat(path, &st) != 0)
+        return 0;
     // Read-only like the file attribute: no write permission for anybody, or
     // none for this process.
     bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && access(path, W_OK) == 0;
@@ -260,13 +275,15 @@ int FileTestMode(const char* path)
 
 int ZEZE_FileGetAttr(const char* path, ZezeFileAttr* record)
 {
-    if (!path || !*path) return 0;
+    if (!path || !*path)
+        return 0;
     if (strcmp(path, "/") == 0) {
         FolderRecord(record);
         return 1;
     }
     struct stat st;
-    if (stat(path, &st) != 0 && lstat(path, &st) != 0) return 0;
+    if (stat(path, &st) != 0 && lstat(path, &st) != 0)
+        return 0;
     return Fill(path, st, record);
 }
 
@@ -284,8 +301,10 @@ int ZEZE_FileStringAttr(const char* path, const ZezeFileAttr* record, char* text
     }
     if (mode == 1) {
         uint64_t ft = (static_cast<uint64_t>(record->timeHigh) << 32) | record->timeLow;
-        time_t t = static_cast<time_t>((static_cast<int64_t>(ft) - static_cast<int64_t>(kEpochDelta)) / 10000000);
-        struct tm tm {};
+        time_t t =
+            static_cast<time_t>((static_cast<int64_t>(ft) - static_cast<int64_t>(kEpochDelta)) / 10000000);
+        struct tm tm
+        {};
         localtime_r(&t, &tm);
         snprintf(text, ZEZE_FILE_TEXT_SIZE, "%04d.%02d.%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -303,15 +322,18 @@ void ZEZE_FileScanDir(const char* folder, ZezeFileScanFn fn, void* reference)
         return;
     }
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder), closedir);
-    if (!dir) return;
+    if (!dir)
+        return;
     std::string full;
     while (struct dirent* e = readdir(dir.get())) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
         full.assign(strlen(folder) + strlen(e->d_name) + 2, '\0');
         FilePathCompose(full.data(), e->d_name, folder);
         record = ZezeFileAttr{};
         // An entry removed since the listing was read is left out.
-        if (!ZEZE_FileGetAttr(full.c_str(), &record)) continue;
+        if (!ZEZE_FileGetAttr(full.c_str(), &record))
+            continue;
         fn(reference, full.c_str(), &record);
     }
 }
@@ -321,7 +343,8 @@ void ZEZE_FileScanDir(const char* folder, ZezeFileScanFn fn, void* reference)
 
 char* FileStringToLocal(const char* neutral, char* buffer, size_t size)
 {
-    if (size) snprintf(buffer, size, "%s", neutral ? neutral : "");
+    if (size)
+        snprintf(buffer, size, "%s", neutral ? neutral : "");
     return buffer;
 }
 
@@ -332,7 +355,8 @@ char* FileStringFromLocal(const char* local, char* buffer, size_t size)
 
 char* NFileFromLocal(char* buffer, const char* local)
 {
-    if (!local) local = "";
+    if (!local)
+        local = "";
     memmove(buffer, local, strlen(local) + 1);
     return buffer;
 }
@@ -344,12 +368,14 @@ char* NFileToLocal(char* buffer, const char* neutral)
 
 const char* FileToURL(const char* path)
 {
-    if (!path) path = "";
+    if (!path)
+        path = "";
     // An absolute path brings the third slash of "file:///" itself.
     const char* rest = path[0] == '/' ? path + 1 : path;
     size_t size = strlen(rest) + 9;
     char* out = Roll(size < 512 ? 512 : size);
-    if (!out) return nullptr;
+    if (!out)
+        return nullptr;
     snprintf(out, size, "file:///%s", rest);
     return out;
 }
@@ -357,11 +383,13 @@ const char* FileToURL(const char* path)
 const char* FileFromURL(const char* text)
 {
     const char* at = text ? strstr(text, "file:///") : nullptr;
-    if (!at) return nullptr;
+    if (!at)
+        return nullptr;
     const char* rest = at + 7; // keep the third slash: the root
     size_t size = strlen(rest) + 1;
     char* out = Roll(size < 512 ? 512 : size);
-    if (!out) return nullptr;
+    if (!out)
+        return nullptr;
     memcpy(out, rest, size);
     return out;
 }
@@ -371,19 +399,22 @@ const char* FileFromURL(const char* text)
 
 ZTresult FileMakeDir(const char* path)
 {
-    if (!path || !*path) return ZTe_INVALIDARG;
+    if (!path || !*path)
+        return ZTe_INVALIDARG;
     std::string p = Trimmed(path);
     std::string parent = ParentOf(p);
     if (!parent.empty() && parent != "/") {
         int type = FileTestType(parent.c_str());
         if (type == 0) {
             ZTresult code = FileMakeDir(parent.c_str());
-            if (ZT_FAILED(code)) return code;
+            if (ZT_FAILED(code))
+                return code;
         } else if (type != 2) {
             return ZTe_INVALIDARG;
         }
     }
-    if (mkdir(p.c_str(), 0777) == 0) return ZTe_OK;
+    if (mkdir(p.c_str(), 0777) == 0)
+        return ZTe_OK;
     switch (errno) {
     case ENOENT:
     case ENOTDIR:
@@ -402,16 +433,20 @@ ZTresult FileMakeDir(const char* path)
 int FileDelete(const char* path)
 {
     struct stat st;
-    if (!path || !*path || lstat(path, &st) != 0) return 0;
-    if (S_ISDIR(st.st_mode)) return rmdir(path) == 0;
+    if (!path || !*path || lstat(path, &st) != 0)
+        return 0;
+    if (S_ISDIR(st.st_mode))
+        return rmdir(path) == 0;
     return unlink(path) == 0;
 }
 
 int FileMakeCopy(const char* source, const char* target, int overwrite)
 {
-    if (!source || !target || !*source || !*target) return 0;
+    if (!source || !target || !*source || !*target)
+        return 0;
     int in = open(source, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return 0;
+    if (in < 0)
+        return 0;
     struct stat st, tst;
     if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(in);
@@ -431,21 +466,24 @@ int FileMakeCopy(const char* source, const char* target, int overwrite)
     std::vector<char> buf(1 << 16);
     for (;;) {
         ssize_t n = read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ok = n == 0;
             break;
         }
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(out, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno == EINTR)
+                continue;
             if (w <= 0) {
                 ok = false;
                 break;
             }
             done += w;
         }
-        if (!ok) break;
+        if (!ok)
+            break;
     }
     if (ok) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -454,25 +492,32 @@ int FileMakeCopy(const char* source, const char* target, int overwrite)
     }
     ok = (close(out) == 0) && ok;
     close(in);
-    if (!ok) unlink(target);
+    if (!ok)
+        unlink(target);
     return ok;
 }
 
 int FileRename(const char* oldPath, const char* newPath)
 {
-    if (!oldPath || !newPath || !*oldPath || !*newPath) return 0;
-    if (renameat2(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE) == 0) return 1;
+    if (!oldPath || !newPath || !*oldPath || !*newPath)
+        return 0;
+    if (renameat2(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE) == 0)
+        return 1;
     int err = errno;
     struct stat st;
     if (err == EINVAL || err == ENOSYS) {
         // A file system without the no-replace rename.
-        if (lstat(newPath, &st) == 0) return 0;
+        if (lstat(newPath, &st) == 0)
+            return 0;
         return rename(oldPath, newPath) == 0;
     }
-    if (err != EXDEV) return 0;
+    if (err != EXDEV)
+        return 0;
     // Across file systems: copy the file, then remove the original.
-    if (lstat(oldPath, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    if (!FileMakeCopy(oldPath, newPath, 0)) return 0;
+    if (lstat(oldPath, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    if (!FileMakeCopy(oldPath, newPath, 0))
+        return 0;
     if (unlink(oldPath) != 0) {
         unlink(newPath);
         return 0;
@@ -485,28 +530,34 @@ int FileRename(const char* oldPath, const char* newPath)
 
 int FileRevealInFileViewer(const char* path)
 {
-    if (!path || !*path) return 0;
+    if (!path || !*path)
+        return 0;
     std::string folder = ParentOf(Trimmed(LaunchPath(path).c_str()));
-    if (folder.empty()) folder = ".";
+    if (folder.empty())
+        folder = ".";
     return Spawn({"xdg-open", folder}, 0) == 0;
 }
 
 int FileOpenWithDefaultApp(const char* path)
 {
-    if (!path || !*path) return 0;
+    if (!path || !*path)
+        return 0;
     return Spawn({"xdg-open", LaunchPath(path)}, 0) == 0;
 }
 
 int FileExecute(const char* const* words, int show)
 {
-    if (!words || !words[0]) return 0;
+    if (!words || !words[0])
+        return 0;
     size_t count = 0;
     while (words[count]) {
-        if (++count > 128) return 0;
+        if (++count > 128)
+            return 0;
     }
     std::vector<std::string> argv;
     argv.push_back(LaunchPath(words[0]));
-    for (size_t i = 1; i < count; ++i) argv.emplace_back(words[i]);
+    for (size_t i = 1; i < count; ++i)
+        argv.emplace_back(words[i]);
     int err = Spawn(argv, show);
     if (err) {
         DBprintf("FileExecute() call to CreateProcess() failed with error code %d\n", err);

@@ -65,7 +65,8 @@ bool RegistryValue(const char* key, const char* value, std::string* out)
 std::string XdgHome(const char* variable, const char* fallback)
 {
     const char* v = Env(variable);
-    if (v && v[0] == '/') return v;
+    if (v && v[0] == '/')
+        return v;
     const char* home = Env("HOME");
     return home ? Join(home, fallback) : std::string();
 }
@@ -74,13 +75,15 @@ std::string XdgHome(const char* variable, const char* fallback)
 // parent is a file.
 void EnsureFolder(const std::string& folder)
 {
-    if (IsFolder(folder)) return;
+    if (IsFolder(folder))
+        return;
     std::string parent(folder.size() + 2, '\0');
     FileParseName(folder.c_str(), nullptr, parent.data());
     parent.resize(strlen(parent.c_str()));
     int type = parent.empty() ? 2 : FileTestType(parent.c_str());
     if (type == 0) {
-        if (ZT_FAILED(FileMakeDir(parent.c_str()))) return;
+        if (ZT_FAILED(FileMakeDir(parent.c_str())))
+            return;
     } else if (type != 2) {
         return;
     }
@@ -91,7 +94,8 @@ void EnsureFolder(const std::string& folder)
 std::string MakerFolder(const char* special)
 {
     std::string base = XdgHome("XDG_CONFIG_HOME", ".config");
-    if (!base.empty()) EnsureFolder(base);
+    if (!base.empty())
+        EnsureFolder(base);
     if (base.empty() || !IsFolder(base)) {
         // No configuration folder: the profile folder.
         const char* home = Env("HOME");
@@ -102,7 +106,8 @@ std::string MakerFolder(const char* special)
         base = home;
     }
     std::string folder = Join(base, kMaker);
-    if (special) folder = Join(folder, special);
+    if (special)
+        folder = Join(folder, special);
     EnsureFolder(folder);
     return folder;
 }
@@ -110,12 +115,14 @@ std::string MakerFolder(const char* special)
 std::string ContentFolder()
 {
     std::string value;
-    if (RegistryValue(kBaseKey, "CurrentVerContentDir", &value)) return value;
+    if (RegistryValue(kBaseKey, "CurrentVerContentDir", &value))
+        return value;
     std::string base = XdgHome("XDG_DATA_HOME", ".local/share");
     if (!base.empty()) {
         std::string folder = Join(base, kMaker);
         EnsureFolder(folder);
-        if (IsFolder(folder)) return folder;
+        if (IsFolder(folder))
+            return folder;
     }
     return "/";
 }
@@ -125,26 +132,34 @@ std::string ContentFolder()
 std::string DocumentsFolder()
 {
     const char* home = Env("HOME");
-    if (!home) return std::string();
+    if (!home)
+        return std::string();
     std::string folder;
     std::string dirs = Join(XdgHome("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs");
     if (FILE* f = fopen(dirs.c_str(), "re")) {
         char line[1024];
         while (fgets(line, sizeof line, f)) {
             const char* p = line;
-            while (*p == ' ' || *p == '\t') ++p;
-            if (strncmp(p, "XDG_DOCUMENTS_DIR=\"", 19) != 0) continue;
+            while (*p == ' ' || *p == '\t')
+                ++p;
+            if (strncmp(p, "XDG_DOCUMENTS_DIR=\"", 19) != 0)
+                continue;
             p += 19;
             const char* end = strchr(p, '"');
-            if (!end) continue;
+            if (!end)
+                continue;
             std::string v(p, end);
-            if (v.compare(0, 5, "$HOME") == 0) v = home + v.substr(5);
-            if (!v.empty() && v[0] == '/') folder = v;
+            if (v.compare(0, 5, "$HOME") == 0)
+                v = home + v.substr(5);
+            if (!v.empty() && v[0] == '/')
+                folder = v;
         }
         fclose(f);
     }
-    if (folder.empty() || folder == home || folder + "/" == home) folder = Join(home, "Documents");
-    if (!IsFolder(folder)) FileMakeDir(folder.c_str());
+    if (folder.empty() || folder == home || folder + "/" == home)
+        folder = Join(home, "Documents");
+    if (!IsFolder(folder))
+        FileMakeDir(folder.c_str());
     return IsFolder(folder) ? folder : std::string();
 }
 
@@ -153,7 +168,8 @@ std::string DocumentsFolder()
 std::string ProgramSubfolder(const char* sub, const char* missing)
 {
     std::string folder = Join(ProgramFolder(), sub);
-    if (IsFolder(folder)) return folder;
+    if (IsFolder(folder))
+        return folder;
     DBLprintf(1, "%s", missing);
     return ProgramFolder();
 }
@@ -162,7 +178,8 @@ std::string ExeName()
 {
     char buf[PATH_MAX + 1];
     ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
-    if (n <= 0) return std::string();
+    if (n <= 0)
+        return std::string();
     buf[n] = '\0';
     return buf;
 }
@@ -176,7 +193,8 @@ bool Compute(int index, std::string* out)
         return !out->empty();
     case ZEZE_SYSPATH_PROGRAM: {
         std::string exe = ExeName();
-        if (exe.empty()) return false;
+        if (exe.empty())
+            return false;
         std::string folder(exe.size() + 2, '\0');
         FileParseName(exe.c_str(), nullptr, folder.data());
         *out = folder.c_str();
@@ -184,29 +202,38 @@ bool Compute(int index, std::string* out)
     }
     case ZEZE_SYSPATH_TEMP: {
         const char* t = Env("TMPDIR");
-        if (!t) t = Env("TEMP");
-        if (!t) t = Env("TMP");
+        if (!t)
+            t = Env("TEMP");
+        if (!t)
+            t = Env("TMP");
         *out = t ? t : P_tmpdir;
         return true;
     }
     case ZEZE_SYSPATH_HEADLESS:
     case ZEZE_SYSPATH_HEADLESS32: {
         std::string file = Join(ProgramFolder(), kHeadlessProgram);
-        if (file != "/" && FileTestType(file.c_str()) == 0) return false;
+        if (file != "/" && FileTestType(file.c_str()) == 0)
+            return false;
         *out = file;
         return true;
     }
     case ZEZE_SYSPATH_HELP:
-        if (RegistryValue(kVersionKey, "DocsDir", &value)) *out = value;
-        else *out = ProgramSubfolder("help", "Help/docs directory not found!\n");
+        if (RegistryValue(kVersionKey, "DocsDir", &value))
+            *out = value;
+        else
+            *out = ProgramSubfolder("help", "Help/docs directory not found!\n");
         return true;
     case ZEZE_SYSPATH_MODULE:
-        if (const char* e = Env("ORVANE_EXTRA")) *out = e;
-        else *out = ProgramSubfolder("extra", "Module directory not found!\n");
+        if (const char* e = Env("ORVANE_EXTRA"))
+            *out = e;
+        else
+            *out = ProgramSubfolder("extra", "Module directory not found!\n");
         return true;
     case ZEZE_SYSPATH_RESOURCE:
-        if (const char* e = Env("ORVANE_RESRC")) *out = e;
-        else *out = ProgramSubfolder("resrc", "Resource directory not found!\n");
+        if (const char* e = Env("ORVANE_RESRC"))
+            *out = e;
+        else
+            *out = ProgramSubfolder("resrc", "Resource directory not found!\n");
         return true;
     case ZEZE_SYSPATH_PREFS:
     case ZEZE_SYSPATH_USER:
@@ -217,7 +244,8 @@ bool Compute(int index, std::string* out)
         return true;
     case ZEZE_SYSPATH_ASSET:
         *out = Join(ContentFolder(), "Assets");
-        if (!IsFolder(*out)) DBLprintf(1, "Asset directory not found!\n");
+        if (!IsFolder(*out))
+            DBLprintf(1, "Asset directory not found!\n");
         return true;
     case ZEZE_SYSPATH_CONFIGS:
         *out = MakerFolder(SpecialName(4));
@@ -243,11 +271,14 @@ bool Compute(int index, std::string* out)
 const char* ZEZE_FileSysPath(int index)
 {
     std::string value;
-    if (!Compute(index, &value)) return nullptr;
+    if (!Compute(index, &value))
+        return nullptr;
     // One trailing "/" goes, except the root's and one after a volume colon.
-    if (value.size() > 1 && value.back() == '/' && value[value.size() - 2] != ':') value.pop_back();
+    if (value.size() > 1 && value.back() == '/' && value[value.size() - 2] != ':')
+        value.pop_back();
     char* out = Roll(value.size() < 260 ? 260 : value.size() + 1);
-    if (!out) return nullptr;
+    if (!out)
+        return nullptr;
     memcpy(out, value.c_str(), value.size() + 1);
     return out;
 }

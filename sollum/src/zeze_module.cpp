@@ -25,7 +25,7 @@ namespace {
 struct ZezeLoader
 {
     const IZtLoaderTable* table;
-    void* library;         // recognised last, not yet handed over or closed
+    void* library; // recognised last, not yet handed over or closed
     ZtModuleCreateFn entry;
 };
 

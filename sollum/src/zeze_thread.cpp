@@ -141,7 +141,8 @@ void Terminate(ZezeThread* t)
     bool ended;
     {
         std::unique_lock<std::mutex> guard(ctl->lock);
-        ended = ctl->endedCv.wait_for(guard, std::chrono::milliseconds(s_stopGraceMs.load()), [&] { return ctl->ended; });
+        ended = ctl->endedCv.wait_for(guard, std::chrono::milliseconds(s_stopGraceMs.load()),
+                                      [&] { return ctl->ended; });
     }
     if (!ended)
         DBLprintf(1, "thread %u did not stop; left to end by itself\n", t->threadId);
@@ -479,7 +480,8 @@ uint32_t ZEZE_MSCount(void)
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    const uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms) + s_clockOffset.load(std::memory_order_relaxed);
 }
 
@@ -509,8 +511,7 @@ void MSSleep(uint32_t milliseconds)
     timespec ts;
     ts.tv_sec = milliseconds / 1000;
     ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 int ZEZE_Sound(int command, const void* data)

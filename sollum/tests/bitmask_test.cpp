@@ -148,10 +148,11 @@ TEST(BitMask, FailedSetLeavesTheMaskAsItWas)
     {
         AllocWatch watch;
         AllocWatch::fail = true;
-        EXPECT_EQ(CkptGuard(0, [&] {
-                      BitMaskSetBit(m, 12345);
-                      return 1;
-                  }),
+        EXPECT_EQ(CkptGuard(0,
+                            [&] {
+                                BitMaskSetBit(m, 12345);
+                                return 1;
+                            }),
                   0);
     }
     CkptLatchCode();
@@ -165,7 +166,9 @@ TEST(BitMask, AgreesWithAStdSet)
 {
     constexpr uint32_t kSize = 2048;
     std::mt19937 rng(7);
-    auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng); };
+    auto pick = [&](uint32_t lo, uint32_t hi) {
+        return std::uniform_int_distribution<uint32_t>(lo, hi)(rng);
+    };
 
     auto fillRandom = [&](BitMask* m, std::set<uint32_t>& s) {
         for (int r = 0; r < 12; ++r) {

@@ -30,7 +30,9 @@ uintptr_t U(const void* p)
 // elements; fills `keys` with the first word of every element in order.
 struct Checker
 {
-    explicit Checker(const BTree* tree) : t(tree) {}
+    explicit Checker(const BTree* tree)
+        : t(tree)
+    {}
     const BTree* t;
     std::vector<uintptr_t> keys;
     int leafDepth = -1;
@@ -171,7 +173,8 @@ TEST(LTab, AgreesWithStdSetUnderRandomOperations)
             ASSERT_EQ(LTabTest(s, P(v)), ref.count(v) ? 1 : 0);
             if (op % 97 == 0) {
                 c.Check();
-                ASSERT_EQ(c.keys, std::vector<uintptr_t>(ref.begin(), ref.end())) << "order " << order << " op " << op;
+                ASSERT_EQ(c.keys, std::vector<uintptr_t>(ref.begin(), ref.end()))
+                    << "order " << order << " op " << op;
             }
         }
         std::vector<uintptr_t> got;

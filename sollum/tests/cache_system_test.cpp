@@ -152,7 +152,8 @@ TEST_F(CacheTest, PurgesAndReleases)
     EXPECT_EQ(CacheSizeOfActive(cache), 38u);
 
     int found = 0;
-    CacheSlotLookupPattern(cache, "mesh", [](void* user, CacheSlot*) { ++*static_cast<int*>(user); }, &found);
+    CacheSlotLookupPattern(
+        cache, "mesh", [](void* user, CacheSlot*) { ++*static_cast<int*>(user); }, &found);
     EXPECT_EQ(found, 1);
 
     CachePurge(cache, nullptr, nullptr, 0);
@@ -162,12 +163,14 @@ TEST_F(CacheTest, PurgesAndReleases)
 
     CacheSlotSetData(s1, a, 0, 10, nullptr);
     CachePurge(
-        cache, [](CacheSlot*, const CacheSlotInfo* info, void*) { return info->size > 0 ? 1 : 0; }, nullptr, 1);
+        cache, [](CacheSlot*, const CacheSlotInfo* info, void*) { return info->size > 0 ? 1 : 0; }, nullptr,
+        1);
     EXPECT_EQ(CacheSlotCount(cache), 1);
     EXPECT_EQ(CacheSlotLookup(cache, "image.two"), s2);
 
     int visited = 0;
-    CacheSlotEnumerate(nullptr, [](CacheSlot*, void* user) { return ++*static_cast<int*>(user); }, &visited);
+    CacheSlotEnumerate(
+        nullptr, [](CacheSlot*, void* user) { return ++*static_cast<int*>(user); }, &visited);
     EXPECT_EQ(visited, 1);
 
     const int level = DBlevel();
@@ -175,7 +178,8 @@ TEST_F(CacheTest, PurgesAndReleases)
     DebugCapture capture;
     CacheDump(cache);
     DBenable(level);
-    EXPECT_NE(capture.str().find("Cache Dump (test): active = 4   all = 4  inactive = 0\n"), std::string::npos);
+    EXPECT_NE(capture.str().find("Cache Dump (test): active = 4   all = 4  inactive = 0\n"),
+              std::string::npos);
     EXPECT_NE(capture.str().find("   Cache Slot (image.two) = 0 bytes \n"), std::string::npos);
     EXPECT_EQ(CacheSlotAllocate(nullptr), nullptr);
 }

@@ -63,12 +63,21 @@ TEST_F(CkptTest, EveryArmingKindPassesItsArguments)
     seen.clear();
     CkptGuard(0, [] {
         CkptArm0(0, [] { seen += "0;"; });
-        CkptArm1(0, [](void* p) { seen += std::string(static_cast<const char*>(p)) + ";"; }, (void*)"one");
-        CkptArm2(0, [](void* a, void* b) { seen += std::string((const char*)a) + (const char*)b + ";"; }, (void*)"x", (void*)"y");
-        CkptArm1I(0, [](int i) { seen += std::to_string(i) + ";"; }, -5);
-        CkptArm2PI(0, [](void* p, int i) { seen += std::string((const char*)p) + std::to_string(i) + ";"; }, (void*)"p", 9);
-        CkptArm2PS(0, [](void* p, size_t n) { seen += std::string((const char*)p) + std::to_string(n) + ";"; }, (void*)"s", size_t(1) << 40);
-        CkptArm2II(0, [](int a, int b) { seen += std::to_string(a * 100 + b) + ";"; }, 3, 4);
+        CkptArm1(
+            0, [](void* p) { seen += std::string(static_cast<const char*>(p)) + ";"; }, (void*)"one");
+        CkptArm2(
+            0, [](void* a, void* b) { seen += std::string((const char*)a) + (const char*)b + ";"; },
+            (void*)"x", (void*)"y");
+        CkptArm1I(
+            0, [](int i) { seen += std::to_string(i) + ";"; }, -5);
+        CkptArm2PI(
+            0, [](void* p, int i) { seen += std::string((const char*)p) + std::to_string(i) + ";"; },
+            (void*)"p", 9);
+        CkptArm2PS(
+            0, [](void* p, size_t n) { seen += std::string((const char*)p) + std::to_string(n) + ";"; },
+            (void*)"s", size_t(1) << 40);
+        CkptArm2II(
+            0, [](int a, int b) { seen += std::to_string(a * 100 + b) + ";"; }, 3, 4);
         CkptRecover(ZTe_FAILED);
         return 1;
     });
@@ -90,7 +99,8 @@ TEST_F(CkptTest, RaiseDeepInCallsRunsActionsAndDestructorsThenResumes)
         static void Level3()
         {
             Guard g{"3"};
-            CkptArm1(0, [](void*) { order.push_back("action"); }, nullptr);
+            CkptArm1(
+                0, [](void*) { order.push_back("action"); }, nullptr);
             CkptRecover(ZTe_ABORT);
             order.push_back("not reached");
         }
@@ -214,7 +224,8 @@ TEST_F(CkptTest, ActionRaisingDuringUnwindFailsTheNextFrameOut)
         CkptArm1I(0, Record, 1); // outer frame's own action
         CkptInner(0, [] {
             CkptArm1I(0, Record, 2);
-            CkptArm1I(0, [](int) { CkptRecover(ZTe_ABORT); }, 0);
+            CkptArm1I(
+                0, [](int) { CkptRecover(ZTe_ABORT); }, 0);
             CkptArm1I(0, Record, 3);
             CkptRecover(ZTe_FAILED);
             return 1;

@@ -133,11 +133,12 @@ TEST_F(ConfDb, ValuesReadBack)
         int ok;
     };
     const Case cases[] = {
-        {"x", "'MO3'", 0}, {"x", "'MO3D", 0}, {"x", "ff", 1}, {"i", "", 0},    {"f", "abc", 0},
+        {"x", "'MO3'", 0}, {"x", "'MO3D", 0}, {"x", "ff", 1}, {"i", "", 0},   {"f", "abc", 0},
         {"q", "1", 0},     {"ff", "1", 0},    {"s", "", 1},   {"i", "12", 1},
     };
     for (const Case& c : cases) {
-        ConfigParm* p = ConfigAddParm(nullptr, ("r" + std::to_string(++counter)).c_str(), CONFIG_ATOM, c.signature);
+        ConfigParm* p =
+            ConfigAddParm(nullptr, ("r" + std::to_string(++counter)).c_str(), CONFIG_ATOM, c.signature);
         ConfigValue* v = ConfigFindAtom(nullptr, p, 1);
         ConfigRawSet(v, c.text);
         uint32_t out[4] = {};
@@ -320,7 +321,10 @@ TEST_F(ConfDb, WaitingFunctionsRunAtEnable)
     started = false;
     StartFresh();
     std::vector<int> order;
-    auto fn = [](void* data) { static_cast<std::vector<int>*>(data)->push_back(static_cast<int>(static_cast<std::vector<int>*>(data)->size())); };
+    auto fn = [](void* data) {
+        static_cast<std::vector<int>*>(data)->push_back(
+            static_cast<int>(static_cast<std::vector<int>*>(data)->size()));
+    };
     ConfigWaitForEnable(fn, &order);
     ConfigWaitForEnable(fn, &order);
     EXPECT_TRUE(order.empty());

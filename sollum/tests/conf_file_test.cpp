@@ -23,12 +23,12 @@ TEST(ConfTags, PlatformTags)
         int system, windows;
     };
     const Case cases[] = {
-        {"all", 1, 1},        {"app64", 1, 0},       {"x64", 1, 0},         {"linux", 1, -1},
-        {"app32", 0, 1},      {"x86", 0, 1},         {"win", 0, 1},         {"nt", 0, 1},
-        {"mac", 0, 0},        {"osx", 0, 0},         {"db", 0, 0},          {"!win", 1, 0},
-        {"!mac", 1, 1},       {"Win", -1, -1},       {"ver<50201", 1, 1},   {"ver<50200", 0, 0},
-        {"ver=50200", 1, 1},  {"!ver=50200", 0, 0},  {"ver>50199", 1, 1},   {"ver~1", -1, -1},
-        {"ver<", -1, -1},     {"ver<5x", -1, -1},    {"solaris", -1, -1},   {"!solaris", -1, -1},
+        {"all", 1, 1},       {"app64", 1, 0},      {"x64", 1, 0},       {"linux", 1, -1},
+        {"app32", 0, 1},     {"x86", 0, 1},        {"win", 0, 1},       {"nt", 0, 1},
+        {"mac", 0, 0},       {"osx", 0, 0},        {"db", 0, 0},        {"!win", 1, 0},
+        {"!mac", 1, 1},      {"Win", -1, -1},      {"ver<50201", 1, 1}, {"ver<50200", 0, 0},
+        {"ver=50200", 1, 1}, {"!ver=50200", 0, 0}, {"ver>50199", 1, 1}, {"ver~1", -1, -1},
+        {"ver<", -1, -1},    {"ver<5x", -1, -1},   {"solaris", -1, -1}, {"!solaris", -1, -1},
     };
     for (const Case& c : cases) {
         ConfigSetPlatformProfile(0);
@@ -69,7 +69,8 @@ TEST_F(ConfFiles, FixtureFolderMergesInImportOrder)
     // Lists gather every file's values; files of false platform conditions,
     // sub-folders without an index file and index files without a kit are
     // not read.
-    EXPECT_EQ(ListTexts(nullptr, menu), (std::vector<std::string>{"first", "second", "third", "wide", "mine"}));
+    EXPECT_EQ(ListTexts(nullptr, menu),
+              (std::vector<std::string>{"first", "second", "third", "wide", "mine"}));
     EXPECT_EQ(ConfigHashCount(nullptr, colour), 2);
     double rgb[3] = {};
     EXPECT_EQ(ConfigGet(ConfigFindHash(nullptr, colour, "green"), &rgb[0], &rgb[1], &rgb[2]), 1);
@@ -137,22 +138,23 @@ TEST_F(ConfFiles, CopyOnWriteOverReadOnlyValues)
 TEST_F(ConfFiles, ReaderRules)
 {
     const std::string odd = tmp / "odd.cfg";
-    WriteAll(odd, "<?xml version=\"1.0\"?>\n"
-                  "<configuration>\n"
-                  "  <atom type=\"holder\" val=\"kept\">\n"
-                  "    <atom type=\"inner\">x</atom>\n"
-                  "  </atom>\n"
-                  "  <atom type=\"spaced\">\n"
-                  "    <atom type=\"inner\">y</atom>\n"
-                  "  </atom>\n"
-                  "  <hash type=\"table\" key=\"k\">\n"
-                  "    <atom type=\"table\">hash text</atom>\n"
-                  "  </hash>\n"
-                  "  <hash type=\"table\">no key</hash>\n"
-                  "  <list type=\"holder\">wrong kind</list>\n"
-                  "  <mystery><atom type=\"lost\">z</atom></mystery>\n"
-                  "  <atom>no type</atom>\n"
-                  "</configuration>\n");
+    WriteAll(odd,
+             "<?xml version=\"1.0\"?>\n"
+             "<configuration>\n"
+             "  <atom type=\"holder\" val=\"kept\">\n"
+             "    <atom type=\"inner\">x</atom>\n"
+             "  </atom>\n"
+             "  <atom type=\"spaced\">\n"
+             "    <atom type=\"inner\">y</atom>\n"
+             "  </atom>\n"
+             "  <hash type=\"table\" key=\"k\">\n"
+             "    <atom type=\"table\">hash text</atom>\n"
+             "  </hash>\n"
+             "  <hash type=\"table\">no key</hash>\n"
+             "  <list type=\"holder\">wrong kind</list>\n"
+             "  <mystery><atom type=\"lost\">z</atom></mystery>\n"
+             "  <atom>no type</atom>\n"
+             "</configuration>\n");
     StartFresh();
     ConfigParm* holder = ConfigAddParm(nullptr, "holder", CONFIG_ATOM, nullptr);
     ConfigParm* inner = ConfigAddParm(holder, "inner", CONFIG_ATOM, "s");
@@ -198,8 +200,9 @@ TEST_F(ConfFiles, RootAttributesThatStopAFile)
     int n = 0;
     for (const Case& c : cases) {
         const std::string file = tmp / ("f" + std::to_string(n++) + ".cfg");
-        WriteAll(file, std::string("<configuration") + c.attributes + "><list type=\"flag\">" + c.attributes +
-                           "</list></configuration>\n");
+        WriteAll(file,
+                 std::string("<configuration") + c.attributes + "><list type=\"flag\">" + c.attributes
+                     + "</list></configuration>\n");
         const int before = ConfigListCount(nullptr, flag);
         ConfigBasisAdd(file.c_str());
         EXPECT_EQ(ConfigListCount(nullptr, flag), before + (c.read ? 1 : 0)) << c.attributes;

@@ -108,7 +108,8 @@ TEST_F(ConfSave, RevertAndReset)
     ConfigGet(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0), &n);
     EXPECT_EQ(n, 7);
     EXPECT_EQ(Text(ConfigFindAtom(nullptr, kitval, 0)), "alpha"); // the kit's file is still read
-    EXPECT_EQ(ListTexts(nullptr, menu), (std::vector<std::string>{"first", "second", "third", "wide", "mine"}));
+    EXPECT_EQ(ListTexts(nullptr, menu),
+              (std::vector<std::string>{"first", "second", "third", "wide", "mine"}));
     ConfigReset();
     ConfigGet(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0), &n);
     EXPECT_EQ(n, 3);
@@ -133,7 +134,9 @@ TEST_F(ConfSave, ExportMovesValuesIntoTheirOwnFile)
 
     // Without the import flag the values leave the user configuration.
     const std::string extras = tmp / "extras.cfg";
-    auto mark = [](void* data) { ConfigExportValue(ConfigFindAtom(nullptr, static_cast<ConfigParm*>(data), 0), 1); };
+    auto mark = [](void* data) {
+        ConfigExportValue(ConfigFindAtom(nullptr, static_cast<ConfigParm*>(data), 0), 1);
+    };
     ASSERT_EQ(ConfigExport(extras.c_str(), nullptr, mark, extra, 0), 1);
     EXPECT_EQ(Text(ConfigFindAtom(nullptr, extra, 0)), "from the environment");
     EXPECT_NE(ReadAll(extras).find(">mine<"), std::string::npos);
@@ -169,9 +172,7 @@ TEST_F(ConfSave, Marks)
     {
         int seen = 0;
     } walk;
-    auto third = [](void* data, ConfigValue* v) {
-        return ++static_cast<Walk*>(data)->seen == 3 ? 42 : 0;
-    };
+    auto third = [](void* data, ConfigValue* v) { return ++static_cast<Walk*>(data)->seen == 3 ? 42 : 0; };
     EXPECT_EQ(ConfigMarkEnumerate(menu, third, &walk), 42);
     EXPECT_EQ(walk.seen, 3);
     walk.seen = 0;

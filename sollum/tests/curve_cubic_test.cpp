@@ -326,8 +326,7 @@ TEST(CubicBezier, SplitAndTrim)
 }
 
 // Crossings of a Bezier segment seen along z with the segment from a to b.
-std::vector<double> Crossings(const Vector* pts, const double* a, const double* b,
-                              const AxisTest* test)
+std::vector<double> Crossings(const Vector* pts, const double* a, const double* b, const AxisTest* test)
 {
     double out[5] = {-7, -7, -7, -7, -7};
     const int n = CubicBezierIntersectLine(pts, a, b, test, out);

@@ -23,8 +23,8 @@ double MeasuredLength(const Catenary& c, double s0, double s1)
     const int n = 2000;
     for (int i = 1; i <= n; i++) {
         EvalCatenary(&c, s0 + (s1 - s0) * i / n, cur);
-        sum += sqrt((cur[0] - prev[0]) * (cur[0] - prev[0]) + (cur[1] - prev[1]) * (cur[1] - prev[1]) +
-                    (cur[2] - prev[2]) * (cur[2] - prev[2]));
+        sum += sqrt((cur[0] - prev[0]) * (cur[0] - prev[0]) + (cur[1] - prev[1]) * (cur[1] - prev[1])
+                    + (cur[2] - prev[2]) * (cur[2] - prev[2]));
         memcpy(prev, cur, sizeof prev);
     }
     return sum;
@@ -39,12 +39,12 @@ TEST(Catenary, HangsThroughBothEnds)
         int up;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {10, 2, 0}, 14, 1},     // the lowest point within the span
-        {{10, 2, 0}, {0, 0, 0}, 14, 1},     // the same rope, high end first
-        {{0, 5, 0}, {0, 5, 4}, 6, 1},       // level ends
-        {{0, 0, 0}, {1, 10, 0}, 10.1, 1},   // the lowest point beyond the low end
-        {{3, 1, -2}, {-1, 4, 7}, 12.5, 2},  // z up
-        {{0, 0, 0}, {20, 0, 1}, 20.05, 2},  // nearly taut
+        {{0, 0, 0}, {10, 2, 0}, 14, 1},    // the lowest point within the span
+        {{10, 2, 0}, {0, 0, 0}, 14, 1},    // the same rope, high end first
+        {{0, 5, 0}, {0, 5, 4}, 6, 1},      // level ends
+        {{0, 0, 0}, {1, 10, 0}, 10.1, 1},  // the lowest point beyond the low end
+        {{3, 1, -2}, {-1, 4, 7}, 12.5, 2}, // z up
+        {{0, 0, 0}, {20, 0, 1}, 20.05, 2}, // nearly taut
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.length);

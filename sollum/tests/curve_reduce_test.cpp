@@ -67,8 +67,7 @@ TEST(CurveReduce, Examples)
             EXPECT_NEAR(got[i].value, c.want[i].value, 1e-12) << i;
             EXPECT_EQ(got[i].pos, c.want[i].pos) << i;
         }
-        EXPECT_LE(WorstDeviation(c.in, got, [](const CurvePoint& p) { return p.value; }),
-                  c.tol + 1e-12);
+        EXPECT_LE(WorstDeviation(c.in, got, [](const CurvePoint& p) { return p.value; }), c.tol + 1e-12);
     }
 }
 
@@ -93,8 +92,7 @@ TEST(CurveReduce, ClampAndBounds)
     for (double tol : {0.0, 1e-3, 0.05, 0.3}) {
         const auto got = Reduce(wiggle, tol, 0);
         EXPECT_GE(got.size(), 2u);
-        EXPECT_LE(WorstDeviation(wiggle, got, [](const CurvePoint& p) { return p.value; }),
-                  tol + 1e-9);
+        EXPECT_LE(WorstDeviation(wiggle, got, [](const CurvePoint& p) { return p.value; }), tol + 1e-9);
     }
 
     // Fewer than two samples.
@@ -120,9 +118,9 @@ TEST(ColorCurveReduce, EveryChannelCounts)
     EXPECT_EQ(out[1].pos, 4.0);
     EXPECT_NEAR(out[1].g, 1.0, 0.1);
     EXPECT_NEAR(out[1].r, 0.5, 1e-12);
-    for (auto channel : {+[](const ColorCurvePoint& p) { return p.r; },
-                         +[](const ColorCurvePoint& p) { return p.g; },
-                         +[](const ColorCurvePoint& p) { return p.b; }})
+    for (auto channel :
+         {+[](const ColorCurvePoint& p) { return p.r; }, +[](const ColorCurvePoint& p) { return p.g; },
+          +[](const ColorCurvePoint& p) { return p.b; }})
         EXPECT_LE(WorstDeviation(hat, out, channel), 0.1 + 1e-12);
 
     // All channels flat: the two ends.
@@ -134,8 +132,7 @@ TEST(ColorCurveReduce, EveryChannelCounts)
     EXPECT_DOUBLE_EQ(out[1].b, 0.8);
 
     // A blue step shows in its last sample; clamping applies to every channel.
-    std::vector<ColorCurvePoint> step = {
-        {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}, {0.05, 1.4, 1, 3}};
+    std::vector<ColorCurvePoint> step = {{0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}, {0.05, 1.4, 1, 3}};
     out.assign(step.size(), {});
     n = ColorCurveReduce(int(step.size()), 0.1, step.data(), out.data(), 1);
     ASSERT_EQ(n, 3);
@@ -157,9 +154,9 @@ TEST(ColorCurveReduce, EveryChannelCounts)
     EXPECT_LE(n, 100);
     EXPECT_EQ(out[100].r, -5);
     out.resize(n);
-    for (auto channel : {+[](const ColorCurvePoint& p) { return p.r; },
-                         +[](const ColorCurvePoint& p) { return p.g; },
-                         +[](const ColorCurvePoint& p) { return p.b; }})
+    for (auto channel :
+         {+[](const ColorCurvePoint& p) { return p.r; }, +[](const ColorCurvePoint& p) { return p.g; },
+          +[](const ColorCurvePoint& p) { return p.b; }})
         EXPECT_LE(WorstDeviation(noise, out, channel), 0.2 + 1e-9);
 }
 

@@ -32,7 +32,8 @@ void MakeFile(const std::string& path, off_t size)
 std::vector<std::string> Names(FileRef* folder, int flags)
 {
     std::vector<std::string> out;
-    for (int i = 0; FileRef* e = FileRefSubRef(folder, flags, i); ++i) out.push_back(FileRefName(e));
+    for (int i = 0; FileRef* e = FileRefSubRef(folder, flags, i); ++i)
+        out.push_back(FileRefName(e));
     EXPECT_EQ(static_cast<int>(out.size()), FileRefSubCount(folder, flags));
     return out;
 }
@@ -89,7 +90,8 @@ TEST(FileRef, SharedAndCounted)
     EXPECT_EQ(FileRefPath(b), dir / "a/b");
     EXPECT_EQ(FileRefParent(FileRefParent(b)), top);
     FileRef* root = top;
-    while (FileRefParent(root)) root = FileRefParent(root);
+    while (FileRefParent(root))
+        root = FileRefParent(root);
     EXPECT_EQ(FileRefPath(root), nullptr);
     FileRef* rootAgain = FileRefAlloc(nullptr);
     EXPECT_EQ(rootAgain, root);
@@ -146,7 +148,7 @@ TEST(FileRef, ScanKeepsHeldAndHonoursAge)
 
     FileRef* folder = FileRefAlloc(dir.c_str());
     FileRef* file = FileRefAlloc((dir / "x.txt").c_str()); // not there yet
-    EXPECT_EQ(FileRefScan(file, 0), 0);                     // not a folder
+    EXPECT_EQ(FileRefScan(file, 0), 0);                    // not a folder
     FileRefFree(file);
     EXPECT_EQ(FileRefSubCount(folder, 0x30), 0);
 
@@ -204,7 +206,8 @@ TEST(FileRef, SortedViews)
     EXPECT_EQ(byType[0], "C.cfg");
     EXPECT_EQ(byType[1], "B.png");
     std::vector<double> sizes;
-    for (int i = 0; FileRef* e = FileRefSubRef(folder, 0x13, i); ++i) sizes.push_back(e->attr.size);
+    for (int i = 0; FileRef* e = FileRefSubRef(folder, 0x13, i); ++i)
+        sizes.push_back(e->attr.size);
     EXPECT_EQ(sizes, (std::vector<double>{5, 10, 20, 30}));
     EXPECT_EQ(FileRefSubRef(folder, 0x13, 4), nullptr);
     EXPECT_EQ(FileRefSubRef(folder, 0x20, 2), nullptr);
@@ -236,15 +239,19 @@ ScanLog* s_log = nullptr;
 void OnWorker(void* key1, void*, FileRef* ref)
 {
     s_log->workerCalls++;
-    if (std::this_thread::get_id() == s_log->mainThread) s_log->workerOffMain = false;
-    if (key1 == reinterpret_cast<void*>(1)) s_log->entriesOnWorker = FileRefSubCount(ref, 0x30);
+    if (std::this_thread::get_id() == s_log->mainThread)
+        s_log->workerOffMain = false;
+    if (key1 == reinterpret_cast<void*>(1))
+        s_log->entriesOnWorker = FileRefSubCount(ref, 0x30);
     s_log->holding = true;
-    while (s_log->hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (s_log->hold)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void OnDone(void* key1, void*, FileRef* ref)
 {
-    if (std::this_thread::get_id() != s_log->mainThread) s_log->doneOffMain = true;
+    if (std::this_thread::get_id() != s_log->mainThread)
+        s_log->doneOffMain = true;
     const std::string key = std::to_string(reinterpret_cast<uintptr_t>(key1));
     s_log->done.push_back(key + ": " + (ref ? std::to_string(FileRefSubCount(ref, 0x30)) : "none"));
     if (ref) {
@@ -258,7 +265,8 @@ bool PumpUntil(const std::function<bool()>& condition)
 {
     for (int i = 0; i < 5000; ++i) {
         PortProcessQueued();
-        if (condition()) return true;
+        if (condition())
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -321,7 +329,8 @@ TEST_F(FileRefAsync, AbortAndClearEvents)
     // The first scan holds the worker while the others wait in the list.
     log.hold = true;
     ASSERT_EQ(FileRefScanAsync(dir.c_str(), nullptr, OnWorker, OnDone, Key(9), Key(0)), 1);
-    for (int i = 0; i < 500 && !log.holding; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 500 && !log.holding; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(log.holding);
     FileRefScanAsync(dir.c_str(), nullptr, nullptr, OnDone, Key(5), Key(1));
     FileRefScanAsync(dir.c_str(), nullptr, nullptr, OnDone, Key(5), Key(2));
@@ -334,7 +343,8 @@ TEST_F(FileRefAsync, AbortAndClearEvents)
 
     // Wait until the three remaining scans have queued their announcements,
     // then drop one before it is delivered.
-    for (int i = 0; i < 5000 && s_queued < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && s_queued < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(s_queued, 3);
     FileRefScanAsyncClearEvents(Key(6), nullptr);
     PortProcessQueued();

@@ -103,11 +103,12 @@ TEST_F(FileService, UserAliasesAndClients)
         const char* name;
         const char* folder;
         int result;
-    } refused[] = {{"temp", "/x", 0}, {"Prefs", "/x", 0}, {"kit_demo", "/x", 0}, {"9lives", "/x", 0},
-                   {"has space", "/x", 0}, {"", "/x", 0}};
+    } refused[] = {{"temp", "/x", 0},   {"Prefs", "/x", 0},     {"kit_demo", "/x", 0},
+                   {"9lives", "/x", 0}, {"has space", "/x", 0}, {"", "/x", 0}};
     {
         DebugLevel quiet(0);
-        for (const Case& c : refused) EXPECT_EQ(NFileSetUserAlias(c.name, c.folder), c.result) << c.name;
+        for (const Case& c : refused)
+            EXPECT_EQ(NFileSetUserAlias(c.name, c.folder), c.result) << c.name;
     }
 
     EXPECT_EQ(NFileSetUserAlias("my_lib", "/lib/one"), 1);
@@ -151,15 +152,17 @@ TEST_F(FileService, SearchPaths)
     NFilePathAdd("/B", 1); // already there
     NFilePathAdd("/a", 0);
     std::vector<std::string> seen;
-    for (const char* p = NFilePathNext(nullptr); p; p = NFilePathNext(p)) seen.push_back(p);
+    for (const char* p = NFilePathNext(nullptr); p; p = NFilePathNext(p))
+        seen.push_back(p);
     EXPECT_EQ(seen, (std::vector<std::string>{"/a", "/b", "/c"}));
     EXPECT_EQ(Str(NFilePathNext("/b")), "/c");
     EXPECT_EQ(NFilePathNext("/zzz"), nullptr);
 
     NFilePathRemove("/b/sub"); // a search path that holds the folder
-    NFilePathRemove("/"); // the first one under the folder
+    NFilePathRemove("/");      // the first one under the folder
     seen.clear();
-    for (const char* p = NFilePathNext(nullptr); p; p = NFilePathNext(p)) seen.push_back(p);
+    for (const char* p = NFilePathNext(nullptr); p; p = NFilePathNext(p))
+        seen.push_back(p);
     EXPECT_EQ(seen, (std::vector<std::string>{"/c"}));
 }
 
@@ -278,8 +281,9 @@ TEST_F(FileService, ResolveReferences)
         {"nothing.txt", 0, dir / "base", "(null)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Str(NFileResolveRef(c.reference.c_str(), c.flags, c.base.empty() ? nullptr : c.base.c_str())),
-                  c.result)
+        EXPECT_EQ(
+            Str(NFileResolveRef(c.reference.c_str(), c.flags, c.base.empty() ? nullptr : c.base.c_str())),
+            c.result)
             << c.reference << " " << c.flags;
 }
 
@@ -295,14 +299,17 @@ void Collect(void* data, const char* description, const char* value, const char*
 
 const char* ExtraLookup(const char* typeClass, const char* name, int field)
 {
-    if (strcmp(typeClass, "image") != 0) return nullptr;
-    if (!name) return field == FILETYPE_PATTERN ? "*.xtr" : nullptr;
+    if (strcmp(typeClass, "image") != 0)
+        return nullptr;
+    if (!name)
+        return field == FILETYPE_PATTERN ? "*.xtr" : nullptr;
     return strcmp(name, "extra") == 0 && field == FILETYPE_EXTENSION ? "xtr" : nullptr;
 }
 
 void ExtraScan(const char* typeClass, int field, FileTypeScanFn function, void* data)
 {
-    if (strcmp(typeClass, "image") == 0 && field == FILETYPE_PATTERN) function(data, "Extra", "*.xtr", "extra");
+    if (strcmp(typeClass, "image") == 0 && field == FILETYPE_PATTERN)
+        function(data, "Extra", "*.xtr", "extra");
 }
 
 TEST_F(FileService, FileTypes)
@@ -327,8 +334,9 @@ TEST_F(FileService, FileTypes)
 
     Scanned s;
     FileTypeScan("image", FILETYPE_EXTENSION, Collect, &s);
-    EXPECT_EQ(s.lines, (std::vector<std::string>{"long|Long extension|jpe", "targa|Targa image|tga",
-                                                 "png|PNG image|png"}));
+    EXPECT_EQ(
+        s.lines,
+        (std::vector<std::string>{"long|Long extension|jpe", "targa|Targa image|tga", "png|PNG image|png"}));
     s.lines.clear();
     FileTypeScan("image", FILETYPE_PATTERN, Collect, &s);
     EXPECT_EQ(s.lines.size(), 4u);

@@ -51,8 +51,10 @@ public:
     ~EnvGuard()
     {
         for (auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     void Set(const std::string& name, const std::string& value)
@@ -69,7 +71,8 @@ public:
 private:
     void Save(const std::string& name)
     {
-        if (saved_.count(name)) return;
+        if (saved_.count(name))
+            return;
         const char* v = getenv(name.c_str());
         saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
     }
@@ -94,7 +97,8 @@ inline bool WaitForFile(const std::string& path)
 {
     for (int i = 0; i < 500; ++i) {
         struct stat st;
-        if (stat(path.c_str(), &st) == 0) return true;
+        if (stat(path.c_str(), &st) == 0)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

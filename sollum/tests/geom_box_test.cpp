@@ -130,11 +130,10 @@ TEST(BBox, MeasuresAndTests)
         BBox b;
         int overlaps;
     } overlaps[] = {
-        {Box(1, 0, 0, 2, 1, 1), 1},       // shares a face
-        {Box(1, 1, 1, 2, 2, 2), 1},       // shares a corner
+        {Box(1, 0, 0, 2, 1, 1), 1},        // shares a face
+        {Box(1, 1, 1, 2, 2, 2), 1},        // shares a corner
         {Box(1.000001, 0, 0, 2, 1, 1), 0}, // just apart
-        {Box(0.2, 0.2, -5, 0.4, 0.4, 5), 1},
-        {Box(0.2, 2, 0.2, 0.4, 3, 0.4), 0},
+        {Box(0.2, 0.2, -5, 0.4, 0.4, 5), 1}, {Box(0.2, 2, 0.2, 0.4, 3, 0.4), 0},
     };
     for (const Overlap& o : overlaps) {
         EXPECT_EQ(BBoxOverlap(&unit, &o.b), o.overlaps);
@@ -338,9 +337,7 @@ TEST(BBoxBuffers, FailingKindCleansUpAndPassesTheCodeOn)
             g_rec.failAt = c.failAt;
             bool failed = false;
             AVBuffer* got = CkptFrame(
-                [&]() -> AVBuffer* {
-                    return vertex ? BBoxVertexAVB(&b, nullptr, 2) : BBoxEdgeAVB(2);
-                },
+                [&]() -> AVBuffer* { return vertex ? BBoxVertexAVB(&b, nullptr, 2) : BBoxEdgeAVB(2); },
                 [&]() -> AVBuffer* {
                     failed = true;
                     return nullptr;
@@ -433,8 +430,8 @@ TEST(OBBox, CuboidsAlignedTurnedFlatAndFar)
     OBBox moved;
     EXPECT_EQ(Make(&moved, Cuboid(4, 2, 1, angle, far)), 0);
     for (int k = 0; k < 3; k++) {
-        EXPECT_NEAR(fabs(moved.axis[k][0] * box.axis[k][0] + moved.axis[k][1] * box.axis[k][1] +
-                         moved.axis[k][2] * box.axis[k][2]),
+        EXPECT_NEAR(fabs(moved.axis[k][0] * box.axis[k][0] + moved.axis[k][1] * box.axis[k][1]
+                         + moved.axis[k][2] * box.axis[k][2]),
                     1.0, 1e-9);
         EXPECT_NEAR(moved.extent[k], box.extent[k], 1e-9);
     }

@@ -61,8 +61,8 @@ TEST(PointInTriangle, EdgesAndProjection)
         double p[3];
         int in;
     } cases[] = {
-        {{0.25, 0.25, 0}, 1}, {{0.5, 0, 0}, 0},  {{0, 0.5, 0}, 0},   {{0.5, 0.5, 0}, 1},
-        {{0.6, 0.6, 0}, 0},   {{0, 0, 0}, 0},    {{0.2, 0.2, 9}, 1}, // the dropped z does not matter
+        {{0.25, 0.25, 0}, 1}, {{0.5, 0, 0}, 0}, {{0, 0.5, 0}, 0},   {{0.5, 0.5, 0}, 1},
+        {{0.6, 0.6, 0}, 0},   {{0, 0, 0}, 0},   {{0.2, 0.2, 9}, 1}, // the dropped z does not matter
     };
     for (const Case& c : cases) {
         double s, t;
@@ -163,17 +163,18 @@ TEST(Distances, CirclesArcsTrianglesPlanes)
         double p[3];
         double sq, n[3];
     } cases[] = {
-        {{0.5, 0.5, 3}, 9, {0.5, 0.5, 0}},  // interior: height squared
-        {{2, 2, 0}, 2, {1, 1, 0}},          // beyond the hypotenuse
-        {{-1, -1, 1}, 3, {0, 0, 0}},        // corner a
-        {{-1, 1, 0}, 1, {0, 1, 0}},         // edge s = 0
-        {{1, -2, 0}, 4, {1, 0, 0}},         // edge t = 0
-        {{-1, 3, 0}, 2, {0, 2, 0}},         // corner c
-        {{3, -1, 0}, 2, {2, 0, 0}},         // corner b
+        {{0.5, 0.5, 3}, 9, {0.5, 0.5, 0}}, // interior: height squared
+        {{2, 2, 0}, 2, {1, 1, 0}},         // beyond the hypotenuse
+        {{-1, -1, 1}, 3, {0, 0, 0}},       // corner a
+        {{-1, 1, 0}, 1, {0, 1, 0}},        // edge s = 0
+        {{1, -2, 0}, 4, {1, 0, 0}},        // edge t = 0
+        {{-1, 3, 0}, 2, {0, 2, 0}},        // corner c
+        {{3, -1, 0}, 2, {2, 0, 0}},        // corner b
     };
     for (const Case& c : cases) {
         double n[3], s, t;
-        EXPECT_NEAR(DistancePointTriangle(c.p, ta, tb, tc, n, &s, &t), c.sq, 1e-12) << c.p[0] << "," << c.p[1];
+        EXPECT_NEAR(DistancePointTriangle(c.p, ta, tb, tc, n, &s, &t), c.sq, 1e-12)
+            << c.p[0] << "," << c.p[1];
         ExpectVec(n, c.n[0], c.n[1], c.n[2]);
     }
     EXPECT_DOUBLE_EQ(DistancePointTriangle(cases[0].p, ta, tb, tc, nullptr, nullptr, nullptr), 9.0);

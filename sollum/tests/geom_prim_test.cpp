@@ -20,7 +20,9 @@ void ExpectVec(const double* got, double x, double y, double z, double tol = 1e-
 struct Prim
 {
     PrimObj* p;
-    explicit Prim(int type) : p(PrimObjCreate(type, nullptr)) {}
+    explicit Prim(int type)
+        : p(PrimObjCreate(type, nullptr))
+    {}
     ~Prim() { PrimObjDestroy(p); }
     PrimObj* operator->() const { return p; }
     operator PrimObj*() const { return p; }
@@ -267,8 +269,8 @@ TEST(PrimIntersect, CubesFacesEdgesAndInside)
     EXPECT_DOUBLE_EQ(h[1].t, 6);
     ExpectVec(h[0].localNormal, -1, 0, 0, 0);
     ExpectVec(h[1].localNormal, -1, 0, 0, 0); // faces the ray
-    EXPECT_DOUBLE_EQ(h[0].u, 0.75);            // y
-    EXPECT_DOUBLE_EQ(h[0].v, 0.625);           // z
+    EXPECT_DOUBLE_EQ(h[0].u, 0.75);           // y
+    EXPECT_DOUBLE_EQ(h[0].v, 0.625);          // z
     EXPECT_EQ(h[0].kind, 0);
     EXPECT_EQ(h[1].kind, 1);
 

@@ -102,7 +102,8 @@ TEST(Heap, FailedAllocationLogsAndFailsTheFrame)
     {
         FailAllocations fail(12345);
         code = CkptBoundary([] {
-            CkptArm1(0, [](void*) { cleaned = true; }, nullptr);
+            CkptArm1(
+                0, [](void*) { cleaned = true; }, nullptr);
             StdAlloc(12345);
             ADD_FAILURE() << "StdAlloc returned after failing";
             return ZTe_OK;

@@ -140,7 +140,7 @@ TEST_F(Graphs, SetLinkMovesOrInsertsAtPositions)
     EXPECT_EQ(g_events, moved);
     g_events.clear();
     EXPECT_EQ(HyGraphSetLink(graph, &a, -1, &c, -1), ZTe_OK); // where it is: nothing
-    EXPECT_EQ(HyGraphSetLink(graph, &a, 99, &c, -5), ZTe_OK);  // clamped
+    EXPECT_EQ(HyGraphSetLink(graph, &a, 99, &c, -5), ZTe_OK); // clamped
     EXPECT_EQ(Fwd(graph, &a), (Nodes{&b, &c}));
     EXPECT_EQ(Rev(graph, &c), (Nodes{&a, &d}));
     // A new link: -1 is the end; other indices are clamped to the list.

@@ -10,8 +10,7 @@
 namespace {
 
 class Attr : public ImageSuite
-{
-};
+{};
 
 TEST_F(Attr, FloatRoundTripAndTypeNames)
 {
@@ -55,7 +54,8 @@ TEST_F(Attr, TheListAnswersIZtAttributes)
     Ref image(ImageCreate(4, 1, 1));
     uint32_t index = 99;
     Ref w = Writable(image);
-    ASSERT_EQ(static_cast<IZtImageWrite*>(w.get())->table->AddAttribute(w, ".FileFormat", "string", &index), ZTe_OK);
+    ASSERT_EQ(static_cast<IZtImageWrite*>(w.get())->table->AddAttribute(w, ".FileFormat", "string", &index),
+              ZTe_OK);
     EXPECT_EQ(index, 0u);
     Ref attrs(XObjectQuery(image, GUIDLookup(ZT_GUID_ATTRIBUTES)));
     ASSERT_NE(attrs.get(), nullptr);

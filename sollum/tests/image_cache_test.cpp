@@ -130,7 +130,8 @@ TEST_F(ImageCaches, InvalidationSelectsByNameAndTakesUnnamedEntries)
     EXPECT_EQ(ImageCacheBaseImage("/pics/b.png", nullptr), image.get());
     EXPECT_EQ(entry(filtered)->stale, 1);
     ImageCacheInvalidate("/PICS/B.PNG");
-    EXPECT_EQ(ImageCacheBaseImage("/pics/b.png", nullptr), image.get()) << "names differ in case on this system";
+    EXPECT_EQ(ImageCacheBaseImage("/pics/b.png", nullptr), image.get())
+        << "names differ in case on this system";
     ImageCacheInvalidatePattern("b.p");
     EXPECT_EQ(ImageCacheBaseImage("/pics/b.png", nullptr), nullptr);
 

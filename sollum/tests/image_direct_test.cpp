@@ -9,8 +9,7 @@
 namespace {
 
 class Direct : public ImageSuite
-{
-};
+{};
 
 TEST_F(Direct, LinesAreGroupedInBlocksOfAbout4096Bytes)
 {

@@ -37,8 +37,7 @@ void Released(void* data)
 }
 
 class Incremental : public ImageSuite
-{
-};
+{};
 
 TEST_F(Incremental, LinesComeOnDemandWithOneRemembered)
 {
@@ -93,9 +92,11 @@ TEST_F(Incremental, AttributesAndBadArguments)
     EXPECT_GE(ImageAddAttribute(image, "Lumens", "float", &lumens), 0);
 
     ZTresult code = 0;
-    EXPECT_EQ(Created([] { return ImageCreateIncremental(3, 0, 2, LineOf, nullptr, nullptr); }, &code), nullptr);
+    EXPECT_EQ(Created([] { return ImageCreateIncremental(3, 0, 2, LineOf, nullptr, nullptr); }, &code),
+              nullptr);
     EXPECT_EQ(code, ZTe_INVALIDARG);
-    EXPECT_EQ(Created([] { return ImageCreateIncremental(3, 2, 2, nullptr, nullptr, nullptr); }, &code), nullptr);
+    EXPECT_EQ(Created([] { return ImageCreateIncremental(3, 2, 2, nullptr, nullptr, nullptr); }, &code),
+              nullptr);
     EXPECT_EQ(code, ZTe_INVALIDARG);
 }
 

@@ -7,8 +7,7 @@
 namespace {
 
 class Index : public ImageSuite
-{
-};
+{};
 
 Ref IndexWrite(void* image)
 {
@@ -39,8 +38,8 @@ TEST_F(Index, IndexWidthFollowsTheColourCount)
     {
         int colours, bits, mapSize;
     };
-    const Case cases[] = {{2, 1, 2},    {3, 2, 4},     {4, 2, 4},       {5, 4, 16},      {16, 4, 16},
-                          {17, 8, 256}, {32, 8, 256},  {256, 8, 256},   {257, 16, 65536}, {300, 16, 65536}};
+    const Case cases[] = {{2, 1, 2},    {3, 2, 4},    {4, 2, 4},     {5, 4, 16},       {16, 4, 16},
+                          {17, 8, 256}, {32, 8, 256}, {256, 8, 256}, {257, 16, 65536}, {300, 16, 65536}};
     for (const Case& c : cases) {
         Ref image(ImageIndexCreate(c.colours, 3, 10, 2));
         EXPECT_EQ(PlaneOf(image).bits, c.bits) << c.colours;
@@ -117,7 +116,8 @@ TEST_F(Index, ColoursReadThroughTheTable)
     // A line in the table's format is copied entry by entry.
     uint8_t line[9];
     EXPECT_EQ(ImageDataLine(image, 0, 3, line), line);
-    EXPECT_EQ(std::vector<uint8_t>(line, line + 9), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 10, 20, 30}));
+    EXPECT_EQ(std::vector<uint8_t>(line, line + 9),
+              (std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 10, 20, 30}));
     // Another format goes through the colour line and the translation.
     float f[12];
     EXPECT_EQ(ImageDataLine(image, 0, 12, f), f);

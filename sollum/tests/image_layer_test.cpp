@@ -8,8 +8,7 @@
 namespace {
 
 class Layered : public ImageSuite
-{
-};
+{};
 
 const IZtLayeredImageTable* Read(void* l)
 {

@@ -205,7 +205,9 @@ TEST_F(ImageFiles, IncrementalAndLayeredSaves)
 {
     Rows rows;
     const std::string path = Path("inc.tga");
-    EXPECT_EQ(ImageSaveIncremental(3, 3, 4, RowOf, AddLayerName, &rows, "$Targa", path.c_str(), nullptr, nullptr), 1);
+    EXPECT_EQ(
+        ImageSaveIncremental(3, 3, 4, RowOf, AddLayerName, &rows, "$Targa", path.c_str(), nullptr, nullptr),
+        1);
     EXPECT_EQ(rows.asked, (std::vector<int>{-1, 0, 1, 2, 3}));
     Ref loaded(ImageLoad(path.c_str(), nullptr));
     ASSERT_NE(loaded.get(), nullptr);
@@ -283,9 +285,15 @@ TEST_F(ImageFiles, LoadLimitScalesAsSpecified)
     {
         int limited, limit, w, h, ew, eh;
     } cases[] = {
-        {1, 4096, 6000, 4000, 5016, 3344}, {1, 4096, 4096, 4096, 4096, 4096}, {1, 4096, 4097, 4096, 4096, 4095},
-        {1, 16, 100000, 1, 5059, 1},       {1, 16, 1, 100000, 1, 5059},       {1, 10, 65535, 2, 1810, 1},
-        {1, 0, 6000, 4000, 6000, 4000},    {0, 4096, 6000, 4000, 6000, 4000}, {1, 46341, 65535, 65535, 46341, 46341},
+        {1, 4096, 6000, 4000, 5016, 3344},
+        {1, 4096, 4096, 4096, 4096, 4096},
+        {1, 4096, 4097, 4096, 4096, 4095},
+        {1, 16, 100000, 1, 5059, 1},
+        {1, 16, 1, 100000, 1, 5059},
+        {1, 10, 65535, 2, 1810, 1},
+        {1, 0, 6000, 4000, 6000, 4000},
+        {0, 4096, 6000, 4000, 6000, 4000},
+        {1, 46341, 65535, 65535, 46341, 46341},
     };
     for (const auto& c : cases) {
         ImageSetIsLoadLimited(c.limited);

@@ -124,7 +124,7 @@ TEST_F(Mip, WrapModesAtAndBeyondEdges)
         float u;
         int column; // -1: blank
     } cases[] = {
-        {1, -0.1f, 0}, {1, -0.3f, 3}, {1, 1.1f, 0},  {1, 2.3f, 1}, {2, -0.3f, 0}, {2, 1.1f, 3}, {2, 2.1f, 0},
+        {1, -0.1f, 0}, {1, -0.3f, 3},  {1, 1.1f, 0},  {1, 2.3f, 1}, {2, -0.3f, 0}, {2, 1.1f, 3}, {2, 2.1f, 0},
         {2, 1.6f, 1},  {0, -0.3f, -1}, {0, 1.0f, -1}, {0, 0.9f, 3}, {3, -5.0f, 0}, {3, 7.0f, 3},
     };
     for (const Case& c : cases) {
@@ -184,7 +184,7 @@ TEST_F(Mip, TrilinearBlendsBracketingLevels)
     MapRef direct{MIPmapCreate(img, 1, 1, 1, 0.0f, 1.0f)};
     const float u = 0.41f, v = 0.57f;
     float fine[4], coarse[4], mid[4], base[4], whole[4];
-    MIPmapSample(m, u, v, 1.0f / 8, fine);   // s = 1: all weight on the image
+    MIPmapSample(m, u, v, 1.0f / 8, fine); // s = 1: all weight on the image
     MIPmapSample(direct, u, v, 0.0f, base);
     MIPmapSample(m, u, v, 2.0f / 8, coarse); // s = 2: all on the 4x4 level
     MIPmapSample(m, u, v, 1.5f / 8, mid);    // halfway
@@ -209,11 +209,8 @@ TEST_F(Mip, AnisotropicSampleCounts)
         float n;
         std::vector<float> pairWeights; // pair j samples columns 32 -+ (j + 1)
     } cases[] = {
-        {1.05f, 1.0f, {}},
-        {1.5f, 1.4444444f, {0.2222222f}},
-        {3.0f, 3.0f, {1, 0}},
-        {5.5f, 5.5f, {1, 1, 0.25f}},
-        {12.0f, 9.0f, {1, 1, 1, 1, 0}}, // eleven samples, the outer pair weightless
+        {1.05f, 1.0f, {}},           {1.5f, 1.4444444f, {0.2222222f}}, {3.0f, 3.0f, {1, 0}},
+        {5.5f, 5.5f, {1, 1, 0.25f}}, {12.0f, 9.0f, {1, 1, 1, 1, 0}}, // eleven samples, the outer pair weightless
     };
     for (const Case& c : cases) {
         float out[4];

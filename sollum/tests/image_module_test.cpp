@@ -32,7 +32,8 @@ TEST(ImageModule, StartsOnceAndStopsAtTheLastShutdown)
     }
     ImageShutdown();
     DBenable(0);
-    EXPECT_NE(capture.str().find("resample cache: gen=0, hit=0, miss=0\n"), std::string::npos) << capture.str();
+    EXPECT_NE(capture.str().find("resample cache: gen=0, hit=0, miss=0\n"), std::string::npos)
+        << capture.str();
 }
 
 TEST(ImageModule, NamesAndTables)
@@ -78,8 +79,9 @@ void ServiceSlots()
     int application = 0;
     Ref global(XObjectAllocate("global", &application, nullptr));
     void* raw = nullptr;
-    ASSERT_EQ(static_cast<IZtUnknown*>(global.get())->table->Query(global, GUIDLookup(ZT_GUID_IMAGESERVICE), &raw),
-              ZTe_OK);
+    ASSERT_EQ(
+        static_cast<IZtUnknown*>(global.get())->table->Query(global, GUIDLookup(ZT_GUID_IMAGESERVICE), &raw),
+        ZTe_OK);
     Ref service(raw);
     const IZtImageServiceTable* t = static_cast<IZtImageService*>(raw)->table;
     EXPECT_EQ(t->Unused3(raw), ZTe_NOTIMPL);

@@ -33,12 +33,18 @@ Bytes FloatBytes(std::initializer_list<float> v)
 std::vector<Bytes> Samples(int format)
 {
     switch (format) {
-    case 1: return {{0}, {200}, {255}};
-    case 3: return {{255, 0, 0}, {10, 128, 250}};
-    case 4: return {{255, 0, 0, 77}, {255, 255, 255, 0}, {1, 2, 3, 4}};
-    case 9: return {FloatBytes({1.0f}), FloatBytes({0.25f}), FloatBytes({2.0f}), FloatBytes({-0.5f})};
-    case 11: return {FloatBytes({0.5f, 1.2f, -0.1f}), FloatBytes({0.1f, 0.2f, 0.3f})};
-    default: return {FloatBytes({2.0f, 2.0f, 2.0f, 1.0f}), FloatBytes({0.5f, 0.0f, 1.0f, 0.75f})};
+    case 1:
+        return {{0}, {200}, {255}};
+    case 3:
+        return {{255, 0, 0}, {10, 128, 250}};
+    case 4:
+        return {{255, 0, 0, 77}, {255, 255, 255, 0}, {1, 2, 3, 4}};
+    case 9:
+        return {FloatBytes({1.0f}), FloatBytes({0.25f}), FloatBytes({2.0f}), FloatBytes({-0.5f})};
+    case 11:
+        return {FloatBytes({0.5f, 1.2f, -0.1f}), FloatBytes({0.1f, 0.2f, 0.3f})};
+    default:
+        return {FloatBytes({2.0f, 2.0f, 2.0f, 1.0f}), FloatBytes({0.5f, 0.0f, 1.0f, 0.75f})};
     }
 }
 
@@ -122,8 +128,7 @@ std::optional<Bytes> ExpectWrite(int input, const Bytes& px, int format)
 }
 
 class Pixel : public ImageSuite
-{
-};
+{};
 
 TEST_F(Pixel, EveryPairReadsByTheReadTable)
 {
@@ -200,7 +205,8 @@ TEST_F(Pixel, ValuesOfTheConversionRules)
 
     // Grey weights 77, 150, 29 (of 256), alpha ignored.
     Ref w = Writable(grey);
-    const uint8_t cases[][5] = {{255, 0, 0, 77, 76}, {0, 255, 0, 0, 149}, {0, 0, 255, 0, 28}, {255, 255, 255, 0, 255}};
+    const uint8_t cases[][5] = {
+        {255, 0, 0, 77, 76}, {0, 255, 0, 0, 149}, {0, 0, 255, 0, 28}, {255, 255, 255, 0, 255}};
     for (const auto& k : cases) {
         ImageSetPixel(w, 0, 0, 4, k);
         EXPECT_EQ(*static_cast<const uint8_t*>(ImageDataLine(grey, 0, 1, nullptr)), k[4]);
@@ -232,7 +238,8 @@ TEST(PixelLine, TranslationMatchesTheOnePixelReads)
             size_t at = 0;
             for (const Bytes& s : samples) {
                 const Bytes want = *ExpectRead(src, s, dst);
-                EXPECT_EQ(Bytes(out.begin() + at, out.begin() + at + want.size()), want) << src << " to " << dst;
+                EXPECT_EQ(Bytes(out.begin() + at, out.begin() + at + want.size()), want)
+                    << src << " to " << dst;
                 at += want.size();
             }
         }

@@ -12,8 +12,7 @@
 namespace {
 
 class Resample : public ImageSuite
-{
-};
+{};
 
 // A one-line float grey image holding the values.
 Ref Row(const std::vector<float>& v)
@@ -56,16 +55,25 @@ TEST_F(Resample, FilterWeights)
     };
     const double g = sqrt(2 * M_PI);
     const double g0 = g * exp(-0.125), g2 = g * exp(-1.125);
-    const Case cases[] = {
-        {RESAMPLE_BOX, 3, 2, 0, 0, 2.0 / 3}, {RESAMPLE_BOX, 3, 2, 0, 1, 1.0 / 3}, {RESAMPLE_BOX, 3, 2, 0, 2, 0},
-        {RESAMPLE_BOX, 3, 2, 1, 1, 1.0 / 3}, {RESAMPLE_BOX, 3, 2, 1, 2, 2.0 / 3}, {RESAMPLE_BOX, 4, 2, 1, 2, 0.5},
-        {RESAMPLE_BOX, 4, 2, 1, 3, 0.5},     {RESAMPLE_BOX, 4, 2, 0, 2, 0},
-        // Gaussian 4 to 2: sigma 1, pixel 0 keeps sources 0, 1 and 2.
-        {RESAMPLE_GAUSSIAN, 4, 2, 0, 0, g0 / (2 * g0 + g2)}, {RESAMPLE_GAUSSIAN, 4, 2, 0, 1, g0 / (2 * g0 + g2)},
-        {RESAMPLE_GAUSSIAN, 4, 2, 0, 2, g2 / (2 * g0 + g2)}, {RESAMPLE_GAUSSIAN, 4, 2, 0, 3, 0},
-        {RESAMPLE_NEAREST, 4, 2, 0, 1, 1},   {RESAMPLE_NEAREST, 4, 2, 1, 3, 1}, {RESAMPLE_NEAREST, 4, 2, 1, 2, 0},
-        // Unknown modes give no contributors when shrinking.
-        {7, 4, 2, 0, 0, 0},                  {7, 4, 2, 1, 3, 0}};
+    const Case cases[] = {{RESAMPLE_BOX, 3, 2, 0, 0, 2.0 / 3},
+                          {RESAMPLE_BOX, 3, 2, 0, 1, 1.0 / 3},
+                          {RESAMPLE_BOX, 3, 2, 0, 2, 0},
+                          {RESAMPLE_BOX, 3, 2, 1, 1, 1.0 / 3},
+                          {RESAMPLE_BOX, 3, 2, 1, 2, 2.0 / 3},
+                          {RESAMPLE_BOX, 4, 2, 1, 2, 0.5},
+                          {RESAMPLE_BOX, 4, 2, 1, 3, 0.5},
+                          {RESAMPLE_BOX, 4, 2, 0, 2, 0},
+                          // Gaussian 4 to 2: sigma 1, pixel 0 keeps sources 0, 1 and 2.
+                          {RESAMPLE_GAUSSIAN, 4, 2, 0, 0, g0 / (2 * g0 + g2)},
+                          {RESAMPLE_GAUSSIAN, 4, 2, 0, 1, g0 / (2 * g0 + g2)},
+                          {RESAMPLE_GAUSSIAN, 4, 2, 0, 2, g2 / (2 * g0 + g2)},
+                          {RESAMPLE_GAUSSIAN, 4, 2, 0, 3, 0},
+                          {RESAMPLE_NEAREST, 4, 2, 0, 1, 1},
+                          {RESAMPLE_NEAREST, 4, 2, 1, 3, 1},
+                          {RESAMPLE_NEAREST, 4, 2, 1, 2, 0},
+                          // Unknown modes give no contributors when shrinking.
+                          {7, 4, 2, 0, 0, 0},
+                          {7, 4, 2, 1, 3, 0}};
     for (const Case& c : cases)
         EXPECT_NEAR(Weight(c.mode, c.src, c.dst, c.m, c.i), c.weight, 1e-6)
             << c.mode << ": " << c.src << " to " << c.dst << ", pixel " << c.m << " from " << c.i;
@@ -120,11 +128,14 @@ TEST_F(Resample, ThreadsGiveTheSinglePassPixels)
         int srcFormat, w, h, dstFormat, wd, hd, mode;
     };
     const Case cases[] = {
-        {4, 211, 150, 4, 67, 41, RESAMPLE_GAUSSIAN}, {4, 211, 150, 4, 100, 90, RESAMPLE_BOX},
-        {12, 90, 120, 12, 37, 50, RESAMPLE_GAUSSIAN}, {4, 40, 30, 4, 97, 71, RESAMPLE_BOX},
+        {4, 211, 150, 4, 67, 41, RESAMPLE_GAUSSIAN},
+        {4, 211, 150, 4, 100, 90, RESAMPLE_BOX},
+        {12, 90, 120, 12, 37, 50, RESAMPLE_GAUSSIAN},
+        {4, 40, 30, 4, 97, 71, RESAMPLE_BOX},
         // An 8-bit grey source read for a float destination translates both
         // channels and type: each thread uses its own scratch.
-        {1, 150, 160, 12, 61, 59, RESAMPLE_BOX},      {3, 120, 90, 9, 50, 40, RESAMPLE_GAUSSIAN},
+        {1, 150, 160, 12, 61, 59, RESAMPLE_BOX},
+        {3, 120, 90, 9, 50, 40, RESAMPLE_GAUSSIAN},
     };
     for (const Case& c : cases) {
         Ref src = Noise(c.srcFormat, c.w, c.h, 7);
@@ -170,8 +181,9 @@ TEST_F(Resample, EightBitPathsRoundAfterEachPass)
 TEST_F(Resample, CacheCountsHitsAndMisses)
 {
     auto slot = [](int mode, int s, int d) {
-        return ((static_cast<uint32_t>(mode) << 28) | (static_cast<uint32_t>(s) << 14) | static_cast<uint32_t>(d)) %
-               499;
+        return ((static_cast<uint32_t>(mode) << 28) | (static_cast<uint32_t>(s) << 14)
+                | static_cast<uint32_t>(d))
+            % 499;
     };
     // Two widths whose tables fall in one slot; the heights' table elsewhere.
     ASSERT_EQ(slot(1, 1000, 10), slot(1, 1000, 509));

@@ -95,7 +95,8 @@ ZTresult F_Modify(void*, const ImageMetrics* in, ImageMetrics* out) noexcept
 }
 
 IZtEvalFilterTable s_evalTable = {nullptr, nullptr, nullptr, F_TypeName, F_Compare, F_TakeOver};
-IZtImageFilterTable s_filterTable = {nullptr, nullptr, nullptr, F_Kind, F_Generate, F_FilterImage, F_FilterPixel};
+IZtImageFilterTable s_filterTable = {nullptr,    nullptr,       nullptr,      F_Kind,
+                                     F_Generate, F_FilterImage, F_FilterPixel};
 IZtImageFilterMetricsTable s_metricsTable = {nullptr, nullptr, nullptr, F_Base, F_Modify};
 
 class ImageStackTest : public ImageSuite

@@ -48,7 +48,11 @@ struct Decoded
     TargaState state{};
     void* image = nullptr;
     Decoded() = default;
-    Decoded(Decoded&& o) noexcept : header(o.header), pixels(o.pixels), state(o.state), image(o.image)
+    Decoded(Decoded&& o) noexcept
+        : header(o.header)
+        , pixels(o.pixels)
+        , state(o.state)
+        , image(o.image)
     {
         o.image = nullptr;
     }
@@ -145,7 +149,8 @@ TEST_F(Targa, TrueColourOriginsAndAlpha)
     EXPECT_EQ(Line(down.image, 1, 3), (Bytes{9, 8, 7, 12, 11, 10}));
 
     // Depth 32 keeps the fourth byte; an image ID is skipped.
-    Decoded alpha = Decode(Cat(Cat(Header(2, 2, 1, 32, 0x20, 3), {'a', 'b', 'c'}), {1, 2, 3, 40, 4, 5, 6, 50}));
+    Decoded alpha =
+        Decode(Cat(Cat(Header(2, 2, 1, 32, 0x20, 3), {'a', 'b', 'c'}), {1, 2, 3, 40, 4, 5, 6, 50}));
     ASSERT_EQ(alpha.pixels, ZTe_OK);
     EXPECT_EQ(ImageGetFormat(alpha.image), 4);
     EXPECT_EQ(Line(alpha.image, 0, 4), (Bytes{3, 2, 1, 40, 6, 5, 4, 50}));
@@ -195,7 +200,12 @@ TEST_F(Targa, RefusedHeadersGoToTheNextLoader)
     } refused[] = {
         {"colour-mapped type 1", Header(1, 2, 2, 8, 0)},
         {"colour-mapped run-length type 9", Header(9, 2, 2, 8, 0)},
-        {"colour map present", [] { Bytes h = Header(2, 2, 2, 24, 0); h[1] = 1; return h; }()},
+        {"colour map present",
+         [] {
+             Bytes h = Header(2, 2, 2, 24, 0);
+             h[1] = 1;
+             return h;
+         }()},
         {"true-colour depth 16", Header(2, 2, 2, 16, 0)},
         {"descriptor 0x10", Header(2, 2, 2, 24, 0x10)},
         {"descriptor 0x30", Header(2, 2, 2, 24, 0x30)},
@@ -230,7 +240,8 @@ TEST_F(Targa, WritingGivesTheExactBytes)
     const uint8_t px[9] = {10, 20, 30, 40, 50, 60, 70, 80, 90};
     ImageSetLine(Writable(rgb), 0, 3, px);
     ZTresult code = 0;
-    const Bytes expected = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 24, 32, 30, 20, 10, 60, 50, 40, 90, 80, 70};
+    const Bytes expected = {0, 0, 2,  0,  0,  0,  0,  0,  0,  0,  0,  0,  3, 0,
+                            1, 0, 24, 32, 30, 20, 10, 60, 50, 40, 90, 80, 70};
     EXPECT_EQ(Encode(rgb, &code), expected);
     EXPECT_EQ(code, ZTe_OK);
 
@@ -311,7 +322,8 @@ TEST_F(Targa, SavesOnSeveralThreadsKeepTheirOwnState)
             for (int y = 0; y < 32; ++y)
                 ImageSetLine(w, y, t % 2 ? 4 : 3, line.data());
             XObjectRelease(w);
-            codes[t] = TargaSaveFile(image, Path(("t" + std::to_string(t) + ".tga").c_str()).c_str(), nullptr);
+            codes[t] =
+                TargaSaveFile(image, Path(("t" + std::to_string(t) + ".tga").c_str()).c_str(), nullptr);
             XObjectRelease(image);
         });
     }
@@ -356,18 +368,19 @@ TEST_F(Targa, OutsideMadeFilesLoad)
         int format, width, height;
         Bytes rgba;
     } files[] = {
-        {"rle32.tga", 4, 5, 3,
-         {0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff, 0, 0xff, 0, 0xff,
-          0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff, 0x85, 0x0a, 0x0f, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff,
-          0, 0, 0xff, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff, 0xff, 0, 0, 0xff}},
-        {"bottomup24.tga", 3, 4, 3,
-         {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xc8, 0x64, 0x32, 0xff,
-          0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-          0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
-        {"greyrle.tga", 1, 6, 2,
-         {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-          0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f, 0x7f, 0x7f, 0xff, 0, 0, 0, 0xff,
-          0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff}},
+        {"rle32.tga", 4, 5, 3, {0xff, 0, 0, 0xff, 0xff, 0,    0,    0xff, 0xff, 0, 0, 0xff,
+                                0xff, 0, 0, 0xff, 0,    0xff, 0,    0xff, 0xff, 0, 0, 0xff,
+                                0xff, 0, 0, 0xff, 0x85, 0x0a, 0x0f, 0xff, 0xff, 0, 0, 0xff,
+                                0xff, 0, 0, 0xff, 0,    0,    0xff, 0xff, 0xff, 0, 0, 0xff,
+                                0xff, 0, 0, 0xff, 0xff, 0,    0,    0xff, 0xff, 0, 0, 0xff}},
+        {"bottomup24.tga", 3, 4, 3, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                     0xc8, 0x64, 0x32, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0,    0,    0,    0xff,
+                                     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
+        {"greyrle.tga", 1, 6, 2, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                  0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                  0x7f, 0x7f, 0x7f, 0xff, 0,    0,    0,    0xff, 0,    0,    0,    0xff,
+                                  0,    0,    0,    0xff, 0,    0,    0,    0xff, 0,    0,    0,    0xff}},
     };
     for (const auto& f : files) {
         const std::string path = std::string(DataDir()) + "/image/" + f.name;
@@ -442,7 +455,8 @@ TEST_F(Targa, AnOutsideReaderAndWriterAgree)
         ZTresult code = ZTe_FAILED;
         Ref loaded(TargaLoadFile(theirs.c_str(), &code));
         ASSERT_EQ(code, ZTe_OK) << args;
-        EXPECT_EQ(Rgba(loaded), Shell(magick + " '" + theirs + "' -auto-orient -alpha on rgba:- 2>/dev/null")) << args;
+        EXPECT_EQ(Rgba(loaded), Shell(magick + " '" + theirs + "' -auto-orient -alpha on rgba:- 2>/dev/null"))
+            << args;
     }
 }
 

@@ -23,7 +23,9 @@ class Ref
 {
 public:
     Ref() = default;
-    explicit Ref(void* p) : p_(p) {}
+    explicit Ref(void* p)
+        : p_(p)
+    {}
     ~Ref()
     {
         if (p_)
@@ -31,7 +33,11 @@ public:
     }
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
-    Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    Ref(Ref&& o) noexcept
+        : p_(o.p_)
+    {
+        o.p_ = nullptr;
+    }
     void* get() const { return p_; }
     operator void*() const { return p_; }
 

@@ -51,10 +51,10 @@ TEST_F(ImageUtil, CompositeBlendsByAlpha)
     {
         uint8_t s[4], d[4], want[4];
     } cases[] = {
-        {{10, 20, 30, 255}, {200, 200, 200, 255}, {10, 20, 30, 255}},   // opaque source copies
-        {{10, 20, 30, 0}, {200, 100, 50, 255}, {200, 100, 50, 255}},    // clear source keeps
-        {{10, 20, 30, 0}, {200, 100, 50, 0}, {200, 100, 50, 0}},        // both clear: colour stays
-        {{255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},       // half over opaque
+        {{10, 20, 30, 255}, {200, 200, 200, 255}, {10, 20, 30, 255}}, // opaque source copies
+        {{10, 20, 30, 0}, {200, 100, 50, 255}, {200, 100, 50, 255}},  // clear source keeps
+        {{10, 20, 30, 0}, {200, 100, 50, 0}, {200, 100, 50, 0}},      // both clear: colour stays
+        {{255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},     // half over opaque
     };
     for (const Case& c : cases) {
         Ref src = Filled(1, 1, c.s[0], c.s[1], c.s[2], c.s[3]);
@@ -130,8 +130,9 @@ TEST_F(ImageUtil, LineShadesTheWuPixels)
     ImageDrawLine(img, a, b);
     // w = 128 scales 255 to 128 on the main pixel, 127 below it; w = 0 the
     // reverse.
-    ExpectLine(img, 6, 4,
-               {{0, 0, 0}, {1, 0, 128}, {1, 1, 127}, {2, 1, 0}, {2, 2, 255}, {3, 1, 128}, {3, 2, 127}, {4, 2, 0}});
+    ExpectLine(
+        img, 6, 4,
+        {{0, 0, 0}, {1, 0, 128}, {1, 1, 127}, {2, 1, 0}, {2, 2, 255}, {3, 1, 128}, {3, 2, 127}, {4, 2, 0}});
 }
 
 TEST_F(ImageUtil, LineStraightCasesAndOrdering)
@@ -145,7 +146,7 @@ TEST_F(ImageUtil, LineStraightCasesAndOrdering)
     {
         Ref img = Filled(5, 5, 255, 255, 255, 255);
         const float a[2] = {3.9f, 4}, b[2] = {0, 0.5f}; // ordered by y: (0,0) to (3,4)
-        const float c[2] = {4, 1}, d[2] = {1, 1};      // horizontal, leftwards
+        const float c[2] = {4, 1}, d[2] = {1, 1};       // horizontal, leftwards
         ImageDrawLine(img, a, b);
         Ref img2 = Filled(5, 5, 255, 255, 255, 255);
         ImageDrawLine(img2, c, d);
@@ -211,8 +212,9 @@ TEST_F(ImageUtil, ServiceForwardsCompositeLineAndTemperature)
     int application = 0;
     Ref global(XObjectAllocate("global", &application, nullptr));
     void* raw = nullptr;
-    ASSERT_EQ(static_cast<IZtUnknown*>(global.get())->table->Query(global, GUIDLookup(ZT_GUID_IMAGESERVICE), &raw),
-              ZTe_OK);
+    ASSERT_EQ(
+        static_cast<IZtUnknown*>(global.get())->table->Query(global, GUIDLookup(ZT_GUID_IMAGESERVICE), &raw),
+        ZTe_OK);
     Ref serviceRef(raw);
     auto* service = static_cast<IZtImageService*>(raw);
     Ref img = Filled(3, 3, 255, 255, 255, 255);

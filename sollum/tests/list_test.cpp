@@ -133,7 +133,8 @@ TEST(List, MergeSortIsStable)
         }
         EListSort(&h, ByPriority);
         std::vector<Item> expect = items;
-        std::stable_sort(expect.begin(), expect.end(), [](const Item& x, const Item& y) { return x.n.priority < y.n.priority; });
+        std::stable_sort(expect.begin(), expect.end(),
+                         [](const Item& x, const Item& y) { return x.n.priority < y.n.priority; });
         std::vector<int> tags;
         for (const Item& e : expect)
             tags.push_back(e.tag);
@@ -210,8 +211,7 @@ TEST(StepwiseSort, EqualElementsStayInPlace)
     std::vector<void*> v(50, reinterpret_cast<void*>(intptr_t(9)));
     int compares = 0;
     SortState* s = SortCreate(v.data(), 50, CompareInts, &compares);
-    while (SortStep(s)) {
-    }
+    while (SortStep(s)) {}
     SortDestroy(s);
     EXPECT_EQ(v, std::vector<void*>(50, reinterpret_cast<void*>(intptr_t(9))));
 }

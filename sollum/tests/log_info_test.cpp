@@ -109,7 +109,8 @@ TEST_F(LogInfoTest, InfoBlockMessagesAndTheirLines)
     double seconds = 1.5;
     int32_t rays = 42;
     LogToConsoleSet(1);
-    LogEntry* e = LogInfoBlockMessageDetailed(sub, ZTe_INFO, "stats", "pass 1", "done", &seconds, &rays, nullptr);
+    LogEntry* e =
+        LogInfoBlockMessageDetailed(sub, ZTe_INFO, "stats", "pass 1", "done", &seconds, &rays, nullptr);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(LogEntryClass(e), ZT_LOGENTRY_INFOBLOCK);
     EXPECT_STREQ(LogEntrySubtitle(e), "pass 1");
@@ -160,7 +161,8 @@ TEST_F(LogInfoTest, UnknownValueTypesLeaveTheFieldEmpty)
     LogEntry* e = LogInfoBlockMessage(sub, ZTe_INFO, "odd", &value);
     DBenable(level);
     ASSERT_NE(e, nullptr);
-    EXPECT_NE(capture.str().find("LogInfoBlockMessage():  Unknown datatype:  no-such-type"), std::string::npos);
+    EXPECT_NE(capture.str().find("LogInfoBlockMessage():  Unknown datatype:  no-such-type"),
+              std::string::npos);
     EXPECT_EQ(LogEntryInfoBlockValue(e, nullptr, 0), nullptr);
 }
 

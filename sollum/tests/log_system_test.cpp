@@ -355,7 +355,8 @@ ZTresult Decode(void*, const char** text)
 TEST_F(LogTest, EntriesFromMessageObjects)
 {
     XCOMDefineObject("test.message", nullptr);
-    XCOMAddInterface("test.message", GUIDSetAlias("test.message", "D1000000-0000-0000-0000-000000000001"), &s_messageTable);
+    XCOMAddInterface("test.message", GUIDSetAlias("test.message", "D1000000-0000-0000-0000-000000000001"),
+                     &s_messageTable);
     static int data;
     void* message = XObjectAllocate("test.message", &data, nullptr);
     ASSERT_NE(message, nullptr);

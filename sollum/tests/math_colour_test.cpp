@@ -80,7 +80,7 @@ TEST(Colour, WavelengthsAndRamp)
         float nm, r, g, b;
     };
     const Case cases[] = {{380, 0.3f, 0, 0.3f}, {550, 0.5714286f, 1, 0}, {781, 0, 0, 0},
-                          {379, 0, 0, 0},       {470, 0, 0.6f, 1},        {780, 0.3f, 0, 0}};
+                          {379, 0, 0, 0},       {470, 0, 0.6f, 1},       {780, 0.3f, 0, 0}};
     for (const Case& c : cases) {
         float rgb[3];
         ColorWavelengthToRGB(c.nm, rgb);

@@ -16,8 +16,8 @@ TEST(MathCalendar, DayOfYearBothWays)
     {
         int month, day, year, doy;
     };
-    const Case toDoy[] = {{3, 1, 2000, 61}, {3, 1, 1900, 60}, {3, 1, 2004, 61}, {2, 29, 2001, 60},
-                          {13, 1, 2001, 335}, {0, 5, 2001, 5}, {12, 31, 2000, 366}, {1, 1, 1999, 1}};
+    const Case toDoy[] = {{3, 1, 2000, 61},   {3, 1, 1900, 60}, {3, 1, 2004, 61},    {2, 29, 2001, 60},
+                          {13, 1, 2001, 335}, {0, 5, 2001, 5},  {12, 31, 2000, 366}, {1, 1, 1999, 1}};
     for (const Case& c : toDoy)
         EXPECT_EQ(MDYToDOY(c.month, c.day, c.year), c.doy) << c.month << "/" << c.day << "/" << c.year;
 
@@ -25,8 +25,8 @@ TEST(MathCalendar, DayOfYearBothWays)
     {
         int doy, year, day, month;
     };
-    const Back fromDoy[] = {{60, 2001, 1, 3}, {60, 2000, 29, 2}, {400, 2001, 31, 12}, {0, 2001, 1, 1},
-                            {366, 2000, 31, 12}, {32, 2001, 1, 2}, {31, 2001, 31, 1}};
+    const Back fromDoy[] = {{60, 2001, 1, 3},    {60, 2000, 29, 2}, {400, 2001, 31, 12}, {0, 2001, 1, 1},
+                            {366, 2000, 31, 12}, {32, 2001, 1, 2},  {31, 2001, 31, 1}};
     for (const Back& b : fromDoy) {
         int month = -1;
         EXPECT_EQ(DOYToDOM(b.doy, b.year, &month), b.day) << b.doy << " " << b.year;

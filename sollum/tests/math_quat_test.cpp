@@ -47,8 +47,8 @@ TEST(Quaternion, MatrixLayouts)
     EXPECT_EQ(MatrixIsIdent(m), 1);
 
     // A half turn about each axis takes the second branch.
-    const Matrix halfTurns[3] = {{1, 0, 0, 0, -1, 0, 0, 0, -1}, {-1, 0, 0, 0, 1, 0, 0, 0, -1},
-                                 {-1, 0, 0, 0, -1, 0, 0, 0, 1}};
+    const Matrix halfTurns[3] = {
+        {1, 0, 0, 0, -1, 0, 0, 0, -1}, {-1, 0, 0, 0, 1, 0, 0, 0, -1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}};
     for (int a = 0; a < 3; a++) {
         MatrixToQuaternion(halfTurns[a], q);
         double expect[4] = {0, 0, 0, 0};

@@ -62,7 +62,8 @@ TEST_F(Sampling, JitterTablesComeFromTheFixedSeed)
         ASSERT_EQ(Jitter3F(0, 0, 0, n), a[index[n] & 1023]);
     }
     // Arithmetic wraps before the mask.
-    EXPECT_EQ(Jitter(INT32_MAX, INT32_MIN, 7), a[(0x7fffffffu + 59u * 0x80000000u + index[(0x7fffffffu + 7u) & 1023]) & 1023]);
+    EXPECT_EQ(Jitter(INT32_MAX, INT32_MIN, 7),
+              a[(0x7fffffffu + 59u * 0x80000000u + index[(0x7fffffffu + 7u) & 1023]) & 1023]);
     const float big = Jitter3F(1e6f, -3e7f, 12.5f, 99);
     EXPECT_GE(big, 0.0f);
     EXPECT_LE(big, 1.0f);
@@ -113,8 +114,11 @@ TEST_F(Sampling, PoissonDiskSequence)
     PoissonDiskSample(0, &x, &y);
     EXPECT_EQ(x, 0.5f);
     EXPECT_EQ(y, 0.5f);
-    const float lead[][2] = {{0.985297f, 0.879589f}, {0.420830f, 0.896516f}, {0.979260f, 0.415462f},
-                             {0.603687f, 0.160519f}, {0.294232f, 0.164397f}};
+    const float lead[][2] = {{0.985297f, 0.879589f},
+                             {0.420830f, 0.896516f},
+                             {0.979260f, 0.415462f},
+                             {0.603687f, 0.160519f},
+                             {0.294232f, 0.164397f}};
     for (int n = 1; n <= 5; n++) {
         PoissonDiskSample(n, &x, &y);
         EXPECT_NEAR(x, lead[n - 1][0], 1e-6);

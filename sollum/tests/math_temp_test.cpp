@@ -59,8 +59,9 @@ TEST_F(MathModule, StartsAndStopsCounted)
         VMathShutdown(); // matches the second start: nothing yet
         EXPECT_EQ(capture.str(), "");
     }
-    EXPECT_EQ(Stop(), "1 temp buffers; 100 total bytes; 100 max bytes\n"
-                      "0 rolling buffers; 0 max bytes\n");
+    EXPECT_EQ(Stop(),
+              "1 temp buffers; 100 total bytes; 100 max bytes\n"
+              "0 rolling buffers; 0 max bytes\n");
 }
 
 TEST_F(MathModule, EmptyRequestsShareOneStaticBlock)
@@ -71,8 +72,9 @@ TEST_F(MathModule, EmptyRequestsShareOneStaticBlock)
     EXPECT_EQ(a, b);
     TempRelease(a);
     EXPECT_EQ(TempAcquire(0), a);
-    EXPECT_EQ(Stop(), "0 temp buffers; 0 total bytes; 0 max bytes\n"
-                      "0 rolling buffers; 0 max bytes\n");
+    EXPECT_EQ(Stop(),
+              "0 temp buffers; 0 total bytes; 0 max bytes\n"
+              "0 rolling buffers; 0 max bytes\n");
 }
 
 TEST_F(MathModule, HeldBuffersAreDistinctAndReleasedOnesAreReused)
@@ -104,8 +106,9 @@ TEST_F(MathModule, ChoosesTheSmallestFitElseGrowsTheSmallestFree)
     EXPECT_EQ(TempAcquire(40), mid); // 40 is untouched
     TempRelease(mid);
     TempRelease(grown);
-    EXPECT_EQ(Stop(), "3 temp buffers; 204 total bytes; 100 max bytes\n"
-                      "0 rolling buffers; 0 max bytes\n");
+    EXPECT_EQ(Stop(),
+              "3 temp buffers; 204 total bytes; 100 max bytes\n"
+              "0 rolling buffers; 0 max bytes\n");
 }
 
 TEST_F(MathModule, AcquireClearsTheRequestedBytesOnReuse)
@@ -126,12 +129,13 @@ TEST_F(MathModule, StringCopiesAndForeignPointers)
     char* s = TempStringCopy("scratch text");
     EXPECT_STREQ(s, "scratch text");
     char local[8];
-    TempRelease(local);   // never handed out: ignored
-    TempRelease(nullptr); // ignored
+    TempRelease(local);            // never handed out: ignored
+    TempRelease(nullptr);          // ignored
     EXPECT_NE(TempAcquire(13), s); // s is still held
     TempRelease(s);
-    EXPECT_EQ(Stop(), "2 temp buffers; 64 total bytes; 32 max bytes\n"
-                      "0 rolling buffers; 0 max bytes\n"); // each new record gets 32
+    EXPECT_EQ(Stop(),
+              "2 temp buffers; 64 total bytes; 32 max bytes\n"
+              "0 rolling buffers; 0 max bytes\n"); // each new record gets 32
 }
 
 TEST_F(MathModule, ShutdownFreesBuffersStillHeld)
@@ -140,8 +144,9 @@ TEST_F(MathModule, ShutdownFreesBuffersStillHeld)
     TempAcquire(70);
     RollBuf(10);
     RollBuf(300);
-    EXPECT_EQ(Stop(), "2 temp buffers; 570 total bytes; 500 max bytes\n"
-                      "2 rolling buffers; 300 max bytes\n");
+    EXPECT_EQ(Stop(),
+              "2 temp buffers; 570 total bytes; 500 max bytes\n"
+              "2 rolling buffers; 300 max bytes\n");
 }
 
 TEST_F(MathModule, FailedAllocationsFailTheFrameAndLeaveThePoolUsable)
@@ -215,8 +220,9 @@ TEST_F(MathModule, RollingRingGoesRoundAfter64)
         seen.insert(RollBuf(10));
     EXPECT_EQ(seen.size(), 64u);
     EXPECT_EQ(RollBuf(100), first); // the 65th: 128 bytes still hold 100
-    EXPECT_EQ(Stop(), "0 temp buffers; 0 total bytes; 0 max bytes\n"
-                      "64 rolling buffers; 128 max bytes\n");
+    EXPECT_EQ(Stop(),
+              "0 temp buffers; 0 total bytes; 0 max bytes\n"
+              "64 rolling buffers; 128 max bytes\n");
 }
 
 TEST_F(MathModule, RollingFloorOnlyGrows)
@@ -229,8 +235,9 @@ TEST_F(MathModule, RollingFloorOnlyGrows)
     }
     char* copy = RollBufCopy("rolled");
     EXPECT_STREQ(copy, "rolled");
-    EXPECT_EQ(Stop(), "0 temp buffers; 0 total bytes; 0 max bytes\n"
-                      "12 rolling buffers; 1000 max bytes\n");
+    EXPECT_EQ(Stop(),
+              "0 temp buffers; 0 total bytes; 0 max bytes\n"
+              "12 rolling buffers; 1000 max bytes\n");
 }
 
 TEST_F(MathModule, EachThreadHasItsOwnRing)

@@ -17,9 +17,8 @@ TEST(MathScalar, TolerantComparison)
         int expected;
     };
     const Case cases[] = {
-        {1.0, 1.0 + 1e-7, 0},  {0.0, 1e-10, -1},     {0.0, 0.99e-10, 0},  {1e9, 1e9 + 200, 0},
-        {1e9, 1e9 + 400, -1},  {1e9 + 400, 1e9, 1},  {NAN, 1.0, 0},       {1.0, NAN, 0},
-        {-5.0, -5.0, 0},       {2.0, 1.0, 1},
+        {1.0, 1.0 + 1e-7, 0}, {0.0, 1e-10, -1}, {0.0, 0.99e-10, 0}, {1e9, 1e9 + 200, 0}, {1e9, 1e9 + 400, -1},
+        {1e9 + 400, 1e9, 1},  {NAN, 1.0, 0},    {1.0, NAN, 0},      {-5.0, -5.0, 0},     {2.0, 1.0, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DCompare(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -76,9 +75,8 @@ TEST(MathAngles, DirectionsToAngles)
         double heading, pitch;
     };
     const Case cases[] = {
-        {{0, 5, 0}, 0, -kPi / 2},          {{0, -5, 0}, 0, kPi / 2},
-        {{0, 0, 1}, 0, 0},                 {{1, 0, 0}, kPi / 2, 0},
-        {{0, 0, -1}, -kPi, 0},             {{1, 0, -1}, -5 * kPi / 4, 0},
+        {{0, 5, 0}, 0, -kPi / 2}, {{0, -5, 0}, 0, kPi / 2}, {{0, 0, 1}, 0, 0},
+        {{1, 0, 0}, kPi / 2, 0},  {{0, 0, -1}, -kPi, 0},    {{1, 0, -1}, -5 * kPi / 4, 0},
         {{0, -1, 1}, 0, kPi / 4},
     };
     for (const Case& c : cases) {

@@ -370,12 +370,9 @@ TEST(MTClock, TimerTextAndRates)
         const char* text;
     };
     const Case cases[] = {
-        {12345, 1, 0, "12.34"},
-        {2000, 5000, 2500, " 2.00"},
-        {2000, 999, 499, " 2.00"},
-        {5, 5000, 1000000, " 0.00"}, // a short time with a large count
-        {15, 1000, 66666, " 0.01"},
-        {1, INT32_MAX, INT32_MAX, " 0.00"}, // clamped
+        {12345, 1, 0, "12.34"},     {2000, 5000, 2500, " 2.00"},
+        {2000, 999, 499, " 2.00"},  {5, 5000, 1000000, " 0.00"},        // a short time with a large count
+        {15, 1000, 66666, " 0.01"}, {1, INT32_MAX, INT32_MAX, " 0.00"}, // clamped
         {0, 10, -1, " 0.00"},
     };
     for (const Case& c : cases) {

@@ -20,7 +20,8 @@ TEST(GradientNoise, LatticePointsAndPeriod)
         EXPECT_EQ(PNoise3D(q[0], q[1], q[2]), 0.5);
         EXPECT_EQ(FNoise3D(float(q[0]), float(q[1]), float(q[2])), 0.0f);
     }
-    const double points[][3] = {{0.25, 0.5, 0.75}, {3.125, -2.6875, 10.375}, {-0.25, 0.3125, 0.9375}, {100.5, 7.125, -3.875}};
+    const double points[][3] = {
+        {0.25, 0.5, 0.75}, {3.125, -2.6875, 10.375}, {-0.25, 0.3125, 0.9375}, {100.5, 7.125, -3.875}};
     for (const auto& q : points) {
         const double n = PNoise3D(q[0], q[1], q[2]);
         EXPECT_NE(n, 0.5);
@@ -66,13 +67,14 @@ TEST(GradientNoise, FractalOctaveCounts)
     // A negative count takes the first octave alone.
     EXPECT_EQ(PNoiseFractal(x, y, z, 0.5, 2.0, -3), PNoise3D(x, y, z));
     EXPECT_EQ(PNoiseFractalSV(x, y, z, 0.5, 2.0, -3, 2.0), PNoise3D(x, y, z));
-    EXPECT_EQ(FNoiseFractal(float(x), float(y), float(z), 0.5f, -3), FNoise3D(float(x) * 0.5f, float(y) * 0.5f, float(z) * 0.5f));
+    EXPECT_EQ(FNoiseFractal(float(x), float(y), float(z), 0.5f, -3),
+              FNoise3D(float(x) * 0.5f, float(y) * 0.5f, float(z) * 0.5f));
 
     // Three octaves as a weighted mean.
     const double a = 0.6, r = 2.5;
-    const double expect = (PNoise3D(x, y, z) + a * PNoise3D(x * r, y * r, z * r) +
-                           a * a * PNoise3D(x * r * r, y * r * r, z * r * r)) /
-                          (1 + a + a * a);
+    const double expect = (PNoise3D(x, y, z) + a * PNoise3D(x * r, y * r, z * r)
+                           + a * a * PNoise3D(x * r * r, y * r * r, z * r * r))
+        / (1 + a + a * a);
     EXPECT_NEAR(PNoiseFractal(x, y, z, a, r, 3), expect, 1e-15);
 
     // With x = 1 and a ratio of 10 the sum stops once 10^7 is reached: ten
@@ -105,18 +107,21 @@ TEST(GradientNoise, SelfWeightedSum)
     const double pts[][3] = {{0.3, 0.7, 1.9}, {12.2, -4.1, 0.45}, {-8.8, 3.3, 5.05}};
     for (const auto& q : pts) {
         // An exponent of 0 or less gives the plain sum.
-        EXPECT_EQ(PNoiseFractalSV(q[0], q[1], q[2], 0.5, 2.0, 5, 0.0), PNoiseFractal(q[0], q[1], q[2], 0.5, 2.0, 5));
-        EXPECT_EQ(PNoiseFractalSV(q[0], q[1], q[2], 0.5, 2.0, 5, -1.0), PNoiseFractal(q[0], q[1], q[2], 0.5, 2.0, 5));
+        EXPECT_EQ(PNoiseFractalSV(q[0], q[1], q[2], 0.5, 2.0, 5, 0.0),
+                  PNoiseFractal(q[0], q[1], q[2], 0.5, 2.0, 5));
+        EXPECT_EQ(PNoiseFractalSV(q[0], q[1], q[2], 0.5, 2.0, 5, -1.0),
+                  PNoiseFractal(q[0], q[1], q[2], 0.5, 2.0, 5));
         // Two octaves by hand: the second is weighted by the first octave's
         // value to the exponent, the weight is not.
         const double n0 = PNoise3D(q[0], q[1], q[2]), n1 = PNoise3D(2 * q[0], 2 * q[1], 2 * q[2]);
-        EXPECT_NEAR(PNoiseFractalSV(q[0], q[1], q[2], 0.5, 2.0, 2, 2.0), (n0 + n1 * 0.5 * n0 * n0) / 1.5, 1e-15);
+        EXPECT_NEAR(PNoiseFractalSV(q[0], q[1], q[2], 0.5, 2.0, 2, 2.0), (n0 + n1 * 0.5 * n0 * n0) / 1.5,
+                    1e-15);
         // Three octaves: the level is the running sum over 0.75, clamped.
         const double n2 = PNoise3D(4 * q[0], 4 * q[1], 4 * q[2]);
         const double s1 = n0 + n1 * 0.5 * n0 * n0;
         const double level = std::min(std::max(s1 / 0.75, 0.0), 1.0);
-        EXPECT_NEAR(PNoiseFractalSV(q[0], q[1], q[2], 0.5, 2.0, 3, 2.0), (s1 + n2 * 0.25 * level * level) / 1.75,
-                    1e-15);
+        EXPECT_NEAR(PNoiseFractalSV(q[0], q[1], q[2], 0.5, 2.0, 3, 2.0),
+                    (s1 + n2 * 0.25 * level * level) / 1.75, 1e-15);
     }
 }
 
@@ -139,7 +144,8 @@ std::vector<Feature> BruteForce(const double* p)
                 const uint32_t h = CellCubeHash(X, Y, Z);
                 uint32_t id = CellStep1(h);
                 for (int j = 0; j < kCellPointCount[h >> 24]; j++) {
-                    const double o[3] = {(CellStep1(id) + 0.5) / 4294967296.0, (CellStep2(id) + 0.5) / 4294967296.0,
+                    const double o[3] = {(CellStep1(id) + 0.5) / 4294967296.0,
+                                         (CellStep2(id) + 0.5) / 4294967296.0,
                                          (CellStep3(id) + 0.5) / 4294967296.0};
                     const double ex = X + o[0] - p[0], ey = Y + o[1] - p[1], ez = Z + o[2] - p[2];
                     all.push_back({ex * ex + ey * ey + ez * ez, int32_t(id)});
@@ -155,7 +161,8 @@ TEST(CellularNoise, MatchesBruteForceOverNeighbourCubes)
     // A fixed pseudo-random walk of query points, including negative cubes,
     // points on cube faces and points far from the origin.
     std::vector<std::array<double, 3>> pts = {
-        {0, 0, 0}, {0.5, 0.5, 0.5}, {1, 0.25, 0.75}, {-0.5, -1.25, 3.0}, {-1000.3, 77.7, 123456.5}, {2.0, -3.0, 4.0},
+        {0, 0, 0},          {0.5, 0.5, 0.5},           {1, 0.25, 0.75},
+        {-0.5, -1.25, 3.0}, {-1000.3, 77.7, 123456.5}, {2.0, -3.0, 4.0},
     };
     uint32_t s = 12345;
     for (int i = 0; i < 400; i++) {
@@ -201,9 +208,10 @@ TEST(CellularNoise, IdentifiersBelongToPointsNotQueries)
     for (int dx = -1; dx <= 1; dx++)
         for (int dy = -1; dy <= 1; dy++)
             for (int dz = -1; dz <= 1; dz++) {
-                const double c[3] = {floor(p[0]) + dx + o[0], floor(p[1]) + dy + o[1], floor(p[2]) + dz + o[2]};
-                const double e = (c[0] - p[0]) * (c[0] - p[0]) + (c[1] - p[1]) * (c[1] - p[1]) +
-                                 (c[2] - p[2]) * (c[2] - p[2]);
+                const double c[3] = {floor(p[0]) + dx + o[0], floor(p[1]) + dy + o[1],
+                                     floor(p[2]) + dz + o[2]};
+                const double e = (c[0] - p[0]) * (c[0] - p[0]) + (c[1] - p[1]) * (c[1] - p[1])
+                    + (c[2] - p[2]) * (c[2] - p[2]);
                 if (fabs(sqrt(e) - d[0]) < 1e-12 && e < best) {
                     best = e;
                     at[0] = c[0];

@@ -56,7 +56,8 @@ protected:
         g_heard = 0;
         if (!XCOMSetPacket("test.client", 0, nullptr, nullptr)) {
             XCOMDefineObject("test.client", nullptr);
-            XCOMAddInterface("test.client", GUIDSetAlias("testclient", "D2000000-0000-0000-0000-000000000001"),
+            XCOMAddInterface("test.client",
+                             GUIDSetAlias("testclient", "D2000000-0000-0000-0000-000000000001"),
                              &s_clientTable);
         }
         NotifierFromGlobalPort("port.notifier", "testport", "testclient", Decode, FreeState, EventTest, Call);

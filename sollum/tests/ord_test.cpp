@@ -51,7 +51,8 @@ TEST(Ord, GrowthSteps)
         if (a.capacity != before)
             caps.push_back(a.capacity);
     }
-    const std::vector<uint32_t> expect = {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 98304, 147456, 221184};
+    const std::vector<uint32_t> expect = {4,    8,    16,   32,    64,    128,   256,   512,    1024,
+                                          2048, 4096, 8192, 16384, 32768, 65536, 98304, 147456, 221184};
     EXPECT_EQ(caps, expect);
     EXPECT_EQ(OrdSizeOf(&a), 221184 * sizeof(void*));
     EXPECT_EQ(a.items[149999], P(150000));
@@ -63,7 +64,8 @@ TEST(Ord, GrowthSteps)
     {
         uint32_t n, capacity;
     };
-    for (Case c : {Case{0, 0}, Case{1, 4}, Case{5, 8}, Case{64, 64}, Case{65536, 65536}, Case{65537, 98304}, Case{70000, 98304}, Case{100000, 147456}}) {
+    for (Case c : {Case{0, 0}, Case{1, 4}, Case{5, 8}, Case{64, 64}, Case{65536, 65536}, Case{65537, 98304},
+                   Case{70000, 98304}, Case{100000, 147456}}) {
         OrdInit(&a);
         OrdSetMax(&a, c.n);
         EXPECT_EQ(a.capacity, c.capacity) << c.n;
@@ -77,7 +79,8 @@ TEST(Ord, TrimThresholds)
     {
         uint32_t capacity, count, after;
     };
-    for (Case c : {Case{100, 97, 100}, Case{100, 95, 95}, Case{200, 195, 200}, Case{200, 190, 190}, Case{8, 0, 0}, Case{4, 0, 0}}) {
+    for (Case c : {Case{100, 97, 100}, Case{100, 95, 95}, Case{200, 195, 200}, Case{200, 190, 190},
+                   Case{8, 0, 0}, Case{4, 0, 0}}) {
         // Storage of an exact capacity, as growth by other steps would leave.
         OrdArray a{static_cast<void**>(AllocHeap(c.capacity * sizeof(void*))), c.count, c.capacity};
         for (uint32_t i = 0; i < c.count; ++i)
@@ -280,7 +283,8 @@ TEST(Ord, FailedGrowthLeavesTheArrayAsItWas)
         DebugCapture cap;
         EXPECT_EQ(OrdAppend(&e, P(1)), 0);
         EXPECT_NE(cap.str().find("#[fail] <sollum/util>:"), std::string::npos);
-        EXPECT_NE(cap.str().find("OrdAppend: Array with NULL list, probably from failed Ord_Expand\n"), std::string::npos);
+        EXPECT_NE(cap.str().find("OrdAppend: Array with NULL list, probably from failed Ord_Expand\n"),
+                  std::string::npos);
     }
     DBenable(0);
     StdSetAllocFailHook(nullptr);

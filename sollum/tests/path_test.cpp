@@ -58,7 +58,8 @@ TEST_F(Path, Table)
     {
         int index, reset, alias;
     };
-    const Columns cols[] = {{1, 0, 1}, {0, 0, 0}, {2, 0, 0}, {3, 1, 1}, {16, 1, 1}, {5, 1, 0}, {6, 1, 0}, {4, 0, 0}, {17, 0, 0}};
+    const Columns cols[] = {{1, 0, 1}, {0, 0, 0}, {2, 0, 0}, {3, 1, 1}, {16, 1, 1},
+                            {5, 1, 0}, {6, 1, 0}, {4, 0, 0}, {17, 0, 0}};
     for (const Columns& c : cols) {
         EXPECT_EQ(FileSystemPathCanBeReset(c.index), c.reset) << c.index;
         EXPECT_EQ(FileSystemPathCanBeAliased(c.index), c.alias) << c.index;
@@ -90,8 +91,9 @@ TEST_F(Path, CachedPathsAndOverrides)
         DebugCapture cap;
         FileSetSystemPath(3, "relative");
         FileSetSystemPath(3, (a / "missing").c_str());
-        EXPECT_EQ(cap.str(), "Unable to set system path 3 to {relative}Unable to set system path 3 to {" +
-                                 (a / "missing") + "}");
+        EXPECT_EQ(cap.str(),
+                  "Unable to set system path 3 to {relative}Unable to set system path 3 to {"
+                      + (a / "missing") + "}");
         EXPECT_EQ(std::string(FileSystemPath(3)), a.str());
     }
     FileSetSystemPath(3, b.c_str());
@@ -131,9 +133,12 @@ TEST_F(Path, ConcurrentFirstUse)
     FileSetSystemPath(3, "");
     const char* seen[8] = {};
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&seen, i] { seen[i] = FileSystemPath(3); });
-    for (auto& th : threads) th.join();
-    for (const char* s : seen) EXPECT_EQ(s, seen[0]);
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&seen, i] { seen[i] = FileSystemPath(3); });
+    for (auto& th : threads)
+        th.join();
+    for (const char* s : seen)
+        EXPECT_EQ(s, seen[0]);
     EXPECT_EQ(std::string(seen[0]), t.str());
     FileSetSystemPath(3, "");
 }
@@ -175,8 +180,9 @@ TEST_F(Path, ComposeParseAbsoluteRelative)
         int r;
     };
     const Compose compose[] = {
-        {"b", "/a", "/a/b", 0},   {"b", "/a/", "/a/b", 0}, {"b", "res:", "res:b", 0}, {"b", "C:/a", "C:/a/b", 0},
-        {"/x/y", "/a", "/x/y", 1}, {"", "/a", "/a", 1},     {"b", "", "b", 0},         {"b/c", "/", "/b/c", 0},
+        {"b", "/a", "/a/b", 0},     {"b", "/a/", "/a/b", 0},   {"b", "res:", "res:b", 0},
+        {"b", "C:/a", "C:/a/b", 0}, {"/x/y", "/a", "/x/y", 1}, {"", "/a", "/a", 1},
+        {"b", "", "b", 0},          {"b/c", "/", "/b/c", 0},
     };
     for (const Compose& c : compose) {
         char out[64];
@@ -193,8 +199,12 @@ TEST_F(Path, ComposeParseAbsoluteRelative)
         int withFolder, withoutFolder;
     };
     const Parse parse[] = {
-        {"/a/b.txt", "b.txt", "/a", 1, 0}, {"res:x", "x", "res:", 1, 1}, {"plain", "plain", "", 0, 0},
-        {"/x", "x", "/", 1, 0},            {"a/", "", "a", 1, 0},        {"res:d/f", "f", "res:d", 1, 0},
+        {"/a/b.txt", "b.txt", "/a", 1, 0},
+        {"res:x", "x", "res:", 1, 1},
+        {"plain", "plain", "", 0, 0},
+        {"/x", "x", "/", 1, 0},
+        {"a/", "", "a", 1, 0},
+        {"res:d/f", "f", "res:d", 1, 0},
     };
     for (const Parse& p : parse) {
         char name[64], folder[64];
@@ -222,7 +232,7 @@ TEST_F(Path, ComposeParseAbsoluteRelative)
     const Relative relative[] = {
         {"/a/b/c", "/a/b", "c", 1},  {"/a/bc", "/a/b", "/a/bc", 0}, {"/A/B/c.txt", "/a/b", "c.txt", 1},
         {"/a/b", "/a/b", "", 1},     {"/a/b//c", "/a/b", "c", 1},   {"/x/y", "/", "x/y", 1},
-        {"/a/b/c", "/a/b/", "c", 1}, {"res:f", "res:", "f", 1},      {"/a", "", "/a", 0},
+        {"/a/b/c", "/a/b/", "c", 1}, {"res:f", "res:", "f", 1},     {"/a", "", "/a", 0},
     };
     for (const Relative& r : relative) {
         EXPECT_EQ(FileMakeRelative(out, r.path, r.base), r.r) << r.path << " from " << r.base;
@@ -238,8 +248,8 @@ TEST_F(Path, Extensions)
         int at; // -1 for none
     };
     const Ext ext[] = {
-        {"a.b/c", -1}, {"c.txt", 1},  {"a.tar.gz", 5},  {"/d.x/file", -1}, {"res.x:file", -1},
-        {"/d/a:b.txt", 6}, {"x\\y.z", 3}, {".bashrc", 0}, {"", -1},
+        {"a.b/c", -1},     {"c.txt", 1},  {"a.tar.gz", 5}, {"/d.x/file", -1}, {"res.x:file", -1},
+        {"/d/a:b.txt", 6}, {"x\\y.z", 3}, {".bashrc", 0},  {"", -1},
     };
     for (const Ext& e : ext) {
         const char* dot = FileExtension(e.name);
@@ -253,7 +263,7 @@ TEST_F(Path, Extensions)
         int r;
     };
     const SetExt set[] = {
-        {"a.txt", "txt", "a.txt", 0}, {"a.txt", "TXT", "a.TXT", 1}, {"a.txt", "cfg", "a.cfg", 1},
+        {"a.txt", "txt", "a.txt", 0}, {"a.txt", "TXT", "a.TXT", 1},     {"a.txt", "cfg", "a.cfg", 1},
         {"a", "cfg", "a.cfg", 1},     {"d.x/a", "cfg", "d.x/a.cfg", 1},
     };
     for (const SetExt& s : set) {
@@ -302,8 +312,7 @@ TEST_F(Path, StagedFilesList)
     EXPECT_EQ(StagedFileStartup(), 1); // no list
     // Pairs of lines, a line far longer than a line buffer, an odd line at
     // the end and no final newline.
-    WriteFile(temp / "ZtStagedFiles.txt",
-              "/from/a\n/to/a\n" + std::string(3000, 'L') + "\n/to/b\n/odd/one");
+    WriteFile(temp / "ZtStagedFiles.txt", "/from/a\n/to/a\n" + std::string(3000, 'L') + "\n/to/b\n/odd/one");
     EXPECT_EQ(StagedFileStartup(), 1);
     WriteFile(temp / "ZtStagedFiles.txt", "");
     EXPECT_EQ(StagedFileStartup(), 1);

@@ -29,8 +29,10 @@ protected:
         FileSetSystemPath(ZEZE_SYSPATH_MODULE, (tmp / "module").c_str());
         FileSetSystemPath(ZEZE_SYSPATH_USER, (tmp / "user").c_str());
         FileSetSystemPath(ZEZE_SYSPATH_PREFS, (tmp / "prefs").c_str());
-        std::filesystem::copy_file(std::string(TEST_MODULE_DIR) + "/good_module.zt", std::filesystem::path(tmp / "module") / "good.zt");
-        std::filesystem::copy_file(std::string(TEST_MODULE_DIR) + "/x.zt", std::filesystem::path(tmp / "module") / "x.zt");
+        std::filesystem::copy_file(std::string(TEST_MODULE_DIR) + "/good_module.zt",
+                                   std::filesystem::path(tmp / "module") / "good.zt");
+        std::filesystem::copy_file(std::string(TEST_MODULE_DIR) + "/x.zt",
+                                   std::filesystem::path(tmp / "module") / "x.zt");
         DBselect("plugin", 1);
     }
     void TearDown() override { DBselect("plugin", 0); }
@@ -55,9 +57,13 @@ TEST_F(Database, FirstRunScansLaterRunsReadTheDatabase)
     ServerRecord* loader = HostLookupServer("loader", TESTMOD_LOADER, 0);
     ASSERT_NE(loader, nullptr);
     EXPECT_STREQ(ServerModule(loader), "good.zt");
-    EXPECT_EQ(ConfigListCount(ConfigLookupAtom(nullptr, "Extensions32", 0), ConfigFindParm(nullptr, "Extensions32.AutoScan")), 1);
+    EXPECT_EQ(ConfigListCount(ConfigLookupAtom(nullptr, "Extensions32", 0),
+                              ConfigFindParm(nullptr, "Extensions32.AutoScan")),
+              1);
     EXPECT_STREQ(ConfigRawGet(ConfigLookupAtom(nullptr, "Extensions32.Init", 0)), "1");
-    EXPECT_EQ(ConfigHashCount(ConfigLookupAtom(nullptr, "Extensions32", 0), ConfigFindParm(nullptr, "Extensions32.ScanTime")), 1);
+    EXPECT_EQ(ConfigHashCount(ConfigLookupAtom(nullptr, "Extensions32", 0),
+                              ConfigFindParm(nullptr, "Extensions32.ScanTime")),
+              1);
     EXPECT_EQ(ConfigSave(), 1);
     HostShutdown();
 
@@ -84,7 +90,8 @@ TEST_F(Database, ChangedFolderKeepsDirectEntriesAndDropsVanishedModules)
 
     // One module leaves the folder, whose date changes.
     std::filesystem::remove(folder / "good2.zt");
-    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::hours(1));
+    std::filesystem::last_write_time(folder,
+                                     std::filesystem::last_write_time(folder) + std::chrono::hours(1));
     const std::string date = FileDateString(folder.c_str());
     {
         DebugCapture cap;
@@ -92,7 +99,8 @@ TEST_F(Database, ChangedFolderKeepsDirectEntriesAndDropsVanishedModules)
         ConfigValidate();
         const std::string& out = cap.str();
         EXPECT_NE(out.find("ALLOC loader:tdoc.loader\n"), std::string::npos) << out; // the folder was scanned
-        EXPECT_EQ(out.find("ALLOC loader:tdoc.loader3"), std::string::npos) << out;  // the direct one was not loaded
+        EXPECT_EQ(out.find("ALLOC loader:tdoc.loader3"), std::string::npos)
+            << out; // the direct one was not loaded
         EXPECT_NE(out.find("[plugin] removed server <loader:tdoc.loader2>\n"), std::string::npos) << out;
         EXPECT_NE(out.find("[plugin] removed server <saver:tdoc.saver2>\n"), std::string::npos) << out;
     }
@@ -104,7 +112,8 @@ TEST_F(Database, ChangedFolderKeepsDirectEntriesAndDropsVanishedModules)
     EXPECT_STREQ(ServerGetInfoTag(kept, "loader.classList"), TESTDOC_CLASS);
     EXPECT_NE(HostLookupServer("loader", TESTMOD_LOADER, 0), nullptr);
     ConfigValue* root = ConfigLookupAtom(nullptr, "Extensions32", 0);
-    ConfigValue* time = ConfigFindHash(root, ConfigFindParm(nullptr, "Extensions32.ScanTime"), folder.c_str());
+    ConfigValue* time =
+        ConfigFindHash(root, ConfigFindParm(nullptr, "Extensions32.ScanTime"), folder.c_str());
     ASSERT_NE(time, nullptr);
     EXPECT_STREQ(ConfigRawGet(time), date.c_str());
     ASSERT_EQ(ConfigSave(), 1);

@@ -157,11 +157,12 @@ TEST_F(Loaders, ScanLogPrintsTestingAndTimingLines)
     DBselect("dtbFileScanLog", 0);
     Release(seen);
     const std::string& out = cap.str();
-    EXPECT_NE(out.find("DTBFileScanLog -   Testing file \"" + path + "\" with server a...   Failed; recognize took "),
+    EXPECT_NE(out.find("DTBFileScanLog -   Testing file \"" + path
+                       + "\" with server a...   Failed; recognize took "),
               std::string::npos);
     EXPECT_NE(out.find("with server b...   Matched; recognize took "), std::string::npos);
-    EXPECT_NE(out.find("DTBFileScanLog -   Tripping client callback for recognized file \"" + path +
-                       "\"...   Callback took "),
+    EXPECT_NE(out.find("DTBFileScanLog -   Tripping client callback for recognized file \"" + path
+                       + "\"...   Callback took "),
               std::string::npos);
 }
 
@@ -174,7 +175,8 @@ TEST_F(Loaders, ListDataIsMadeOncePerServer)
     static int made, freed;
     made = freed = 0;
     HostListSetData(
-        list, [](void*, ServerRecord*) -> void* { return reinterpret_cast<void*>(static_cast<intptr_t>(++made)); },
+        list,
+        [](void*, ServerRecord*) -> void* { return reinterpret_cast<void*>(static_cast<intptr_t>(++made)); },
         [](void*, ServerRecord*, void*) { ++freed; }, nullptr);
     EXPECT_EQ(HostListGetData(list, s), nullptr); // no entry yet
     void* instance = HostListFind(list, s);
@@ -190,7 +192,8 @@ TEST_F(Loaders, ListDataIsMadeOncePerServer)
 
 TEST_F(Loaders, ServerWhoseInstanceFailsFailsOnEveryFind)
 {
-    ServerRecord* s = HostAddBuiltIn("loader", "broken", [](void*) -> void* { return nullptr; }, nullptr);
+    ServerRecord* s = HostAddBuiltIn(
+        "loader", "broken", [](void*) -> void* { return nullptr; }, nullptr);
     HostListRecord* list = HostListCreate("loader");
     for (int i = 0; i < 2; ++i) {
         const ZTresult code = CkptBoundary([&] {
@@ -201,7 +204,12 @@ TEST_F(Loaders, ServerWhoseInstanceFailsFailsOnEveryFind)
     }
     static int visits;
     visits = 0;
-    HostListScan(list, [](void*, ServerRecord* server, void*) { return strcmp(ServerName(server), "broken") == 0 ? ++visits, 0 : 0; }, nullptr);
+    HostListScan(
+        list,
+        [](void*, ServerRecord* server, void*) {
+            return strcmp(ServerName(server), "broken") == 0 ? ++visits, 0 : 0;
+        },
+        nullptr);
     EXPECT_EQ(visits, 0);
     HostListDestroy(list);
 }

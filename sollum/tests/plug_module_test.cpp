@@ -47,7 +47,10 @@ TEST_F(Modules, AddsTheServersOfAModuleWithTheirOwnTags)
     static std::vector<std::string> added;
     added.clear();
     DebugCapture cap;
-    EXPECT_EQ(HostAddModule(ModulePath("good_module.zt").c_str(), [](ServerRecord* s) { added.push_back(ServerName(s)); }, 1), 2);
+    EXPECT_EQ(
+        HostAddModule(
+            ModulePath("good_module.zt").c_str(), [](ServerRecord* s) { added.push_back(ServerName(s)); }, 1),
+        2);
     EXPECT_EQ(added, (std::vector<std::string>{TESTMOD_LOADER, TESTMOD_SAVER}));
     ServerRecord* loader = HostLookupServer("loader", TESTMOD_LOADER, 0);
     ASSERT_NE(loader, nullptr);
@@ -162,7 +165,8 @@ TEST_F(Modules, IdleModulesUnloadAtTheThreshold)
     // loaded after more than 10 loads since it was last loaded itself.
     const std::vector<std::string> ids = {"", "2", "3", "4", "5"};
     for (const std::string& id : ids) {
-        ASSERT_EQ(HostAddModule(ModulePath(("good_module" + id + ".zt").c_str()).c_str(), nullptr, 0), 2) << id;
+        ASSERT_EQ(HostAddModule(ModulePath(("good_module" + id + ".zt").c_str()).c_str(), nullptr, 0), 2)
+            << id;
         EXPECT_FALSE(Loaded(id)) << id;
     }
     HostAutoFlush(2);

@@ -60,8 +60,8 @@ ZTresult Factory_Spawn(void*, void** out) noexcept
     return ZTe_OK;
 }
 IZtFactoryTable g_factoryTable = {
-    nullptr, nullptr, nullptr, Factory_Name, nullptr, Factory_Class, nullptr, nullptr, nullptr, nullptr,
-    Factory_Spawn,
+    nullptr, nullptr, nullptr, Factory_Name, nullptr,       Factory_Class,
+    nullptr, nullptr, nullptr, nullptr,      Factory_Spawn,
 };
 
 class Registry : public HostTest
@@ -131,7 +131,8 @@ TEST_F(Registry, TagsAndUserNames)
     EXPECT_EQ(ServerGetInfoTag(s, "loader"), nullptr);
 
     EXPECT_STREQ(ServerUserName(s), "Renamed");
-    HostSetUsernameFunc([](const char* text) -> const char* { return strcmp(text, "Renamed") == 0 ? "Shown" : text; });
+    HostSetUsernameFunc(
+        [](const char* text) -> const char* { return strcmp(text, "Renamed") == 0 ? "Shown" : text; });
     EXPECT_STREQ(ServerUserName(s), "Shown");
     HostSetUsernameFunc(nullptr);
 }

@@ -118,7 +118,8 @@ TEST_F(Service, ScriptQuerySelectsAndAnswers)
 
     EXPECT_EQ(q->Select(query, "server", "loader"), ZTe_QUERY_SELECT_FAILED);
     EXPECT_EQ(q->Select(query, "server", "loader/$ZEZE"), ZTe_OK);
-    EXPECT_EQ(Ask(query, "server.infoTagList"), (std::vector<std::string>{"loader.classList", "loader.dosPattern"}));
+    EXPECT_EQ(Ask(query, "server.infoTagList"),
+              (std::vector<std::string>{"loader.classList", "loader.dosPattern"}));
     EXPECT_EQ(Ask(query, "SERVER.NAME"), (std::vector<std::string>{"$ZEZE"}));
     EXPECT_EQ(q->Select(query, "server.infoTag", "loader.classList"), ZTe_OK);
     EXPECT_EQ(Ask(query, "server.infoTag"), (std::vector<std::string>{"module"}));
@@ -191,8 +192,9 @@ ZTresult Counter_Decode(void* self, const char* text) noexcept
     Counter(self) = static_cast<int32_t>(v);
     return ZTe_OK;
 }
-IZtValueTable g_counterValue = {nullptr, nullptr, nullptr, nullptr, Counter_Copy, Counter_Compare, Counter_Type,
-                                nullptr, Counter_SetInt, nullptr, nullptr, nullptr, nullptr, Counter_Raw};
+IZtValueTable g_counterValue = {nullptr,         nullptr,      nullptr, nullptr,        Counter_Copy,
+                                Counter_Compare, Counter_Type, nullptr, Counter_SetInt, nullptr,
+                                nullptr,         nullptr,      nullptr, Counter_Raw};
 IZtValueTextTable g_counterText = {nullptr, nullptr, nullptr, Counter_Encode, Counter_Decode};
 
 void* MakeCounter(void*)

@@ -27,7 +27,7 @@ namespace plugtest {
 struct FakeLoader
 {
     std::string magic;
-    std::string klass;     // what it says it recognised
+    std::string klass; // what it says it recognised
     const char* format = nullptr;
     int recognized = 0;
     int cleaned = 0;
@@ -85,8 +85,8 @@ inline ZTresult FakeCleanup(void* self, ZtLoadRequest*) noexcept
     return ZTe_OK;
 }
 
-inline IZtLoaderTable g_loaderTable = {nullptr, nullptr, nullptr, FakeRecognize, FakeLoadObject, FakeLoadInto,
-                                       FakeCleanup};
+inline IZtLoaderTable g_loaderTable = {nullptr,        nullptr,      nullptr,    FakeRecognize,
+                                       FakeLoadObject, FakeLoadInto, FakeCleanup};
 
 inline ZTresult FakeVerify(void* self, void*, void*) noexcept
 {
@@ -114,7 +114,8 @@ inline void* MakeFakeSaver(void* data)
 }
 
 // Adds a built-in loader with its class list.
-inline ServerRecord* AddLoader(const char* name, FakeLoader* l, const char* classList, const char* pattern = nullptr)
+inline ServerRecord* AddLoader(const char* name, FakeLoader* l, const char* classList,
+                               const char* pattern = nullptr)
 {
     ServerRecord* s = HostAddBuiltIn("loader", name, MakeFakeLoader, l);
     HostAddTag(s, "loader.classList", classList);

@@ -136,7 +136,9 @@ TEST_F(Ports, DisableCountsNest)
 // Listeners that change the listener list while they hear an event.
 struct Actor
 {
-    explicit Actor(Port* p) : port(p) {}
+    explicit Actor(Port* p)
+        : port(p)
+    {}
     Port* port;
     std::function<void(Actor&, uint32_t)> act;
     int heard = 0;
@@ -155,8 +157,8 @@ TEST_F(Ports, DetachDuringDeliveryStopsTheListenerAtOnce)
     Actor first{port}, second{port}, third{port};
     first.act = [&](Actor& self, uint32_t code) {
         if (code == 1) {
-            PortDetach(self.port, &third); // another listener
-            PortDetach(self.port, &self);  // itself
+            PortDetach(self.port, &third);            // another listener
+            PortDetach(self.port, &self);             // itself
             PortNotify(self.port, Key(), 2, nullptr); // nested send
         }
     };
@@ -207,7 +209,9 @@ TEST_F(Ports, ReattachDuringDeliveryLeavesOneListener)
 TEST_F(Ports, AttachingTwiceKeepsTheNewerListenerWithoutDetachEvent)
 {
     int a = 0, b = 0;
-    auto other = [](void* user, void*, uint32_t code, void*) { g_heard.push_back({user, code + 100, nullptr}); };
+    auto other = [](void* user, void*, uint32_t code, void*) {
+        g_heard.push_back({user, code + 100, nullptr});
+    };
     PortAttach(port, &a, Record);
     PortAttach(port, &b, Record);
     PortAttach(port, &a, other);
@@ -386,7 +390,8 @@ int32_t SendFromWorker(MTThread*, void* arg)
 {
     auto* s = static_cast<Sender*>(arg);
     for (int i = 0; i < s->count; ++i)
-        PortNotify(s->port, Key(), static_cast<uint32_t>(s->base + i), reinterpret_cast<void*>(intptr_t(i + 1)));
+        PortNotify(s->port, Key(), static_cast<uint32_t>(s->base + i),
+                   reinterpret_cast<void*>(intptr_t(i + 1)));
     return 0;
 }
 
@@ -451,8 +456,9 @@ TEST_F(Ports, ClearedEventsAreReleasedNotDelivered)
     EXPECT_EQ(g_released[0].second, 1u);
     EXPECT_EQ(g_released[1].second, 5u);
     uint32_t three = 3;
-    PortAsyncClearEvents(port, [](void* test, uint32_t code, void*) { return int(code == *static_cast<uint32_t*>(test)); },
-                         &three);
+    PortAsyncClearEvents(
+        port, [](void* test, uint32_t code, void*) { return int(code == *static_cast<uint32_t*>(test)); },
+        &three);
     EXPECT_EQ(g_released.size(), 3u);
     // Destroying a port discards what it still has queued.
     PortDestroy(other);

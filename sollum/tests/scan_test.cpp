@@ -62,7 +62,7 @@ TEST(Scan, IntegerPulls)
         {"-x", -1, 0},
         {"", -1, 0},
         {"\t7 8", 2, 7},
-        {"4294967297", 10, 1},    // wraps in 32 bits
+        {"4294967297", 10, 1}, // wraps in 32 bits
         {"2147483648", 10, INT32_MIN},
         {"+5", -1, 0},
     };
@@ -101,18 +101,9 @@ TEST(Scan, DoublePulls)
         double value;
     };
     const Case cases[] = {
-        {" -1,5e2 ", 7, -150.0},
-        {"3e", 1, 3.0},
-        {"3e+", 1, 3.0},
-        {"2.5E-1x", 6, 0.25},
-        {"- \t4", 4, -4.0},
-        {"+.5", 3, 0.5},
-        {".", 1, 0.0},
-        {",", 1, 0.0},
-        {"-", -1, 0.0},
-        {"  x", -1, 0.0},
-        {"e5", -1, 0.0},
-        {"12.", 3, 12.0},
+        {" -1,5e2 ", 7, -150.0}, {"3e", 1, 3.0},   {"3e+", 1, 3.0}, {"2.5E-1x", 6, 0.25},
+        {"- \t4", 4, -4.0},      {"+.5", 3, 0.5},  {".", 1, 0.0},   {",", 1, 0.0},
+        {"-", -1, 0.0},          {"  x", -1, 0.0}, {"e5", -1, 0.0}, {"12.", 3, 12.0},
         {"0.125", 5, 0.125},
     };
     for (const Case& c : cases) {
@@ -163,10 +154,10 @@ TEST(Scan, QuotedWords)
         {"plain", 1, "\"plain\""},
         {"tab\there", 0, "\"tab\there\""},
         {"\"lead", 0, "\"\\\"lead\""},
-        {"a\\b", 1, "\"a\\b\""},            // a lone backslash stays single
-        {"a\\\\b", 1, "\"a\\\\\\b\""},      // only the first of the pair is escaped
+        {"a\\b", 1, "\"a\\b\""},       // a lone backslash stays single
+        {"a\\\\b", 1, "\"a\\\\\\b\""}, // only the first of the pair is escaped
         {"say \"hi\"", 0, "\"say \\\"hi\\\"\""},
-        {"dir\\", 1, "\"dir\\\\\""},        // a backslash before the closing quote
+        {"dir\\", 1, "\"dir\\\\\""}, // a backslash before the closing quote
         {"c:\\my dir\\", 0, "\"c:\\my dir\\\\\""},
         {"mid\"quote", 0, "mid\"quote"},
     };

@@ -18,7 +18,7 @@ std::vector<std::string> g_log;
 struct Work
 {
     std::string name;
-    int steps = 1000;        // steps answered nonzero before the last one
+    int steps = 1000; // steps answered nonzero before the last one
     int startAnswer = 1;
     int triggerAnswer = 0;
     int32_t score = 0;
@@ -209,7 +209,7 @@ TEST_F(Seq, EmptyAndIdleSequencers)
     Work& a = Add("a", 300);
     StepperAbort(a.stepper);
     EXPECT_EQ(SeqSysTopPriority(seq), SEQSYS_NO_PRIORITY);
-    SeqSysStep(seq);                 // the attach's reschedule is used up
+    SeqSysStep(seq); // the attach's reschedule is used up
     EXPECT_EQ(SeqSysStep(seq), 0);
     Add("b", 200);
     EXPECT_EQ(SeqSysTopPriority(seq), 200);

@@ -57,7 +57,8 @@ TEST(Sky, ElevationAndHazeLimits)
     const Case cases[] = {{-0.3, 0.0}, {2.0, kPi / 2}, {0.7, 0.7}};
     for (const Case& k : cases) {
         double a[3], b[3];
-        EXPECT_EQ(MaxIrradiance(0.4, k.elevation, 2.0, 1, a), MaxIrradiance(0.4, k.limited, 2.0, 1, b)) << k.elevation;
+        EXPECT_EQ(MaxIrradiance(0.4, k.elevation, 2.0, 1, a), MaxIrradiance(0.4, k.limited, 2.0, 1, b))
+            << k.elevation;
         ExpectColour(a, b, 0.0, "limited elevation");
     }
     // The turbidity is haze + 1.66 within [1.645, 10].
@@ -122,8 +123,8 @@ TEST(Sky, BlackBodies)
         double kelvin, gamma, colour[3];
     };
     const Case cases[] = {
-        {1000, 1, {1, 0.043, 0}},       {3000, 1, {1, 0.650, 0.210}}, {10000, 1, {0.700, 0.780, 1}},
-        {3000, 2, {1, 0.807, 0.458}},  {3000, 0, {1, 0.650, 0.210}}, {3000, -1, {1, 0.650, 0.210}},
+        {1000, 1, {1, 0.043, 0}},     {3000, 1, {1, 0.650, 0.210}}, {10000, 1, {0.700, 0.780, 1}},
+        {3000, 2, {1, 0.807, 0.458}}, {3000, 0, {1, 0.650, 0.210}}, {3000, -1, {1, 0.650, 0.210}},
     };
     for (const Case& k : cases) {
         double c[3];
@@ -154,7 +155,8 @@ TEST(Sky, RemembersPerThread)
                 const int i = (t + n) % 4;
                 double c[3];
                 const double r = SolarColor(0.2f * float(i + 1), 0.5f, 1.0f, c);
-                if (r != want[i] || c[0] != wantColour[i][0] || c[1] != wantColour[i][1] || c[2] != wantColour[i][2])
+                if (r != want[i] || c[0] != wantColour[i][0] || c[1] != wantColour[i][1]
+                    || c[2] != wantColour[i][2])
                     bad[t]++;
                 if (MaxIrradiance(0.1, 0.2 * (i + 1), 1.0, 1, c) <= 0.0)
                     bad[t]++;

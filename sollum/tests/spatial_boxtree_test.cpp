@@ -130,7 +130,8 @@ TEST(BoxTree, SmallTreeIsOneLeaf)
     TreePtr t = Tree(items);
     std::vector<std::vector<float>> tested;
     auto record = [](void* user, const float* mn, const float* mx) {
-        static_cast<std::vector<std::vector<float>>*>(user)->push_back({mn[0], mn[1], mn[2], mx[0], mx[1], mx[2]});
+        static_cast<std::vector<std::vector<float>>*>(user)->push_back(
+            {mn[0], mn[1], mn[2], mx[0], mx[1], mx[2]});
         return 1;
     };
     EXPECT_EQ(BoxTreeEnumerate(t.get(), &tested, record, [](void*, void*) { return 0; }), 0);
@@ -218,7 +219,9 @@ TEST(BoxTree, EnumerationAgreesWithBruteForce)
         } both{&ray, &got};
         BoxTreeEnumerate(
             t.get(), &both,
-            [](void* u, const float* mn, const float* mx) { return RayTest(static_cast<Both*>(u)->ray, mn, mx); },
+            [](void* u, const float* mn, const float* mx) {
+                return RayTest(static_cast<Both*>(u)->ray, mn, mx);
+            },
             [](void* u, void* e) {
                 static_cast<Both*>(u)->got->push_back(static_cast<Item*>(e)->id);
                 return 0;
@@ -257,7 +260,8 @@ TEST(BoxTree, AddingRebuildsAndVisitsStop)
         std::vector<int>* got;
     } both{&ray, &got};
     BoxTreeEnumerate(
-        t.get(), &both, [](void* u, const float* mn, const float* mx) { return RayTest(static_cast<Both*>(u)->ray, mn, mx); },
+        t.get(), &both,
+        [](void* u, const float* mn, const float* mx) { return RayTest(static_cast<Both*>(u)->ray, mn, mx); },
         [](void* u, void* e) {
             static_cast<Both*>(u)->got->push_back(static_cast<Item*>(e)->id);
             return 0;
@@ -267,11 +271,13 @@ TEST(BoxTree, AddingRebuildsAndVisitsStop)
 
     // The first non-zero visit answer ends the walk and is returned.
     int calls = 0;
-    EXPECT_EQ(BoxTreeEnumerate(t.get(), &calls, Yes, [](void* u, void*) { return ++*static_cast<int*>(u) == 5 ? -3 : 0; }),
+    EXPECT_EQ(BoxTreeEnumerate(t.get(), &calls, Yes,
+                               [](void* u, void*) { return ++*static_cast<int*>(u) == 5 ? -3 : 0; }),
               -3);
     EXPECT_EQ(calls, 5);
     calls = 0;
-    EXPECT_EQ(BoxTreeEnumerate(t.get(), &calls, nullptr, [](void* u, void*) { return ++*static_cast<int*>(u) == 7 ? 2 : 0; }),
+    EXPECT_EQ(BoxTreeEnumerate(t.get(), &calls, nullptr,
+                               [](void* u, void*) { return ++*static_cast<int*>(u) == 7 ? 2 : 0; }),
               2);
     EXPECT_EQ(calls, 7);
 
@@ -291,7 +297,9 @@ TEST(BoxTree, ClearHandsOverEveryElement)
         BoxTreeAddElement(u.get(), &it);
     BoxTreeEnumerate(u.get(), nullptr, Yes, [](void*, void*) { return 0; });
     ASSERT_EQ(u->built, 1);
-    BoxTreeClear(u.get(), [](void* ctx, void* e) { static_cast<std::vector<int>*>(ctx)->push_back(static_cast<Item*>(e)->id); });
+    BoxTreeClear(u.get(), [](void* ctx, void* e) {
+        static_cast<std::vector<int>*>(ctx)->push_back(static_cast<Item*>(e)->id);
+    });
     std::sort(cleared.begin(), cleared.end());
     ASSERT_EQ(cleared.size(), 200u);
     for (int i = 0; i < 200; i++)
@@ -299,7 +307,9 @@ TEST(BoxTree, ClearHandsOverEveryElement)
     EXPECT_EQ(u->built, 0);
     EXPECT_EQ(u->root.elements, nullptr);
     int visits = 0;
-    EXPECT_EQ(BoxTreeEnumerate(u.get(), &visits, nullptr, [](void* v, void*) { return ++*static_cast<int*>(v), 0; }), 0);
+    EXPECT_EQ(BoxTreeEnumerate(u.get(), &visits, nullptr,
+                               [](void* v, void*) { return ++*static_cast<int*>(v), 0; }),
+              0);
     EXPECT_EQ(visits, 0);
 }
 

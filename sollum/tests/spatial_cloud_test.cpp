@@ -134,7 +134,7 @@ TEST_F(SurfaceCloudTest, NothingFromZeroDensityOrDegenerateTriangles)
     Sink s;
     CloudPtr c = Make(&s, 1.5);
     Feed(c.get(), Triangle(0, 0, 1, 0, 0, 1, 0, 0, 0));
-    EXPECT_EQ(s.densityCalls, 3); // no split by the density rule
+    EXPECT_EQ(s.densityCalls, 3);                                   // no split by the density rule
     Feed(c.get(), Triangle(0, 0, 0.5f, 0, 1, 0, 1000, 1000, 1000)); // collinear
     EXPECT_TRUE(s.points.empty());
 }

@@ -64,7 +64,7 @@ TEST_F(GeoLoopTest, UnitSquare)
         double dist;
     };
     const Case cases[] = {
-        {0.5, 0.5, 1, 0.5}, {2, 0.5, -1, 1},  {1, 0.5, 0, 0},      {0, 0.5, 0, 0},
+        {0.5, 0.5, 1, 0.5}, {2, 0.5, -1, 1},    {1, 0.5, 0, 0},       {0, 0.5, 0, 0},
         {0, 0, 0, 0},       {0.9, 0.2, 1, 0.1}, {0.5, -0.5, -1, 0.5}, {-3, -3, -1, INFINITY},
     };
     for (const Case& c : cases) {
@@ -168,7 +168,8 @@ TEST_F(GeoLoopTest, NestingInEitherOrder)
         EXPECT_GT(GeoLoopArea(outer), 0);
 
         double d;
-        const double in[3] = {1.5, 1.5, 0}, between[3] = {0.5, 1.5, 0}, out[3] = {4, 1, 0}, on[3] = {1, 1.5, 0};
+        const double in[3] = {1.5, 1.5, 0}, between[3] = {0.5, 1.5, 0}, out[3] = {4, 1, 0},
+                     on[3] = {1, 1.5, 0};
         EXPECT_EQ(GeoLoopListTestPos(&list, in, &d), -1);
         EXPECT_DOUBLE_EQ(d, 0.5);
         EXPECT_EQ(GeoLoopListTestPos(&list, between, &d), 1);
@@ -198,13 +199,14 @@ TEST_F(GeoLoopTest, NestingInEitherOrder)
 TEST_F(GeoLoopTest, ReverseRelabelsCubics)
 {
     GeoLoop* l = GeoLoopNew(&list, nullptr);
-    GeoLoopNode* n[4] = {GeoLoopAddNode(l, 0, 0, 0, 0), GeoLoopAddNode(l, 1, 1, 0, 1), GeoLoopAddNode(l, 2, 1, 0, 2),
-                         GeoLoopAddNode(l, 3, 0, 0, 3)};
+    GeoLoopNode* n[4] = {GeoLoopAddNode(l, 0, 0, 0, 0), GeoLoopAddNode(l, 1, 1, 0, 1),
+                         GeoLoopAddNode(l, 2, 1, 0, 2), GeoLoopAddNode(l, 3, 0, 0, 3)};
     n[0]->kind = GEOLOOP_CUBIC;
     n[1]->kind = n[2]->kind = GEOLOOP_CONTROL;
     const int before = l->ccw;
     EXPECT_EQ(GeoLoopReverse(l), before ? 0 : 1);
-    const int users[4] = {3, 2, 1, 0}, kinds[4] = {GEOLOOP_CUBIC, GEOLOOP_CONTROL, GEOLOOP_CONTROL, GEOLOOP_POINT};
+    const int users[4] = {3, 2, 1, 0},
+              kinds[4] = {GEOLOOP_CUBIC, GEOLOOP_CONTROL, GEOLOOP_CONTROL, GEOLOOP_POINT};
     int i = 0;
     for (ListNode* k = l->nodes.head; k->succ; k = k->succ, i++) {
         auto* node = reinterpret_cast<GeoLoopNode*>(k);

@@ -145,8 +145,8 @@ TEST(USub, RayWalks)
     const double away[3] = {-1, 0, 0}, o[3] = {-5, 5, 5};
     EXPECT_EQ(USubIntersect(g.get(), o, away), nullptr);
     EXPECT_EQ(RayVoxels(g.get(), o, away).size(), 0u);
-    EXPECT_EQ(USubRayScanVoxels(g.get(), o, away, [](USub*, const int*, void*, void*) { return 1; }, nullptr,
-                                nullptr),
+    EXPECT_EQ(USubRayScanVoxels(
+                  g.get(), o, away, [](USub*, const int*, void*, void*) { return 1; }, nullptr, nullptr),
               0);
 
     const double along[3] = {1, 0, 0};
@@ -181,8 +181,8 @@ TEST(USub, RayWalks)
     int calls = 0;
     EXPECT_EQ(USubRayScanVoxels(
                   g.get(), o, along,
-                  [](USub*, const int*, void* a, void*) { return ++*static_cast<int*>(a) == 3 ? 9 : 0; }, &calls,
-                  nullptr),
+                  [](USub*, const int*, void* a, void*) { return ++*static_cast<int*>(a) == 3 ? 9 : 0; },
+                  &calls, nullptr),
               9);
     EXPECT_EQ(calls, 3);
 }
@@ -247,7 +247,8 @@ TEST(USub, BoxScans)
         for (int y = 0; y <= 3; y++)
             want.push_back({x, y, 3});
     EXPECT_EQ(seen, want);
-    EXPECT_EQ(USubBoxScanVoxels(g.get(), lo, hi, [](USub*, const int*, void*, void*) { return 4; }, nullptr, nullptr),
+    EXPECT_EQ(USubBoxScanVoxels(
+                  g.get(), lo, hi, [](USub*, const int*, void*, void*) { return 4; }, nullptr, nullptr),
               4);
 }
 
@@ -320,7 +321,8 @@ TEST(USub, ManyGridsAndThreads)
     std::vector<std::array<double, 6>> rays;
     std::uniform_real_distribution<double> dir(-1, 1);
     for (int r = 0; r < 200; r++) {
-        std::array<double, 6> ray{pos(rng) * 2.0 - 5, pos(rng) * 2.0 - 5, pos(rng) * 2.0 - 5, dir(rng), dir(rng), dir(rng)};
+        std::array<double, 6> ray{pos(rng) * 2.0 - 5, pos(rng) * 2.0 - 5, pos(rng) * 2.0 - 5,
+                                  dir(rng),           dir(rng),           dir(rng)};
         const double n = sqrt(ray[3] * ray[3] + ray[4] * ray[4] + ray[5] * ray[5]);
         for (int a = 3; a < 6; a++)
             ray[a] /= n;

@@ -88,7 +88,8 @@ TEST_F(BlockTest, BinaryBytesOfNestedBlocks)
         BlkWriteEnd(w);
         BlkWriteEnd(w);
     });
-    EXPECT_EQ(deep, "TEST" + Bytes({0, 0, 0, 16}) + "SUBB" + Bytes({0, 0, 0, 8}) + "AAAA" + Bytes({0, 1, 7, 0}));
+    EXPECT_EQ(deep,
+              "TEST" + Bytes({0, 0, 0, 16}) + "SUBB" + Bytes({0, 0, 0, 8}) + "AAAA" + Bytes({0, 1, 7, 0}));
 
     // Strings take an even number of bytes; an empty block deep down keeps
     // its 2-byte length field.
@@ -102,8 +103,9 @@ TEST_F(BlockTest, BinaryBytesOfNestedBlocks)
         BlkWriteEnd(w);
         BlkWriteEnd(w);
     });
-    EXPECT_EQ(strings, "TEST" + Bytes({0, 0, 0, 20, 'a', 'b', 'c', 0, 0, 0}) + "SUBB" + Bytes({0, 0, 0, 6}) + "AAAA" +
-                           Bytes({0, 0}));
+    EXPECT_EQ(strings,
+              "TEST" + Bytes({0, 0, 0, 20, 'a', 'b', 'c', 0, 0, 0}) + "SUBB" + Bytes({0, 0, 0, 6}) + "AAAA"
+                  + Bytes({0, 0}));
 }
 
 TEST_F(BlockTest, BinaryLengthsArePatchedWhenTheOuterBlockCloses)
@@ -142,8 +144,8 @@ TEST_F(BlockTest, BinaryOutermostBlocksInARow)
         BlkWriteEnd(w);
         BlkWriteDestroy(w);
     };
-    const std::string expected = "AAAA" + Bytes({0, 0, 0, 4, 0, 0, 0, 7}) + "CCCC" + Bytes({0, 0, 0, 12}) + "SUBB" +
-                                 Bytes({0, 0, 0, 4, 0xff, 0xff, 0xff, 0xfe});
+    const std::string expected = "AAAA" + Bytes({0, 0, 0, 4, 0, 0, 0, 7}) + "CCCC" + Bytes({0, 0, 0, 12})
+        + "SUBB" + Bytes({0, 0, 0, 4, 0xff, 0xff, 0xff, 0xfe});
 
     WriteStream* m = MemStrmWriteCreate();
     writeTwo(m);
@@ -226,8 +228,8 @@ TEST_F(BlockTest, BinaryWriterFailsInsteadOfCuttingOrOverflowing)
 TEST_F(BlockTest, BinaryReaderFindsSkipsAndReads)
 {
     const BlockDesc onlyProp[] = {kProp, {0, nullptr}};
-    const std::string data = "AAAA" + Bytes({0, 0, 0, 3, 1, 2, 3, 0}) + "PROP" +
-                             Bytes({0, 0, 0, 13, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 9, 0});
+    const std::string data = "AAAA" + Bytes({0, 0, 0, 3, 1, 2, 3, 0}) + "PROP"
+        + Bytes({0, 0, 0, 13, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 9, 0});
     IZtBlockRead* r = Reader(data, BLK_MODE_BINARY);
     EXPECT_EQ(BlkFindBlock(r, onlyProp, 0), kProp.id);
     EXPECT_EQ(BlkReadDepth(r), 0);
@@ -253,7 +255,8 @@ TEST_F(BlockTest, BinaryReaderFindsSkipsAndReads)
     BlkReadDestroy(r);
 
     // Infinities and NaNs read as 0; strings are cut to the buffer.
-    const std::string fp = "TEST" + Bytes({0, 0, 0, 16, 0x7F, 0x80, 0, 0, 0x3F, 0x80, 0, 0, 'h', 'e', 'l', 'l', 'o', 0});
+    const std::string fp =
+        "TEST" + Bytes({0, 0, 0, 16, 0x7F, 0x80, 0, 0, 0x3F, 0x80, 0, 0, 'h', 'e', 'l', 'l', 'o', 0});
     r = Reader(fp, BLK_MODE_BINARY);
     const BlockDesc test[] = {kTest, {0, nullptr}};
     ASSERT_EQ(BlkFindBlock(r, test, 0), kTest.id);
@@ -293,7 +296,8 @@ TEST_F(BlockTest, BinaryReaderRejectsDamagedData)
     for (int i = levels - 1; i >= 0; --i) {
         std::string header = "AAAA";
         if (i < 2)
-            header += Bytes({int(inner >> 24) & 255, int(inner >> 16) & 255, int(inner >> 8) & 255, int(inner) & 255});
+            header += Bytes(
+                {int(inner >> 24) & 255, int(inner >> 16) & 255, int(inner >> 8) & 255, int(inner) & 255});
         else
             header += Bytes({int(inner >> 8) & 255, int(inner) & 255});
         nested = header + nested;
@@ -328,14 +332,15 @@ TEST_F(BlockTest, TextLinesAndReadBack)
         BlkWriteEnd(w);
         BlkWriteEnd(w);
     });
-    EXPECT_EQ(out, "{ Scene\n"
-                   "  { Item\n"
-                   "    1 2 3\n"
-                   "    ff\n"
-                   "    \"q\\\"b\\\\tx\"\n"
-                   "    Pos 1.5 2\n"
-                   "  }\n"
-                   "}\n");
+    EXPECT_EQ(out,
+              "{ Scene\n"
+              "  { Item\n"
+              "    1 2 3\n"
+              "    ff\n"
+              "    \"q\\\"b\\\\tx\"\n"
+              "    Pos 1.5 2\n"
+              "  }\n"
+              "}\n");
 
     const BlockDesc all[] = {kScene, kItem, kPos, {0, nullptr}};
     IZtBlockRead* r = Reader(out, BLK_MODE_TEXT);
@@ -420,12 +425,13 @@ TEST_F(BlockTest, XmlDocumentOfAConfiguration)
         BlkWriteEnd(w);
         BlkWriteEnd(w);
     });
-    EXPECT_EQ(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<configuration kit=\"x\">\n"
-                   "  <atom type=\"A\">1</atom>\n"
-                   "  <atom/>\n"
-                   "  <atom>a]]&gt;b &lt;&amp;&quot; c</atom>\n"
-                   "</configuration>\n");
+    EXPECT_EQ(out,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<configuration kit=\"x\">\n"
+              "  <atom type=\"A\">1</atom>\n"
+              "  <atom/>\n"
+              "  <atom>a]]&gt;b &lt;&amp;&quot; c</atom>\n"
+              "</configuration>\n");
 }
 
 TEST_F(BlockTest, XmlValuesWrapAfterTheirCount)
@@ -450,10 +456,11 @@ TEST_F(BlockTest, XmlDocTypeAndComment)
         BlkWriteXMLComment(w, "not inside a start tag");
         BlkWriteEnd(w);
     });
-    EXPECT_EQ(out, "<!-- first -->\n"
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<!DOCTYPE configuration PUBLIC \"-//a//b\"\n\t\"c.dtd\">\n"
-                   "<configuration/>\n");
+    EXPECT_EQ(out,
+              "<!-- first -->\n"
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE configuration PUBLIC \"-//a//b\"\n\t\"c.dtd\">\n"
+              "<configuration/>\n");
 }
 
 TEST_F(BlockTest, XmlReaderAttributesElementsAndEntities)
@@ -488,7 +495,9 @@ TEST_F(BlockTest, XmlReaderAttributesElementsAndEntities)
     EXPECT_EQ(BlkFindBlock(r, all, 0), kType.id);
     BlkReadEnd(r);
     EXPECT_GT(BlkReadString(r, text, sizeof text, 0), 0);
-    EXPECT_STREQ(text, "<\xC3\xA9" "AXX"); // references decoded; unknown names read as X
+    EXPECT_STREQ(text,
+                 "<\xC3\xA9"
+                 "AXX"); // references decoded; unknown names read as X
     BlkReadEnd(r);
     EXPECT_EQ(BlkFindBlock(r, all, 0), 0u);
     BlkReadEnd(r);
@@ -522,8 +531,8 @@ TEST_F(BlockTest, XmlReadsAcrossBufferRefills)
     // across every edge of the reader's window.
     std::string data = "<root>";
     for (int i = 0; i < 400; ++i)
-        data += "<atom type=\"t&amp;" + std::to_string(i) + "\">" + std::to_string(i * 7) + "</atom><pad>" +
-                std::string(static_cast<size_t>(i % 13), 'p') + "</pad>";
+        data += "<atom type=\"t&amp;" + std::to_string(i) + "\">" + std::to_string(i * 7) + "</atom><pad>"
+            + std::string(static_cast<size_t>(i % 13), 'p') + "</pad>";
     data += "</root>";
     const BlockDesc root[] = {{9, "root"}, {0, nullptr}};
     const BlockDesc atomType[] = {kAtom, kType, {0, nullptr}};
@@ -571,7 +580,8 @@ TEST_F(BlockTest, NumbersIgnoreTheUserLocale)
 
 TEST_F(BlockTest, TruncatedInputFailsOrEndsAtEveryLength)
 {
-    const BlockDesc all[] = {kTest, kSubb, kA, kScene, kItem, kPos, kConfig, kKit, kAtom, kType, {0, nullptr}};
+    const BlockDesc all[] = {kTest,   kSubb, kA,    kScene, kItem,       kPos,
+                             kConfig, kKit,  kAtom, kType,  {0, nullptr}};
     const std::string binary = WrittenBy(BLK_MODE_BINARY, [](IZtBlockWrite* w) {
         BlkWriteBlock(w, &kTest, 0);
         BlkWriteBlock(w, &kSubb, 0);
@@ -595,7 +605,8 @@ TEST_F(BlockTest, TruncatedInputFailsOrEndsAtEveryLength)
         int mode;
         int blocks;
     };
-    for (const Form& f : {Form{&binary, BLK_MODE_BINARY, 3}, Form{&text, BLK_MODE_TEXT, 3}, Form{&xml, BLK_MODE_XML, 5}}) {
+    for (const Form& f :
+         {Form{&binary, BLK_MODE_BINARY, 3}, Form{&text, BLK_MODE_TEXT, 3}, Form{&xml, BLK_MODE_XML, 5}}) {
         ASSERT_EQ(WalkData(*f.data, f.mode, all), f.blocks) << f.mode;
         for (size_t n = 0; n < f.data->size(); ++n) {
             const int result = WalkData(f.data->substr(0, n), f.mode, all);
@@ -607,9 +618,15 @@ TEST_F(BlockTest, TruncatedInputFailsOrEndsAtEveryLength)
 // --- Seeded random trees ------------------------------------------------------------
 
 const BlockDesc kNames[] = {
-    {ZT_ID4('N', '0', '0', '0'), "n0"}, {ZT_ID4('N', '0', '0', '1'), "n1"}, {ZT_ID4('N', '0', '0', '2'), "n2"},
-    {ZT_ID4('N', '0', '0', '3'), "n3"}, {ZT_ID4('N', '0', '0', '4'), "n4"}, {ZT_ID4('N', '0', '0', '5'), "n5"},
-    {ZT_ID4('N', '0', '0', '6'), "n6"}, {ZT_ID4('N', '0', '0', '7'), "n7"}, {0, nullptr},
+    {ZT_ID4('N', '0', '0', '0'), "n0"},
+    {ZT_ID4('N', '0', '0', '1'), "n1"},
+    {ZT_ID4('N', '0', '0', '2'), "n2"},
+    {ZT_ID4('N', '0', '0', '3'), "n3"},
+    {ZT_ID4('N', '0', '0', '4'), "n4"},
+    {ZT_ID4('N', '0', '0', '5'), "n5"},
+    {ZT_ID4('N', '0', '0', '6'), "n6"},
+    {ZT_ID4('N', '0', '0', '7'), "n7"},
+    {0, nullptr},
 };
 constexpr int kNameCount = 8;
 
@@ -635,7 +652,10 @@ struct Node
 class TreeMaker
 {
 public:
-    TreeMaker(int mode, unsigned seed) : mode_(mode), rng_(seed) {}
+    TreeMaker(int mode, unsigned seed)
+        : mode_(mode)
+        , rng_(seed)
+    {}
 
     Node Make(int depth, int flags)
     {
@@ -719,12 +739,24 @@ private:
         for (int i = 1 + Pick(4); i > 0; --i) {
             double v = 0;
             switch (e.kind) {
-            case 0: v = Pick(256) - 128; break;
-            case 1: v = Pick(65536) - 32768; break;
-            case 2: v = static_cast<int32_t>(rng_()); break;
-            case 3: v = Pick(256); break;
-            case 4: v = Pick(65536); break;
-            case 5: v = static_cast<uint32_t>(rng_()); break;
+            case 0:
+                v = Pick(256) - 128;
+                break;
+            case 1:
+                v = Pick(65536) - 32768;
+                break;
+            case 2:
+                v = static_cast<int32_t>(rng_());
+                break;
+            case 3:
+                v = Pick(256);
+                break;
+            case 4:
+                v = Pick(65536);
+                break;
+            case 5:
+                v = static_cast<uint32_t>(rng_());
+                break;
             default:
                 v = exactFloats ? (static_cast<int32_t>(rng_()) / 1024.0) : (Pick(16000) - 8000) / 8.0;
                 if (e.kind == 6)
@@ -780,14 +812,30 @@ void WriteValues(IZtBlockWrite* w, const Entry& e)
 {
     const int n = static_cast<int>(e.values.size());
     switch (e.kind) {
-    case 0: BlkWriteI1(w, Typed<int8_t>(e.values).data(), n); break;
-    case 1: BlkWriteI2(w, Typed<int16_t>(e.values).data(), n); break;
-    case 2: BlkWriteI4(w, Typed<int32_t>(e.values).data(), n); break;
-    case 3: BlkWriteU1(w, Typed<uint8_t>(e.values).data(), n); break;
-    case 4: BlkWriteU2(w, Typed<uint16_t>(e.values).data(), n); break;
-    case 5: BlkWriteU4(w, Typed<uint32_t>(e.values).data(), n); break;
-    case 6: BlkWriteFP(w, Typed<float>(e.values).data(), n); break;
-    default: BlkWriteFP8(w, e.values.data(), n); break;
+    case 0:
+        BlkWriteI1(w, Typed<int8_t>(e.values).data(), n);
+        break;
+    case 1:
+        BlkWriteI2(w, Typed<int16_t>(e.values).data(), n);
+        break;
+    case 2:
+        BlkWriteI4(w, Typed<int32_t>(e.values).data(), n);
+        break;
+    case 3:
+        BlkWriteU1(w, Typed<uint8_t>(e.values).data(), n);
+        break;
+    case 4:
+        BlkWriteU2(w, Typed<uint16_t>(e.values).data(), n);
+        break;
+    case 5:
+        BlkWriteU4(w, Typed<uint32_t>(e.values).data(), n);
+        break;
+    case 6:
+        BlkWriteFP(w, Typed<float>(e.values).data(), n);
+        break;
+    default:
+        BlkWriteFP8(w, e.values.data(), n);
+        break;
     }
 }
 
@@ -802,14 +850,30 @@ void ReadAndCompare(IZtBlockRead* r, const Entry& e, Fn read)
 void ReadValues(IZtBlockRead* r, const Entry& e)
 {
     switch (e.kind) {
-    case 0: ReadAndCompare<int8_t>(r, e, BlkReadI1); break;
-    case 1: ReadAndCompare<int16_t>(r, e, BlkReadI2); break;
-    case 2: ReadAndCompare<int32_t>(r, e, BlkReadI4); break;
-    case 3: ReadAndCompare<uint8_t>(r, e, BlkReadU1); break;
-    case 4: ReadAndCompare<uint16_t>(r, e, BlkReadU2); break;
-    case 5: ReadAndCompare<uint32_t>(r, e, BlkReadU4); break;
-    case 6: ReadAndCompare<float>(r, e, BlkReadFP); break;
-    default: ReadAndCompare<double>(r, e, BlkReadFP8); break;
+    case 0:
+        ReadAndCompare<int8_t>(r, e, BlkReadI1);
+        break;
+    case 1:
+        ReadAndCompare<int16_t>(r, e, BlkReadI2);
+        break;
+    case 2:
+        ReadAndCompare<int32_t>(r, e, BlkReadI4);
+        break;
+    case 3:
+        ReadAndCompare<uint8_t>(r, e, BlkReadU1);
+        break;
+    case 4:
+        ReadAndCompare<uint16_t>(r, e, BlkReadU2);
+        break;
+    case 5:
+        ReadAndCompare<uint32_t>(r, e, BlkReadU4);
+        break;
+    case 6:
+        ReadAndCompare<float>(r, e, BlkReadFP);
+        break;
+    default:
+        ReadAndCompare<double>(r, e, BlkReadFP8);
+        break;
     }
 }
 
@@ -818,10 +882,18 @@ void WriteTree(IZtBlockWrite* w, const Node& n)
     ASSERT_EQ(BlkWriteBlock(w, &kNames[n.desc], n.flags), 0);
     for (const Entry& e : n.entries) {
         switch (e.type) {
-        case E_VALUES: WriteValues(w, e); break;
-        case E_STRING: ASSERT_EQ(BlkWriteString(w, e.text.c_str()), 0); break;
-        case E_ID: ASSERT_EQ(BlkWriteIDCode(w, &kNames[e.desc]), 0); break;
-        case E_CHILD: WriteTree(w, *e.child); break;
+        case E_VALUES:
+            WriteValues(w, e);
+            break;
+        case E_STRING:
+            ASSERT_EQ(BlkWriteString(w, e.text.c_str()), 0);
+            break;
+        case E_ID:
+            ASSERT_EQ(BlkWriteIDCode(w, &kNames[e.desc]), 0);
+            break;
+        case E_CHILD:
+            WriteTree(w, *e.child);
+            break;
         }
     }
     BlkWriteEnd(w);
@@ -832,15 +904,21 @@ void ReadTree(IZtBlockRead* r, const Node& n)
     ASSERT_EQ(BlkFindBlock(r, kNames, 0), kNames[n.desc].id);
     for (const Entry& e : n.entries) {
         switch (e.type) {
-        case E_VALUES: ReadValues(r, e); break;
+        case E_VALUES:
+            ReadValues(r, e);
+            break;
         case E_STRING: {
             std::vector<char> buffer(e.text.size() + 8);
             BlkReadString(r, buffer.data(), static_cast<int>(buffer.size()), 0);
             EXPECT_EQ(std::string(buffer.data()), e.text);
             break;
         }
-        case E_ID: EXPECT_EQ(BlkReadIDCode(r, kNames), kNames[e.desc].id); break;
-        case E_CHILD: ReadTree(r, *e.child); break;
+        case E_ID:
+            EXPECT_EQ(BlkReadIDCode(r, kNames), kNames[e.desc].id);
+            break;
+        case E_CHILD:
+            ReadTree(r, *e.child);
+            break;
         }
         if (::testing::Test::HasFatalFailure())
             return;

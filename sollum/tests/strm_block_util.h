@@ -62,7 +62,8 @@ inline int WalkData(const std::string& data, int mode, const BlockDesc* list)
     int result = CkptFrame(
         [&] {
             IZtBlockRead* r = BlkReadCreate(s, mode);
-            CkptArm1(1, [](void* p) { BlkReadDestroy(static_cast<IZtBlockRead*>(p)); }, r);
+            CkptArm1(
+                1, [](void* p) { BlkReadDestroy(static_cast<IZtBlockRead*>(p)); }, r);
             return WalkBlocks(r, list);
         },
         [] { return static_cast<int>(CkptLatchCode()); });

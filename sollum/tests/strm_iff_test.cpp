@@ -72,8 +72,9 @@ TEST_F(IffTest, FormLayout)
         IFFWChunkClose(w);
         IFFWChunkClose(w);
     });
-    EXPECT_EQ(sub, "FORM" + Bytes({0, 0, 0, 24}) + "TEST" + "NAME" + Bytes({0, 0, 0, 12}) + "SUB " + "SUB " +
-                       Bytes({0, 1, 9, 0}));
+    EXPECT_EQ(sub,
+              "FORM" + Bytes({0, 0, 0, 24}) + "TEST" + "NAME" + Bytes({0, 0, 0, 12}) + "SUB " + "SUB "
+                  + Bytes({0, 1, 9, 0}));
 }
 
 // Stores a count of calls and the chunk's first byte.

@@ -103,7 +103,8 @@ TEST(RefTab, DeferredLinksResolveInOrder)
     std::vector<std::pair<void*, void*>> calls;
     EXPECT_EQ(RefTabDeferPointer(t, 7, &slot), 1);
     EXPECT_EQ(RefTabDeferResolve(
-                  t, 8, [](void* a, void* b, void* pointer) {
+                  t, 8,
+                  [](void* a, void* b, void* pointer) {
                       static_cast<std::vector<std::pair<void*, void*>>*>(a)->emplace_back(b, pointer);
                   },
                   &calls, &q),

@@ -84,8 +84,7 @@ TEST(Stream, TruncatedFileLatchesTheError)
     // What the file buffer already holds may still arrive; then the read fails.
     uint32_t v[256];
     int32_t got = 0;
-    while ((got = r->readU4(r, v, 256)) == 256) {
-    }
+    while ((got = r->readU4(r, v, 256)) == 256) {}
     EXPECT_EQ(got, ZTe_IO_ERROR);
     EXPECT_GT(r->remaining, 0);
     EXPECT_EQ(r->error, ZTe_IO_ERROR);
@@ -316,10 +315,25 @@ TEST(Stream, ReadsAcrossRefillEdgesMatchMemory)
         int ra = 0, rb = 0, size = 1;
         const int64_t skip = std::min<int64_t>(13, m->remaining);
         switch (step % 4) {
-        case 0: ra = f->readU4(f, a, 37); rb = m->readU4(m, b, 37); size = 4; break;
-        case 1: ra = f->readLine(f, a, 40); rb = m->readLine(m, b, 40); break;
-        case 2: ra = f->readU2Native(f, a, 101); rb = m->readU2Native(m, b, 101); size = 2; break;
-        default: ra = f->skip(f, skip); rb = m->skip(m, skip); size = 0; break;
+        case 0:
+            ra = f->readU4(f, a, 37);
+            rb = m->readU4(m, b, 37);
+            size = 4;
+            break;
+        case 1:
+            ra = f->readLine(f, a, 40);
+            rb = m->readLine(m, b, 40);
+            break;
+        case 2:
+            ra = f->readU2Native(f, a, 101);
+            rb = m->readU2Native(m, b, 101);
+            size = 2;
+            break;
+        default:
+            ra = f->skip(f, skip);
+            rb = m->skip(m, skip);
+            size = 0;
+            break;
         }
         ASSERT_EQ(ra, rb) << step;
         ASSERT_EQ(f->remaining, m->remaining);

@@ -70,9 +70,9 @@ TEST(TextHint, EncodeAndDecode)
         {kFlags, "+A", 0, ZTe_HINT_NOTCHOICELIST}, // flag letters compare exactly: default
         {kMixed, "on+x", 4, ZTe_HINT_NOTCHOICELIST},
         {kUnits, "METRE", 1, ZTe_OK},
-        {kUnits, "m", 2, ZTe_OK}, // whole words only: "m" is not "mm"
+        {kUnits, "m", 2, ZTe_OK},    // whole words only: "m" is not "mm"
         {kTwice, "Same", 2, ZTe_OK}, // the last matching choice wins
-        {kUnits, "inch", 2, ZTe_OK},    // the default
+        {kUnits, "inch", 2, ZTe_OK}, // the default
         {kUnits, nullptr, 2, ZTe_OK},
         {kUnits, "-3", -3, ZTe_HINT_NOCHOICE},
         {kLimited, "50", 10, ZTe_HINT_NOTCHOICELIST},

@@ -24,12 +24,10 @@ TEST(Calendar, DatesAndTimes)
         int month, day, year;
     };
     const Row rows[] = {
-        {2011400, 2, 4, 2012},  // day 400 of a common year
-        {2012400, 2, 3, 2013},  // day 400 of a leap year
-        {2012366, 12, 31, 2012},
-        {2011366, 1, 1, 2012},  // one past the end of a common year
-        {2011036, 2, 5, 2011},
-        {2012000, 12, 31, 2011}, // day 0 is the last day of the year before
+        {2011400, 2, 4, 2012},                            // day 400 of a common year
+        {2012400, 2, 3, 2013},                            // day 400 of a leap year
+        {2012366, 12, 31, 2012}, {2011366, 1, 1, 2012},   // one past the end of a common year
+        {2011036, 2, 5, 2011},   {2012000, 12, 31, 2011}, // day 0 is the last day of the year before
     };
     for (const Row& r : rows) {
         int m = 0, d = 0, y = 0;
@@ -148,8 +146,8 @@ TEST_F(CalendarTest, Steps)
         {"date", 2013001, -1, EXOSTEP_FINE, 2012366},  // and back
         {"date", 2011349, 1, EXOSTEP_COARSE, 2012015}, // 15 Dec + 1 month
         {"date", 2012015, -1, EXOSTEP_COARSE, 2011349},
-        {"date", 2011001, 2, 0, 2011015},              // weeks
-        {"date", 2012360, 1, 0, 2013001},              // 25 Dec 2012 + 1 week
+        {"date", 2011001, 2, 0, 2011015}, // weeks
+        {"date", 2012360, 1, 0, 2013001}, // 25 Dec 2012 + 1 week
         {"datetime", 2011036.5, 1, EXOSTEP_FINE, 2011036.5 + 1 / 1440.0},
         {"datetime", 2011036.5, 1, 0, 2011036.5 + 1 / 144.0},
         {"timeofday", 10.0, 3, 0, 10.1},

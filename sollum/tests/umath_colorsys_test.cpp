@@ -53,10 +53,10 @@ TEST_F(ColorSysTest, ComponentTexts)
         const char* text;
     };
     const Row rows[] = {
-        {1, 0.5, 10, "0.5"},     {1, 1.0, 10, "1.0"},      {1, 0.333, 10, "0.33"},  {1, 1.0, 2, "1"},
-        {1, 0.25, 3, "***"},     {2, 0.5, 10, "50%"},      {2, 0.125, 10, "12.5%"}, {2, 0.333, 10, "33.3%"},
-        {3, 1.0, 10, "255"},     {3, -0.2, 10, "0"},       {3, 1.2, 10, "306"},     {3, 0.5, 10, "128"},
-        {4, 1.0, 10, "ff"},      {4, -0.2, 10, "00"},      {4, 1.2, 10, "132"},     {4, 0.5, 10, "80"},
+        {1, 0.5, 10, "0.5"}, {1, 1.0, 10, "1.0"}, {1, 0.333, 10, "0.33"},  {1, 1.0, 2, "1"},
+        {1, 0.25, 3, "***"}, {2, 0.5, 10, "50%"}, {2, 0.125, 10, "12.5%"}, {2, 0.333, 10, "33.3%"},
+        {3, 1.0, 10, "255"}, {3, -0.2, 10, "0"},  {3, 1.2, 10, "306"},     {3, 0.5, 10, "128"},
+        {4, 1.0, 10, "ff"},  {4, -0.2, 10, "00"}, {4, 1.2, 10, "132"},     {4, 0.5, 10, "80"},
         {9, 0.5, 10, ""},
     };
     for (const Row& r : rows) {
@@ -160,8 +160,8 @@ TEST_F(ColorSysTest, SettingsNotifyUnitsPort)
 {
     std::vector<std::pair<uint32_t, intptr_t>> heard;
     auto listen = [](void* user, void*, uint32_t code, void* data) {
-        static_cast<std::vector<std::pair<uint32_t, intptr_t>>*>(user)->emplace_back(code,
-                                                                                    reinterpret_cast<intptr_t>(data));
+        static_cast<std::vector<std::pair<uint32_t, intptr_t>>*>(user)->emplace_back(
+            code, reinterpret_cast<intptr_t>(data));
     };
     ASSERT_TRUE(GlobalPortAttach("units", &heard, listen));
     ColorSystemSet(COLORSYS_NUMBER);
@@ -172,7 +172,7 @@ TEST_F(ColorSysTest, SettingsNotifyUnitsPort)
     UnitSystemSet(0);
     GlobalPortDetach("units", &heard);
     const std::vector<std::pair<uint32_t, intptr_t>> expected = {
-        {UNITS_EVENT_COLOR, 1}, {UNITS_EVENT_COLOR, 1}, {UNITS_EVENT_LIGHT, 1},
+        {UNITS_EVENT_COLOR, 1}, {UNITS_EVENT_COLOR, 1},  {UNITS_EVENT_LIGHT, 1},
         {UNITS_EVENT_TIME, 0},  {UNITS_EVENT_SYSTEM, 0}, {UNITS_EVENT_SYSTEM, 0},
     };
     EXPECT_EQ(heard, expected);

@@ -32,10 +32,10 @@ TEST_F(ExprEvaluator, PlainNumbers)
         {"--3", 3, 3},
         {"2*-3", -6, 4},
         {"+4", 4, 2},
-        {"1+", 1, 2},     // a trailing operator is dropped
-        {"3)", 3, 1},     // ')' starts no term at the top level
-        {"(1+2", 3, 4},   // an unclosed parenthesis ends with the text
-        {"2 3", 2, 3},    // an operand right after another is skipped
+        {"1+", 1, 2},   // a trailing operator is dropped
+        {"3)", 3, 1},   // ')' starts no term at the top level
+        {"(1+2", 3, 4}, // an unclosed parenthesis ends with the text
+        {"2 3", 2, 3},  // an operand right after another is skipped
         {"1.5e2 + .5", 150.5, 10},
         {"", 0, 0},
         {"  ", 0, 2},
@@ -84,7 +84,10 @@ TEST_F(ExprEvaluator, DimensionsOfUnits)
         {ExprPixelTerms(), "12 pix", 12, 0}, // only the whole word counts
         {ExprPixelTerms(), "12", 12, 0},
         {ExprAngleTerms(), "90\xB0", 90 * deg, 1},
-        {ExprAngleTerms(), "30\xB0" "15'", 30.25 * deg, 1},
+        {ExprAngleTerms(),
+         "30\xB0"
+         "15'",
+         30.25 * deg, 1},
         {ExprAngleTerms(), "30 15'", 30.25 * deg, 1},
         {ExprAngleTerms(), "30 15'30\"", (30 + 15.5 / 60) * deg, 1},
         {ExprAngleTerms(), "45 + 1\xB0", 46 * deg, 1},
@@ -113,15 +116,8 @@ TEST_F(ExprEvaluator, NumbersWithDistanceUnits)
         double metres;
     };
     const Case cases[] = {
-        {"2 + 50cm", 2.5},
-        {"3ft*2", 1.8288},
-        {"2", 2.0},
-        {"5'6\"", 1.6764},
-        {"12in", 0.3048},
-        {"6 foo", 6.0},
-        {"1mil", 0.0000254},
-        {"1km - 1m", 999.0},
-        {"(1m)^2 / 2m", 0.5},
+        {"2 + 50cm", 2.5}, {"3ft*2", 1.8288},   {"2", 2.0},          {"5'6\"", 1.6764},    {"12in", 0.3048},
+        {"6 foo", 6.0},    {"1mil", 0.0000254}, {"1km - 1m", 999.0}, {"(1m)^2 / 2m", 0.5},
     };
     for (const Case& c : cases) {
         double value = -1;

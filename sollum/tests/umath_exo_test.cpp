@@ -45,12 +45,12 @@ TEST_F(ExoRegistry, BuiltInTypesHaveTheirCodesAndLetters)
         char letter;
     };
     const Case cases[] = {
-        {"integer", 1, 'i'},   {"float", 2, 'f'},      {"distance", 3, 'd'},   {"percent", 4, 'p'},
-        {"angle", 5, 'a'},     {"time", 6, 0},         {"light", 7, 0},        {"string", 8, 's'},
-        {"uvcoord", 9, 'u'},   {"boolean", 10, 'b'},   {"axis", 11, 'x'},      {"memory", 12, 'm'},
-        {"pixel", 13, 'X'},    {"fpixel", 14, 0},      {"filepath", 15, 0},    {"color1", 19, 0},
-        {"float3", 4096, 0},   {"distance3", 4097, 0}, {"percent3", 4098, 0},  {"angle3", 4099, 0},
-        {"color", 4100, 0},    {"matrix3", 4101, 0},   {"matrix4", 4102, 0},
+        {"integer", 1, 'i'}, {"float", 2, 'f'},      {"distance", 3, 'd'},  {"percent", 4, 'p'},
+        {"angle", 5, 'a'},   {"time", 6, 0},         {"light", 7, 0},       {"string", 8, 's'},
+        {"uvcoord", 9, 'u'}, {"boolean", 10, 'b'},   {"axis", 11, 'x'},     {"memory", 12, 'm'},
+        {"pixel", 13, 'X'},  {"fpixel", 14, 0},      {"filepath", 15, 0},   {"color1", 19, 0},
+        {"float3", 4096, 0}, {"distance3", 4097, 0}, {"percent3", 4098, 0}, {"angle3", 4099, 0},
+        {"color", 4100, 0},  {"matrix3", 4101, 0},   {"matrix4", 4102, 0},
     };
     for (const Case& c : cases) {
         ExoType* t = ExoTypeLookup(0, c.name);
@@ -123,7 +123,8 @@ TEST(ExoRegistryLife, RestartsWhileTheObjectModelStays)
         ASSERT_EQ(ExoTypeStartup(), 1);
         DBenable(0);
         for (const char* type : {" exo\n", "vector.", "matrix", "exo.pointer", "exotype"}) // no redefinitions
-            EXPECT_EQ(capture.str().find(type), std::string::npos) << "round " << round << ": " << capture.str();
+            EXPECT_EQ(capture.str().find(type), std::string::npos)
+                << "round " << round << ": " << capture.str();
         ExoType* f = ExoTypeLookup(0, "float");
         double d = 2.0;
         void* v = ExoValueToExport(f, &d, 0);
@@ -171,14 +172,14 @@ TEST(EncodeDouble, FixedPointText)
         {-0.00001, 10, 4, 1, "0.0", 1}, // "-0" never shows
         {123.456, 3, 3, 0, "***", 0},
         {1.23456, 10, 4, 1, "1.2346", 0},
-        {0.125, 10, 2, 0, "0.13", 0},        // the nudge rounds halves away from zero
+        {0.125, 10, 2, 0, "0.13", 0}, // the nudge rounds halves away from zero
         {-0.125, 10, 2, 0, "-0.13", 0},
-        {1.000000004, 12, 8, 0, "1", 0},     // 8 decimals nudge by 0.05e-8 too
+        {1.000000004, 12, 8, 0, "1", 0}, // 8 decimals nudge by 0.05e-8 too
         {1.000000006, 12, 8, 0, "1.00000001", 0},
-        {2.0, 2, 3, 1, "2", 0},              // no room for the suffix
+        {2.0, 2, 3, 1, "2", 0}, // no room for the suffix
         {2.0, 3, 3, 1, "2.0", 0},
         {2e21, 20, 4, 1, "2e+21", 0},
-        {1.5, 10, 12, 0, "1.5", 0},          // decimals are clamped to 8
+        {1.5, 10, 12, 0, "1.5", 0}, // decimals are clamped to 8
     };
     for (const Case& c : cases) {
         char buffer[64];

@@ -94,7 +94,8 @@ inline std::string ValueBlockBytes(const std::string& data)
 class StreamedCopy : public Value
 {
 public:
-    StreamedCopy(const Value& from, int mode = BLK_MODE_BINARY) : Value(from.type()->name)
+    StreamedCopy(const Value& from, int mode = BLK_MODE_BINARY)
+        : Value(from.type()->name)
     {
         answer_ = StreamIn(type(), raw(), StreamOut(from.type(), from.raw(), mode), mode);
     }

@@ -28,9 +28,10 @@ protected:
 class Value
 {
 public:
-    explicit Value(const char* typeName) : type_(ExoTypeLookup(0, typeName)), value_(type_ ? ExoAlloc(type_) : nullptr)
-    {
-    }
+    explicit Value(const char* typeName)
+        : type_(ExoTypeLookup(0, typeName))
+        , value_(type_ ? ExoAlloc(type_) : nullptr)
+    {}
     ~Value()
     {
         if (value_)

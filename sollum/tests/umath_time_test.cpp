@@ -112,7 +112,7 @@ TEST_F(TimeTest, ParsingTimes)
         {TIMESYS_SECONDS, "2s + 15f", 2.5},
         {TIMESYS_SECONDS, "1:02:03:15", 3723.5},
         {TIMESYS_SECONDS, "1:1:1:1:1", 3661 + 1 / 30.0}, // at most four fields: evaluation stops
-        {TIMESYS_SECONDS, "1:x", 1},                    // a colon without a number: a plain number
+        {TIMESYS_SECONDS, "1:x", 1},                     // a colon without a number: a plain number
         {TIMESYS_SECONDS, "-1:15", -1.5},
         {TIMESYS_SECONDS, "10' +12", (10 * 18.3 + 12) / 30},
         {TIMESYS_SECONDS, "10'+12F", (10 * 18.3 + 12) / 30},
@@ -140,11 +140,11 @@ TEST_F(TimeTest, NiceTimeSteps)
         {TIMESYS_SECONDS, 30, 700, 1, 1800},
         {TIMESYS_SECONDS, 30, 0.37, 0, 0.5},
         {TIMESYS_SECONDS, 30, 7200, 0, 7200},
-        {TIMESYS_SMPTE, 30, 0.07, 0, 2 / 30.0},     // 0.05 s is no frame multiple
-        {TIMESYS_SMPTE, 30, 0.4, 0, 0.5},           // 15 frames
+        {TIMESYS_SMPTE, 30, 0.07, 0, 2 / 30.0},      // 0.05 s is no frame multiple
+        {TIMESYS_SMPTE, 30, 0.4, 0, 0.5},            // 15 frames
         {TIMESYS_FRAMES, 29.97, 1.0, 0, 20 / 29.97}, // fractional rate: frame steps
-        {TIMESYS_FRAMES, 30, 0.001, 0, 1 / 30.0},   // snapped to a whole frame
-        {TIMESYS_FILM, 24, 10, 0, 16 / 24.0 * 20},  // whole feet of 16 frames
+        {TIMESYS_FRAMES, 30, 0.001, 0, 1 / 30.0},    // snapped to a whole frame
+        {TIMESYS_FILM, 24, 10, 0, 16 / 24.0 * 20},   // whole feet of 16 frames
         {TIMESYS_FILM, 24, 0.1, 0, 2 / 24.0},
     };
     for (const Row& r : rows) {

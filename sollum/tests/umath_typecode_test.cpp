@@ -52,9 +52,12 @@ TEST(Ordinals, GenerateBetween)
         const char* out;
     };
     const Row rows[] = {
-        {"", "", "128"},          {"128", "", "132"},        {"", "128", "124"},    {"128", "132", "130"},
-        {"128", "129", "128.128"}, {"255", "", "255.128"},    {"", "2", "1.128"},    {"", "4", "3"},
-        {"252", "", "255"},       {"128", "128.5", "128.3"}, {"1", "", "1.128"},    {"128.200", "129", "128.204"},
+        {"", "", "128"},           {"128", "", "132"},
+        {"", "128", "124"},        {"128", "132", "130"},
+        {"128", "129", "128.128"}, {"255", "", "255.128"},
+        {"", "2", "1.128"},        {"", "4", "3"},
+        {"252", "", "255"},        {"128", "128.5", "128.3"},
+        {"1", "", "1.128"},        {"128.200", "129", "128.204"},
         {"", "1.1.7", "1.1.3"},
     };
     for (const Row& r : rows)
@@ -242,12 +245,13 @@ TEST_F(TypeCodeTest, CompoundTypes)
 
     // Writing from a getter that gives nothing leaves every member out.
     int calls = 0;
-    ExoCompWrite(&calls, nullptr, type,
-                 [](void*, void* user1, uint32_t, int) -> void* {
-                     ++*static_cast<int*>(user1);
-                     return nullptr;
-                 },
-                 nullptr);
+    ExoCompWrite(
+        &calls, nullptr, type,
+        [](void*, void* user1, uint32_t, int) -> void* {
+            ++*static_cast<int*>(user1);
+            return nullptr;
+        },
+        nullptr);
     EXPECT_EQ(calls, 3);
 
     ExoCompFree(type, a);
@@ -268,9 +272,13 @@ intptr_t CountModify(ExoType*, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_RAW:
-    case EXOOP_COPY: *static_cast<int32_t*>(value) = *static_cast<int32_t*>(arg); return 1;
-    case EXOOP_STREAM: return BlkReadI4(static_cast<IZtBlockRead*>(arg), static_cast<int32_t*>(value), 1);
-    default: return -1;
+    case EXOOP_COPY:
+        *static_cast<int32_t*>(value) = *static_cast<int32_t*>(arg);
+        return 1;
+    case EXOOP_STREAM:
+        return BlkReadI4(static_cast<IZtBlockRead*>(arg), static_cast<int32_t*>(value), 1);
+    default:
+        return -1;
     }
 }
 
@@ -282,9 +290,9 @@ TEST_F(TypeCodeTest, CompoundsStreamAsNestedBlocks)
     if (!ExoTypeLookup(0, "test.count"))
         ASSERT_NE(ExoTypeDefine(&s_count), 0);
     static const ExoCompMember kMembers[] = {
-        {0x41414141, "first", "test.count"}, // 'AAAA'
+        {0x41414141, "first", "test.count"},  // 'AAAA'
         {0x42424242, "second", "test.count"}, // 'BBBB'
-        {0x43434343, "third", "test.count"}, // 'CCCC'
+        {0x43434343, "third", "test.count"},  // 'CCCC'
         {0, nullptr, nullptr},
     };
     ExoType* type = ExoCompNewType_FromDef("test.counts", kMembers);
@@ -298,12 +306,13 @@ TEST_F(TypeCodeTest, CompoundsStreamAsNestedBlocks)
     IZtBlockWrite* writer = BlkWriteCreate(out, BLK_MODE_BINARY);
     static const BlockDesc kOuter[] = {{0x54455354, "test"}, {0, nullptr}}; // 'TEST'
     BlkWriteBlock(writer, &kOuter[0], 0);
-    ExoCompWrite(&source, nullptr, type,
-                 [](void*, void* user1, uint32_t id, int) -> void* {
-                     auto* s = static_cast<Source*>(user1);
-                     return id == 0x41414141 ? &s->first : id == 0x43434343 ? &s->third : nullptr;
-                 },
-                 writer);
+    ExoCompWrite(
+        &source, nullptr, type,
+        [](void*, void* user1, uint32_t id, int) -> void* {
+            auto* s = static_cast<Source*>(user1);
+            return id == 0x41414141 ? &s->first : id == 0x43434343 ? &s->third : nullptr;
+        },
+        writer);
     BlkWriteEnd(writer);
     BlkWriteDestroy(writer);
     const int64_t length = out->length;
@@ -323,15 +332,16 @@ TEST_F(TypeCodeTest, CompoundsStreamAsNestedBlocks)
         int32_t values[3] = {0, 0, 0};
         int present = 0;
     } seen;
-    ExoCompRead(&seen, nullptr, type,
-                [](void*, void* user1, uint32_t id, void* raw) {
-                    auto* s = static_cast<Seen*>(user1);
-                    if (!raw)
-                        return;
-                    ++s->present;
-                    s->values[id == 0x41414141 ? 0 : id == 0x42424242 ? 1 : 2] = *static_cast<int32_t*>(raw);
-                },
-                reader);
+    ExoCompRead(
+        &seen, nullptr, type,
+        [](void*, void* user1, uint32_t id, void* raw) {
+            auto* s = static_cast<Seen*>(user1);
+            if (!raw)
+                return;
+            ++s->present;
+            s->values[id == 0x41414141 ? 0 : id == 0x42424242 ? 1 : 2] = *static_cast<int32_t*>(raw);
+        },
+        reader);
     BlkReadEnd(reader);
     BlkReadDestroy(reader);
     StrmReadDestroy(in);
@@ -413,7 +423,10 @@ TEST_F(TypeCodeTest, CompoundOfBuiltInMembersRoundTrips)
         if (mode == BLK_MODE_BINARY) {
             // The string member's block comes first: 'NAME', its length, the text
             // and one zero byte.
-            EXPECT_EQ(bytes.substr(8, 18), std::string("NAME\0\0\0\x0A" "box \"one\"\0", 18));
+            EXPECT_EQ(bytes.substr(8, 18),
+                      std::string("NAME\0\0\0\x0A"
+                                  "box \"one\"\0",
+                                  18));
         }
         ExoCompFree(type, back);
     }

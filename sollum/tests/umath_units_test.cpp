@@ -56,7 +56,7 @@ TEST(NiceSteps, DecimalAngleTable)
         double step;
     };
     const Row rows[] = {
-        {0.37, 5, 0, 0.5}, {0.37, 5, -1, 0.2}, {-30, 0, 0, -10}, {250, 2, 0, 250}, {0, 5, 0, 0},
+        {0.37, 5, 0, 0.5}, {0.37, 5, -1, 0.2}, {-30, 0, 0, -10},  {250, 2, 0, 250}, {0, 5, 0, 0},
         {0.37, 5, 1, 0.5}, {7.5, 0, 0, 10},    {0.5, 5, -1, 0.5}, {20, 5, -1, 20},
     };
     for (const Row& r : rows)
@@ -66,7 +66,7 @@ TEST(NiceSteps, DecimalAngleTable)
     EXPECT_NEAR(NiceAngleStep(100 * deg, 5, 0), 90 * deg, 1e-12);
     EXPECT_NEAR(NiceAngleStep(100 * deg, 5, 1), 180 * deg, 1e-12);
     EXPECT_NEAR(NiceAngleStep(100 * deg, 5, -1), 90 * deg, 1e-12);
-    EXPECT_NEAR(NiceAngleStep(5 * deg, 5, 0), 5 * deg, 1e-12);   // decimal rule
+    EXPECT_NEAR(NiceAngleStep(5 * deg, 5, 0), 5 * deg, 1e-12); // decimal rule
     EXPECT_NEAR(NiceAngleStep(1500 * deg, 5, 0), 2000 * deg, 1e-9);
 }
 
@@ -142,7 +142,8 @@ TEST_F(UnitsTest, TextsInEverySystem)
     };
     for (const Row& r : rows) {
         UnitSystemSet(r.system);
-        EXPECT_EQ(UnitText(r.x, r.room), r.text) << "system " << r.system << " x " << r.x << " room " << r.room;
+        EXPECT_EQ(UnitText(r.x, r.room), r.text)
+            << "system " << r.system << " x " << r.x << " room " << r.room;
     }
 
     UnitSystemSet(2);
@@ -202,14 +203,14 @@ TEST_F(UnitsTest, UnitAndGameSteps)
     };
     const Row rows[] = {
         {0, 0.37, 0, 0.5},
-        {2, 20000, 0, 16093.44},           // ten miles
-        {2, 2.0, 0, 0.3048 * 5},           // feet
-        {2, 5000, 1, 6096},                // 20000 ft
-        {2, 16000, 1, 16093.44},           // 100000 ft capped at ten miles
-        {2, 0.03, 0, 0.0254},              // table: 1 inch
-        {2, 0.002, 1, 0.003175},           // table: 1/8 inch up
+        {2, 20000, 0, 16093.44},          // ten miles
+        {2, 2.0, 0, 0.3048 * 5},          // feet
+        {2, 5000, 1, 6096},               // 20000 ft
+        {2, 16000, 1, 16093.44},          // 100000 ft capped at ten miles
+        {2, 0.03, 0, 0.0254},             // table: 1 inch
+        {2, 0.002, 1, 0.003175},          // table: 1/8 inch up
         {2, 0.0001, 0, 0.000127},         // below 0.01 inch: decimal in inches
-        {3, 0.01875 * 3, 0, 0.01875 * 4},  // 3/2 above 1.414
+        {3, 0.01875 * 3, 0, 0.01875 * 4}, // 3/2 above 1.414
         {3, 0.01875 * 5, 0, 0.01875 * 4},
         {3, 0.01875 * 5, 1, 0.01875 * 8},
         {3, 0.01875 * 5, -1, 0.01875 * 4},
@@ -231,11 +232,8 @@ TEST_F(UnitsTest, DistanceAndPercentTypes)
         const char* raw;
     };
     const Row rows[] = {
-        {0, 1.5, "1.5 m", "1.5"},
-        {0, -0.25, "-250 mm", "-0.25"},
-        {1, 0.05, "5 cm", "0.05"},
-        {2, 1.905, "6'3\"", "1.905"},
-        {3, 0.0375, "2", "0.0375"},
+        {0, 1.5, "1.5 m", "1.5"},     {0, -0.25, "-250 mm", "-0.25"}, {1, 0.05, "5 cm", "0.05"},
+        {2, 1.905, "6'3\"", "1.905"}, {3, 0.0375, "2", "0.0375"},
     };
     for (const Row& r : rows) {
         UnitSystemSet(r.system);

@@ -52,14 +52,12 @@ protected:
     void* Create(const char* typeName)
     {
         void* out = nullptr;
-        EXPECT_EQ(Table<IZtValueServiceTable>(service_)->CreateValue(service_, typeName, &out), ZTe_OK) << typeName;
+        EXPECT_EQ(Table<IZtValueServiceTable>(service_)->CreateValue(service_, typeName, &out), ZTe_OK)
+            << typeName;
         return out;
     }
 
-    static void* Query(void* ifc, const char* guidText)
-    {
-        return XObjectQuery(ifc, GUIDLookup(guidText));
-    }
+    static void* Query(void* ifc, const char* guidText) { return XObjectQuery(ifc, GUIDLookup(guidText)); }
 
     int app_ = 0;
     void* global_ = nullptr;
@@ -228,7 +226,8 @@ TEST_F(ValueObjects, StepTextAndStreamInterfaces)
 
     DebugCapture capture;
     EXPECT_EQ(Table<IZtValueStreamTable>(stream)->Write(stream, nullptr), ZTe_NOTIMPL);
-    EXPECT_NE(capture.str().find("attempting to write stream into: percent"), std::string::npos) << capture.str();
+    EXPECT_NE(capture.str().find("attempting to write stream into: percent"), std::string::npos)
+        << capture.str();
     EXPECT_EQ(Table<IZtValueStreamTable>(stream)->Read(stream, nullptr), ZTe_NOTIMPL);
     EXPECT_NE(capture.str().find("attempting to read stream into: percent"), std::string::npos);
 
@@ -420,7 +419,8 @@ void* DecodeThing(const char* text)
 
 void EncodeThing(void* p, ExoTextBuf* buf)
 {
-    snprintf(buf->buffer, static_cast<size_t>(buf->length), "%s", p ? static_cast<Thing*>(p)->name : "(none)");
+    snprintf(buf->buffer, static_cast<size_t>(buf->length), "%s",
+             p ? static_cast<Thing*>(p)->name : "(none)");
 }
 
 int s_objects;
@@ -449,7 +449,8 @@ TEST_F(ValueObjects, PointerTypes)
     EXPECT_EQ(v.Parse("beta"), 1);
     EXPECT_EQ(*static_cast<void**>(v.raw()), &s_things[1]);
     EXPECT_EQ(v.Raw(), "beta");
-    EXPECT_EQ(v.type()->query(v.type(), v.raw(), EXOOP_RAW, nullptr), reinterpret_cast<intptr_t>(&s_things[1]));
+    EXPECT_EQ(v.type()->query(v.type(), v.raw(), EXOOP_RAW, nullptr),
+              reinterpret_cast<intptr_t>(&s_things[1]));
     Value w("&thing");
     w.Parse("alpha");
     const int order = static_cast<int>(v.type()->modify(v.type(), v.raw(), EXOOP_COMPARE, w.raw()));
@@ -482,7 +483,9 @@ TEST_F(ValueObjects, PointerTypes)
 
     // Without an object function there is no pointer interface.
     Value bare("&bare");
-    EXPECT_EQ(bare.type()->query(bare.type(), bare.raw(), EXOOP_HASIFACE, const_cast<ZtGUID*>(GUIDLookup(ZT_GUID_VALUEPOINTER))), 0);
+    EXPECT_EQ(bare.type()->query(bare.type(), bare.raw(), EXOOP_HASIFACE,
+                                 const_cast<ZtGUID*>(GUIDLookup(ZT_GUID_VALUEPOINTER))),
+              0);
     void* bareWrapper = ExoValueToExport(bare.type(), bare.raw(), 1);
     EXPECT_EQ(Query(bareWrapper, ZT_GUID_VALUEPOINTER), nullptr);
 

@@ -113,7 +113,7 @@ TEST_F(ValueTypes, Float)
                         {1.0, 1, EXOSTEP_FINE, 1.0001},
                         {1.0, 1, EXOSTEP_COARSE, 2.0},
                         {0.0, 1, 0, 0.001},
-                        {1.004, 0, 0, 1.0}, // a count of 0 only snaps
+                        {1.004, 0, 0, 1.0},  // a count of 0 only snaps
                         {37.0, -2, 0, 36.6}, // steps of 0.2 below 100
                     },
                     {{2.0, 2}, {4.0, 1}, {2.5, 0}, {0.0, 1}, {-20.0, 2}});
@@ -121,19 +121,27 @@ TEST_F(ValueTypes, Float)
 
 TEST_F(ValueTypes, UVCoordAndFPixel)
 {
-    CheckDoubleType("uvcoord", {{0.5, 256, "0.5", "0.5"}}, {{"1/4", 0, 0.25}}, {{0.5, 1, 0, 0.505}}, {{0.5, 2}});
+    CheckDoubleType("uvcoord", {{0.5, 256, "0.5", "0.5"}}, {{"1/4", 0, 0.25}}, {{0.5, 1, 0, 0.505}},
+                    {{0.5, 2}});
     CheckDoubleType("fpixel",
-                    {{1.5, 256, "1.5 pixels", "1.5"}, {2.0, 256, "2.0 pixels", "2.0"}, {1.2345, 256, "1.235 pixels", "1.235"}},
-                    {{"12 pixels", 0, 12}, {"3*2", 0, 6}, {"4.5", 1, 4.5}}, {{10.0, 1, 0, 10.1}}, {{10.0, 2}});
+                    {{1.5, 256, "1.5 pixels", "1.5"},
+                     {2.0, 256, "2.0 pixels", "2.0"},
+                     {1.2345, 256, "1.235 pixels", "1.235"}},
+                    {{"12 pixels", 0, 12}, {"3*2", 0, 6}, {"4.5", 1, 4.5}}, {{10.0, 1, 0, 10.1}},
+                    {{10.0, 2}});
 }
 
 TEST_F(ValueTypes, Percent)
 {
     CheckDoubleType("percent",
-                    {{0.5, 256, "50.0 %", "0.5"}, {0.123456, 256, "12.3456 %", "0.1235"}, {1.0, 5, "** %", "1.0"},
+                    {{0.5, 256, "50.0 %", "0.5"},
+                     {0.123456, 256, "12.3456 %", "0.1235"},
+                     {1.0, 5, "** %", "1.0"},
                      {10.0, 5, "** %", "10.0"}},
                     {{"50", 0, 0.5}, {"50%", 0, 0.5}, {"50%*2", 0, 1.0}, {"50+10%", 0, 0.6}, {"0.5", 1, 0.5}},
-                    {{0.123, 1, 0, 0.13}, {0.123, 1, EXOSTEP_FINE, 0.1231}, {0.123, 1, EXOSTEP_COARSE, 0.15},
+                    {{0.123, 1, 0, 0.13},
+                     {0.123, 1, EXOSTEP_FINE, 0.1231},
+                     {0.123, 1, EXOSTEP_COARSE, 0.15},
                      {0.5, -1, 0, 0.495}},
                     {{1.0, 2}, {2.0, 2}, {0.1, 1}, {0.123, 0}});
 }
@@ -141,11 +149,16 @@ TEST_F(ValueTypes, Percent)
 TEST_F(ValueTypes, Angle)
 {
     CheckDoubleType("angle",
-                    {{M_PI / 2, 256, "90.0 \xB0", "90.0"}, {M_PI, 256, "180.0 \xB0", "180.0"},
-                     {-M_PI / 4, 256, "-45.0 \xB0", "-45.0"}, {M_PI, 10, "180 \xB0", "180.0"}, {M_PI, 8, "** \xB0", "180.0"}},
+                    {{M_PI / 2, 256, "90.0 \xB0", "90.0"},
+                     {M_PI, 256, "180.0 \xB0", "180.0"},
+                     {-M_PI / 4, 256, "-45.0 \xB0", "-45.0"},
+                     {M_PI, 10, "180 \xB0", "180.0"},
+                     {M_PI, 8, "** \xB0", "180.0"}},
                     {{"90", 0, M_PI / 2},
                      {"30 15'", 0, 30.25 * kDeg},
-                     {"30\xB0" "15'", 0, 30.25 * kDeg},
+                     {"30\xB0"
+                      "15'",
+                      0, 30.25 * kDeg},
                      {"30 15'30\"", 0, (30 + 15.5 / 60) * kDeg},
                      {"180", 1, M_PI},
                      {"-90", 1, -M_PI / 2}},
@@ -179,11 +192,12 @@ TEST_F(ValueTypes, DistanceInTheStartUnitSystem)
 
 TEST_F(ValueTypes, TimeInSeconds)
 {
-    CheckDoubleType("time",
-                    {{2.0, 256, "2.0 s", "2.0"}, {1.23456, 256, "1.235 s", "1.2346"}, {-0.0001, 256, "0.0 s", "-0.0001"}},
-                    {{"2s + 15f", 0, 2.5}, {"45", 0, 45}, {"1.5", 1, 1.5}},
-                    {{1.0, 1, 0, 31.0 / 30}, {1.0, 1, EXOSTEP_COARSE, 2.0}, {1.0, 1, EXOSTEP_FINE, 31.0 / 30}},
-                    {{10.0, 2}, {3.0, 1}, {3.01, 1}, {3.5, 0}});
+    CheckDoubleType(
+        "time",
+        {{2.0, 256, "2.0 s", "2.0"}, {1.23456, 256, "1.235 s", "1.2346"}, {-0.0001, 256, "0.0 s", "-0.0001"}},
+        {{"2s + 15f", 0, 2.5}, {"45", 0, 45}, {"1.5", 1, 1.5}},
+        {{1.0, 1, 0, 31.0 / 30}, {1.0, 1, EXOSTEP_COARSE, 2.0}, {1.0, 1, EXOSTEP_FINE, 31.0 / 30}},
+        {{10.0, 2}, {3.0, 1}, {3.01, 1}, {3.5, 0}});
 }
 
 TEST_F(ValueTypes, LightInRadiance)
@@ -195,7 +209,8 @@ TEST_F(ValueTypes, LightInRadiance)
 
 TEST_F(ValueTypes, ColourComponentAsNumber)
 {
-    CheckDoubleType("color1", {{0.5, 256, "0.5", "0.5"}, {1.0, 256, "1.0", "1.0"}, {0.333, 256, "0.33", "0.333"}},
+    CheckDoubleType("color1",
+                    {{0.5, 256, "0.5", "0.5"}, {1.0, 256, "1.0", "1.0"}, {0.333, 256, "0.33", "0.333"}},
                     {{"0.25*2", 0, 0.5}, {"0.75", 1, 0.75}}, {{0.5, 1, 0, 0.505}}, {{1.0, 2}});
 }
 
@@ -240,8 +255,15 @@ void CheckIntType(const char* typeName, std::initializer_list<IntTextRow> texts,
 TEST_F(ValueTypes, Integer)
 {
     CheckIntType("integer", {{-12, "-12", "-12"}, {0, "0", "0"}},
-                 {{"  -12", 0, -12}, {"abc", 0, 0}, {"2*3+1", 0, 7}, {"7/2", 0, 4}, {"5/2", 0, 2}, {"3.9", 1, 3},
-                  {"  -8x", 1, -8}, {"x", 1, 0}, {"1e30", 0, INT32_MAX}});
+                 {{"  -12", 0, -12},
+                  {"abc", 0, 0},
+                  {"2*3+1", 0, 7},
+                  {"7/2", 0, 4},
+                  {"5/2", 0, 2},
+                  {"3.9", 1, 3},
+                  {"  -8x", 1, -8},
+                  {"x", 1, 0},
+                  {"1e30", 0, INT32_MAX}});
     Value v("integer");
     const struct
     {
@@ -266,13 +288,20 @@ TEST_F(ValueTypes, Integer)
 
 TEST_F(ValueTypes, Pixel)
 {
-    CheckIntType("pixel", {{12, "12 pixels", "12"}}, {{"-5", 0, 0}, {"12 pixels", 0, 12}, {"2.5", 0, 2}, {"7", 1, 7}});
+    CheckIntType("pixel", {{12, "12 pixels", "12"}},
+                 {{"-5", 0, 0}, {"12 pixels", 0, 12}, {"2.5", 0, 2}, {"7", 1, 7}});
 }
 
 TEST_F(ValueTypes, Boolean)
 {
     CheckIntType("boolean", {{1, "True", "true"}, {0, "False", "false"}},
-                 {{"YES", 0, 1}, {"On", 0, 1}, {"TRUE", 1, 1}, {"2", 0, 1}, {"0", 0, 0}, {"no", 1, 0}, {"-1", 0, 0},
+                 {{"YES", 0, 1},
+                  {"On", 0, 1},
+                  {"TRUE", 1, 1},
+                  {"2", 0, 1},
+                  {"0", 0, 0},
+                  {"no", 1, 0},
+                  {"-1", 0, 0},
                   {"truex", 0, 0}});
     Value v("boolean");
     int32_t seven = 7;
@@ -282,7 +311,8 @@ TEST_F(ValueTypes, Boolean)
 
 TEST_F(ValueTypes, Axis)
 {
-    CheckIntType("axis", {{0, "X", "x"}, {1, "Y", "y"}, {2, "Z", "z"}, {5, "ERROR", "ERROR"}, {-1, "ERROR", "ERROR"}},
+    CheckIntType("axis",
+                 {{0, "X", "x"}, {1, "Y", "y"}, {2, "Z", "z"}, {5, "ERROR", "ERROR"}, {-1, "ERROR", "ERROR"}},
                  {{"Y", 0, 1}, {"z", 1, 2}, {"7", 0, 2}, {"1", 0, 1}, {"-1", 0, 0}, {"w", 0, 0}});
     Value v("axis");
     int32_t nine = 9;
@@ -368,7 +398,8 @@ TEST_F(ValueTypes, StringAndFilePath)
 
         v.Parse("abcdefghij");
         EXPECT_EQ(v.Text(8), "abcdefg");
-        EXPECT_EQ(reinterpret_cast<char*>(v.type()->query(v.type(), v.raw(), EXOOP_RAW, nullptr)), text->buffer);
+        EXPECT_EQ(reinterpret_cast<char*>(v.type()->query(v.type(), v.raw(), EXOOP_RAW, nullptr)),
+                  text->buffer);
 
         Value w(name);
         w.Parse("abcdefghik");
@@ -469,11 +500,13 @@ TEST_F(ValueTypes, ComponentCodes)
     double seven = 7;
     EXPECT_EQ(f.type()->modify(f.type(), f.raw(), EXOOP_COMP_Y, &seven), 1);
     EXPECT_EQ(f.v()[1], 7);
-    EXPECT_EQ(reinterpret_cast<double*>(f.type()->query(f.type(), f.raw(), EXOOP_COMP_Z, nullptr)), &f.v()[2]);
+    EXPECT_EQ(reinterpret_cast<double*>(f.type()->query(f.type(), f.raw(), EXOOP_COMP_Z, nullptr)),
+              &f.v()[2]);
     EXPECT_EQ(f.type()->query(f.type(), f.raw(), EXOOP_COMP_RED, nullptr), 0);
 
     Value c("color");
-    EXPECT_EQ(reinterpret_cast<double*>(c.type()->query(c.type(), c.raw(), EXOOP_COMP_RED, nullptr)), &c.v()[0]);
+    EXPECT_EQ(reinterpret_cast<double*>(c.type()->query(c.type(), c.raw(), EXOOP_COMP_RED, nullptr)),
+              &c.v()[0]);
     EXPECT_EQ(c.type()->modify(c.type(), c.raw(), EXOOP_COMP_X, &seven), -1);
     EXPECT_EQ(c.type()->modify(c.type(), c.raw(), EXOOP_COMP_BLUE, &seven), 1);
     EXPECT_EQ(c.v()[2], 7);
@@ -518,7 +551,8 @@ TEST_F(ValueTypes, Matrices)
 // The exact bytes of the binary stream forms (big-endian numbers).
 TEST_F(ValueTypes, StreamFormBytes)
 {
-    Value i("integer"), b("boolean"), x("axis"), f("float"), m("memory"), s("string"), c("color"), dt("datetime");
+    Value i("integer"), b("boolean"), x("axis"), f("float"), m("memory"), s("string"), c("color"),
+        dt("datetime");
     i.i() = 7;
     b.i() = 1;
     x.i() = 2;
@@ -544,7 +578,8 @@ TEST_F(ValueTypes, StreamFormBytes)
         {&dt, std::string("\x49\xF5\x7C\xE4", 4)},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(StreamOut(r.value->type(), r.value->raw()), ValueBlockBytes(r.data)) << r.value->type()->name;
+        EXPECT_EQ(StreamOut(r.value->type(), r.value->raw()), ValueBlockBytes(r.data))
+            << r.value->type()->name;
 
     // A boolean byte reads back sign-extended, not made 0 or 1.
     Value flag("boolean");
@@ -574,7 +609,8 @@ TEST_F(ValueTypes, StreamFormBytes)
 // keep six significant digits).
 TEST_F(ValueTypes, StreamFormsInTextAndXml)
 {
-    Value i("pixel"), b("boolean"), a("axis"), f("distance"), m("memory"), s("filepath"), v("angle3"), tod("timeofday");
+    Value i("pixel"), b("boolean"), a("axis"), f("distance"), m("memory"), s("filepath"), v("angle3"),
+        tod("timeofday");
     i.i() = -123456;
     b.i() = 1;
     a.i() = 2;

@@ -202,10 +202,14 @@ TEST_F(Changes, OrderedInsertRemoveAndMove)
     g_freed.clear();
     OrdArray array = {};
     EXPECT_EQ(UndoableOrdInsert(&array, StringCopy("b"), CompareStrings, 0, FreeElement), 2);
-    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, StringCopy("d"), CompareStrings, 0, FreeElement); }), 1);
-    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, StringCopy("a"), nullptr, -1, FreeElement); }), 1);
+    EXPECT_EQ(
+        InBlock([&] { return UndoableOrdInsert(&array, StringCopy("d"), CompareStrings, 0, FreeElement); }),
+        1);
+    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, StringCopy("a"), nullptr, -1, FreeElement); }),
+              1);
     EXPECT_EQ(Items(array), (std::vector<std::string>{"b", "d", "a"}));
-    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, StringCopy("c"), nullptr, 1, FreeElement); }), 1);
+    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, StringCopy("c"), nullptr, 1, FreeElement); }),
+              1);
     EXPECT_EQ(Items(array), (std::vector<std::string>{"b", "c", "d", "a"}));
     EXPECT_EQ(InBlock([&] { return UndoableOrdExchange(&array, 3, 0); }), 1);
     EXPECT_EQ(Items(array), (std::vector<std::string>{"a", "b", "c", "d"}));

@@ -454,7 +454,7 @@ TEST_F(Undo, UndoGlobalEvents)
 {
     UndoSysSetMax(-1);
     Step({1});
-    UndoBlockBegin(UNDO_PENDING, nullptr, nullptr); // no begin or end event
+    UndoBlockBegin(UNDO_PENDING, nullptr, nullptr);  // no begin or end event
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr); // not outermost
     UndoBlockEnd();
     UndoBlockEnd();
@@ -464,8 +464,8 @@ TEST_F(Undo, UndoGlobalEvents)
     UndoSysClear();
     EXPECT_EQ(UndoNumUndo(), 0);
     const std::vector<std::pair<uint32_t, intptr_t>> expected = {
-        {UNDOEV_MAX, -1}, {UNDOEV_BEGIN, 0}, {UNDOEV_END, 0},   {UNDOEV_UNDONE, 0},
-        {UNDOEV_REDONE, 0}, {UNDOEV_MAX, 5}, {UNDOEV_CLEARED, 0},
+        {UNDOEV_MAX, -1},   {UNDOEV_BEGIN, 0}, {UNDOEV_END, 0},     {UNDOEV_UNDONE, 0},
+        {UNDOEV_REDONE, 0}, {UNDOEV_MAX, 5},   {UNDOEV_CLEARED, 0},
     };
     EXPECT_EQ(g_events, expected);
 }

@@ -17,8 +17,8 @@ namespace {
 std::string Line(const void* address, const char* name, uintptr_t was, uintptr_t now)
 {
     char buf[200];
-    snprintf(buf, sizeof buf, "WATCH ITEM %p (%s) WAS %p NOW %p\n", address, name, reinterpret_cast<void*>(was),
-             reinterpret_cast<void*>(now));
+    snprintf(buf, sizeof buf, "WATCH ITEM %p (%s) WAS %p NOW %p\n", address, name,
+             reinterpret_cast<void*>(was), reinterpret_cast<void*>(now));
     return buf;
 }
 

@@ -170,8 +170,8 @@ struct Meeting
 {
     RWorker* worker;
     std::atomic<int> started{0};
-    std::atomic<int> busy{0};    // threads inside item code, outside a rendezvous
-    std::atomic<int> inside{0};  // threads inside the rendezvous function
+    std::atomic<int> busy{0};   // threads inside item code, outside a rendezvous
+    std::atomic<int> inside{0}; // threads inside the rendezvous function
     std::atomic<int> calls{0};
     std::atomic<int> faults{0};
     std::mutex lock;

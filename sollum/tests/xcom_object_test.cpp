@@ -99,7 +99,8 @@ TEST_F(XcomObject, SecondInterfaceIsTheSecondEntryAndSharesTheCount)
     ASSERT_EQ(Query(first, kSecond, &second), ZTe_OK);
     EXPECT_EQ(second, static_cast<ZtEntry*>(first) + 1);
     EXPECT_EQ(static_cast<ZtEntry*>(second)->object, static_cast<ZtEntry*>(first)->object);
-    EXPECT_EQ(static_cast<ThingTable*>(const_cast<void*>(static_cast<ZtEntry*>(second)->table))->Value(second), 7);
+    EXPECT_EQ(
+        static_cast<ThingTable*>(const_cast<void*>(static_cast<ZtEntry*>(second)->table))->Value(second), 7);
 
     EXPECT_EQ(AddRef(first), 3); // creation + query + this
     EXPECT_EQ(AddRef(second), 4);

@@ -343,7 +343,12 @@ TEST_F(XCon, DocketPagesAreVisitedNewestFirst)
         pages++;
     EXPECT_EQ(pages, 2);
     std::vector<int> seen;
-    XConDocketEnumAdd(d, [](void* user, void* item) { static_cast<std::vector<int>*>(user)->push_back(static_cast<Item*>(item)->id); }, &seen);
+    XConDocketEnumAdd(
+        d,
+        [](void* user, void* item) {
+            static_cast<std::vector<int>*>(user)->push_back(static_cast<Item*>(item)->id);
+        },
+        &seen);
     std::vector<int> expected;
     for (int i = 64; i < 70; i++)
         expected.push_back(i);
@@ -463,7 +468,8 @@ TEST_F(XCon, FailedAllocationLeavesTheLayoutAlone)
         ASSERT_LT(g_failAt, 20);
         g_allocCalls = 0;
         StdSetAllocFailHook(FailNth);
-        XtraSlot* s = CkptGuard<XtraSlot*>(nullptr, [] { return XtraAlloc(StringID4("ITEM"), nullptr, 16, nullptr, nullptr); });
+        XtraSlot* s = CkptGuard<XtraSlot*>(
+            nullptr, [] { return XtraAlloc(StringID4("ITEM"), nullptr, 16, nullptr, nullptr); });
         StdSetAllocFailHook(nullptr);
         EXPECT_EQ(XtraFastGet(root, a), reinterpret_cast<void*>(0x1));
         EXPECT_EQ(XtraFastGet(root, b), reinterpret_cast<void*>(0x2));

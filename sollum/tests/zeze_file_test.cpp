@@ -24,8 +24,8 @@ namespace {
 
 uint32_t Code(const char* four)
 {
-    return (uint32_t(uint8_t(four[0])) << 24) | (uint32_t(uint8_t(four[1])) << 16) | (uint32_t(uint8_t(four[2])) << 8) |
-           uint32_t(uint8_t(four[3]));
+    return (uint32_t(uint8_t(four[0])) << 24) | (uint32_t(uint8_t(four[1])) << 16)
+        | (uint32_t(uint8_t(four[2])) << 8) | uint32_t(uint8_t(four[3]));
 }
 
 TEST(ZezeFile, NameComparisonsAndAbsolutePaths)
@@ -41,7 +41,8 @@ TEST(ZezeFile, NameComparisonsAndAbsolutePaths)
     const std::pair<const char*, int> cases[] = {
         {"/", 1}, {"/usr/lib", 1}, {"usr/lib", 0}, {"C:/a", 0}, {"C:\\a", 0}, {"\\\\srv\\share", 0}, {"", 0},
     };
-    for (auto& [path, absolute] : cases) EXPECT_EQ(FileIsAbsolute(path), absolute) << path;
+    for (auto& [path, absolute] : cases)
+        EXPECT_EQ(FileIsAbsolute(path), absolute) << path;
 }
 
 TEST(ZezeFile, TypeModeAndAttributes)
@@ -65,7 +66,7 @@ TEST(ZezeFile, TypeModeAndAttributes)
     EXPECT_EQ(FileTestMode((dir / "locked").c_str()), 1);
 
     const std::pair<const char*, uint32_t> types[] = {
-        {"name.txt", Code(".txt")}, {"README", 0x20202020u}, {"x.jpeg", Code(".jpe")},
+        {"name.txt", Code(".txt")}, {"README", 0x20202020u},    {"x.jpeg", Code(".jpe")},
         {"a.c", Code(".c  ")},      {"d.x/plain", 0x20202020u}, // a dot in the folder is no extension
     };
     for (auto& [name, type] : types) {
@@ -99,8 +100,12 @@ TEST(ZezeFile, DisplayNameAndTimeText)
 {
     char text[ZEZE_FILE_TEXT_SIZE];
     const std::pair<const char*, const char*> names[] = {
-        {"/data/readme.txt", "Readme.txt"}, {"/data/README", "Readme"},  {"/data/MixedCase.TXT", "MixedCase.TXT"},
-        {"/data/folder/", "Folder"},        {"/", "/"},                  {"plain", "Plain"},
+        {"/data/readme.txt", "Readme.txt"},
+        {"/data/README", "Readme"},
+        {"/data/MixedCase.TXT", "MixedCase.TXT"},
+        {"/data/folder/", "Folder"},
+        {"/", "/"},
+        {"plain", "Plain"},
     };
     for (auto& [path, shown] : names) {
         EXPECT_EQ(ZEZE_FileStringAttr(path, nullptr, text, 0), 1) << path;
@@ -164,7 +169,8 @@ TEST(ZezeFile, PathFormsAndUrls)
 {
     // The neutral form of a Linux path is the path itself: "\" and bytes of
     // multibyte characters pass unchanged.
-    const char* paths[] = {"/home/a/b.txt", "rel/x", "res:tex/a.png", "/odd\\name", "/\x82\x60\x82\x5c/f", ""};
+    const char* paths[] = {"/home/a/b.txt",       "rel/x", "res:tex/a.png", "/odd\\name",
+                           "/\x82\x60\x82\x5c/f", ""};
     for (const char* p : paths) {
         char buf[64];
         EXPECT_STREQ(NFileFromLocal(buf, p), p);
@@ -239,8 +245,8 @@ TEST(ZezeFile, DeleteRenameCopy)
 
     // Across file systems the file is copied and the original removed.
     struct stat tmpSt, shmSt;
-    if (stat("/dev/shm", &shmSt) == 0 && stat(dir.c_str(), &tmpSt) == 0 && shmSt.st_dev != tmpSt.st_dev &&
-        access("/dev/shm", W_OK) == 0) {
+    if (stat("/dev/shm", &shmSt) == 0 && stat(dir.c_str(), &tmpSt) == 0 && shmSt.st_dev != tmpSt.st_dev
+        && access("/dev/shm", W_OK) == 0) {
         std::string other = "/dev/shm/zfile_move_" + std::to_string(getpid());
         EXPECT_NE(FileRename((dir / "b").c_str(), other.c_str()), 0);
         EXPECT_EQ(FileTestType((dir / "b").c_str()), 0);
@@ -251,7 +257,8 @@ TEST(ZezeFile, DeleteRenameCopy)
 
     // Copy: contents, permissions and last-write time; overwrite only when asked.
     std::string big(200000, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
     WriteFile(dir / "src", big);
     chmod((dir / "src").c_str(), 0640);
     struct timespec times[2] = {{1000000000, 0}, {1000000000, 500}};
@@ -280,11 +287,13 @@ TEST(ZezeFile, DeleteRenameCopy)
 std::string ArgsScript(const TempFolder& dir, const std::string& name, const std::string& out)
 {
     std::string path = dir / name;
-    WriteFile(path, "#!/bin/sh\n"
-                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                        out + ".part'\n"
-                        "mv '" +
-                        out + ".part' '" + out + "'\n");
+    WriteFile(path,
+              "#!/bin/sh\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                  + out
+                  + ".part'\n"
+                    "mv '"
+                  + out + ".part' '" + out + "'\n");
     chmod(path.c_str(), 0755);
     return path;
 }
@@ -297,7 +306,8 @@ TEST(ZezeFile, ExecuteWithoutShell)
 
     // Words reach the program as they are: quotes, blanks and shell
     // characters are not interpreted.
-    const char* words[] = {program.c_str(), "plain", "with \"quote\" and blank", "$(touch x); *", "", nullptr};
+    const char* words[] = {program.c_str(), "plain", "with \"quote\" and blank",
+                           "$(touch x); *", "",      nullptr};
     ASSERT_EQ(FileExecute(words, 0), 1);
     ASSERT_TRUE(WaitForFile(out));
     EXPECT_EQ(ReadFile(out), "plain\nwith \"quote\" and blank\n$(touch x); *\n\n");
@@ -318,7 +328,8 @@ TEST(ZezeFile, ExecuteWithoutShell)
     EXPECT_EQ(FileExecute(many.data(), 0), 1);
     ASSERT_TRUE(WaitForFile(out2));
     std::string expected;
-    for (int i = 1; i < 128; ++i) expected += "w\n";
+    for (int i = 1; i < 128; ++i)
+        expected += "w\n";
     EXPECT_EQ(ReadFile(out2), expected);
 
     DebugLevel level(2);
@@ -326,7 +337,8 @@ TEST(ZezeFile, ExecuteWithoutShell)
     std::string missing = dir / "no-such-program";
     const char* bad[] = {missing.c_str(), nullptr};
     EXPECT_EQ(FileExecute(bad, 1), 0);
-    EXPECT_NE(cap.str().find("FileExecute() call to CreateProcess() failed with error code 2\n"), std::string::npos)
+    EXPECT_NE(cap.str().find("FileExecute() call to CreateProcess() failed with error code 2\n"),
+              std::string::npos)
         << cap.str();
 }
 
@@ -396,13 +408,14 @@ TEST(ZezeFile, TempProgramAndFixedFolders)
         DebugCapture cap;
         EXPECT_EQ(std::string(ZEZE_FileSysPath(7)), program);
         EXPECT_EQ(cap.str(),
-                  "[registry] Looking for base registry key \"SOFTWARE\\Brightforge\\Tulo\\5\" in default registry\n"
+                  "[registry] Looking for base registry key \"SOFTWARE\\Brightforge\\Tulo\\5\" in default "
+                  "registry\n"
                   "[registry] Key not found:\n"
                   "[registry] Looking for base registry key \"SOFTWARE\\Brightforge\\Tulo\\5\" in alternate "
                   "64-bit registry\n"
                   "[registry] Key not found:\n"
                   "[registry] Not found; failing.\n"
-                             "Help/docs directory not found!\n");
+                  "Help/docs directory not found!\n");
     }
     DBselect("registry", 0);
     {
@@ -464,8 +477,9 @@ TEST(ZezeFile, UserFolders)
     env.Unset("XDG_CONFIG_HOME");
     EXPECT_EQ(std::string(ZEZE_FileSysPath(16)), home + "/Documents");
     EXPECT_EQ(FileTestType((home + "/Documents").c_str()), 2);
-    WriteFile(home + "/.config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
-                                                "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    WriteFile(home + "/.config/user-dirs.dirs",
+              "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
+              "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     EXPECT_EQ(std::string(ZEZE_FileSysPath(16)), home + "/Papers");
     EXPECT_EQ(FileTestType((home + "/Papers").c_str()), 2);
 

@@ -193,7 +193,7 @@ TEST(Zeze, SignalsResetAfterReleasingOneWaiter)
     void* sig = nullptr;
     OPALmt_Signal(&sig, OPALSIG_CREATE);
     OPALmt_Signal(&sig, OPALSIG_SET);
-    OPALmt_Signal(&sig, OPALSIG_SET); // still one set
+    OPALmt_Signal(&sig, OPALSIG_SET);  // still one set
     OPALmt_Signal(&sig, OPALSIG_WAIT); // passes and resets
     std::atomic<int> through{0};
     std::thread waiter([&] {
@@ -285,7 +285,8 @@ void Fault()
 {
     dup2(STDERR_FILENO, STDOUT_FILENO); // the report goes to standard output
     DBselect("catchcrashes", 1);
-    auto* page = static_cast<volatile int*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* page =
+        static_cast<volatile int*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     *page = 1;
 }
 

@@ -49,7 +49,8 @@ TEST(Zone, SlotsPerBlockAndTheOversizeLine)
     z = BZCreate(1000);
     DBenable(0);
     EXPECT_EQ(z->slotsPerBlock, 10u);
-    EXPECT_EQ(cap.str(), "oversize zone: 1000 obj size * 10 slots = " + std::to_string(10 * 1008 + 32) + " bytes\n");
+    EXPECT_EQ(cap.str(),
+              "oversize zone: 1000 obj size * 10 slots = " + std::to_string(10 * 1008 + 32) + " bytes\n");
     void* objs[11];
     for (auto& o : objs)
         o = BZAlloc(z);
@@ -261,7 +262,8 @@ TEST(Aligned, HeaderAndSizes)
     memset(b, 1, 100);
     AlignedFree(b);
     const size_t freed = StdFreedBytes() - freedBefore;
-    EXPECT_TRUE(freed == 128 || StdFreedBytes() < freedBefore); // the counter may have been reset by compaction
+    EXPECT_TRUE(freed == 128
+                || StdFreedBytes() < freedBefore); // the counter may have been reset by compaction
 
     for (uint32_t align : {4u, 8u, 32u, 64u, 128u}) {
         void* x = AlignedAlloc(align, 33);

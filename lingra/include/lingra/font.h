@@ -26,7 +26,7 @@ typedef struct LingraLogFont
     uint8_t outPrecision;
     uint8_t clipPrecision;
     uint8_t quality;
-    uint8_t pitchAndFamily;  // pitch in the low bits (1 fixed, 2 variable), family above
+    uint8_t pitchAndFamily; // pitch in the low bits (1 fixed, 2 variable), family above
     char faceName[32];
 } LingraLogFont;
 

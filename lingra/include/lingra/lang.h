@@ -17,19 +17,19 @@
 
 // Numbers of LingraSpecial.
 enum {
-    LINGRA_SPECIAL_ELLIPSIS = 1,   // "..."
-    LINGRA_SPECIAL_DEGREE = 2,     // the degree sign
-    LINGRA_SPECIAL_COPYRIGHT = 3,  // the circled C symbol
-    LINGRA_SPECIAL_CONFIGS = 4,    // "Configs"
-    LINGRA_SPECIAL_SCRIPTS = 5,    // "Scripts" (6 too)
-    LINGRA_SPECIAL_TRADEMARK = 7,  // the trademark sign
+    LINGRA_SPECIAL_ELLIPSIS = 1,  // "..."
+    LINGRA_SPECIAL_DEGREE = 2,    // the degree sign
+    LINGRA_SPECIAL_COPYRIGHT = 3, // the circled C symbol
+    LINGRA_SPECIAL_CONFIGS = 4,   // "Configs"
+    LINGRA_SPECIAL_SCRIPTS = 5,   // "Scripts" (6 too)
+    LINGRA_SPECIAL_TRADEMARK = 7, // the trademark sign
 };
 
 // Mode bits of LingraCapitalize.
 enum {
-    LINGRA_CAP_KEEPMIXED = 1,  // "en": leave a text of mixed letter case as it is
-    LINGRA_CAP_ALLUPPER = 4,   // make every later character capital
-    LINGRA_CAP_NOFIRST = 8,    // do not capitalise the first character
+    LINGRA_CAP_KEEPMIXED = 1, // "en": leave a text of mixed letter case as it is
+    LINGRA_CAP_ALLUPPER = 4,  // make every later character capital
+    LINGRA_CAP_NOFIRST = 8,   // do not capitalise the first character
 };
 
 LINGRA_EXTERN_C_BEGIN

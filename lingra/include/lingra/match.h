@@ -23,9 +23,9 @@
 #include <lingra/export.h>
 
 enum {
-    LINGRA_MATCH_NOCASE = 1,   // ignore letter case
-    LINGRA_MATCH_PATTERN = 2,  // the second text is a pattern
-    LINGRA_MATCH_LIMIT = 4,    // only the first `limit` bytes of the subject count
+    LINGRA_MATCH_NOCASE = 1,  // ignore letter case
+    LINGRA_MATCH_PATTERN = 2, // the second text is a pattern
+    LINGRA_MATCH_LIMIT = 4,   // only the first `limit` bytes of the subject count
 };
 
 LINGRA_EXTERN_C_BEGIN

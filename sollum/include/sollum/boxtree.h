@@ -33,8 +33,8 @@ typedef void (*BoxTreeClearFn)(void* context, void* element);
 
 typedef struct BoxTreeNode
 {
-    float box[6];  // minimum x, y, z, maximum x, y, z
-    void* elements; // the first element; each links to the next by its first word
+    float box[6];                 // minimum x, y, z, maximum x, y, z
+    void* elements;               // the first element; each links to the next by its first word
     struct BoxTreeNode* child[8]; // bit 0 upper side in x, bit 1 in y, bit 2 in z
 } BoxTreeNode;
 

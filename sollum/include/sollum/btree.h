@@ -35,7 +35,7 @@ typedef struct BTree
     BTNode* root;
     BTCompareFn compare;
     void* compareUser;
-    void* lock;             // critical section, or null
+    void* lock; // critical section, or null
     BZZone* nodeZone;
     BZZone* splitElemZone;  // 2t + 1 elements, while a node splits
     BZZone* splitChildZone; // 2t + 2 child pointers, while a node splits
@@ -43,7 +43,7 @@ typedef struct BTree
     BTNode** mergeChildren; // 3t + 2 child pointers
     uint32_t elementSize;
     uint32_t order;
-    uint32_t maxElements;   // 2t
+    uint32_t maxElements; // 2t
 } BTree;
 
 typedef BTree LTab;

@@ -34,12 +34,12 @@ typedef void (*CacheFreeFn)(void* data);
 typedef struct CacheSlotInfo
 {
     const char* name;
-    uint32_t setTime;     // ms since program start when data was last stored
-    int32_t callerValue;  // stored with the data
-    uint32_t lastUse;     // ms since program start at the last CacheSlotGetData
+    uint32_t setTime;    // ms since program start when data was last stored
+    int32_t callerValue; // stored with the data
+    uint32_t lastUse;    // ms since program start at the last CacheSlotGetData
     uint32_t useCount;
-    uint32_t missCount;   // uses that found no data since it was last dropped
-    uint32_t size;        // bytes of data, 0 without data
+    uint32_t missCount; // uses that found no data since it was last dropped
+    uint32_t size;      // bytes of data, 0 without data
     int32_t refCount;
 } CacheSlotInfo;
 
@@ -72,7 +72,8 @@ SOLLUM_API CacheSlot* CacheSlotAllocate(Cache* cache);
 SOLLUM_API CacheSlot* CacheSlotAddRef(CacheSlot* slot);
 SOLLUM_API void CacheSlotRelease(CacheSlot* slot);
 // A null free function keeps the slot's own.
-SOLLUM_API void CacheSlotSetData(CacheSlot* slot, void* data, int32_t callerValue, uint32_t size, CacheFreeFn free);
+SOLLUM_API void CacheSlotSetData(CacheSlot* slot, void* data, int32_t callerValue, uint32_t size,
+                                 CacheFreeFn free);
 SOLLUM_API void CacheSlotUpdate(CacheSlot* slot, int32_t callerValue, uint32_t size);
 SOLLUM_API void CacheSlotPurge(CacheSlot* slot);
 // The data, counting a use (and a miss without data).

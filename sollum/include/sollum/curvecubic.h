@@ -45,16 +45,12 @@ SOLLUM_EXTERN_C_BEGIN
 
 // Hermite form from end points and end tangents. The float form computes in
 // single precision and stores doubles.
-SOLLUM_API void CubicFit(Cubic* c, const double* p0, const double* p1, const double* t0,
-                         const double* t1);
-SOLLUM_API void CubicFitF(Cubic* c, const float* p0, const float* p1, const float* t0,
-                          const float* t1);
+SOLLUM_API void CubicFit(Cubic* c, const double* p0, const double* p1, const double* t0, const double* t1);
+SOLLUM_API void CubicFitF(Cubic* c, const float* p0, const float* p1, const float* t0, const float* t1);
 // The Cubic of a Bezier segment given by its four control points. The float
 // form computes in single precision and stores doubles.
-SOLLUM_API void CubicBezier(Cubic* c, const double* p0, const double* p1, const double* p2,
-                            const double* p3);
-SOLLUM_API void CubicBezierF(Cubic* c, const float* p0, const float* p1, const float* p2,
-                             const float* p3);
+SOLLUM_API void CubicBezier(Cubic* c, const double* p0, const double* p1, const double* p2, const double* p3);
+SOLLUM_API void CubicBezierF(Cubic* c, const float* p0, const float* p1, const float* p2, const float* p3);
 // The four Bezier control points of a Cubic.
 SOLLUM_API void CubicGetBezier(const Cubic* c, double* p0, double* p1, double* p2, double* p3);
 SOLLUM_API void CubicGetBezierF(const Cubic* c, float* p0, float* p1, float* p2, float* p3);

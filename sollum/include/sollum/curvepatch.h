@@ -38,10 +38,10 @@ SOLLUM_API void CubicPatchEval1v(int basis, const Vector* patch, double u, doubl
 SOLLUM_API void CubicPatchEval1vF(int basis, const FVector* patch, double u, double v, float* out);
 // P(u, v) with the basis matrix mu in u and mv in v (any basis, or a
 // derivative matrix for a derivative).
-SOLLUM_API void CubicPatchEval(const double* mu, const double* mv, const Vector* patch, double u,
-                               double v, double* out);
-SOLLUM_API void CubicPatchEvalF(const double* mu, const double* mv, const FVector* patch,
-                                double u, double v, float* out);
+SOLLUM_API void CubicPatchEval(const double* mu, const double* mv, const Vector* patch, double u, double v,
+                               double* out);
+SOLLUM_API void CubicPatchEvalF(const double* mu, const double* mv, const FVector* patch, double u, double v,
+                                float* out);
 
 // The control points in the target basis of the surface that the source
 // patch spans in the source basis; out may be in.
@@ -50,9 +50,9 @@ SOLLUM_API void CubicPatchConvertF(int target, FVector* out, int source, const F
 
 // The Bezier patch of the piece [umin, umax] x [vmin, vmax] of a Bezier
 // patch; out may be in.
-SOLLUM_API void CubicPatchBezierTrim(Vector* out, double umin, double umax, double vmin,
-                                     double vmax, const Vector* in);
-SOLLUM_API void CubicPatchBezierTrimF(FVector* out, double umin, double umax, double vmin,
-                                      double vmax, const FVector* in);
+SOLLUM_API void CubicPatchBezierTrim(Vector* out, double umin, double umax, double vmin, double vmax,
+                                     const Vector* in);
+SOLLUM_API void CubicPatchBezierTrimF(FVector* out, double umin, double umax, double vmin, double vmax,
+                                      const FVector* in);
 
 SOLLUM_EXTERN_C_END

@@ -37,8 +37,7 @@ SOLLUM_EXTERN_C_BEGIN
 
 // Solves the rope of the given length through a and b (in either order)
 // with the up axis 0, 1 or 2 (another value means y).
-SOLLUM_API void InitCatenary(Catenary* c, const float* a, const float* b, double length,
-                             int upAxis);
+SOLLUM_API void InitCatenary(Catenary* c, const float* a, const float* b, double length, int upAxis);
 // The point at arc length s (see above) into out; returns its height above
 // the curve's lowest point.
 SOLLUM_API double EvalCatenary(const Catenary* c, double s, double* out);
@@ -48,16 +47,15 @@ SOLLUM_API double EvalCatenary(const Catenary* c, double s, double* out);
 // 1 when the plane lies ahead (t > 0), -1 when it lies behind or at the
 // origin. The hit point is written when hit is not null. The direction need
 // not be of unit length.
-SOLLUM_API int RaytracePlane(const double* planePoint, const double* planeNormal,
-                             const double* origin, const double* direction, double* hit);
+SOLLUM_API int RaytracePlane(const double* planePoint, const double* planeNormal, const double* origin,
+                             const double* direction, double* hit);
 
 // The horizontal position of the point in the first eye's image minus that
 // in the second eye's image, each as a fraction of the image width. The eye
 // axis runs from one eye to the other (its length the eye distance), the
 // convergence vector from the camera position to where the eyes' views meet,
 // and halfWidth is the image's half width at unit distance.
-SOLLUM_API double StereoParallaxOffset(const double* camera, double halfWidth,
-                                       const double* eyeAxis, const double* convergence,
-                                       const double* point);
+SOLLUM_API double StereoParallaxOffset(const double* camera, double halfWidth, const double* eyeAxis,
+                                       const double* convergence, const double* point);
 
 SOLLUM_EXTERN_C_END

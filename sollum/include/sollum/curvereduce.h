@@ -32,9 +32,8 @@ typedef struct ColorCurvePoint
 SOLLUM_EXTERN_C_BEGIN
 
 // The number of output points, 2 to n (n itself for n < 2, 0 for n <= 0).
-SOLLUM_API int CurveReduce(int n, double tolerance, const CurvePoint* in, CurvePoint* out,
-                           int clamp);
-SOLLUM_API int ColorCurveReduce(int n, double tolerance, const ColorCurvePoint* in,
-                                ColorCurvePoint* out, int clamp);
+SOLLUM_API int CurveReduce(int n, double tolerance, const CurvePoint* in, CurvePoint* out, int clamp);
+SOLLUM_API int ColorCurveReduce(int n, double tolerance, const ColorCurvePoint* in, ColorCurvePoint* out,
+                                int clamp);
 
 SOLLUM_EXTERN_C_END

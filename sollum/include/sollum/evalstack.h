@@ -48,9 +48,9 @@ ZT_CHECK_SLOT(IZtEvalFilterTable, TakeOver, 5);
 typedef struct IZtEvalStackTable
 {
     ZT_COMMON_SLOTS;
-    const char* (*TypeName)(void* self);               /* 3 */
-    ZTresult (*Reserved)(void* self);                  /* 4: ZTe_NOTIMPL */
-    ZTresult (*AddFilter)(void* self, void* filter);   /* 5: the caller keeps its reference */
+    const char* (*TypeName)(void* self);             /* 3 */
+    ZTresult (*Reserved)(void* self);                /* 4: ZTe_NOTIMPL */
+    ZTresult (*AddFilter)(void* self, void* filter); /* 5: the caller keeps its reference */
 } IZtEvalStackTable;
 
 ZT_CHECK_COMMON(IZtEvalStackTable);
@@ -68,7 +68,8 @@ SOLLUM_API EvalStack* EvalStackCreate(void);
 // The name is kept, not copied.
 SOLLUM_API EvalStackType* EvalStackSetType(EvalStack* stack, const char* typeName);
 SOLLUM_API int32_t EvalStackTypeAddPath(const char* typeName, const ZtGUID* guid);
-SOLLUM_API void EvalStackTypeAddQuery(const char* typeName, const ZtGUID* guid, EvalProviderFn fn, void* user);
+SOLLUM_API void EvalStackTypeAddQuery(const char* typeName, const ZtGUID* guid, EvalProviderFn fn,
+                                      void* user);
 // Takes over the caller's reference to the filter object.
 SOLLUM_API void EvalStackAddFilter(EvalStack* stack, void* filter);
 SOLLUM_API EvalStack* EvalStackAddRef(EvalStack* stack);

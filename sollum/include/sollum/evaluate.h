@@ -40,7 +40,8 @@ SOLLUM_EXTERN_C_BEGIN
 
 // Evaluates text up to `terminator` (0: the whole text) and answers the
 // position where evaluation stopped.
-SOLLUM_API const char* ExprEvaluate(const char* text, const ExprTermSet* terms, ExprPair* out, int terminator);
+SOLLUM_API const char* ExprEvaluate(const char* text, const ExprTermSet* terms, ExprPair* out,
+                                    int terminator);
 
 // The built-in term sets: bare numbers; numbers with "pixels"; numbers with
 // '%'; angles in degrees (the degree sign, minutes "'" and seconds '"').

@@ -50,32 +50,32 @@ struct ExoType
 
 // Operation codes.
 enum {
-    EXOOP_TEXT = 3,         // display text: query (ExoTextBuf*), modify (const char*)
-    EXOOP_RAWTEXT = 4,      // raw text, as EXOOP_TEXT
-    EXOOP_SHUTDOWN = 5,     // modify: the registry stops (value and argument null)
-    EXOOP_COMPARE = 6,      // modify: -1, 0 or 1 against another raw value
-    EXOOP_STEP = 7,         // modify (ExoStep*)
-    EXOOP_OBJECT = 9,       // query (flags*): the type's own value object, or 0
-    EXOOP_DETENT = 10,      // query: 2 major mark, 1 minor mark, 0 none
-    EXOOP_ADD = 11,         // modify: adds another raw value
-    EXOOP_MULTIPLY = 12,    // modify: multiplies by another raw value
-    EXOOP_SCALE = 13,       // modify (double*, vectors: double[3])
-    EXOOP_CLEAR = 14,       // modify: zero, empty text, identity matrix
-    EXOOP_KIND = 15,        // query: EXOKIND_*; the value may be null
-    EXOOP_SUBOBJECT = 16,   // query (flags*, bit 0 writable): an extra interface object
-    EXOOP_HASIFACE = 17,    // query (const ZtGUID*): non-zero when EXOOP_SUBOBJECT has it
-    EXOOP_COPY = 0xFFF0,    // modify: copies another raw value of the type
-    EXOOP_RAW = 0xFFF1,     // query: the raw storage's address; modify: set from raw storage
-    EXOOP_STREAM = 0xFFF2,  // query: write to a block writer; modify: read from a block reader
+    EXOOP_TEXT = 3,        // display text: query (ExoTextBuf*), modify (const char*)
+    EXOOP_RAWTEXT = 4,     // raw text, as EXOOP_TEXT
+    EXOOP_SHUTDOWN = 5,    // modify: the registry stops (value and argument null)
+    EXOOP_COMPARE = 6,     // modify: -1, 0 or 1 against another raw value
+    EXOOP_STEP = 7,        // modify (ExoStep*)
+    EXOOP_OBJECT = 9,      // query (flags*): the type's own value object, or 0
+    EXOOP_DETENT = 10,     // query: 2 major mark, 1 minor mark, 0 none
+    EXOOP_ADD = 11,        // modify: adds another raw value
+    EXOOP_MULTIPLY = 12,   // modify: multiplies by another raw value
+    EXOOP_SCALE = 13,      // modify (double*, vectors: double[3])
+    EXOOP_CLEAR = 14,      // modify: zero, empty text, identity matrix
+    EXOOP_KIND = 15,       // query: EXOKIND_*; the value may be null
+    EXOOP_SUBOBJECT = 16,  // query (flags*, bit 0 writable): an extra interface object
+    EXOOP_HASIFACE = 17,   // query (const ZtGUID*): non-zero when EXOOP_SUBOBJECT has it
+    EXOOP_COPY = 0xFFF0,   // modify: copies another raw value of the type
+    EXOOP_RAW = 0xFFF1,    // query: the raw storage's address; modify: set from raw storage
+    EXOOP_STREAM = 0xFFF2, // query: write to a block writer; modify: read from a block reader
 };
 
 // Component codes of the vector and colour types (four-character codes).
-#define EXOOP_COMP_X 0x58202020    /* 'X   ' */
-#define EXOOP_COMP_Y 0x59202020    /* 'Y   ' */
-#define EXOOP_COMP_Z 0x5A202020    /* 'Z   ' */
-#define EXOOP_COMP_RED 0x52454420  /* 'RED ' */
+#define EXOOP_COMP_X 0x58202020     /* 'X   ' */
+#define EXOOP_COMP_Y 0x59202020     /* 'Y   ' */
+#define EXOOP_COMP_Z 0x5A202020     /* 'Z   ' */
+#define EXOOP_COMP_RED 0x52454420   /* 'RED ' */
 #define EXOOP_COMP_GREEN 0x47524545 /* 'GREE' */
-#define EXOOP_COMP_BLUE 0x424C5545 /* 'BLUE' */
+#define EXOOP_COMP_BLUE 0x424C5545  /* 'BLUE' */
 
 // Value kinds (EXOOP_KIND).
 enum {

@@ -25,8 +25,7 @@
 #include <sollum/geombox.h>
 #include <sollum/list.h>
 
-enum
-{
+enum {
     GEOLOOP_POINT = 0,
     GEOLOOP_CUBIC = 1,
     GEOLOOP_CONTROL = 2,
@@ -47,8 +46,8 @@ typedef struct GeoLoop
     struct GeoLoop* parent; // the nearest containing loop, from GeoLoopListSetParents
     BBox box;
     AxisTest test;
-    double reference[3];  // the first node that is not a control point
-    int32_t ccw;          // 1 when the signed area is positive
+    double reference[3]; // the first node that is not a control point
+    int32_t ccw;         // 1 when the signed area is positive
     int32_t closed;
     int32_t valid;
 } GeoLoop;

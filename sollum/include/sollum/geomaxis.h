@@ -22,10 +22,10 @@
 
 typedef struct AxisTest
 {
-    int32_t axis;    // the test axis, 0..2
-    int32_t first;   // first plane axis
-    int32_t second;  // second plane axis
-    int32_t flags;   // AXISTEST_ROTATED, AXISTEST_INVERSE
+    int32_t axis;      // the test axis, 0..2
+    int32_t first;     // first plane axis
+    int32_t second;    // second plane axis
+    int32_t flags;     // AXISTEST_ROTATED, AXISTEST_INVERSE
     double matrix[9];  // world to test frame, row by row
     double inverse[9]; // test frame to world
 } AxisTest;
@@ -63,13 +63,15 @@ SOLLUM_API void AxisTestMultiply(double* out, const AxisTest* test, const double
 SOLLUM_API void AxisTestMultiplyF(float* out, const AxisTest* test, const float* in);
 // The components at the first and second plane axis and the test axis (each
 // output may be null); no rotation is applied.
-SOLLUM_API void AxisTestToPlane(const AxisTest* test, const double* v, double* first, double* second, double* depth);
-SOLLUM_API void AxisTestToPlaneF(const AxisTest* test, const float* v, float* first, float* second, float* depth);
+SOLLUM_API void AxisTestToPlane(const AxisTest* test, const double* v, double* first, double* second,
+                                double* depth);
+SOLLUM_API void AxisTestToPlaneF(const AxisTest* test, const float* v, float* first, float* second,
+                                 float* depth);
 // Moves the vertex along the test direction onto the plane through point with
 // the normal. 0 when the normal has no component along the test axis. A
 // rotated test without a valid inverse computes it here (once).
-SOLLUM_API int AxisProjectVertex(AxisTest* test, const double* normal, const float* point, const float* vertex,
-                                 double* out);
+SOLLUM_API int AxisProjectVertex(AxisTest* test, const double* normal, const float* point,
+                                 const float* vertex, double* out);
 // The 2D determinant of the triangle seen along the test: positive when a, b,
 // c run counter-clockwise seen from the positive end of the test axis.
 SOLLUM_API double AxisTriangleDeterm(const AxisTest* test, const double* a, const double* b, const double* c);

@@ -114,7 +114,8 @@ SOLLUM_EXTERN_C_END
 
 #ifdef __cplusplus
 #include <type_traits>
-static_assert(std::is_standard_layout_v<BBox> && sizeof(BBox) == 12 * sizeof(double), "BBox is embedded by callers");
+static_assert(std::is_standard_layout_v<BBox> && sizeof(BBox) == 12 * sizeof(double),
+              "BBox is embedded by callers");
 static_assert(std::is_standard_layout_v<OBBox> && sizeof(OBBox) == 15 * sizeof(double),
               "OBBox is embedded by callers");
 #endif

@@ -16,19 +16,21 @@ SOLLUM_EXTERN_C_BEGIN
 // (in units of the direction's length; negative behind the origin) and the
 // barycentric u, v of the hit point a + u (b - a) + v (c - a); 0 on a miss
 // (t unwritten, u and v may hold intermediate values).
-SOLLUM_API int IntersectTriangle(const double* origin, const double* direction, const double* a, const double* b,
-                                 const double* c, int cull, double* t, double* u, double* v);
+SOLLUM_API int IntersectTriangle(const double* origin, const double* direction, const double* a,
+                                 const double* b, const double* c, int cull, double* t, double* u, double* v);
 // 1 when p lies inside the triangle seen along its normal's major axis, with
 // p - a = s (b - a) + t (c - a). Points on the edges at a are outside, points
 // on the edge bc inside.
 SOLLUM_API int PointInTriangle(const double* p, const double* a, const double* b, const double* c, double* s,
                                double* t);
-SOLLUM_API int PointInTriangleF(const float* p, const float* a, const float* b, const float* c, float* s, float* t);
+SOLLUM_API int PointInTriangleF(const float* p, const float* a, const float* b, const float* c, float* s,
+                                float* t);
 // Distance from p to the infinite line through q along d (nearest optional).
 SOLLUM_API double DistancePointLine(const double* p, const double* q, const double* d, double* nearest);
 // The unclamped parameter of the foot of p on the line a-b; the distance to
 // the segment goes to *distance (optional).
-SOLLUM_API double DistancePointLineSegment(const double* p, const double* a, const double* b, double* distance);
+SOLLUM_API double DistancePointLineSegment(const double* p, const double* a, const double* b,
+                                           double* distance);
 // Closest approach of the ray's line and the segment's line: -1 for a
 // parallel or degenerate segment, 0 when the segment parameter s is outside
 // [0, 1] (or the segment is perpendicular to the connecting plane), else 1.

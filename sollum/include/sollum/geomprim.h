@@ -23,8 +23,7 @@
 #include <sollum/mathmatrix.h>
 #include <sollum/mathvec.h>
 
-enum
-{
+enum {
     PRIM_PLANE = 0,
     PRIM_SPHERE = 1,
     PRIM_CONE = 2,
@@ -33,8 +32,7 @@ enum
 };
 
 // Hit kinds.
-enum
-{
+enum {
     PRIMHIT_FIRST = 0,   // the surface met first, or the only hit
     PRIMHIT_SECOND = 1,  // where the ray leaves the shape
     PRIMHIT_INSIDE = 2,  // the ray starts inside; distance 0
@@ -48,11 +46,11 @@ typedef struct PrimObj
     int32_t axis;    // plane: the normal's axis
     int32_t index;   // the caller's number, copied into every hit
     double position[3];
-    double rotation[3]; // heading, pitch, bank as last given to PrimObjSetRot
-    double size[3];     // per-shape half sizes
-    double lower;       // cone: lowest height; cylinder: 0
-    double upper;       // cone: highest height; cylinder: the height
-    double halfAngle;   // cone: between the axis and the surface
+    double rotation[3];  // heading, pitch, bank as last given to PrimObjSetRot
+    double size[3];      // per-shape half sizes
+    double lower;        // cone: lowest height; cylinder: 0
+    double upper;        // cone: highest height; cylinder: the height
+    double halfAngle;    // cone: between the axis and the surface
     double corner[2][3]; // world box: minimum, maximum
     double xfrm[9];      // local to world rotation part
     double ixfrm[9];     // its inverse
@@ -132,8 +130,8 @@ SOLLUM_API void PrimObjToSSubObj(SSubObj* sub, PrimObj* prim);
 // usePrims is set, else boxes built from the sub-objects' boxes, whose hits
 // carry a null primitive) and returns the number of hits written to out,
 // sorted by distance. out holds 2 records per sub-object, 3 with closest.
-SOLLUM_API int SSubObjListIntersect(SSubObj** list, const double* origin, const double* direction, PrimHit* out,
-                                    int closest, int usePrims);
+SOLLUM_API int SSubObjListIntersect(SSubObj** list, const double* origin, const double* direction,
+                                    PrimHit* out, int closest, int usePrims);
 
 SOLLUM_EXTERN_C_END
 

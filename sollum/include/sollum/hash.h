@@ -18,12 +18,12 @@ typedef void (*StrHashVisitFn)(void* user, const char* key, void* value);
 
 typedef struct HashTable
 {
-    void** buckets;       // chain heads; chains run through each element's first word
+    void** buckets; // chain heads; chains run through each element's first word
     HashFn hash;
-    OrdArray cache;       // the elements as an array, rebuilt when stale
+    OrdArray cache; // the elements as an array, rebuilt when stale
     uint32_t bucketCount;
-    int32_t sizeStep;     // index of bucketCount in the prime list
-    int32_t count;        // elements held
+    int32_t sizeStep; // index of bucketCount in the prime list
+    int32_t count;    // elements held
 } HashTable;
 
 // A caller-held position for HashIterate.

@@ -66,14 +66,14 @@ typedef struct HyGraphEvent
 typedef struct IZtHyGraphTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*AddLink)(void* self, void* from, void* to);                                 // 3
+    ZTresult (*AddLink)(void* self, void* from, void* to);                                   // 3
     ZTresult (*SetLink)(void* self, void* from, int32_t forward, void* to, int32_t reverse); // 4
-    ZTresult (*DeleteLink)(void* self, void* from, void* to);                              // 5
-    ZTresult (*DeleteNode)(void* self, void* node);                                        // 6
-    int32_t (*FwdCount)(void* self, void* node);                                           // 7
-    void* (*FwdByIndex)(void* self, void* node, int32_t index);                            // 8
-    int32_t (*RevCount)(void* self, void* node);                                           // 9
-    void* (*RevByIndex)(void* self, void* node, int32_t index);                            // 10
+    ZTresult (*DeleteLink)(void* self, void* from, void* to);                                // 5
+    ZTresult (*DeleteNode)(void* self, void* node);                                          // 6
+    int32_t (*FwdCount)(void* self, void* node);                                             // 7
+    void* (*FwdByIndex)(void* self, void* node, int32_t index);                              // 8
+    int32_t (*RevCount)(void* self, void* node);                                             // 9
+    void* (*RevByIndex)(void* self, void* node, int32_t index);                              // 10
 } IZtHyGraphTable;
 
 SOLLUM_EXTERN_C_BEGIN

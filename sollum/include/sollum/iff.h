@@ -42,7 +42,8 @@ SOLLUM_API uint32_t IFFRParse(IFFReader* reader, const uint32_t* stopList);
 // Registers a property handler: chunks of that identifier are read by it
 // (the value it answers replaces the previous one) and not offered to the
 // caller.
-SOLLUM_API void IFFRSetProp(IFFReader* reader, uint32_t chunk, IFFPropReadFn read, IFFPropFreeFn free, void* user);
+SOLLUM_API void IFFRSetProp(IFFReader* reader, uint32_t chunk, IFFPropReadFn read, IFFPropFreeFn free,
+                            void* user);
 // The value stored by the newest handler of the chunk, or null.
 SOLLUM_API void* IFFRGetProp(IFFReader* reader, uint32_t chunk);
 SOLLUM_API IZtBlockRead* IFFToBlockRead(IFFReader* reader);

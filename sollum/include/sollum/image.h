@@ -28,32 +28,32 @@
 // when a line alone is that long); their memory is not cleared.
 typedef struct LineTable
 {
-    uint8_t** lines;     // one pointer per line, line 0 on top
-    int width;           // elements per line
-    int height;          // lines
-    int elementBytes;    // bytes per element
-    int lineBytes;       // width x elementBytes
-    int bitsPerElement;  // index plane only
-    int elementMask;     // index plane only
+    uint8_t** lines;    // one pointer per line, line 0 on top
+    int width;          // elements per line
+    int height;         // lines
+    int elementBytes;   // bytes per element
+    int lineBytes;      // width x elementBytes
+    int bitsPerElement; // index plane only
+    int elementMask;    // index plane only
 } LineTable;
 
 // The record of an "image.direct" object.
 typedef struct DirectImage
 {
     LineTable table;
-    uint8_t* scratch;     // width x 16 bytes, for line translation
-    int format;           // 1, 3, 4, 9, 11 or 12
-    void* base;           // the base image of an editable instance, else null
-    void* editGrid;       // paint tiles of an editable instance, else null
-    int changed[4];       // x0, y0, x1, y1; -1 when empty
+    uint8_t* scratch; // width x 16 bytes, for line translation
+    int format;       // 1, 3, 4, 9, 11 or 12
+    void* base;       // the base image of an editable instance, else null
+    void* editGrid;   // paint tiles of an editable instance, else null
+    int changed[4];   // x0, y0, x1, y1; -1 when empty
     OrdArray edits;
-    float rangeMin;       // value range (0 and 1 at creation)
+    float rangeMin; // value range (0 and 1 at creation)
     float rangeMax;
     int rangeAccumulate;
     int rangeValid;
-    int scan[4];          // x0, y0, x1, y1: the whole image
+    int scan[4]; // x0, y0, x1, y1: the whole image
     int batchDepth;
-    void* attributes;     // the image's attribute list (an object), or null
+    void* attributes; // the image's attribute list (an object), or null
 } DirectImage;
 
 // Largest line (and scratch line) in bytes.

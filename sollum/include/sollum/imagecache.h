@@ -15,7 +15,7 @@
 #include <sollum/export.h>
 #include <sollum/ord.h>
 
-#define IMAGE_METRICS_PATH 4096 // room of a metrics record's file name
+#define IMAGE_METRICS_PATH 4096  // room of a metrics record's file name
 #define IMAGE_METRICS_FORMAT 512 // room of its format name
 
 // An image file described without its pixels.
@@ -72,7 +72,8 @@ SOLLUM_API int ILoadCacheMetrics(const char* name, ImageMetrics* metrics);
 // under the file name: 1, or 0 on failure. The edit cache also keeps a copy
 // of owner (null clears it).
 SOLLUM_API int ILoadCacheSetImage(const char* name, void* image, const ImageMetrics* metrics);
-SOLLUM_API int IEditCacheSetImage(const char* owner, const char* name, void* image, const ImageMetrics* metrics);
+SOLLUM_API int IEditCacheSetImage(const char* owner, const char* name, void* image,
+                                  const ImageMetrics* metrics);
 
 // Dropping.
 SOLLUM_API void ImageCachePurgeByName(const char* name);

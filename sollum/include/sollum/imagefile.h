@@ -118,8 +118,8 @@ SOLLUM_API void* ImageObjToImageID(void* object);
 // set line answer ZTe_NOTIMPL. Only the last line fetched is remembered, and
 // one thread at a time may read it. release (or null) is called once with
 // data when the image goes away. Returns IZtImage.
-SOLLUM_API void* ImageCreateIncremental(PixelFormat format, int width, int height, ImageLineFn line, void* data,
-                                        ImageReleaseFn release);
+SOLLUM_API void* ImageCreateIncremental(PixelFormat format, int width, int height, ImageLineFn line,
+                                        void* data, ImageReleaseFn release);
 // Saves the lines that line produces through the saver saverName: setup
 // (or null) may add attributes first; a refusal of the saver or a failed save
 // answers 0 (the code goes to message, an IZtMessage, when given), else 1.

@@ -37,16 +37,16 @@
 typedef struct IZtIntRangeTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*AllBefore)(void* self);                 /* 3: open at the start */
-    ZTresult (*AllAfter)(void* self);                  /* 4: open at the end */
-    ZTresult (*Next)(void* self, int32_t* value);      /* 5 */
-    ZTresult (*Prev)(void* self, int32_t* value);      /* 6 */
-    ZTresult (*Min)(void* self, int32_t* value);       /* 7: sorted mode */
-    ZTresult (*Max)(void* self, int32_t* value);       /* 8: sorted mode */
-    ZTresult (*First)(void* self, int32_t* value);     /* 9: written mode */
-    ZTresult (*Last)(void* self, int32_t* value);      /* 10: written mode */
-    ZTresult (*Current)(void* self, int32_t* value);   /* 11 */
-    ZTresult (*Test)(void* self, int32_t value);       /* 12: a member */
+    ZTresult (*AllBefore)(void* self);               /* 3: open at the start */
+    ZTresult (*AllAfter)(void* self);                /* 4: open at the end */
+    ZTresult (*Next)(void* self, int32_t* value);    /* 5 */
+    ZTresult (*Prev)(void* self, int32_t* value);    /* 6 */
+    ZTresult (*Min)(void* self, int32_t* value);     /* 7: sorted mode */
+    ZTresult (*Max)(void* self, int32_t* value);     /* 8: sorted mode */
+    ZTresult (*First)(void* self, int32_t* value);   /* 9: written mode */
+    ZTresult (*Last)(void* self, int32_t* value);    /* 10: written mode */
+    ZTresult (*Current)(void* self, int32_t* value); /* 11 */
+    ZTresult (*Test)(void* self, int32_t value);     /* 12: a member */
 } IZtIntRangeTable;
 
 typedef struct IZtIntRange

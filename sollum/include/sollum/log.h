@@ -82,7 +82,7 @@ SOLLUM_API void LogMasterEnable(void);
 // Null when the name is registered (the registry keeps the only reference).
 SOLLUM_API LogSubSystem* LogRegisterSubSystem(const char* name);
 SOLLUM_API int32_t LogSubSystemCount(void);
-SOLLUM_API LogSubSystem* LogSubSystemByIndex(int32_t index);  // reference added
+SOLLUM_API LogSubSystem* LogSubSystemByIndex(int32_t index);   // reference added
 SOLLUM_API LogSubSystem* LogSubSystemLookup(const char* name); // reference added
 SOLLUM_API LogSubSystem* LogSubSystemMaster(void);             // reference added
 SOLLUM_API const char* LogSubSystemName(LogSubSystem* subsystem);
@@ -99,9 +99,11 @@ SOLLUM_API int LogSysEnableLogging(const char* name, int enable);
 SOLLUM_API int LogSysIsLoggingEnabled(const char* name);
 
 // ---- Messages: the entry (borrowed), or null ----------------------------------
-SOLLUM_API LogEntry* LogMessage(LogSubSystem* subsystem, ZTresult type, const char* format, ...) ZT_PRINTF(3, 4);
+SOLLUM_API LogEntry* LogMessage(LogSubSystem* subsystem, ZTresult type, const char* format, ...)
+    ZT_PRINTF(3, 4);
 SOLLUM_API LogEntry* LogSubMessage(LogEntry* parent, ZTresult type, const char* format, ...) ZT_PRINTF(3, 4);
-SOLLUM_API LogEntry* LogRollMessage(LogSubSystem* subsystem, ZTresult type, const char* format, ...) ZT_PRINTF(3, 4);
+SOLLUM_API LogEntry* LogRollMessage(LogSubSystem* subsystem, ZTresult type, const char* format, ...)
+    ZT_PRINTF(3, 4);
 // 1 or 0; the entry goes to *out with a reference when out is given.
 SOLLUM_API int LogMessageFromMsgObj(LogSubSystem* subsystem, void* message, LogEntry** out);
 SOLLUM_API int LogSubMessageFromMsgObj(LogEntry* parent, void* message, LogEntry** out);
@@ -161,8 +163,9 @@ SOLLUM_API LogEntry* LogInfoBlockMessage(LogSubSystem* subsystem, ZTresult type,
 SOLLUM_API LogEntry* LogInfoBlockMessageDetailed(LogSubSystem* subsystem, ZTresult type, const char* block,
                                                  const char* subtitle, const char* description, ...);
 SOLLUM_API LogEntry* LogRollInfoBlockMessage(LogSubSystem* subsystem, ZTresult type, const char* block, ...);
-SOLLUM_API LogEntry* LogRollInfoBlockMessageDetailed(LogSubSystem* subsystem, ZTresult type, const char* block,
-                                                     const char* subtitle, const char* description, ...);
+SOLLUM_API LogEntry* LogRollInfoBlockMessageDetailed(LogSubSystem* subsystem, ZTresult type,
+                                                     const char* block, const char* subtitle,
+                                                     const char* description, ...);
 // pairs: name, value, name, value, ... up to the first null name or value.
 SOLLUM_API LogEntry* LogPairsMessage(LogSubSystem* subsystem, ZTresult type, const char* description,
                                      const char* const* pairs);

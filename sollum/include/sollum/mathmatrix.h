@@ -28,8 +28,8 @@ typedef double Matrix4[16];
 // Written by Matrix4Decompose.
 typedef struct Matrix4Decomposition
 {
-    double scale[3]; // x, y, z
-    double shear[3]; // xy, xz, yz
+    double scale[3];  // x, y, z
+    double shear[3];  // xy, xz, yz
     double rotate[3]; // angle about x, about y, about z
     double translate[3];
 } Matrix4Decomposition;

@@ -12,13 +12,13 @@
 
 typedef struct SunSiteTime
 {
-    int day;        // 1..31
-    int month;      // 1..12
+    int day;   // 1..31
+    int month; // 1..12
     int year;
-    int hour;       // 0..24
-    int minute;     // 0..59
-    float second;   // truncated
-    float timeZone; // hours east of Greenwich, -12..12
+    int hour;         // 0..24
+    int minute;       // 0..59
+    float second;     // truncated
+    float timeZone;   // hours east of Greenwich, -12..12
     double longitude; // radians, east positive
     double latitude;  // radians, north positive
 } SunSiteTime;

@@ -27,13 +27,13 @@ SOLLUM_API float FNoise3D(float x, float y, float z);
 // frequencyRatio^i and weight amplitudeRatio^i. The sum stops early once a
 // scaled coordinate exceeds 1,000,000 in magnitude. 0.5 for 0 octaves; a
 // negative count gives the first octave alone.
-SOLLUM_API double PNoiseFractal(double x, double y, double z, double amplitudeRatio,
-                                double frequencyRatio, int octaves);
+SOLLUM_API double PNoiseFractal(double x, double y, double z, double amplitudeRatio, double frequencyRatio,
+                                int octaves);
 // As PNoiseFractal, but every later octave is also weighted by the running
 // sum so far (divided by 0.75, clamped to [0, 1]) raised to `exponent`; an
 // exponent of 0 or less gives PNoiseFractal.
-SOLLUM_API double PNoiseFractalSV(double x, double y, double z, double amplitudeRatio,
-                                  double frequencyRatio, int octaves, double exponent);
+SOLLUM_API double PNoiseFractalSV(double x, double y, double z, double amplitudeRatio, double frequencyRatio,
+                                  int octaves, double exponent);
 // The unnormalised sum of `octaves` octaves of FNoise3D at doubling
 // frequencies, the first at half the given frequency; 0 for 0 octaves.
 SOLLUM_API float FNoiseFractal(float x, float y, float z, float amplitudeRatio, int octaves);

@@ -41,8 +41,9 @@ SOLLUM_API ZTresult NotifierRemoveClient(void* notifier, void* client);
 
 // The strings and functions are kept, not copied. clientInterface is a GUID
 // name or GUID text.
-SOLLUM_API void NotifierFromGlobalPort(const char* serverName, const char* portName, const char* clientInterface,
-                                       NotifyDecodeFn decode, NotifyFreeStateFn freeState,
-                                       NotifyEventTestFn test, NotifyClientFn call);
+SOLLUM_API void NotifierFromGlobalPort(const char* serverName, const char* portName,
+                                       const char* clientInterface, NotifyDecodeFn decode,
+                                       NotifyFreeStateFn freeState, NotifyEventTestFn test,
+                                       NotifyClientFn call);
 
 SOLLUM_EXTERN_C_END

@@ -34,7 +34,12 @@ inline int PixelFormatBytes(PixelFormat format)
 inline int PixelFormatIsDirect(PixelFormat format)
 {
     switch (format) {
-    case 1: case 3: case 4: case 9: case 11: case 12:
+    case 1:
+    case 3:
+    case 4:
+    case 9:
+    case 11:
+    case 12:
         return 1;
     default:
         return 0;

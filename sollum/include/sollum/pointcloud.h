@@ -44,18 +44,18 @@ typedef struct SurfaceCloud
     SurfaceCloudDensityFn densityFn;
     SurfaceCloudEmitFn emitFn;
     void* userData;
-    double minDistance;     // 0: no distance test
-    int32_t vertexSize;     // valueCount x 4 bytes
-    int32_t pooledSize;     // valueCount x 4 + 4 bytes
+    double minDistance; // 0: no distance test
+    int32_t vertexSize; // valueCount x 4 bytes
+    int32_t pooledSize; // valueCount x 4 + 4 bytes
     int32_t valueCount;
     int32_t positionIndex;
-    int32_t counter;        // the random counter, 2251 after creation
-    GoPool* pool;           // the vertices, edges and pieces of one triangle
-    Octree* octree;         // the accepted points, while a distance is set
-    float* scratch;         // midpoint values under construction
-    double* output;         // the point being emitted
-    ListHeader leaves;      // pieces ready to receive points
-    ListHeader work;        // pieces waiting to be subdivided
+    int32_t counter;   // the random counter, 2251 after creation
+    GoPool* pool;      // the vertices, edges and pieces of one triangle
+    Octree* octree;    // the accepted points, while a distance is set
+    float* scratch;    // midpoint values under construction
+    double* output;    // the point being emitted
+    ListHeader leaves; // pieces ready to receive points
+    ListHeader work;   // pieces waiting to be subdivided
 } SurfaceCloud;
 
 SOLLUM_EXTERN_C_BEGIN

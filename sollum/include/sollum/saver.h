@@ -13,7 +13,8 @@
 SOLLUM_EXTERN_C_BEGIN
 
 // 1 when the save succeeded; the saver's code through result (may be null).
-SOLLUM_API int SaverSave(const char* path, const char* saverName, void* object, void* monitor, ZTresult* result);
+SOLLUM_API int SaverSave(const char* path, const char* saverName, void* object, void* monitor,
+                         ZTresult* result);
 SOLLUM_API int SaverVerify(const char* saverName, void* object, void* message);
 SOLLUM_API int SaverForceOverwrite(const char* saverName);
 SOLLUM_API int SaverNumFormats(const char* className);

@@ -47,12 +47,12 @@ enum {
 
 struct Stepper
 {
-    ListNode node;      // the sequencer's list
+    ListNode node; // the sequencer's list
     int32_t priority;
-    SeqSys* sequencer;  // null while detached
+    SeqSys* sequencer; // null while detached
     void* user;
-    int32_t state;      // STEPPER_*
-    MTThread* thread;   // while threaded
+    int32_t state;    // STEPPER_*
+    MTThread* thread; // while threaded
     StepperFn start;
     StepperFn step;
     MTThreadFn threadFn; // a stepper with one runs threaded

@@ -25,14 +25,14 @@
 // The working record of one load or save.
 typedef struct TargaState
 {
-    ReadStream* in;     // the file being read, or null
-    WriteStream* out;   // the file being written, or null
-    int format;         // pixel format: 1, 3 or 4
+    ReadStream* in;   // the file being read, or null
+    WriteStream* out; // the file being written, or null
+    int format;       // pixel format: 1, 3 or 4
     int width;
     int height;
-    int colours;        // always 0: never an indexed image
-    uint8_t imageType;  // 2, 3, 10 or 11
-    int bottomUp;       // 1 when the file stores its bottom line first
+    int colours;       // always 0: never an indexed image
+    uint8_t imageType; // 2, 3, 10 or 11
+    int bottomUp;      // 1 when the file stores its bottom line first
 } TargaState;
 
 SOLLUM_EXTERN_C_BEGIN

@@ -29,20 +29,20 @@
 
 typedef struct USubCell
 {
-    uint32_t count;  // element indices in the run
-    uint32_t* run;   // ascending element indices; null when count is 0
+    uint32_t count; // element indices in the run
+    uint32_t* run;  // ascending element indices; null when count is 0
 } USubCell;
 
 typedef struct USub
 {
     struct USubThreads* threads; // each querying thread's state
-    PrimObj bounds;     // a cube around the grid's box, for ray queries
-    SSubObj** elements; // the caller's array
-    USubCell* cells;    // cell (x, y, z) at x + nx (y + ny z)
-    uint32_t* refs;     // every cell's run, one after the other
-    size_t refCount;    // references + 1
-    int32_t count;      // elements
-    int32_t res[3];     // nx, ny, nz
+    PrimObj bounds;              // a cube around the grid's box, for ray queries
+    SSubObj** elements;          // the caller's array
+    USubCell* cells;             // cell (x, y, z) at x + nx (y + ny z)
+    uint32_t* refs;              // every cell's run, one after the other
+    size_t refCount;             // references + 1
+    int32_t count;               // elements
+    int32_t res[3];              // nx, ny, nz
     double min[3];
     double max[3];
     double scale[3];
@@ -69,10 +69,11 @@ SOLLUM_API USubCell* USubVoxelToIndex(USub* grid, const int* voxel);
 SOLLUM_API SSubObj** USubIntersect(USub* grid, const double* origin, const double* direction);
 // Calls fn at each voxel of the ray's walk in order; the first non-zero
 // answer, else 0 (also for a miss).
-SOLLUM_API int USubRayScanVoxels(USub* grid, const double* origin, const double* direction, USubVoxelFn fn, void* a,
-                                 void* b);
+SOLLUM_API int USubRayScanVoxels(USub* grid, const double* origin, const double* direction, USubVoxelFn fn,
+                                 void* a, void* b);
 // Calls fn at each voxel of the box inside the grid, x outermost, then y,
 // then z; the first non-zero answer, else 0.
-SOLLUM_API int USubBoxScanVoxels(USub* grid, const double* min, const double* max, USubVoxelFn fn, void* a, void* b);
+SOLLUM_API int USubBoxScanVoxels(USub* grid, const double* min, const double* max, USubVoxelFn fn, void* a,
+                                 void* b);
 
 SOLLUM_EXTERN_C_END

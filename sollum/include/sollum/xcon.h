@@ -43,31 +43,31 @@ typedef void (*XConItemFn)(void* user, void* item);
 
 struct XConKind
 {
-    ListNode node;              // the global list of kinds
-    uint32_t code;              // four-character code
+    ListNode node; // the global list of kinds
+    uint32_t code; // four-character code
     XConEnumerateFn enumerate;
-    void* third;                // third creation argument, kept for the owner
+    void* third; // third creation argument, kept for the owner
     ListHeader groups;
-    LMap* groupMap;             // group key -> XConGroup
-    void* lock;                 // critical section: groups, slots, value arrays
-    XtraSlot** rootSlots;       // slots present on every group, in index order
+    LMap* groupMap;       // group key -> XConGroup
+    void* lock;           // critical section: groups, slots, value arrays
+    XtraSlot** rootSlots; // slots present on every group, in index order
     int32_t rootCount;
     int32_t rootInUse;
-    int32_t maxGroupSlots;      // largest group-slot count any group has had
-    XtraSlot* current;          // the slot being allocated or cleared
+    int32_t maxGroupSlots; // largest group-slot count any group has had
+    XtraSlot* current;     // the slot being allocated or cleared
 };
 
 struct XConGroup
 {
-    ListNode node;              // the kind's list of groups
+    ListNode node; // the kind's list of groups
     XConKind* kind;
     void* key;
-    XtraSlot** slots;           // the group's own slots, in index order
+    XtraSlot** slots; // the group's own slots, in index order
     int32_t slotCount;
     int32_t slotsInUse;
-    BZZone* zone;               // one value array per block; null while the kind has no slots
-    BZZone* newZone;            // used while the layout changes
-    int32_t preallocCount;      // used while the layout changes
+    BZZone* zone;          // one value array per block; null while the kind has no slots
+    BZZone* newZone;       // used while the layout changes
+    int32_t preallocCount; // used while the layout changes
 };
 
 #define XCON_DOCKET_PAGE 64
@@ -82,10 +82,10 @@ typedef struct XConDocketPage
 
 struct XConDocket
 {
-    ListNode node;              // the global list of dockets
+    ListNode node; // the global list of dockets
     XConGroup* group;
-    ListHeader add;             // pending additions: {item, value array}
-    ListHeader remove;          // pending removals: {item, null}
+    ListHeader add;    // pending additions: {item, value array}
+    ListHeader remove; // pending removals: {item, null}
 };
 
 SOLLUM_EXTERN_C_BEGIN

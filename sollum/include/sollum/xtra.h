@@ -23,11 +23,11 @@ typedef void (*XtraFreeFn)(void* value, void* user);
 struct XtraSlot
 {
     XConKind* kind;
-    XConGroup* group;   // null for a root slot (present on every group)
-    int32_t index;      // position in the items' value arrays
+    XConGroup* group; // null for a root slot (present on every group)
+    int32_t index;    // position in the items' value arrays
     int32_t inUse;
-    BZZone* zone;       // blocks of the slot's value size; null for a plain slot
-    void* semaphore;    // set by XtraThreadSafety
+    BZZone* zone;    // blocks of the slot's value size; null for a plain slot
+    void* semaphore; // set by XtraThreadSafety
     XtraFreeFn free;
     void* user;
 };

@@ -13,12 +13,12 @@
 // free slots are kept in front, full blocks at the back.
 typedef struct BZZone
 {
-    uint32_t objectSize;    // requested size, at least 4
+    uint32_t objectSize; // requested size, at least 4
     ListHeader blocks;
-    void* semaphore;        // set for a zone shared between threads
+    void* semaphore; // set for a zone shared between threads
     uint32_t slotsPerBlock;
     int32_t blockCount;
-    uint32_t slotSize;      // bytes per slot: the owner word and the object, 8-aligned
+    uint32_t slotSize; // bytes per slot: the owner word and the object, 8-aligned
 } BZZone;
 
 // A free-list cache of records of one size, on top of its own zone.
@@ -27,7 +27,7 @@ typedef struct LeCache
     ListHeader freeRecords; // records given back, linked through their first two words
     BZZone* zone;
     uint32_t recordSize;
-    int32_t count;          // records ever taken from the zone
+    int32_t count; // records ever taken from the zone
 } LeCache;
 
 // A grow-only pool: bump allocation through chunks, freed all at once.

@@ -12,11 +12,13 @@
 #define GUEST_API __attribute__((visibility("default")))
 
 /* 585FC88F-DF38-58F6-A645-5F2292AD075A */
-static const ZtGUID kGuidService = {0x585FC88Fu, 0xDF38, 0x58F6, {0xA6, 0x45, 0x5F, 0x22, 0x92, 0xAD, 0x07, 0x5A}};
+static const ZtGUID kGuidService = {
+    0x585FC88Fu, 0xDF38, 0x58F6, {0xA6, 0x45, 0x5F, 0x22, 0x92, 0xAD, 0x07, 0x5A}};
 static const ZtGUID kNobody = {0x0BAD0BADu, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 
 /* 27C6514D-4F79-597e-8839-17139C11169D */
-static const ZtGUID kValueService = {0x27C6514Du, 0x4F79, 0x597E, {0x88, 0x39, 0x17, 0x13, 0x9C, 0x11, 0x16, 0x9D}};
+static const ZtGUID kValueService = {
+    0x27C6514Du, 0x4F79, 0x597E, {0x88, 0x39, 0x17, 0x13, 0x9C, 0x11, 0x16, 0x9D}};
 
 typedef const ZtGUID* (*LookupSlot)(void*, const char*);
 typedef const char* (*NameSlot)(void*, const ZtGUID*);
@@ -84,7 +86,8 @@ GUEST_API int GuestUseValue(void* global, const char* typeName, const char* text
 }
 
 /* 93BAD22B-2543-5993-9BF6-F131671E6881 */
-static const ZtGUID kLogService = {0x93BAD22Bu, 0x2543, 0x5993, {0x9B, 0xF6, 0xF1, 0x31, 0x67, 0x1E, 0x68, 0x81}};
+static const ZtGUID kLogService = {
+    0x93BAD22Bu, 0x2543, 0x5993, {0x9B, 0xF6, 0xF1, 0x31, 0x67, 0x1E, 0x68, 0x81}};
 
 GUEST_API int GuestUseLog(void* global, const char* subsystem, const char* text, GuestLogAnswers* out)
 {

@@ -46,15 +46,15 @@ typedef int (*GuestUseValueFn)(void* global, const char* typeName, const char* t
 /* What the guest reports of its use of the log service. */
 typedef struct GuestLogAnswers
 {
-    ZTresult lookup;     /* logservice slot 6 for the subsystem named */
-    const char* name;    /* IZtLog slot 14 */
-    ZTresult made;       /* logservice slot 13 */
-    ZTresult added;      /* IZtLog slot 3 */
-    ZTresult child;      /* IZtLogEntry slot 3, a second made entry */
-    int32_t count;       /* IZtLog slot 6 after the add */
-    int32_t klass;       /* IZtLogEntry slot 8 */
-    ZTresult missing;    /* logservice slot 6 for a name nobody registered */
-    ZTresult enabled;    /* logservice slot 19 for "io-status" */
+    ZTresult lookup;  /* logservice slot 6 for the subsystem named */
+    const char* name; /* IZtLog slot 14 */
+    ZTresult made;    /* logservice slot 13 */
+    ZTresult added;   /* IZtLog slot 3 */
+    ZTresult child;   /* IZtLogEntry slot 3, a second made entry */
+    int32_t count;    /* IZtLog slot 6 after the add */
+    int32_t klass;    /* IZtLogEntry slot 8 */
+    ZTresult missing; /* logservice slot 6 for a name nobody registered */
+    ZTresult enabled; /* logservice slot 19 for "io-status" */
 } GuestLogAnswers;
 
 typedef int (*GuestUseLogFn)(void* global, const char* subsystem, const char* text, GuestLogAnswers* out);

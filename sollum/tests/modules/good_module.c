@@ -27,7 +27,8 @@ static const ZtGUID kModule = {0xED75E8DFu, 0xF0DF, 0x5FC7, {0x9F, 0x98, 0x11, 0
 /* 26DB077E-8533-5539-815C-0F682F54C51D */
 static const ZtGUID kTags = {0x26DB077Eu, 0x8533, 0x5539, {0x81, 0x5C, 0x0F, 0x68, 0x2F, 0x54, 0xC5, 0x1D}};
 /* 5569320D-0BC0-5722-8EA3-79327129B72B */
-static const ZtGUID kContext = {0x5569320Du, 0x0BC0, 0x5722, {0x8E, 0xA3, 0x79, 0x32, 0x71, 0x29, 0xB7, 0x2B}};
+static const ZtGUID kContext = {
+    0x5569320Du, 0x0BC0, 0x5722, {0x8E, 0xA3, 0x79, 0x32, 0x71, 0x29, 0xB7, 0x2B}};
 /* F1BA23FB-D9A5-569E-917A-48478D5E44CB */
 static const ZtGUID kLoader = {0xF1BA23FBu, 0xD9A5, 0x569E, {0x91, 0x7A, 0x48, 0x47, 0x8D, 0x5E, 0x44, 0xCB}};
 /* C1FD898A-C167-52B5-A373-A630A2F6377B */
@@ -211,8 +212,8 @@ static ZTresult Loader_Cleanup(void* self, ZtLoadRequest* request)
     return ZTe_OK;
 }
 
-static IZtLoaderTable s_loader = {Obj_Query, Obj_AddRef, Obj_Release, Loader_Recognize, Loader_LoadObject, NULL,
-                                  Loader_Cleanup};
+static IZtLoaderTable s_loader = {Obj_Query,         Obj_AddRef, Obj_Release,   Loader_Recognize,
+                                  Loader_LoadObject, NULL,       Loader_Cleanup};
 
 /* ---- saver ---- */
 
