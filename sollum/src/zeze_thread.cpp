@@ -189,8 +189,12 @@ void Wait(ZezeThread* t)
     DropHandle(t);
 }
 
+std::atomic<int> s_processorOverride{0};
+
 int ProcessorCount()
 {
+    if (const int forced = s_processorOverride.load(std::memory_order_relaxed); forced > 0)
+        return forced;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -488,6 +492,11 @@ uint32_t ZEZE_MSCount(void)
 uint32_t ZEZE_ThreadStopGrace(uint32_t milliseconds)
 {
     return s_stopGraceMs.exchange(milliseconds);
+}
+
+int ZEZE_ProcessorCountOverride(int count)
+{
+    return s_processorOverride.exchange(count > 0 ? count : 0);
 }
 
 void ZEZE_MSCountOffset(uint32_t offset)

@@ -223,6 +223,20 @@ TEST(Zeze, ProcessorCountFollowsTheAffinityMask)
     EXPECT_EQ(pinned, 1);
 }
 
+TEST(Zeze, ProcessorCountOverrideReachesEveryReader)
+{
+    const int machine = MTSysNumProcessors();
+    for (int forced : {1, 2, 4}) {
+        ZEZE_ProcessorCountOverride(forced);
+        EXPECT_EQ(MTSysNumProcessors(), forced);
+        EXPECT_EQ(OPALmt_ThreadOp(nullptr, OPALMT_PROCESSORS), forced);
+    }
+    EXPECT_EQ(ZEZE_ProcessorCountOverride(0), 4);
+    EXPECT_EQ(MTSysNumProcessors(), machine);
+    ZEZE_ProcessorCountOverride(-3); // below 1 means no override
+    EXPECT_EQ(MTSysNumProcessors(), machine);
+}
+
 TEST(Zeze, ClockSlotsWrapAsUnsigned)
 {
     ZEZE_MSCountOffset(0);

@@ -86,6 +86,10 @@ SOLLUM_API void MSSleep(uint32_t milliseconds);
 SOLLUM_API uint32_t ZEZE_MSCount(void);
 // Test hook: an offset added to the millisecond count.
 SOLLUM_API void ZEZE_MSCountOffset(uint32_t offset);
+// Test hook: the processor count every reader of it sees (MTSysNumProcessors,
+// worker pools, the thread service) when above 0; 0 goes back to the machine's
+// own count. Answers the override it replaced.
+SOLLUM_API int ZEZE_ProcessorCountOverride(int count);
 
 // The sound operation: does nothing and answers 0.
 SOLLUM_API int ZEZE_Sound(int command, const void* data);
