@@ -22,7 +22,7 @@
 #include <ztcom.h>
 
 #include "log_internal.h"
-#include "plug_internal.h"
+#include "host_internal.h"
 
 namespace {
 
