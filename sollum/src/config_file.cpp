@@ -1,6 +1,8 @@
 // config_file.cpp -- configuration files: finding and resolving sources,
 // imports and folder scans, kits, platform conditions, and the XML reader
 // and writer of one source.
+//
+// Sections: kits; reading; writing; platform tags; sources.
 #include <ctype.h>
 #include <stddef.h>
 #include <stdio.h>

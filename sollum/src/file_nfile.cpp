@@ -1,6 +1,9 @@
 // file_nfile.cpp -- the file service: path aliases and their clients,
 // search paths, storable references, locating files through the alternate
 // function, and the "fileservice" interface of the object "global".
+//
+// Sections: the "fileservice" interface; module; aliases; search paths;
+// references; locating.
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>

@@ -1,4 +1,7 @@
 // geom_prim.cpp -- primitive shapes and ray intersection.
+//
+// Sections: intersections by shape; primitive records; containment and
+// intersection.
 #include <sollum/ckpt.h>
 #include <sollum/geomprim.h>
 #include <sollum/heap.h>
@@ -11,6 +14,8 @@
 #include "geom_internal.h"
 
 using geom::Dot;
+
+// --- Intersections by shape --------------------------------------------------
 
 namespace {
 
@@ -359,6 +364,8 @@ bool DistanceBefore(const PrimHit& a, const PrimHit& b)
 
 } // namespace
 
+// --- Primitive records -------------------------------------------------------
+
 PrimObj* PrimObjCreate(int type, void* data)
 {
     return CkptInner<PrimObj*>(nullptr, [&] {
@@ -536,6 +543,8 @@ void PCylinderSize(const PrimObj* prim, double* radius, double* height)
     *radius = prim->size[0];
     *height = prim->upper;
 }
+
+// --- Containment and intersection --------------------------------------------
 
 int InsidePrimObj(const PrimObj* prim, const double* p)
 {

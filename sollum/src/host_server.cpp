@@ -1,6 +1,8 @@
 // host_server.cpp -- the server registry of the plug-in host: classes,
 // servers and their tags, lookups and scans, instance creation under the
 // host lock, and the announcements on the host port.
+//
+// Sections: internal; exported.
 #include <string.h>
 
 #include <sollum/ckpt.h>

@@ -2,6 +2,8 @@
 // objects standing for servers, the "hostservice" interface of "global", the
 // script query object "hostservice.sq", and the value types "+name" made by
 // servers of class "value".
+//
+// Sections: factory objects; script query; hostservice; external value types.
 #include <string.h>
 #include <strings.h>
 

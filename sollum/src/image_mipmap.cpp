@@ -1,5 +1,8 @@
 // image_mipmap.cpp -- MIP maps: the shared registry, level building and the
 // samplers.
+//
+// Sections: texel readers; wrapping; samplers; building levels; creating and
+// freeing; registry; the interface.
 #include <atomic>
 #include <math.h>
 #include <new>

@@ -1,5 +1,8 @@
 // Notification ports: listeners, delivery, the asynchronous event queue, the
 // global and public port lists and the object-model faces.
+//
+// Sections: object-model faces; start and stop; anonymous ports; all ports;
+// global ports; public ports.
 #include <sollum/port.h>
 
 #include <string.h>

@@ -1,6 +1,8 @@
 // Block streams, XML form: blocks are elements, attribute blocks are
 // attributes, values and strings are the elements' text. The reader is a small
 // streaming parser over a 1024-byte window of the stream.
+//
+// Sections: writer; reader input; reader tags; shared with the text form.
 #include "strm_internal.h"
 
 #include <string.h>

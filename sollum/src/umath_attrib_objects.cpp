@@ -3,6 +3,8 @@
 // value array over values of one type) and "attr.wrap" (a value object that
 // stands for one attribute of another object, pulling it before reading and
 // pushing it after changing).
+//
+// Sections: "dynattributes"; "ordvaluearray"; "attr.wrap"; internal; exported.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

@@ -2,6 +2,9 @@
 // and "filepath", the vectors "float3", "distance3", "percent3", "angle3"
 // and "color", the matrices "matrix3" and "matrix4", and the vector and
 // matrix objects that expose them (IZtValueArray, IZtMatrix).
+//
+// Sections: texts; vectors; IZtValueArray on "vector.ro" and "vector.rw";
+// matrices; IZtMatrix.
 #include <stdio.h>
 #include <string.h>
 
