@@ -1,6 +1,6 @@
 // util_debug.cpp -- debug output, the cycle profiler and the fatal stop.
 #include <sollum/debug.h>
-#include <sollum/mt.h>
+#include <sollum/zeze.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -257,7 +257,7 @@ void DBtimer(DBTimerRecord* timer, int flags, const char* format, ...)
     if (!DBtest("time"))
         return;
     std::lock_guard<std::recursive_mutex> guard(s_outputLock);
-    const uint32_t now = MSRuntime();
+    const uint32_t now = ZEZE_MSTime(2, 0); // the run-time clock (MSRuntime)
 
     if (timer && (flags & (DBTIMER_START | DBTIMER_STOP | DBTIMER_PAUSE))) {
         if (flags & DBTIMER_START) {
