@@ -338,6 +338,24 @@ void DBfail(const char* source, int line, const char* text1, const char* text2)
               text2 ? text2 : "");
 }
 
+void DBcheckFailed(const char* file, int line, const char* condition, const char* text)
+{
+    const char* slash = file ? strrchr(file, '/') : nullptr;
+    const char* source = slash ? slash + 1 : file;
+    DBfail(source, line, condition, text);
+    if (DBlevel() < 1)
+        fprintf(stderr, "#[fail] <%s>:%d %s %s\n", source ? source : "", line, condition ? condition : "",
+                text ? text : "");
+    fflush(stdout);
+    fflush(stderr);
+    abort();
+}
+
+int DBonMainThread(void)
+{
+    return ZezeMainThreadState() != 0;
+}
+
 void panic(const char* text)
 {
     static std::atomic<int> s_panicked{0};

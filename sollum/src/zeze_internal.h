@@ -21,6 +21,10 @@ void DBCrashWrite(const char* text);
 // the records its owner has freed since.
 bool ZezeWhileAttached(void (*fn)(void*), void* context);
 
+// 1 on the main thread (the first thread that opened a checkpoint stack), 0
+// on another thread, -1 while there is no main thread yet.
+int ZezeMainThreadState();
+
 // Sets the function that every platform thread runs with the argument of its
 // record (the thread layer's ExecuteThread, installed when the library loads).
 void ZezeSetThreadEntry(void (*entry)(void* argument));

@@ -539,3 +539,11 @@ int ZEZE_Sound(int command, const void* data)
 }
 
 } // extern "C"
+
+int ZezeMainThreadState()
+{
+    const pid_t main = s_mainThread.load();
+    if (main == 0)
+        return -1;
+    return main == static_cast<pid_t>(CurrentThreadId()) ? 1 : 0;
+}
