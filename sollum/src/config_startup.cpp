@@ -28,8 +28,7 @@ ZtModuleCount s_module;
 
 void FreeParm(ConfigParm* parm)
 {
-    while (!ListIsEmpty(&parm->children)) {
-        auto* c = reinterpret_cast<ConfigParm*>(parm->children.head);
+    while (ConfigParm* c = ListFirst<ConfigParm>(&parm->children)) {
         Remove(&c->link);
         FreeParm(c);
     }
@@ -111,15 +110,13 @@ static void ShutdownState()
         g_conf.stack[i] = ConfigLevel{};
     }
     g_conf.level = -1;
-    while (!ListIsEmpty(&g_conf.sources))
-        ConfSourceFree(reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(g_conf.sources.head)
-                                                       - offsetof(ConfigSource, link)));
+    while (ConfigSource* source = ListFirst<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources))
+        ConfSourceFree(source);
     OrdFree(&g_conf.syncs);
     OrdFree(&g_conf.waiters);
     ConfKitsFree();
     OrdFree(&g_conf.partial);
-    while (!ListIsEmpty(&g_conf.parms)) {
-        auto* p = reinterpret_cast<ConfigParm*>(g_conf.parms.head);
+    while (ConfigParm* p = ListFirst<ConfigParm>(&g_conf.parms)) {
         Remove(&p->link);
         FreeParm(p);
     }

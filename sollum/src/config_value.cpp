@@ -86,7 +86,7 @@ int ConfigListCount(ConfigValue* parent, ConfigParm* parm)
         ConfigValue* p = ConfResolveParent(parent);
         int n = 0;
         if (p)
-            for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = NextValue(v))
+            for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = ListNext(v))
                 ++n;
         return n;
     });
@@ -100,7 +100,7 @@ ConfigValue* ConfigListByIndex(ConfigValue* parent, ConfigParm* parm, int index)
         ConfigValue* p = ConfResolveParent(parent);
         if (!p)
             return nullptr;
-        for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = NextValue(v))
+        for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = ListNext(v))
             if (index-- == 0)
                 return v;
         return nullptr;
@@ -146,7 +146,7 @@ int ConfigListMove(ConfigValue* value, ConfigValue* after)
         return 1;
     ConfigValue* before = nullptr; // move before this one when after is null
     if (!after) {
-        for (ConfigValue* p = PrevValue(value); p && Movable(p); p = PrevValue(p))
+        for (ConfigValue* p = ListPrev(value); p && Movable(p); p = ListPrev(p))
             before = p;
         if (!before)
             return 1;
@@ -168,13 +168,13 @@ static const char* KeyText(ConfigParm* parm, va_list* args)
     return ConfFormat(parm, 0, 1, args);
 }
 
-ConfigValue* ConfigFindHash(ConfigValue* parent, ConfigParm* parm, ...)
+// The hash look-ups' shared part: the key text from the arguments and the
+// resolved parent of a hash parm (a parm of another kind is logged), handed
+// to `use`; null when there is none.
+template <class Use>
+ConfigValue* WithHashKey(ConfigValue* parent, ConfigParm* parm, va_list* args, Use&& use)
 {
-    if (!parm)
-        return nullptr;
-    va_list args;
-    va_start(args, parm);
-    ConfigValue* r = CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
+    return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
         ConfigValue* p = ConfResolveParent(parent);
         if (!p)
             return nullptr;
@@ -182,7 +182,18 @@ ConfigValue* ConfigFindHash(ConfigValue* parent, ConfigParm* parm, ...)
             ConfLogKind(CONFIG_HASH, parm);
             return nullptr;
         }
-        return ConfFindKey(ConfListFind(p, parm), KeyText(parm, &args));
+        return use(p, KeyText(parm, args));
+    });
+}
+
+ConfigValue* ConfigFindHash(ConfigValue* parent, ConfigParm* parm, ...)
+{
+    if (!parm)
+        return nullptr;
+    va_list args;
+    va_start(args, parm);
+    ConfigValue* r = WithHashKey(parent, parm, &args, [&](ConfigValue* p, const char* key) {
+        return ConfFindKey(ConfListFind(p, parm), key);
     });
     va_end(args);
     return r;
@@ -195,16 +206,8 @@ ConfigValue* ConfigAddHash(ConfigValue* parent, ConfigParm* parm, ...)
         return nullptr;
     va_list args;
     va_start(args, parm);
-    ConfigValue* r = CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
-        ConfigValue* p = ConfResolveParent(parent);
-        if (!p)
-            return nullptr;
-        if (parm->kind != CONFIG_HASH) {
-            ConfLogKind(CONFIG_HASH, parm);
-            return nullptr;
-        }
-        return ConfHashAdd(p, parm, KeyText(parm, &args));
-    });
+    ConfigValue* r = WithHashKey(parent, parm, &args,
+                                 [&](ConfigValue* p, const char* key) { return ConfHashAdd(p, parm, key); });
     va_end(args);
     return r;
 }
@@ -221,7 +224,7 @@ int ConfigHashCount(ConfigValue* parent, ConfigParm* parm)
         ConfigValue* p = ConfResolveParent(parent);
         int n = 0;
         if (p)
-            for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = NextValue(v))
+            for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = ListNext(v))
                 ++n;
         return n;
     });
@@ -353,8 +356,7 @@ const char* ConfigValueFilepath(ConfigValue* value)
     ConfigValue* v = value->origin ? value->origin : value;
     while (v->owner)
         v = v->owner->value;
-    for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-        auto* s = reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
+    for (ConfigSource* s : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources)) {
         if (&s->root == v)
             return s->path;
     }
@@ -392,7 +394,7 @@ int ConfigClear(ConfigValue* parent, ConfigParm* parm)
         if (!p)
             return 0;
         ConfigValueList* list = ConfListFind(p, parm);
-        for (ConfigValue* v = FirstValue(list); v; v = NextValue(v))
+        for (ConfigValue* v = FirstValue(list); v; v = ListNext(v))
             if (!Removable(v))
                 return 0;
         while (ConfigValue* v = FirstValue(list))
@@ -410,8 +412,7 @@ int ConfigMakeEmpty(ConfigValue* value)
             return 0;
         int r = 1;
         ListHeader* parms = ParmList(ConfParmOf(v));
-        for (ListNode* n = parms->head; n->succ; n = n->succ) {
-            auto* p = reinterpret_cast<ConfigParm*>(n);
+        for (ConfigParm* p : ListItems<ConfigParm>(parms)) {
             if (p->flags & PARM_DECLARED)
                 r = ConfigClear(v, p);
         }

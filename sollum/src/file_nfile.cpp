@@ -87,8 +87,7 @@ int EachAlias(int belowPriority, int aliasableOnly, Fn&& fn)
     auto thunk = [](void* data, const char* name, const char* folder) -> int {
         return (*static_cast<Fn*>(data))(name, folder);
     };
-    for (ListNode* n = Clients()->head; n->succ; n = n->succ) {
-        auto* c = reinterpret_cast<AliasClient*>(n);
+    for (AliasClient* c : ListItems<AliasClient>(Clients())) {
         if (c->node.priority >= belowPriority)
             break;
         if (int r = c->resolver(thunk, &fn, aliasableOnly))

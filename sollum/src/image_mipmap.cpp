@@ -582,8 +582,7 @@ void MipImagesListener(void*, void*, uint32_t code, void* data)
     if (!image)
         return;
     MTSemaphoreWait(s_registryLock);
-    for (ListNode* n = s_registry.head; n->succ; n = n->succ) {
-        auto* m = reinterpret_cast<MIPmap*>(n);
+    for (MIPmap* m : ListItems<MIPmap>(&s_registry)) {
         if (!SameObject(m->image, image))
             continue;
         MTSemaphoreWait(m->buildLock);
@@ -602,8 +601,7 @@ MIPmap* MIPmapCreate(void* image, int wrapU, int wrapV, int filter, float blur, 
     if (!image)
         return nullptr;
     MTSemaphoreWait(s_registryLock);
-    for (ListNode* n = s_registry.head; n->succ; n = n->succ) {
-        auto* m = reinterpret_cast<MIPmap*>(n);
+    for (MIPmap* m : ListItems<MIPmap>(&s_registry)) {
         if (SameObject(m->image, image) && m->wrapU == wrapU && m->wrapV == wrapV && m->filter == filter
             && m->blur == blur && m->minSpot == minimumSpot) {
             ++m->refs;

@@ -158,8 +158,8 @@ void VirtualRevert(UndoVirtual* v)
 
 void RevertAllVirtual()
 {
-    while (!ListIsEmpty(&s_virtual))
-        VirtualRevert(reinterpret_cast<UndoVirtual*>(s_virtual.head));
+    while (UndoVirtual* v = ListFirst<UndoVirtual>(&s_virtual))
+        VirtualRevert(v);
 }
 
 // --- Entries ------------------------------------------------------------------------
@@ -450,8 +450,7 @@ void DestroyPort()
 
 void DropEverything()
 {
-    while (!ListIsEmpty(&s_virtual)) {
-        auto* v = reinterpret_cast<UndoVirtual*>(s_virtual.head);
+    while (UndoVirtual* v = ListFirst<UndoVirtual>(&s_virtual)) {
         VirtualUnlink(v);
         VirtualRelease(v);
     }
@@ -925,8 +924,7 @@ void* UndoVirtualGetData(UndoVirtual* entry)
 
 UndoVirtual* UndoVirtualActive(void* owner, void* key)
 {
-    for (ListNode* n = s_virtual.head; n->succ; n = n->succ) {
-        auto* v = reinterpret_cast<UndoVirtual*>(n);
+    for (UndoVirtual* v : ListItems<UndoVirtual>(&s_virtual)) {
         if (v->owner == owner && (!key || v->key == key))
             return v;
     }
@@ -955,17 +953,13 @@ bool VirtualRevertBefore(UndoVirtual* entry)
         RevertAllVirtual();
         return false;
     }
-    ListNode* n = s_virtual.head;
-    while (n->succ) {
-        ListNode* next = n->succ;
-        auto* v = reinterpret_cast<UndoVirtual*>(n);
+    for (UndoVirtual* v : ListItems<UndoVirtual>(&s_virtual)) {
         if (v == entry) {
             VirtualUnlink(v);
             return true;
         }
         if (v->owner != entry->owner)
             VirtualRevert(v);
-        n = next;
     }
     return false;
 }

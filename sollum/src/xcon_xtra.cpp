@@ -72,8 +72,8 @@ void ForScope(XConKind* kind, XConGroup* group, Fn&& fn)
         fn(group);
         return;
     }
-    for (ListNode* n = kind->groups.head; n->succ; n = n->succ)
-        fn(reinterpret_cast<XConGroup*>(n));
+    for (XConGroup* g : ListItems<XConGroup>(&kind->groups))
+        fn(g);
 }
 
 // Adds a slot record to the target (the group, or the kind's root slots) and
@@ -118,8 +118,7 @@ XtraSlot* AddSlot(XConKind* kind, XConGroup* group)
         record->index = kind->rootCount + group->slotCount - 1;
     } else {
         record->index = kind->rootCount - 1;
-        for (ListNode* n = kind->groups.head; n->succ; n = n->succ) {
-            auto* g = reinterpret_cast<XConGroup*>(n);
+        for (XConGroup* g : ListItems<XConGroup>(&kind->groups)) {
             for (int32_t i = 0; i < g->slotCount; i++)
                 g->slots[i]->index++;
         }
@@ -142,9 +141,9 @@ XConKind* FindKind(uint32_t code)
 {
     XConState& s = XConGlobal();
     std::lock_guard<std::mutex> guard(s.listLock);
-    for (ListNode* n = s.kinds.head; n->succ; n = n->succ)
-        if (reinterpret_cast<XConKind*>(n)->code == code)
-            return reinterpret_cast<XConKind*>(n);
+    for (XConKind* k : ListItems<XConKind>(&s.kinds))
+        if (k->code == code)
+            return k;
     return nullptr;
 }
 
