@@ -267,12 +267,8 @@ void Teardown()
 int CacheStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!ExoTypeStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ExoTypeShutdown);
-        if (!LogStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, LogShutdown);
+        ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+        ZtModuleRequire(LogStartup, LogShutdown);
         NewList(&s_caches);
         s_cs = MTCreateCriticalSectionForSure();
         CkptArm0(0, DestroySection);

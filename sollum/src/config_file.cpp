@@ -14,6 +14,7 @@
 
 #include <sollum/block.h>
 #include <sollum/ckpt.h>
+#include <sollum/module.h>
 #include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
@@ -617,12 +618,8 @@ int ConfigWriteFile(ConfigSource* source)
 
 void ConfFilesStartup()
 {
-    if (!StreamStartup())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, StreamShutdown);
-    if (!NFileStartup())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, NFileShutdown);
+    ZtModuleRequire(StreamStartup, StreamShutdown);
+    ZtModuleRequire(NFileStartup, NFileShutdown);
     NFileAddAliasClient(KitAliases, NFILE_PRIORITY_KIT);
 }
 

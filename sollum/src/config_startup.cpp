@@ -131,12 +131,8 @@ int ConfigStartup(void)
 {
     ZT_ASSERT_MAIN_THREAD();
     return ZtModuleStart(s_module, [] {
-        if (!UndoSysStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, UndoSysShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
+        ZtModuleRequire(UndoSysStartup, UndoSysShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
         ConfFilesStartup();
         char* database = g_conf.database;
         g_conf.database = nullptr;

@@ -78,18 +78,21 @@ ConfigValue* ConfigLookupAtom(ConfigValue* parent, const char* path, int create)
     });
 }
 
+// The number of values of the parm under a value (0 for no value).
+static int ValueCount(ConfigValue* value, ConfigParm* parm)
+{
+    int n = 0;
+    if (value)
+        for (ConfigValue* v = FirstValue(ConfListFind(value, parm)); v; v = ListNext(v))
+            ++n;
+    return n;
+}
+
 int ConfigListCount(ConfigValue* parent, ConfigParm* parm)
 {
     if (!parm)
         return 0;
-    return CkptInner<int>(0, [&] {
-        ConfigValue* p = ConfResolveParent(parent);
-        int n = 0;
-        if (p)
-            for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = ListNext(v))
-                ++n;
-        return n;
-    });
+    return CkptInner<int>(0, [&] { return ValueCount(ConfResolveParent(parent), parm); });
 }
 
 ConfigValue* ConfigListByIndex(ConfigValue* parent, ConfigParm* parm, int index)
@@ -221,12 +224,7 @@ int ConfigHashCount(ConfigValue* parent, ConfigParm* parm)
             ConfLogKind(CONFIG_HASH, parm);
             return 0;
         }
-        ConfigValue* p = ConfResolveParent(parent);
-        int n = 0;
-        if (p)
-            for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = ListNext(v))
-                ++n;
-        return n;
+        return ValueCount(ConfResolveParent(parent), parm);
     });
 }
 

@@ -423,15 +423,9 @@ void AddInterface()
 int NFileStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
-        if (!MTStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, MTShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
+        ZtModuleRequire(MTStartup, MTShutdown);
         CkptArm0(0, Teardown);
         FileTypeSetup();
         FileRefAsyncStart();

@@ -105,29 +105,18 @@ int LoaderFilter(void* data, ServerRecord* server)
 {
     auto* request = static_cast<ZtLoadRequest*>(data);
     const char* list = ServerGetInfoTag(server, "loader.classList");
-    if (!list)
-        return 0;
-    const char* p = list;
-    char word[256];
-    while (*p) {
-        while (*p == ' ')
-            ++p;
-        size_t n = 0;
-        while (p[n] && p[n] != ' ')
-            ++n;
-        if (n == 0)
-            break;
-        if (n < sizeof(word)) {
-            memcpy(word, p, n);
-            word[n] = 0;
-            if (const ZtGUID* klass = GUIDClass(word))
-                for (const ZtGUID* const* w = request->classes; *w; ++w)
-                    if (*w == klass)
-                        return 1;
-        }
-        p += n;
-    }
-    return 0;
+    return HostAnyWord(list,
+                       [&](const std::string& word) {
+                           const ZtGUID* klass = GUIDClass(word.c_str());
+                           if (!klass)
+                               return false;
+                           for (const ZtGUID* const* w = request->classes; *w; ++w)
+                               if (*w == klass)
+                                   return true;
+                           return false;
+                       })
+        ? 1
+        : 0;
 }
 
 // Pops the request and cleans the loader up, also when the callback raises.

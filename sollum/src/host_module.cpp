@@ -210,18 +210,10 @@ void* PlugModuleContext(ModuleRecord* m)
 int HostStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
-        if (!ExoTypeStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ExoTypeShutdown);
-        if (!ConfigStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ConfigShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
+        ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+        ZtModuleRequire(ConfigStartup, ConfigShutdown);
         CkptArm0(0, Teardown);
         g_host.lock = MTCreateCriticalSectionForSure();
         g_host.loaderLock = MTCreateCriticalSectionForSure();

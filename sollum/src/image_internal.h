@@ -42,6 +42,10 @@ struct ImageGuids
 };
 extern ImageGuids g_imageGuids;
 
+// Forgets a direct image's value range: 0 to 1, not accumulated, the whole
+// image to scan (image_access.cpp).
+void ImageRangeReset(DirectImage* image);
+
 // Object types of the family, defined by ImageStartup.
 void ImageDirectDefine(void);
 void ImageIndexDefine(void);

@@ -143,9 +143,7 @@ int MTStartup(void)
         }
         FreelanceReset();
         CkptSetThreadData(&s_main);
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
         MTServiceStart();
     });
 }

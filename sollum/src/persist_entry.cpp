@@ -539,9 +539,7 @@ int PersistStartup(void)
     return ZtModuleStart(s_module, [] {
         // The host starts the object model, ports, value types and the
         // configuration that persistent entries live in.
-        if (!HostStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, HostShutdown);
+        ZtModuleRequire(HostStartup, HostShutdown);
         NewList(&s.roots);
         s.depth = -1;
         s.service = GUIDLookup(ZT_GUID_PERSISTSERVICE);

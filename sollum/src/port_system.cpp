@@ -310,9 +310,7 @@ int PortsStartup(void)
 {
     ZT_ASSERT_MAIN_THREAD();
     const int ok = ZtModuleStart(s_ports, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
         NewList(&s_global);
         NewList(&s_public);
         NewList(&s_queue);

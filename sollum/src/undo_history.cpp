@@ -559,12 +559,8 @@ int UndoSysStartup(void)
 {
     ZT_ASSERT_MAIN_THREAD();
     const int ok = ZtModuleStart(s_undo, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
         ResetState();
         s_port = GlobalPortAcquire("undoglobal", &s_history, &s_portKey, nullptr);
         CkptArm0(0, DestroyPort);
