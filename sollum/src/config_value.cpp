@@ -30,19 +30,30 @@ void ConfLogKind(int kind, ConfigParm* parm)
 
 // --- Values --------------------------------------------------------------------------------
 
+// The value functions' shared part: the resolved parent of a parm of the
+// expected kind (a parm of another kind is logged), handed to `use`; null
+// when there is none.
+template <class Use>
+ConfigValue* WithParent(ConfigValue* parent, ConfigParm* parm, int kind, Use&& use)
+{
+    return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
+        ConfigValue* p = ConfResolveParent(parent);
+        if (!p)
+            return nullptr;
+        if (parm->kind != kind) {
+            ConfLogKind(kind, parm);
+            return nullptr;
+        }
+        return use(p);
+    });
+}
+
 ConfigValue* ConfigFindAtom(ConfigValue* parent, ConfigParm* parm, int create)
 {
     ZT_ASSERT(!create || DBonMainThread(), "configuration values are made on the main thread");
     if (!parm)
         return nullptr;
-    return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
-        ConfigValue* p = ConfResolveParent(parent);
-        if (!p)
-            return nullptr;
-        if (parm->kind != CONFIG_ATOM) {
-            ConfLogKind(CONFIG_ATOM, parm);
-            return nullptr;
-        }
+    return WithParent(parent, parm, CONFIG_ATOM, [&](ConfigValue* p) -> ConfigValue* {
         if (ConfParmOf(p) == parm) {
             if (create && !ConfMakeOwned(p))
                 return nullptr;
@@ -115,14 +126,7 @@ ConfigValue* ConfigListAppend(ConfigValue* parent, ConfigParm* parm)
     ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return nullptr;
-    return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
-        ConfigValue* p = ConfResolveParent(parent);
-        if (!p)
-            return nullptr;
-        if (parm->kind != CONFIG_LIST) {
-            ConfLogKind(CONFIG_LIST, parm);
-            return nullptr;
-        }
+    return WithParent(parent, parm, CONFIG_LIST, [&](ConfigValue* p) -> ConfigValue* {
         ConfigValue* sp = ConfMakeOwned(p);
         if (!sp)
             return nullptr;
@@ -171,32 +175,14 @@ static const char* KeyText(ConfigParm* parm, va_list* args)
     return ConfFormat(parm, 0, 1, args);
 }
 
-// The hash look-ups' shared part: the key text from the arguments and the
-// resolved parent of a hash parm (a parm of another kind is logged), handed
-// to `use`; null when there is none.
-template <class Use>
-ConfigValue* WithHashKey(ConfigValue* parent, ConfigParm* parm, va_list* args, Use&& use)
-{
-    return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
-        ConfigValue* p = ConfResolveParent(parent);
-        if (!p)
-            return nullptr;
-        if (parm->kind != CONFIG_HASH) {
-            ConfLogKind(CONFIG_HASH, parm);
-            return nullptr;
-        }
-        return use(p, KeyText(parm, args));
-    });
-}
-
 ConfigValue* ConfigFindHash(ConfigValue* parent, ConfigParm* parm, ...)
 {
     if (!parm)
         return nullptr;
     va_list args;
     va_start(args, parm);
-    ConfigValue* r = WithHashKey(parent, parm, &args, [&](ConfigValue* p, const char* key) {
-        return ConfFindKey(ConfListFind(p, parm), key);
+    ConfigValue* r = WithParent(parent, parm, CONFIG_HASH, [&](ConfigValue* p) {
+        return ConfFindKey(ConfListFind(p, parm), KeyText(parm, &args));
     });
     va_end(args);
     return r;
@@ -209,8 +195,8 @@ ConfigValue* ConfigAddHash(ConfigValue* parent, ConfigParm* parm, ...)
         return nullptr;
     va_list args;
     va_start(args, parm);
-    ConfigValue* r = WithHashKey(parent, parm, &args,
-                                 [&](ConfigValue* p, const char* key) { return ConfHashAdd(p, parm, key); });
+    ConfigValue* r = WithParent(parent, parm, CONFIG_HASH,
+                                [&](ConfigValue* p) { return ConfHashAdd(p, parm, KeyText(parm, &args)); });
     va_end(args);
     return r;
 }

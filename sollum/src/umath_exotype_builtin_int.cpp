@@ -29,24 +29,7 @@ inline double& D(void* value)
 // A double as the nearest 32-bit integer, held inside the range.
 int32_t RoundToInt(double x)
 {
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return Dnint(x);
-}
-
-int32_t TruncToInt(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
+    return x > -2147483648.0 && x < 2147483647.0 ? Dnint(x) : UmathTruncate(x);
 }
 
 // Sums and products wrap in 32 bits like the stored integer.
@@ -160,7 +143,7 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
         I(value) = Wrap(static_cast<int64_t>(I(value)) * I(arg));
         return 1;
     case EXOOP_SCALE:
-        I(value) = TruncToInt(I(value) * D(arg) + 0.5);
+        I(value) = UmathTruncate(I(value) * D(arg) + 0.5);
         return 1;
     case EXOOP_CLEAR:
         I(value) = 0;
