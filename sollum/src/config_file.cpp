@@ -93,7 +93,7 @@ void SetResolved(ConfigSource* s, const char* path, int type)
 
 // --- Kits -------------------------------------------------------------------------------
 
-int KitAliases(NFileAliasFn callback, void* data, int aliasableOnly)
+int KitAliases(NFileAliasFn callback, void* data, int)
 {
     for (ConfigKit* k : ListItems<ConfigKit>(&g_conf.kits)) {
         if (const int r = callback(data, k->name, k->folder))

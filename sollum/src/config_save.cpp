@@ -206,7 +206,7 @@ const char* ConfigBasisByIndex(int index)
     return static_cast<ConfigSource*>(w->imports.items[index])->path;
 }
 
-int ConfigBasisRemove(int index)
+int ConfigBasisRemove(int)
 {
     ZT_ASSERT_MAIN_THREAD();
     return 0;

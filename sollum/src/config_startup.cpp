@@ -39,7 +39,7 @@ void FreeParm(ConfigParm* parm)
     FreeHeap(parm, sizeof(ConfigParm));
 }
 
-void AppEvent(void* user, void* portData, uint32_t code, void* data)
+void AppEvent(void*, void*, uint32_t code, void*)
 {
     if (code == 5)
         ConfigSave();

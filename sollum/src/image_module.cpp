@@ -65,7 +65,7 @@ void DestroyPortArm()
 }
 
 // The value type "image": one image reference per value.
-void* ImageValueAlloc(ExoType* type)
+void* ImageValueAlloc(ExoType*)
 {
     return StdAlloc(sizeof(void*));
 }

@@ -618,7 +618,7 @@ bool EndsText(const BlockReader* r, int c)
     return c < 0 || (r->state == 2 ? c == '"' : c == '<');
 }
 
-ZTresult XmlReadString(void* self, char* buffer, int32_t size, int32_t flags, int32_t* length) noexcept
+ZTresult XmlReadString(void* self, char* buffer, int32_t size, int32_t, int32_t* length) noexcept
 {
     *length = 0;
     if (buffer && size > 0)
