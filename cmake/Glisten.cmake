@@ -30,8 +30,13 @@ endif()
 
 # Test programs are compiled without optimisation: their code is mostly the
 # expansion of the test macros, which costs far more to optimise than it gains
-# at run time. The libraries they test keep the build's own flags.
+# at run time. Nor is their own code checked for undefined behaviour (a third
+# of their compile time): the libraries they test keep the build's own flags
+# and sanitizers, AddressSanitizer covers the test code too.
 set(GLISTEN_TEST_COMPILE_OPTIONS -O0)
+if(GLISTEN_SANITIZE MATCHES "undefined")
+  list(APPEND GLISTEN_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
 
 # glisten_library(NAME SOURCES... [LINK libs...])
 #   A shared engine library whose public headers live in NAME/include and
