@@ -52,7 +52,10 @@ int Store(ConfigParm* parm, const std::string& key, int32_t value)
     return ImsgGuard(0, [&] {
         ConfigValue* dispositions = Dispositions(1);
         ConfigValue* v = dispositions ? ConfigAddHash(dispositions, parm, key.c_str()) : nullptr;
-        return v && ConfigSet(v, static_cast<int32_t>(value & ~MSG_DISPOSITION_GLOBAL)) ? 1 : 0;
+        // -1 ("use the global disposition") is stored as it is: taking the
+        // bit out of it would store a value that means nothing.
+        const int32_t stored = value == MSG_DISPOSITION_USE_GLOBAL ? value : value & ~MSG_DISPOSITION_GLOBAL;
+        return v && ConfigSet(v, stored) ? 1 : 0;
     });
 }
 

@@ -109,8 +109,14 @@ ConfigParm* FieldParm(int field)
     return field == FILETYPE_PATTERN ? g_imsg.parms.fileTypePattern : g_imsg.parms.fileTypeExtension;
 }
 
+// A question only our source answers: whether the registry still holds it.
+const char kProbeClass[] = "$imsg.probe";
+const char kProbeAnswer[] = "imsg";
+
 const char* FileTypeText(const char* typeClass, const char* name, int field)
 {
+    if (typeClass && strcmp(typeClass, kProbeClass) == 0)
+        return kProbeAnswer;
     if (!g_imsg.running || !name)
         return nullptr;
     return ImsgGuard<const char*>(nullptr, [&]() -> const char* {
@@ -168,13 +174,12 @@ void FreeListArm(void* block, size_t slots)
 
 void ImsgFileTypesInstall()
 {
-    // The registry keeps its sources for the life of the process; the
-    // callbacks answer nothing while the module is stopped.
-    static bool installed = false;
-    if (installed)
+    // The registry keeps its sources until the file service stops (with the
+    // configuration); a restart of this module alone finds its source
+    // there. The callbacks answer nothing while the module is stopped.
+    if (FileTypeLookup(kProbeClass, kProbeClass, FILETYPE_DESCRIPTION) == kProbeAnswer)
         return;
     FileTypeSetAdditional(FileTypeText, FileTypeEnumerate);
-    installed = true;
 }
 
 // --- Data types ----------------------------------------------------------------------

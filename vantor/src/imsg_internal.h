@@ -187,8 +187,8 @@ void ImsgReleaseArm(void* ifc);
 
 // --- Help texts and file types (imsg_help.cpp) -------------------------------
 
-// Registers the file type callbacks with the file type registry, once per
-// process (the registry keeps its sources).
+// Registers the file type callbacks with the file type registry unless it
+// holds them already.
 void ImsgFileTypesInstall();
 
 // Runs body in a frame; a failure (running out of memory) is taken, so that
