@@ -103,8 +103,8 @@ void BM_MsgCompose(benchmark::State& state)
 {
     char buffer[256];
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            MsgCompose(buffer, sizeof buffer, "Saved %1 items to %2 in %3 s", "%d", 42, "/tmp/out.ovs", "%.2f", 1.5));
+        benchmark::DoNotOptimize(MsgCompose(buffer, sizeof buffer, "Saved %1 items to %2 in %3 s", "%d", 42,
+                                            "/tmp/out.ovs", "%.2f", 1.5));
 }
 BENCHMARK(BM_MsgCompose);
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include <vantor/imsg.h>
-#include <vantor/imsgcat.h>
+#include <vantor/imsgcategory.h>
 
 #include <sollum/config.h>
 #include <sollum/heap.h>

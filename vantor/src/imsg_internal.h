@@ -152,7 +152,7 @@ ConfigValue* ImsgAtom(ConfigValue* parent, ConfigParm* parm);
 // The text of an atom parm under a value (interned), or null.
 const char* ImsgAtomText(ConfigValue* parent, ConfigParm* parm);
 
-// --- Message objects and the service (imsg_object.cpp, imsg_service.cpp) -----
+// --- Message objects and the service (imsg_object.cpp, imsg_object_service.cpp) -----
 
 // The packet of a "message.internal" object.
 struct MsgRecord

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include <vantor/imsg.h>
-#include <vantor/imsgobj.h>
+#include <vantor/imsgobject.h>
 
 #include <sollum/config.h>
 #include <sollum/debug.h>

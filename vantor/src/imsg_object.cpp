@@ -7,7 +7,7 @@
 #include <string>
 
 #include <vantor/imsg.h>
-#include <vantor/imsgobj.h>
+#include <vantor/imsgobject.h>
 
 #include <sollum/guid.h>
 #include <sollum/heap.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <vantor/imsgcat.h>
+#include <vantor/imsgcategory.h>
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(CatPath, ComponentsAndPull)
         const char* path;
         int components;
     };
-    const Case cases[] = {{"Modeling/Mesh", 2}, {"Modeling/  ", 1}, {"", 0},   {nullptr, 0},
+    const Case cases[] = {{"Modeling/Mesh", 2}, {"Modeling/  ", 1}, {"", 0},  {nullptr, 0},
                           {"a/b/c", 3},         {"a/ b", 2},        {".", 1}, {"a//b", 3}};
     for (const Case& c : cases)
         EXPECT_EQ(CatPathComponents(c.path), c.components) << (c.path ? c.path : "(null)");
@@ -79,8 +79,8 @@ TEST_F(Categories, TreeFilesEntriesByPath)
     {
         const char* name;
         const char* userName;
-    } entries[] = {{"mesh.edge", "Edge"}, {"mesh.poly", "Poly"},   {"secret", "Secret"}, {"mesh.new", "New"},
-                   {"alpha.go", "Go"},    {"app.top", "Top"},     {"stray", "Stray"},   {"stray2", "Another"}};
+    } entries[] = {{"mesh.edge", "Edge"}, {"mesh.poly", "Poly"}, {"secret", "Secret"}, {"mesh.new", "New"},
+                   {"alpha.go", "Go"},    {"app.top", "Top"},    {"stray", "Stray"},   {"stray2", "Another"}};
     uintptr_t data = 1;
     for (const auto& e : entries)
         ASSERT_EQ(CatTreeAddEntry(root, e.name, e.userName, data++), 1) << e.name;

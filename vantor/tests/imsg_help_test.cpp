@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <vantor/imsghelp.h>
-#include <vantor/imsgobj.h>
+#include <vantor/imsgobject.h>
 
 #include <sollum/guid.h>
 #include <sollum/nfile.h>
@@ -50,17 +50,12 @@ TEST_F(MsgHelp, Dispositions)
         int32_t expect;  // MessageDisposition with the context
     };
     const Case cases[] = {
-        {none, none, none, 0x10000},
-        {0x101, none, 0, 0},
-        {0x201, none, 0x103, 0x103},
-        {0x101, none, -1, 0x10101},
+        {none, none, none, 0x10000}, {0x101, none, 0, 0},
+        {0x201, none, 0x103, 0x103}, {0x101, none, -1, 0x10101},
         {none, 0x104, none, 0x104}, // the context falls back to the plain key
-        {0, none, 0x103, 0x103},
-        {0x101, none, 0x103, 0x10101},
-        {0x101, none, 0x201, 0x201},
-        {0x102, none, 0x5, 0},
-        {0x5, none, 0x6, 0x10005},
-        {-1, none, 0x6, 0x6}, // a stored -1 counts as no global value
+        {0, none, 0x103, 0x103},     {0x101, none, 0x103, 0x10101},
+        {0x101, none, 0x201, 0x201}, {0x102, none, 0x5, 0},
+        {0x5, none, 0x6, 0x10005},   {-1, none, 0x6, 0x6}, // a stored -1 counts as no global value
     };
     int n = 0;
     for (const Case& c : cases) {

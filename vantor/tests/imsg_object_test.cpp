@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <vantor/imsgobj.h>
+#include <vantor/imsgobject.h>
 
 #include <sollum/exotype.h>
 #include <sollum/guid.h>

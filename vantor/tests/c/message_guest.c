@@ -41,7 +41,8 @@ GUEST_API int GuestUseMessages(void* global, void* prepared, GuestMessageAnswers
     memset(out, 0, sizeof(*out));
     if (((ZtQueryFn)ZT_SLOT(global, 0))(global, &kGuidService, (void**)&guids) != ZTe_OK)
         return 0;
-    if (((ZtQueryFn)ZT_SLOT(global, 0))(global, guids->table->Lookup(guids, "messageservice"), (void**)&service)
+    if (((ZtQueryFn)ZT_SLOT(global, 0))(global, guids->table->Lookup(guids, "messageservice"),
+                                        (void**)&service)
         != ZTe_OK) {
         guids->table->Release(guids);
         return 0;

@@ -1,4 +1,4 @@
-// imsg_service.cpp -- the "messageservice" interface of the "global"
+// imsg_object_service.cpp -- the "messageservice" interface of the "global"
 // object and its script query object "messageservice.sq", which answers
 // the attributes "msgfind", "msgsub" and "msgcompose".
 #include <string.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include <vantor/imsg.h>
-#include <vantor/imsgobj.h>
+#include <vantor/imsgobject.h>
 
 #include <sollum/guid.h>
 #include <sollum/heap.h>

@@ -1,4 +1,4 @@
-// imsgobj.h -- message objects: one user-facing message (a result code,
+// imsgobject.h -- message objects: one user-facing message (a result code,
 // the table and key it came from, its composed text) as an object of the
 // object model with the "message" interface of <ztmessage.h>.
 //

@@ -1,9 +1,9 @@
-// imsg_disposition.cpp -- message dispositions: the remembered answers of
+// imsg_help_disposition.cpp -- message dispositions: the remembered answers of
 // message dialogs, per message, per message and context, and globally.
 #include <string>
 
 #include <vantor/imsghelp.h>
-#include <vantor/imsgobj.h>
+#include <vantor/imsgobject.h>
 
 #include <sollum/config.h>
 

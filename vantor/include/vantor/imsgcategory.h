@@ -1,4 +1,4 @@
-// imsgcat.h -- category trees and recent entries: the grouping of commands,
+// imsgcategory.h -- category trees and recent entries: the grouping of commands,
 // tools and presets in menus, pickers and script queries.
 //
 // The category of an entry is configuration. Under a category root
