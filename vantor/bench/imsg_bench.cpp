@@ -28,6 +28,7 @@ struct Messages
     std::string folder;
     MsgTable* table = nullptr;
     std::unordered_map<std::string, std::string> map;
+    char keys[kKeys][16]; // the keys the lookups ask for, in turn
 
     Messages()
     {
@@ -46,6 +47,7 @@ struct Messages
               "<hash type=\"Table\" key=\"bench.en_US\">\n",
               f);
         for (int i = 0; i < kKeys; ++i) {
+            snprintf(keys[i], sizeof keys[i], "%d", i);
             fprintf(f, "<hash type=\"T\" key=\"%d\">Message number %d of the table</hash>\n", i, i);
             map[std::to_string(i)] = "Message number " + std::to_string(i) + " of the table";
         }
@@ -74,12 +76,9 @@ Messages& Fixture()
 void BM_MsgTableMessageCached(benchmark::State& state)
 {
     Messages& m = Fixture();
-    char keys[kKeys][16];
-    for (int i = 0; i < kKeys; ++i)
-        snprintf(keys[i], sizeof keys[i], "%d", i);
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(MsgTableMessage(m.table, keys[i]));
+        benchmark::DoNotOptimize(MsgTableMessage(m.table, m.keys[i]));
         i = (i + 1) % kKeys;
     }
 }
@@ -88,12 +87,9 @@ BENCHMARK(BM_MsgTableMessageCached);
 void BM_UnorderedMapLookup(benchmark::State& state)
 {
     Messages& m = Fixture();
-    char keys[kKeys][16];
-    for (int i = 0; i < kKeys; ++i)
-        snprintf(keys[i], sizeof keys[i], "%d", i);
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(m.map.find(keys[i])->second.c_str());
+        benchmark::DoNotOptimize(m.map.find(m.keys[i])->second.c_str());
         i = (i + 1) % kKeys;
     }
 }

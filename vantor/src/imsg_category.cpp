@@ -318,15 +318,23 @@ CatNode* View(CatNode* n)
     return n;
 }
 
-CatEntry* EntryAt(CatNode* node, int index)
+// The element at an index of the children or the entries of the node the
+// functions answer for (the recent branch trimmed first).
+template <class T>
+T* ItemAt(CatNode* node, OrdArray CatNode::*array, int index)
 {
     if (!node)
         return nullptr;
     Trim(node);
-    CatNode* n = View(node);
-    if (index < 0 || static_cast<uint32_t>(index) >= n->entries.count)
+    OrdArray& items = View(node)->*array;
+    if (index < 0 || static_cast<uint32_t>(index) >= items.count)
         return nullptr;
-    return OrdAt<CatEntry>(&n->entries, static_cast<uint32_t>(index));
+    return OrdAt<T>(&items, static_cast<uint32_t>(index));
+}
+
+CatEntry* EntryAt(CatNode* node, int index)
+{
+    return ItemAt<CatEntry>(node, &CatNode::entries, index);
 }
 
 CatNode* SearchPath(CatNode* n, const char* path)
@@ -534,13 +542,7 @@ int CatTreeCatCount(CatNode* node)
 
 CatNode* CatTreeCatByIndex(CatNode* node, int index)
 {
-    if (!node)
-        return nullptr;
-    Trim(node);
-    CatNode* n = View(node);
-    if (index < 0 || static_cast<uint32_t>(index) >= n->children.count)
-        return nullptr;
-    return OrdAt<CatNode>(&n->children, static_cast<uint32_t>(index));
+    return ItemAt<CatNode>(node, &CatNode::children, index);
 }
 
 int CatTreeEntryCount(CatNode* node)

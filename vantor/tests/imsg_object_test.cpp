@@ -20,6 +20,8 @@
 
 #include <zthost.h>
 
+#include <strings_array.h>
+
 #include "c/message_guest.h"
 
 namespace {
@@ -153,33 +155,6 @@ TEST_F(MsgObjects, ArgumentFromAValueObject)
 
 // --- The script query object ----------------------------------------------------
 
-// A value array that collects the strings a query appends.
-struct Strings
-{
-    std::vector<std::string> items;
-    const char* type = "string";
-};
-
-ZTresult Array_TypeName(void* self, const char** out) noexcept
-{
-    *out = static_cast<Strings*>(XObjectPtr(self))->type;
-    return ZTe_OK;
-}
-ZTresult Array_AddString(void* self, const char* text) noexcept
-{
-    static_cast<Strings*>(XObjectPtr(self))->items.push_back(text);
-    return ZTe_OK;
-}
-struct ArrayTable
-{
-    ZT_COMMON_SLOTS;
-    void* type3;
-    ZTresult (*TypeName)(void*, const char**);
-    void* slots5to7[3];
-    ZTresult (*AddString)(void*, const char*);
-} g_array = {nullptr, nullptr, nullptr, nullptr, Array_TypeName, {}, Array_AddString};
-static_assert(offsetof(ArrayTable, AddString) == ZT_SLOT_OFFSET(ZT_VALUEARRAY_ADDSTRING_SLOT));
-
 class MsgQuery : public MsgFixture
 {
 protected:
@@ -187,10 +162,7 @@ protected:
     {
         MsgFixture::SetUp();
         Start();
-        if (!XCOMSetPacket("test.strings", 0, nullptr, nullptr)) {
-            XCOMDefineObject("test.strings", nullptr);
-            XCOMAddInterface("test.strings", GUIDLookup("valuearray"), &g_array);
-        }
+        TestStringsDefine();
         service = static_cast<IZtMessageService*>(GlobalService(GUIDLookup("messageservice")));
         ASSERT_NE(service, nullptr);
         ASSERT_EQ(service->table->ScriptQuery(service, &query), ZTe_OK);
@@ -205,9 +177,9 @@ protected:
     ZTresult Select(const char* attribute, const char* which) { return q->Select(query, attribute, which); }
     std::vector<std::string> Ask(const char* attribute, ZTresult expect = ZTe_OK, const char* type = "string")
     {
-        Strings s;
+        TestStrings s;
         s.type = type;
-        void* array = XObjectAllocate("test.strings", &s, GUIDLookup("valuearray"));
+        void* array = TestStringsArray(s);
         EXPECT_EQ(q->QueryValues(query, attribute, array), expect) << (attribute ? attribute : "(none)");
         XObjectRelease(array);
         return s.items;
