@@ -2,8 +2,7 @@
 // category configuration, recent lists, and trees built on demand from a
 // list of entries.
 //
-// Sections: paths; configuration and recent lists; tree records; building;
-// queries.
+// Sections: configuration and recent lists; tree records; paths; trees.
 #include <string.h>
 
 #include <string>

@@ -2,8 +2,8 @@
 // small text operations of the message module: escape conversion, copies
 // cut at a whole character, dimming a trailing note, breaking lines.
 //
-// Sections: characters and copies; numeric formats; composition; notes and
-// line breaks.
+// Sections: characters and copies; numeric formats; composition; shared
+// text helpers; the composing functions; notes and line breaks.
 #include <stdio.h>
 #include <string.h>
 
@@ -18,6 +18,8 @@
 #include "imsg_internal.h"
 
 namespace {
+
+// --- Characters and copies -------------------------------------------------------
 
 // The byte length of the character at text (at least 1 before the end).
 size_t CharLength(const char* text)
@@ -327,7 +329,7 @@ ZTresult ImsgCopyCut(char* buffer, size_t size, const char* text)
     return w.Cut() ? ZTe_TRUNCATED : ZTe_OK;
 }
 
-// --- Composition ---------------------------------------------------------------------
+// --- The composing functions -----------------------------------------------------
 
 char* MsgComposeV(char* buffer, size_t size, const char* pattern, va_list args)
 {

@@ -3,8 +3,8 @@
 // markers of misses, reference decoding, lines of a text, and the lookup
 // functions by table, by name and by result code.
 //
-// Sections: lookups in the configuration; the entry cache; markers and
-// interned texts; tables and the lookup functions; references; lines.
+// Sections: lookups in the configuration; the entry cache; shared lookups;
+// tables; references; lines.
 #include <stdio.h>
 #include <string.h>
 
