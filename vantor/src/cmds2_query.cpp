@@ -449,7 +449,7 @@ ZTresult CmdApplyRelativeMark(void* command, int32_t index, const CmdQueryMark& 
                 return ZTe_FAILED;
             Working w{type, ExoAlloc(type), type->code, CmdKindOf(type)};
             CkptArm2(1, CmdFreeValueArm, type, w.value);
-            type->modify(type, w.value, EXOOP_COPY, current);
+            type->modify(type, w.value, EXOOP_RAW, current); // the array answers the native form
             const auto* hints = static_cast<const TextHint*>(
                 AttrTable(attributes)->Hints(attributes, static_cast<uint32_t>(index)));
             void* uiObject = CmdSysUIHintsAllocate(command, index);

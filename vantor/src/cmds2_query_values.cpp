@@ -358,15 +358,15 @@ ZTresult QueryValAddExoValue(void* values, const void* raw)
     ExoType* type = QueryValExoType(values);
     if (!type)
         return ZTe_FAILED;
-    void* object = nullptr;
-    const ZTresult code = ArrayTable(values)->AddEmpty(values, &object);
-    if (ZT_FAILED(code) || !object)
-        return ZT_FAILED(code) ? code : ZTe_FAILED;
-    void* storage = ValueTable(object)->RawValue(object);
-    const intptr_t set = CkptGuard<intptr_t>(
-        0, [&] { return type->modify(type, storage, EXOOP_RAW, const_cast<void*>(raw)); });
-    CmdRelease(object);
-    return set == 1 ? ZTe_OK : ZTe_FAILED;
+    return CkptBoundary([&]() -> ZTresult {
+        void* value = ExoAlloc(type);
+        CkptArm2(1, CmdFreeValueArm, type, value);
+        if (type->modify(type, value, EXOOP_RAW, const_cast<void*>(raw)) != 1)
+            return ZTe_FAILED;
+        void* object = ExoWrapValue(type, value, 0);
+        CkptArm1(1, CmdReleaseArm, object);
+        return ArrayTable(values)->AddValue(values, object);
+    });
 }
 
 ZTresult QueryValAddInt(void* values, int32_t value)

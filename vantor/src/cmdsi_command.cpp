@@ -327,20 +327,14 @@ char* CommandArgGetString(void* command, IZtAttributes* attributes, int32_t inde
 
 namespace {
 
-// The raw storage of an argument's value object, and what the type's raw
-// conversion gives for it.
-void* ValueStorage(void* a, uint32_t i, bool native)
+// The native form of an argument's value (the address of a number, the
+// text of a string), as the argument's value object answers it.
+void* ValueStorage(void* a, uint32_t i)
 {
     void* object = nullptr;
     if (ZT_FAILED(AttrTable(a)->Value(a, i, &object, 0)) || !object)
         return nullptr;
     void* raw = ValueTable(object)->RawValue(object);
-    if (native && raw) {
-        const char* typeName = nullptr;
-        ExoType* type =
-            ZT_FAILED(AttrTable(a)->TypeName(a, i, &typeName)) ? nullptr : ExoTypeLookup(0, typeName);
-        raw = type ? reinterpret_cast<void*>(type->query(type, raw, EXOOP_RAW, nullptr)) : nullptr;
-    }
     CmdRelease(object); // the storage stays the command's
     return raw;
 }
@@ -350,13 +344,13 @@ void* ValueStorage(void* a, uint32_t i, bool native)
 void* CommandArgGetVal(void* command, IZtAttributes* attributes, int32_t index)
 {
     return WithArgument<void*>(command, attributes, index, nullptr, true,
-                               [&](void* a, uint32_t i) { return ValueStorage(a, i, true); });
+                               [&](void* a, uint32_t i) { return ValueStorage(a, i); });
 }
 
 void* CommandArgGetValueID(void* command, IZtAttributes* attributes, int32_t index)
 {
     return WithArgument<void*>(command, attributes, index, nullptr, true,
-                               [&](void* a, uint32_t i) { return ValueStorage(a, i, false); });
+                               [&](void* a, uint32_t i) { return ValueStorage(a, i); });
 }
 
 int CommandArgSetInt(void* command, IZtAttributes* attributes, int32_t index, int32_t value)

@@ -9,6 +9,10 @@
 //               answers the current value.
 //   test.var    kind (string, required for the variable types); value
 //               (variable: the type "kind" names); extra (integer).
+//   test.popup  popups: color (integer, red green blue), preset (string, the
+//               same, with direct text), shape (string, the same), custom
+//               (integer, the same, class "iCustom"), item and other
+//               (string, item filters), plain (integer, label and limits).
 //   test.noargs no arguments; test.lang, test.only: texts of their own.
 #pragma once
 
@@ -114,6 +118,50 @@ inline ZTresult VarDatatype(void* command)
     return ZTe_OK;
 }
 
+inline const char* const kColors[] = {"red", "green", "blue"};
+
+inline int32_t ColorCount(void*, void*)
+{
+    return 3;
+}
+inline const char* ColorName(void*, int32_t index, void*)
+{
+    return index >= 0 && index < 3 ? kColors[index] : nullptr;
+}
+inline const char* ColorUserName(void*, int32_t index)
+{
+    return index == 0 ? "Red!" : nullptr;
+}
+inline const char* NoCategory(void*)
+{
+    return nullptr;
+}
+inline int32_t RejectAll(void*, void*, void*, const char*)
+{
+    return 1;
+}
+
+inline const CmdArgDef kPopupArgs[] = {
+    {"color", "integer", kOQ, nullptr}, {"preset", "string", kOQ, nullptr},
+    {"shape", "string", kOQ, nullptr},  {"custom", "integer", kOQ, nullptr},
+    {"item", "string", kOQ, nullptr},   {"other", "string", kOQ, nullptr},
+    {"plain", "integer", kOQ, nullptr}, {nullptr, nullptr, 0, nullptr},
+};
+
+inline ZTresult PopupUIHints(void*, int32_t index, void* hints)
+{
+    auto* h = static_cast<IZtUIHints*>(hints);
+    if (index == 3)
+        h->table->Class(hints, "iCustom");
+    if (index == 6) {
+        h->table->Label(hints, "Plain");
+        h->table->MaxFloat(hints, 1.5);
+        h->table->TextHintH(hints, "note");
+        h->table->TextHintH(hints, nullptr);
+    }
+    return ZTe_OK;
+}
+
 // Defines the shared test commands.
 inline void DefineTestCommands()
 {
@@ -125,6 +173,16 @@ inline void DefineTestCommands()
     CmdDefine("test.var", Nothing);
     CmdDefineArgs(kVarArgs, 0, QueryCurrent);
     CmdDefineDatatype(VarDatatype);
+
+    CmdDefine("test.popup", Nothing);
+    CmdDefineArgs(kPopupArgs, 0, QueryCurrent);
+    CmdDefineUIHintsFunc(PopupUIHints);
+    for (int32_t i : {0, 1, 2, 3})
+        CmdDefineUIPopupFuncs(i, ColorCount, ColorName, i == 0 ? ColorUserName : nullptr);
+    CmdDefineUIDirectText(1, 1);
+    CmdDefineUIPopupCategory(0, "Colors/Basic", NoCategory);
+    CmdDefineUIItemFilter(4, RejectAll, 1);
+    CmdDefineUIItemFilter(5, RejectAll, 0);
 
     CmdDefine("test.noargs", Nothing);
     CmdDefine("test.lang", Nothing);

@@ -174,12 +174,20 @@ TEST_F(Definitions, ChangesAndDatatypes)
     Held command(cmdtest::Fixture::Spawn("test.echo hi number:4"));
     ASSERT_NE(command.object, nullptr);
     EXPECT_EQ(CommandArgFlags(command, 4), cmdtest::kOQ | ZTfCMDARG_VALUESET);
+    EXPECT_EQ(*static_cast<int32_t*>(CommandArgGetVal(command, nullptr, 4)), 4);
     const int32_t seven = 7;
     CommandArgChangeTo(command, 4, &seven);
     EXPECT_EQ(CommandArgFlags(command, 4), cmdtest::kOQ | ZTfCMDARG_CHANGED);
     int32_t v = 0;
     AttribGet(command, 4, &v);
     EXPECT_EQ(v, 7);
+
+    EXPECT_EQ(CommandArgGetVal(command, nullptr, 4), nullptr); // changed, not set
+    EXPECT_STREQ(static_cast<const char*>(CommandArgGetValueID(command, nullptr, 0)), "hi");
+    EXPECT_EQ(CommandArgGetVal(command, nullptr, 2), nullptr); // not set
+    const int32_t five = 5;
+    EXPECT_EQ(CommandArgSetVal(command, nullptr, 2, &five), 1);
+    EXPECT_EQ(CommandArgGetInt(command, nullptr, 2, -1), 5);
 
     CommandArgSetDatatype(command, 4, 0, "integer"); // the same type keeps the value
     AttribGet(command, 4, &v);
@@ -224,50 +232,6 @@ TEST_F(Definitions, TwoStartsAndOneStopKeepTheModuleRunning)
 
 // --- UI hints ----------------------------------------------------------------------------------
 
-const char* const kColors[] = {"red", "green", "blue"};
-
-int32_t ColorCount(void*, void*)
-{
-    return 3;
-}
-const char* ColorName(void*, int32_t index, void*)
-{
-    return index >= 0 && index < 3 ? kColors[index] : nullptr;
-}
-const char* ColorUserName(void*, int32_t index)
-{
-    return index == 0 ? "Red!" : nullptr;
-}
-const char* NoCategory(void*)
-{
-    return nullptr;
-}
-int32_t RejectAll(void*, void*, void*, const char*)
-{
-    return 1;
-}
-
-const CmdArgDef kPopupArgs[] = {
-    {"color", "integer", ZTfCMDARG_OPTIONAL, nullptr}, {"preset", "string", ZTfCMDARG_OPTIONAL, nullptr},
-    {"shape", "string", ZTfCMDARG_OPTIONAL, nullptr},  {"custom", "integer", ZTfCMDARG_OPTIONAL, nullptr},
-    {"item", "string", ZTfCMDARG_OPTIONAL, nullptr},   {"other", "string", ZTfCMDARG_OPTIONAL, nullptr},
-    {"plain", "integer", ZTfCMDARG_OPTIONAL, nullptr}, {nullptr, nullptr, 0, nullptr},
-};
-
-ZTresult PopupUIHints(void*, int32_t index, void* hints)
-{
-    auto* h = static_cast<IZtUIHints*>(hints);
-    if (index == 3)
-        h->table->Class(hints, "iCustom");
-    if (index == 6) {
-        h->table->Label(hints, "Plain");
-        h->table->MaxFloat(hints, 1.5);
-        h->table->TextHintH(hints, "note");
-        h->table->TextHintH(hints, nullptr);
-    }
-    return ZTe_OK;
-}
-
 class UIHints : public cmdtest::Fixture
 {
 protected:
@@ -275,15 +239,6 @@ protected:
     {
         cmdtest::Fixture::SetUp();
         Start();
-        CmdDefine("test.popup", cmdtest::Nothing);
-        CmdDefineArgs(kPopupArgs, 0, nullptr);
-        CmdDefineUIHintsFunc(PopupUIHints);
-        for (int32_t i : {0, 1, 2, 3})
-            CmdDefineUIPopupFuncs(i, ColorCount, ColorName, i == 0 ? ColorUserName : nullptr);
-        CmdDefineUIDirectText(1, 1);
-        CmdDefineUIPopupCategory(0, "Colors/Basic", NoCategory);
-        CmdDefineUIItemFilter(4, RejectAll, 1);
-        CmdDefineUIItemFilter(5, RejectAll, 0);
         command = CmdSysSpawn(0, "test.popup");
         ASSERT_NE(command, nullptr);
     }

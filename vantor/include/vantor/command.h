@@ -82,9 +82,9 @@ VANTOR_API double CommandArgGetFloat(void* command, IZtAttributes* attributes, i
 VANTOR_API char* CommandArgGetString(void* command, IZtAttributes* attributes, int32_t index, char* buffer,
                                      int32_t length);
 // The value in its raw native form (the address of a number, the text of a
-// string: what the type's raw conversion gives), or null.
+// string: what the type's raw conversion gives), or null. Both forms answer
+// the value object's raw value; it stays valid while the value does.
 VANTOR_API void* CommandArgGetVal(void* command, IZtAttributes* attributes, int32_t index);
-// The argument's raw storage, or null.
 VANTOR_API void* CommandArgGetValueID(void* command, IZtAttributes* attributes, int32_t index);
 // 1 when set, else 0.
 VANTOR_API int CommandArgSetInt(void* command, IZtAttributes* attributes, int32_t index, int32_t value);
