@@ -43,6 +43,7 @@ enum {
 struct CmdTableEntry
 {
     char* name;
+    char* key; // the name with ASCII letters in lower case: the name index's order
     uint16_t tag;
     int32_t kind;
     ServerRecord* server; // one reference held, or null

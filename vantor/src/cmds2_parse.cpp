@@ -177,8 +177,8 @@ ZTresult ParsePass(void* command, void* attributes, int32_t flags, const char* t
         const int32_t count = AttrTable(attributes)->Count(attributes);
         int32_t index = -1;
         bool named = false;
-        auto* token = static_cast<CmdToken*>(StdAlloc(sizeof(CmdToken)));
-        CkptArm2PS(1, StdFreeArm, token, sizeof(CmdToken));
+        CmdToken tokenBuffer; // read in place: no allocation per token
+        CmdToken* token = &tokenBuffer;
         for (const char* p = text;;) {
             const ZTresult read = CmdReadToken(command, p, flags, token);
             if (ZT_FAILED(read))
@@ -408,10 +408,10 @@ ZTresult CmdReadToken(void* command, const char* text, int32_t flags, CmdToken* 
         t->raw = which != '[';
         bool marked = false;
         if (*v == '?') {
-            auto* mark = static_cast<CmdQueryMark*>(TempAcquire(sizeof(CmdQueryMark)));
+            CmdQueryMark markBuffer;
+            CmdQueryMark* mark = &markBuffer;
             CmdReadQueryMark(v, nullptr, mark);
             marked = mark->kind != CMDQUERY_NONE;
-            TempRelease(mark);
         }
         if (!marked && v != stop)
             return ZTe_CMD_EXPECTED_OPENING_BRACE;
@@ -534,11 +534,11 @@ ZTresult CmdParseArgs(void* command, int32_t flags, const char* text)
     if (!ZT_FAILED(code) && alias)
         code = ParsePass(command, attributes, flags, alias, 0, true, alias);
     if (!ZT_FAILED(code)) {
-        auto* mark = static_cast<CmdQueryMark*>(TempAcquire(sizeof(CmdQueryMark)));
+        CmdQueryMark markBuffer;
+        CmdQueryMark* mark = &markBuffer;
         int32_t index = -1;
         if (!ZT_FAILED(CmdFindQueryMark(command, text, &index, mark)) && mark->kind != CMDQUERY_PLAIN)
             CmdApplyRelativeMark(command, index, *mark);
-        TempRelease(mark);
     }
     CmdRelease(attributes);
     return code;
@@ -595,10 +595,10 @@ ZTresult CmdSysSpawnFromStringAlt(const char* text, int32_t* flags, int32_t* que
     const char* args = blank + 1;
     ZTresult code = CmdParseArgs(command, resolved, args);
     if (!ZT_FAILED(code) && queryIndex) {
-        auto* mark = static_cast<CmdQueryMark*>(TempAcquire(sizeof(CmdQueryMark)));
+        CmdQueryMark markBuffer;
+        CmdQueryMark* mark = &markBuffer;
         int32_t index = -1;
         const ZTresult found = CmdFindQueryMark(command, args, &index, mark);
-        TempRelease(mark);
         if (!ZT_FAILED(found))
             *queryIndex = index;
         else if (found != ZTe_CMD_NO_QUERY_MARKED)

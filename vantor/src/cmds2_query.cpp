@@ -67,8 +67,8 @@ ZTresult CmdFindQueryMark(void* command, const char* text, int32_t* index, CmdQu
     return WithAttributes(command, [&](void* attributes) {
         return CkptBoundary([&]() -> ZTresult {
             const int32_t count = AttrTable(attributes)->Count(attributes);
-            auto* token = static_cast<CmdToken*>(StdAlloc(sizeof(CmdToken)));
-            CkptArm2PS(1, StdFreeArm, token, sizeof(CmdToken));
+            CmdToken tokenBuffer; // read in place: no allocation per token
+            CmdToken* token = &tokenBuffer;
             int32_t at = 0;
             for (const char* p = text;;) {
                 const ZTresult read = CmdReadToken(nullptr, p, 0, token);
@@ -174,11 +174,11 @@ ZTresult CmdSysQueryArgString(void* command, int32_t flags, const char* text, vo
         args = blank + 1;
         flags &= ~0xff00;
     }
-    auto* mark = static_cast<CmdQueryMark*>(TempAcquire(sizeof(CmdQueryMark)));
+    CmdQueryMark markBuffer;
+    CmdQueryMark* mark = &markBuffer;
     int32_t at = -1;
     ZTresult code = CmdFindQueryMark(command, args, &at, mark);
     const int32_t kind = mark->kind;
-    TempRelease(mark);
     if (ZT_FAILED(code))
         return code;
     if (kind != CMDQUERY_PLAIN)
@@ -547,7 +547,8 @@ int CmdSysIsBooleanArgString(const char* text)
     const char* args = blank + 1;
     int answer = 0;
     if (!ZT_FAILED(CmdParseArgs(command, ZTfCMDEXEC_REPORT | ZTfCMDEXEC_REPORT_SPAWN, args))) {
-        auto* mark = static_cast<CmdQueryMark*>(TempAcquire(sizeof(CmdQueryMark)));
+        CmdQueryMark markBuffer;
+        CmdQueryMark* mark = &markBuffer;
         int32_t at = -1;
         if (!ZT_FAILED(CmdFindQueryMark(command, args, &at, mark))) {
             WithAttributes(command, [&](void* attributes) {
@@ -562,7 +563,6 @@ int CmdSysIsBooleanArgString(const char* text)
                 return ZTe_OK;
             });
         }
-        TempRelease(mark);
     }
     CmdRelease(command);
     return answer;

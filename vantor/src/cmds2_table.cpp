@@ -18,9 +18,18 @@
 
 namespace {
 
+// The name index is ordered by the names with ASCII letters folded to lower
+// case, so a lookup folds its name once and compares bytes.
 int CompareName(const void* key, const void* element)
 {
-    return CIstrcmp(static_cast<const char*>(key), static_cast<const CmdTableEntry*>(element)->name, 1);
+    return strcmp(static_cast<const char*>(key), static_cast<const CmdTableEntry*>(element)->key);
+}
+
+void FoldCase(char* text)
+{
+    for (; *text; ++text)
+        if (*text >= 'A' && *text <= 'Z')
+            *text = static_cast<char>(*text - 'A' + 'a');
 }
 
 int CompareTag(const void* key, const void* element)
@@ -84,6 +93,7 @@ void FreeEntry(CmdTableEntry* e)
     if (e->server)
         PlugServerRelease(e->server);
     StringFree(e->name);
+    StringFree(e->key);
     FreeHeap(e, sizeof(CmdTableEntry));
 }
 
@@ -124,9 +134,11 @@ CmdTableEntry* CmdCreateEntry(const char* name, ServerRecord* server, int32_t ki
         auto* e = static_cast<CmdTableEntry*>(StdAlloc(sizeof(CmdTableEntry)));
         CkptArm1(0, FreeEntryArm, e);
         e->name = StringCopy(name);
+        e->key = StringCopy(name);
+        FoldCase(e->key);
         e->kind = kind;
         e->tag = static_cast<uint16_t>(g_cmds.nextTag);
-        int at = OrdSearch(&g_cmds.byName, e->name, CompareName);
+        int at = OrdSearch(&g_cmds.byName, e->key, CompareName);
         at = at >= 0 ? at + 1 : -(at + 1);
         OrdInsertX(&g_cmds.byName, e, static_cast<uint32_t>(at));
         CkptArm1(0, RemoveNameArm, e);
@@ -162,7 +174,10 @@ CmdTableEntry* CmdFindEntry(uint16_t tag, const char* name, int create, int* ref
     }
     if (!buffer[0])
         return nullptr;
-    const int at = OrdSearch(&g_cmds.byName, buffer, CompareName);
+    char key[CMD_NAME_MAX + 1];
+    memcpy(key, buffer, strlen(buffer) + 1);
+    FoldCase(key);
+    const int at = OrdSearch(&g_cmds.byName, key, CompareName);
     if (at >= 0)
         return OrdAt<CmdTableEntry>(&g_cmds.byName, static_cast<uint32_t>(at));
     if (!create || !g_cmds.running)
