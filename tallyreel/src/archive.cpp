@@ -23,18 +23,18 @@ constexpr size_t kMaxClassName = 64;
 // ---- buffer and raw bytes
 
 CArchive::CArchive(CFile* file, unsigned mode, size_t bufferSize)
-    : m_file(file), m_mode(mode), m_buffer(bufferSize < 128 ? 128 : bufferSize),
-      m_table(std::make_shared<suLoadTable>())
-{
-}
+    : m_file(file)
+    , m_mode(mode)
+    , m_buffer(bufferSize < 128 ? 128 : bufferSize)
+    , m_table(std::make_shared<suLoadTable>())
+{}
 
 CArchive::~CArchive()
 {
     if (IsStoring() && m_file && !(m_mode & bNoFlushOnDelete)) {
         try {
             Flush();
-        } catch (const CException&) {
-        }
+        } catch (const CException&) {}
     }
 }
 
@@ -103,6 +103,10 @@ size_t CArchive::Read(void* buffer, size_t count)
 
 void CArchive::ReadExact(void* buffer, size_t count)
 {
+    if (count == 0) {
+        requireLoading();
+        return;
+    }
     if (count <= m_max - m_cur && IsLoading()) {
         memcpy(buffer, m_buffer.data() + m_cur, count);
         m_cur += count;
@@ -249,7 +253,8 @@ void CArchive::WriteCount(uint64_t count)
 
 // ---- objects and classes
 
-const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, uint32_t* schema, uint32_t* objectTag)
+const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, uint32_t* schema,
+                                         uint32_t* objectTag)
 {
     requireLoading();
     uint16_t tag;
@@ -293,7 +298,8 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, uint32_
         stored = m_table->at(index).schema;
     }
     if (requested && !cls->IsDerivedFrom(requested))
-        fail(CArchiveException::badClass, std::string("Expected class \"") + requested->m_lpszClassName + "\".");
+        fail(CArchiveException::badClass,
+             std::string("Expected class \"") + requested->m_lpszClassName + "\".");
     if (schema)
         *schema = stored;
     return cls;
@@ -356,7 +362,9 @@ void CObArray::Serialize(CArchive& ar)
 
 // ---- version records
 
-suArchiveVersionMap::suArchiveVersionMap(CArchive* ar) : archive(ar), m_previous(ar ? ar->m_versionRecord : nullptr)
+suArchiveVersionMap::suArchiveVersionMap(CArchive* ar)
+    : archive(ar)
+    , m_previous(ar ? ar->m_versionRecord : nullptr)
 {
     if (archive)
         archive->m_versionRecord = this;

@@ -25,8 +25,14 @@ namespace {
 
 std::atomic<uint64_t> s_plainLimit{uint64_t(1) << 30};
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t U16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
 void PutU32(uint8_t* p, uint32_t v)
 {
@@ -38,7 +44,11 @@ void PutU32(uint8_t* p, uint32_t v)
 // size limit.
 struct CappedWriter
 {
-    CappedWriter(suWriteCallback w, void* c, size_t n) : write(w), context(c), chunk(n) {}
+    CappedWriter(suWriteCallback w, void* c, size_t n)
+        : write(w)
+        , context(c)
+        , chunk(n)
+    {}
     suWriteCallback write;
     void* context;
     size_t chunk;
@@ -73,7 +83,11 @@ struct CappedWriter
 // Serves a byte range in pieces of at most chunk bytes.
 struct MemoryReader
 {
-    MemoryReader(const uint8_t* d, size_t s, size_t c) : data(d), size(s), chunk(c) {}
+    MemoryReader(const uint8_t* d, size_t s, size_t c)
+        : data(d)
+        , size(s)
+        , chunk(c)
+    {}
     const uint8_t* data;
     size_t size;
     size_t chunk;
@@ -102,15 +116,22 @@ int CappedEmit(void* context, const uint8_t* bytes, size_t count)
 
 } // namespace
 
-void suSetPlainSizeLimit(uint64_t bytes) { s_plainLimit = bytes; }
-uint64_t suPlainSizeLimit() { return s_plainLimit; }
+void suSetPlainSizeLimit(uint64_t bytes)
+{
+    s_plainLimit = bytes;
+}
+uint64_t suPlainSizeLimit()
+{
+    return s_plainLimit;
+}
 
 // ---- the chunk reader
 
 suChunkReader::suChunkReader(suReadCallback read, void* context, size_t chunkSize)
-    : m_read(read), m_context(context), m_chunkSize(chunkSize ? chunkSize : 2048)
-{
-}
+    : m_read(read)
+    , m_context(context)
+    , m_chunkSize(chunkSize ? chunkSize : 2048)
+{}
 
 size_t suChunkReader::read(uint8_t* target, size_t n)
 {
@@ -145,7 +166,8 @@ CPRawCodec::~CPRawCodec() = default;
 
 namespace {
 
-void DecodeLegacy(CPRawCodec& codec, const std::vector<uint8_t>& data, std::vector<uint8_t>& out, uint64_t limit)
+void DecodeLegacy(CPRawCodec& codec, const std::vector<uint8_t>& data, std::vector<uint8_t>& out,
+                  uint64_t limit)
 {
     size_t at = 0;
     while (data.size() - at >= 4) {
@@ -176,8 +198,8 @@ void DecodeLegacy(CPRawCodec& codec, const std::vector<uint8_t>& data, std::vect
 
 } // namespace
 
-int CPRawCodec::decodeStream(suReadCallback read, void* readContext, suWriteCallback write, void* writeContext,
-                             size_t chunkSize)
+int CPRawCodec::decodeStream(suReadCallback read, void* readContext, suWriteCallback write,
+                             void* writeContext, size_t chunkSize)
 {
     if (chunkSize == 0)
         chunkSize = 2048;
@@ -192,7 +214,8 @@ int CPRawCodec::decodeStream(suReadCallback read, void* readContext, suWriteCall
             reader.read(header, sizeof header);
             size_t plain = U32(header), packed = U32(header + 4);
             if (plain > kBlockPlainMax || packed > kBlockPackedMax) {
-                suLog("Compressed stream: block %u has lengths beyond the limits; the data ends before it.", index);
+                suLog("Compressed stream: block %u has lengths beyond the limits; the data ends before it.",
+                      index);
                 break;
             }
             if (plain == 0 || packed == 0)
@@ -205,7 +228,8 @@ int CPRawCodec::decodeStream(suReadCallback read, void* readContext, suWriteCall
             block.resize(plain);
             size_t length = plain;
             if (decode(block.data(), &length, packedBytes.data(), packed) != Z_OK || length != plain) {
-                suLog("Compressed stream: block %u does not inflate to its length; the data ends before it.", index);
+                suLog("Compressed stream: block %u does not inflate to its length; the data ends before it.",
+                      index);
                 break;
             }
             if (!out.emit(block.data(), plain))
@@ -329,15 +353,15 @@ int suPkZipProc_c::decompress(int)
             MemoryReader source(input.data(), input.size(), 2048);
             int rc = suExplode(&MemoryReader::Read, &source, CappedEmit, &out);
             if (rc != suExplodeOk && !out.capped)
-                suLog("Compressed stream: the implode data ends with code %d; the %llu bytes before are kept.", rc,
-                      static_cast<unsigned long long>(out.total));
+                suLog(
+                    "Compressed stream: the implode data ends with code %d; the %llu bytes before are kept.",
+                    rc, static_cast<unsigned long long>(out.total));
         }
         m_target->SeekToBegin();
         m_result = out.total;
         return 1;
     } catch (const CException&) {
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     suMessageBox("Error in Decompression");
     return 0;
 }
@@ -357,7 +381,8 @@ int suPkZipProc_c::compress()
         auto read = [](uint8_t* buffer, size_t* length, void* c) -> size_t {
             auto* x = static_cast<Context*>(c);
             size_t n = std::min(*length, x->input->size() - x->at);
-            memcpy(buffer, x->input->data() + x->at, n);
+            if (n)
+                memcpy(buffer, x->input->data() + x->at, n);
             x->at += n;
             *length = n;
             return n;
@@ -374,8 +399,7 @@ int suPkZipProc_c::compress()
         // An empty source has no ratio; it reports 0.
         return input.empty() ? 0 : static_cast<int>(ctx.written * 100 / input.size());
     } catch (const CException&) {
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     suMessageBox("Error while compressing");
     return -1;
 }

@@ -28,9 +28,18 @@ constexpr uint32_t kMiniCutoff = 4096;
 constexpr unsigned kMiniShift = 6;
 const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint64_t U64(const uint8_t* p) { return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32; }
+uint16_t U16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint64_t U64(const uint8_t* p)
+{
+    return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32;
+}
 
 // ---- byte sources
 
@@ -44,7 +53,9 @@ struct Source
 struct FdSource : Source
 {
     int fd;
-    explicit FdSource(int f) : fd(f) {}
+    explicit FdSource(int f)
+        : fd(f)
+    {}
     ~FdSource() override { close(fd); }
     bool readAt(uint64_t offset, void* buffer, size_t count) override
     {
@@ -116,7 +127,8 @@ struct cfbImage
     // Walks a chain of the table. With need != 0 the walk stops after need
     // sectors and fails when the chain is shorter; otherwise it runs to the
     // end of the chain. A chain longer than the table is a cycle.
-    static HRESULT walk(const std::vector<uint32_t>& table, uint32_t start, uint64_t need, std::vector<uint32_t>& out)
+    static HRESULT walk(const std::vector<uint32_t>& table, uint32_t start, uint64_t need,
+                        std::vector<uint32_t>& out)
     {
         out.clear();
         if (need > table.size())
@@ -174,12 +186,14 @@ HRESULT cfbImage::parse()
     std::vector<uint8_t> buffer(sectorSize);
     uint32_t d = firstDifat;
     uint64_t difatSeen = 0;
+    std::vector<bool> visited(static_cast<size_t>(sectorCount), false);
     const uint32_t perDifat = sectorSize / 4 - 1;
     while (fatSectors.size() < fatCount) {
-        if (d > kMaxRegSect || d >= sectorCount || difatSeen >= difatCount || difatSeen >= sectorCount)
+        if (d > kMaxRegSect || d >= sectorCount || visited[d] || difatSeen >= difatCount)
             return STG_E_DOCFILECORRUPT; // a DIFAT loop or a short DIFAT
         if (!source->readAt((uint64_t(d) + 1) << shift, buffer.data(), sectorSize))
             return STG_E_DOCFILECORRUPT;
+        visited[d] = true;
         difatSeen++;
         for (uint32_t i = 0; i < perDifat && fatSectors.size() < fatCount; i++)
             fatSectors.push_back(U32(buffer.data() + 4 * i));
@@ -295,16 +309,21 @@ HRESULT cfbImage::loadMini()
 
 // ---- streams
 
-cfbStream::cfbStream(std::shared_ptr<cfbImage> image, std::shared_ptr<cfbNode> node, std::vector<uint32_t> sectors,
-                     bool mini, bool writable)
-    : m_image(std::move(image)), m_node(std::move(node)), m_sectors(std::move(sectors)), m_mini(mini),
-      m_writable(writable)
-{
-}
+cfbStream::cfbStream(std::shared_ptr<cfbImage> image, std::shared_ptr<cfbNode> node,
+                     std::vector<uint32_t> sectors, bool mini, bool writable)
+    : m_image(std::move(image))
+    , m_node(std::move(node))
+    , m_sectors(std::move(sectors))
+    , m_mini(mini)
+    , m_writable(writable)
+{}
 
 cfbStream::~cfbStream() = default;
 
-uint64_t cfbStream::size() const { return m_node->memory ? m_node->memory->size() : m_node->size; }
+uint64_t cfbStream::size() const
+{
+    return m_node->memory ? m_node->memory->size() : m_node->size;
+}
 
 HRESULT cfbStream::read(uint64_t offset, void* buffer, size_t count, size_t* got)
 {
@@ -452,9 +471,10 @@ std::shared_ptr<cfbStorage> cfbStorage::createTemporary()
 }
 
 cfbStorage::cfbStorage(std::shared_ptr<cfbImage> image, std::shared_ptr<cfbNode> node, bool writable)
-    : m_image(std::move(image)), m_node(std::move(node)), m_writable(writable)
-{
-}
+    : m_image(std::move(image))
+    , m_node(std::move(node))
+    , m_writable(writable)
+{}
 
 cfbStorage::~cfbStorage() = default;
 
@@ -531,10 +551,12 @@ HRESULT cfbStorage::createStream(const CString& name, std::shared_ptr<cfbStream>
     node->type = STGTY_STREAM;
     node->memory = std::make_shared<std::vector<uint8_t>>();
     auto& kids = m_node->children;
-    auto same = std::find_if(kids.begin(), kids.end(), [&](const auto& c) { return suEqualNoCase(c->name, name); });
+    auto same =
+        std::find_if(kids.begin(), kids.end(), [&](const auto& c) { return suEqualNoCase(c->name, name); });
     if (same != kids.end())
         kids.erase(same);
-    auto at = std::find_if(kids.begin(), kids.end(), [&](const auto& c) { return ElementLess(name, c->name); });
+    auto at =
+        std::find_if(kids.begin(), kids.end(), [&](const auto& c) { return ElementLess(name, c->name); });
     kids.insert(at, node);
     out = std::make_shared<cfbStream>(m_image, node, std::vector<uint32_t>{}, false, true);
     return S_OK;

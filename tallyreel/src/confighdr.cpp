@@ -10,7 +10,8 @@ void dmConfigHeader_c::Serialize(CArchive& ar)
     suArchiveVersion version;
     version.lookup(&ar);
     if (ar.IsStoring())
-        throw CArchiveException(CArchiveException::writeOnly, ar.GetFile() ? ar.GetFile()->GetFilePath() : CString());
+        throw CArchiveException(CArchiveException::writeOnly,
+                                ar.GetFile() ? ar.GetFile()->GetFilePath() : CString());
     uint32_t v = version.get();
     ar >> status >> name >> number1;
     if (v >= 1341)

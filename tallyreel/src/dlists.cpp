@@ -4,6 +4,12 @@
 
 CDisplayListsBase::~CDisplayListsBase() = default;
 
-bool CDisplayListsBase::convert(dlModel*, const CString&) { return false; }
+bool CDisplayListsBase::convert(dlModel*, const CString&)
+{
+    return false;
+}
 
-void CDisplayListsBase::read(CArchive& ar) { ar >> present; }
+void CDisplayListsBase::read(CArchive& ar)
+{
+    ar >> present;
+}

@@ -31,8 +31,7 @@ suDocStorage_c* suDocStorageCache::open(const CString& path, bool writable)
         entries[path] = std::move(made);
         return result;
     } catch (const CException&) {
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     remove(path);
     return nullptr;
 }

@@ -3,4 +3,7 @@
 
 ILDLOleDocumentContainer::~ILDLOleDocumentContainer() = default;
 
-ILDLOleDocumentContainer* dlReadOleItems(const CString&) { return nullptr; }
+ILDLOleDocumentContainer* dlReadOleItems(const CString&)
+{
+    return nullptr;
+}

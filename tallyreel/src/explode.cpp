@@ -24,12 +24,11 @@ struct Huffman
 // Code lengths in the compact form: count - 1 in the high nibble, the length
 // in the low one, for consecutive symbols.
 const uint8_t kLiteralLengths[] = {
-    11,  124, 8,   7,   28,  7,   188, 13,  76,  4,   10,  8,   12,  10,  12,  10,  8,   23,  8,
-    9,   7,   6,   7,   8,   7,   6,   55,  8,   23,  24,  12,  11,  7,   9,   11,  12,  6,   7,
-    22,  5,   7,   24,  6,   11,  9,   6,   7,   22,  7,   11,  38,  7,   9,   8,   25,  11,  8,
-    11,  9,   12,  8,   12,  5,   38,  5,   38,  5,   11,  7,   5,   6,   21,  6,   10,  53,  8,
-    7,   24,  10,  27,  44,  253, 253, 253, 252, 252, 252, 13,  12,  45,  12,  45,  12,  61,  12,
-    45,  44,  173,
+    11, 124, 8,   7,   28,  7,   188, 13, 76, 4,  10, 8,  12, 10, 12, 10, 8,  23,  8,  9,
+    7,  6,   7,   8,   7,   6,   55,  8,  23, 24, 12, 11, 7,  9,  11, 12, 6,  7,   22, 5,
+    7,  24,  6,   11,  9,   6,   7,   22, 7,  11, 38, 7,  9,  8,  25, 11, 8,  11,  9,  12,
+    8,  12,  5,   38,  5,   38,  5,   11, 7,  5,  6,  21, 6,  10, 53, 8,  7,  24,  10, 27,
+    44, 253, 253, 253, 252, 252, 252, 13, 12, 45, 12, 45, 12, 61, 12, 45, 44, 173,
 };
 const uint8_t kLengthLengths[] = {2, 35, 36, 53, 38, 23};
 const uint8_t kDistanceLengths[] = {2, 20, 53, 230, 247, 151, 248};
@@ -68,19 +67,21 @@ struct Tables
 {
     Huffman literal, length, distance;
     Tables()
-        : literal(Build(kLiteralLengths, sizeof kLiteralLengths)),
-          length(Build(kLengthLengths, sizeof kLengthLengths)),
-          distance(Build(kDistanceLengths, sizeof kDistanceLengths))
-    {
-    }
+        : literal(Build(kLiteralLengths, sizeof kLiteralLengths))
+        , length(Build(kLengthLengths, sizeof kLengthLengths))
+        , distance(Build(kDistanceLengths, sizeof kDistanceLengths))
+    {}
 };
 const Tables s_tables; // built when the library is loaded
 
 struct State
 {
-    State(suReadCallback r, void* rc, suWriteCallback w, void* wc) : read(r), readContext(rc), write(w), writeContext(wc)
-    {
-    }
+    State(suReadCallback r, void* rc, suWriteCallback w, void* wc)
+        : read(r)
+        , readContext(rc)
+        , write(w)
+        , writeContext(wc)
+    {}
     suReadCallback read;
     void* readContext;
     const uint8_t* in = nullptr;

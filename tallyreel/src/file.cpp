@@ -9,7 +9,9 @@ CFile::~CFile() = default;
 
 // ---- CMemFile
 
-CMemFile::CMemFile(size_t growBytes) : m_growBytes(growBytes ? growBytes : 1024) {}
+CMemFile::CMemFile(size_t growBytes)
+    : m_growBytes(growBytes ? growBytes : 1024)
+{}
 
 size_t CMemFile::Read(void* buffer, size_t count)
 {
@@ -87,16 +89,21 @@ void SetError(CFileException* error, int cause, const CString& name)
 int CauseOf(HRESULT hr)
 {
     switch (hr) {
-    case STG_E_FILENOTFOUND: return CFileException::fileNotFound;
-    case STG_E_ACCESSDENIED: return CFileException::accessDenied;
-    case STG_E_INVALIDNAME: return CFileException::badPath;
-    default: return CFileException::hardIO;
+    case STG_E_FILENOTFOUND:
+        return CFileException::fileNotFound;
+    case STG_E_ACCESSDENIED:
+        return CFileException::accessDenied;
+    case STG_E_INVALIDNAME:
+        return CFileException::badPath;
+    default:
+        return CFileException::hardIO;
     }
 }
 
 } // namespace
 
-bool COleStreamFile::OpenStream(cfbStorage* storage, const CString& name, unsigned flags, CFileException* error)
+bool COleStreamFile::OpenStream(cfbStorage* storage, const CString& name, unsigned flags,
+                                CFileException* error)
 {
     Close();
     std::shared_ptr<cfbStream> stream;
@@ -112,7 +119,8 @@ bool COleStreamFile::OpenStream(cfbStorage* storage, const CString& name, unsign
     return true;
 }
 
-bool COleStreamFile::CreateStream(cfbStorage* storage, const CString& name, unsigned flags, CFileException* error)
+bool COleStreamFile::CreateStream(cfbStorage* storage, const CString& name, unsigned flags,
+                                  CFileException* error)
 {
     Close();
     std::shared_ptr<cfbStream> stream;
@@ -158,7 +166,10 @@ uint64_t COleStreamFile::Seek(int64_t offset, unsigned from)
     return m_position;
 }
 
-uint64_t COleStreamFile::GetLength() const { return m_stream ? m_stream->size() : 0; }
+uint64_t COleStreamFile::GetLength() const
+{
+    return m_stream ? m_stream->size() : 0;
+}
 
 void COleStreamFile::Close()
 {

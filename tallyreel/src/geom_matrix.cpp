@@ -131,4 +131,7 @@ int gcMatrix3_c::dominantRow(const gcVec3_c& v, int* negative) const
 
 mgPerspInfo_c::~mgPerspInfo_c() = default;
 
-gcVec3_c mgPerspInfo_c::eyePoint() const { return {centre.x, centre.y, centre.z + distance}; }
+gcVec3_c mgPerspInfo_c::eyePoint() const
+{
+    return {centre.x, centre.y, centre.z + distance};
+}

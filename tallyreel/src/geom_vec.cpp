@@ -19,14 +19,29 @@ struct AxisConstants
 };
 const AxisConstants s_axes;
 
-double Sq(const gcVec3_c& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+double Sq(const gcVec3_c& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
 
 } // namespace
 
-const gcVec3_c* gcVec3_c::xAxis() { return &s_axes.x; }
-const gcVec3_c* gcVec3_c::yAxis() { return &s_axes.y; }
-const gcVec3_c* gcVec3_c::zAxis() { return &s_axes.z; }
-const gcVec3_c* gcVec3_c::origin() { return &s_axes.origin; }
+const gcVec3_c* gcVec3_c::xAxis()
+{
+    return &s_axes.x;
+}
+const gcVec3_c* gcVec3_c::yAxis()
+{
+    return &s_axes.y;
+}
+const gcVec3_c* gcVec3_c::zAxis()
+{
+    return &s_axes.z;
+}
+const gcVec3_c* gcVec3_c::origin()
+{
+    return &s_axes.origin;
+}
 
 void gcVec3_c::setNormalized(double ax, double ay, double az)
 {
@@ -64,7 +79,10 @@ bool gcVec3_c::equals(const gcVec3_c& v) const
     return std::fabs(x - v.x) < 1e-12 && std::fabs(y - v.y) < 1e-12 && std::fabs(z - v.z) < 1e-12;
 }
 
-bool gcVec3_c::isZero() const { return std::fabs(x) < 1e-8 && std::fabs(y) < 1e-8 && std::fabs(z) < 1e-8; }
+bool gcVec3_c::isZero() const
+{
+    return std::fabs(x) < 1e-8 && std::fabs(y) < 1e-8 && std::fabs(z) < 1e-8;
+}
 
 bool gcVec3_c::isAxisAligned() const
 {
@@ -165,10 +183,19 @@ gcVec3_c gcVec3_c::perpendicular(int flag) const
     return out;
 }
 
-void gcVec3_c::transformDir(const gcXform_c& xf) { *this = gcVec3TransformDir(*this, xf); }
-void gcVec3_c::rotateUnit(const gcXform_c& xf) { *this = gcVec3RotateUnit(*this, xf); }
+void gcVec3_c::transformDir(const gcXform_c& xf)
+{
+    *this = gcVec3TransformDir(*this, xf);
+}
+void gcVec3_c::rotateUnit(const gcXform_c& xf)
+{
+    *this = gcVec3RotateUnit(*this, xf);
+}
 
-void gcVec3_c::serializeIn(CArchive& ar) { ar >> x >> y >> z; }
+void gcVec3_c::serializeIn(CArchive& ar)
+{
+    ar >> x >> y >> z;
+}
 
 gcVec3_c gcVec3NormalizedCopy(const gcVec3_c& v)
 {
@@ -177,12 +204,30 @@ gcVec3_c gcVec3NormalizedCopy(const gcVec3_c& v)
     return out;
 }
 
-gcVec3_c gcVec3NegatedUnit(const gcVec3_c& v) { return gcVec3NormalizedCopy(gcVec3Negate(v)); }
-gcVec3_c gcVec3Negate(const gcVec3_c& v) { return {-v.x, -v.y, -v.z}; }
-gcVec3_c gcVec3Add2(const gcVec3_c& a, const gcVec3_c& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-gcVec3_c gcVec3Sub2(const gcVec3_c& a, const gcVec3_c& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-gcVec3_c gcVec3Scale(double s, const gcVec3_c& v) { return {s * v.x, s * v.y, s * v.z}; }
-gcVec3_c gcVec3ScaleBy(const gcVec3_c& v, double s) { return gcVec3Scale(s, v); }
+gcVec3_c gcVec3NegatedUnit(const gcVec3_c& v)
+{
+    return gcVec3NormalizedCopy(gcVec3Negate(v));
+}
+gcVec3_c gcVec3Negate(const gcVec3_c& v)
+{
+    return {-v.x, -v.y, -v.z};
+}
+gcVec3_c gcVec3Add2(const gcVec3_c& a, const gcVec3_c& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+gcVec3_c gcVec3Sub2(const gcVec3_c& a, const gcVec3_c& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+gcVec3_c gcVec3Scale(double s, const gcVec3_c& v)
+{
+    return {s * v.x, s * v.y, s * v.z};
+}
+gcVec3_c gcVec3ScaleBy(const gcVec3_c& v, double s)
+{
+    return gcVec3Scale(s, v);
+}
 
 gcVec3_c gcVec3Divide(const gcVec3_c& v, double s)
 {
@@ -191,15 +236,24 @@ gcVec3_c gcVec3Divide(const gcVec3_c& v, double s)
     return {v.x / s, v.y / s, v.z / s};
 }
 
-double gcVec3Dot(const gcVec3_c& a, const gcVec3_c& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double gcVec3Dot(const gcVec3_c& a, const gcVec3_c& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 gcVec3_c gcVec3Cross(const gcVec3_c& a, const gcVec3_c& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-double gcVec3Length(const gcVec3_c& v) { return std::sqrt(Sq(v)); }
-double gcVec3Triple(const gcVec3_c& a, const gcVec3_c& b, const gcVec3_c& n) { return gcVec3Dot(n, gcVec3Cross(a, b)); }
+double gcVec3Length(const gcVec3_c& v)
+{
+    return std::sqrt(Sq(v));
+}
+double gcVec3Triple(const gcVec3_c& a, const gcVec3_c& b, const gcVec3_c& n)
+{
+    return gcVec3Dot(n, gcVec3Cross(a, b));
+}
 
 bool gcVec3Equal2(const gcVec3_c& a, const gcVec3_c& b)
 {
@@ -228,7 +282,10 @@ double gcVec3AngleXY(const gcVec3_c& a, const gcVec3_c& b)
     return angle < 0 ? angle + gcTwoPi : angle;
 }
 
-bool gcVec3IsParallel(const gcVec3_c& a, const gcVec3_c& b) { return a.isParallel(b); }
+bool gcVec3IsParallel(const gcVec3_c& a, const gcVec3_c& b)
+{
+    return a.isParallel(b);
+}
 
 double gcSinDegrees(double degrees)
 {
@@ -236,7 +293,10 @@ double gcSinDegrees(double degrees)
     return r <= 1e-7 ? r : std::sin(r);
 }
 
-bool gcSameQuantum(double a, double b, double n) { return std::fabs(std::floor(n * a) - std::floor(n * b)) < 1e-8; }
+bool gcSameQuantum(double a, double b, double n)
+{
+    return std::fabs(std::floor(n * a) - std::floor(n * b)) < 1e-8;
+}
 
 double gcClampUnit(double x)
 {

@@ -12,7 +12,10 @@
 
 namespace {
 
-double RangeScale(double s) { return s > gcMinScale && s < gcMaxScale ? s : 1.0; }
+double RangeScale(double s)
+{
+    return s > gcMinScale && s < gcMaxScale ? s : 1.0;
+}
 
 // v x R, skipped when R is exactly the identity.
 gcVec3_c TimesMatrix(const gcVec3_c& v, const gcMatrix3_c& m)
@@ -24,7 +27,10 @@ gcVec3_c TimesMatrix(const gcVec3_c& v, const gcMatrix3_c& m)
             v.x * r[0][2] + v.y * r[1][2] + v.z * r[2][2]};
 }
 
-bool ExactlyZero(const gcVec3_c& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+bool ExactlyZero(const gcVec3_c& v)
+{
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
 
 // The C locale, for the text forms.
 locale_t CLocale()
@@ -100,9 +106,9 @@ void gcXform_c::compose(const gcXform_c& other)
         double product[9];
         for (int i = 0; i < 3; i++)
             for (int j = 0; j < 3; j++)
-                product[3 * i + j] = rotation.rows[i][0] * other.rotation.rows[0][j] +
-                                     rotation.rows[i][1] * other.rotation.rows[1][j] +
-                                     rotation.rows[i][2] * other.rotation.rows[2][j];
+                product[3 * i + j] = rotation.rows[i][0] * other.rotation.rows[0][j]
+                    + rotation.rows[i][1] * other.rotation.rows[1][j]
+                    + rotation.rows[i][2] * other.rotation.rows[2][j];
         rotation.setFrom(product);
     }
     if (translation_.isNonZero())
@@ -164,7 +170,8 @@ bool gcXform_c::samePerspective(const gcXform_c& o) const
     if (!perspective || !o.perspective)
         return !perspective && !o.perspective;
     const mgPerspInfo_c &a = *perspective, &b = *o.perspective;
-    return a.centre.x == b.centre.x && a.centre.y == b.centre.y && a.centre.z == b.centre.z && a.depth == b.depth;
+    return a.centre.x == b.centre.x && a.centre.y == b.centre.y && a.centre.z == b.centre.z
+        && a.depth == b.depth;
 }
 
 bool gcXform_c::sameZDirection(const gcXform_c& o) const
@@ -242,8 +249,8 @@ int gcXform_c::eulerAnglesZYX(double* gamma, double* beta, double* alpha) const
         rebuilt.compose(gcXformRotateAboutPoint(*gcVec3_c::origin(), b, *gcVec3_c::yAxis()));
         rebuilt.compose(gcXformRotateAboutPoint(*gcVec3_c::origin(), a, *gcVec3_c::xAxis()));
         const auto& Q = rebuilt.rotation.rows;
-        if (std::fabs(Q[0][0] - R[0][0]) <= 1e-6 && std::fabs(Q[1][0] - R[1][0]) <= 1e-6 &&
-            std::fabs(Q[2][1] - R[2][1]) <= 1e-6 && std::fabs(Q[2][2] - R[2][2]) <= 1e-6) {
+        if (std::fabs(Q[0][0] - R[0][0]) <= 1e-6 && std::fabs(Q[1][0] - R[1][0]) <= 1e-6
+            && std::fabs(Q[2][1] - R[2][1]) <= 1e-6 && std::fabs(Q[2][2] - R[2][2]) <= 1e-6) {
             *gamma = g, *beta = b, *alpha = a;
             return 1;
         }
@@ -318,8 +325,8 @@ void gcXform_c::readRaw(const uint8_t image[120])
         return v;
     };
     auto i32 = [&](size_t at) {
-        return int32_t(uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
-                       uint32_t(image[at + 3]) << 24);
+        return int32_t(uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16
+                       | uint32_t(image[at + 3]) << 24);
     };
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++)
@@ -441,7 +448,8 @@ gcXform_c gcXformRotation(double angle, const gcVec3_c& axis)
     return out;
 }
 
-gcXform_c gcXformRotateAbout(const gcVec3_c& centre, const gcVec3_c& target, double angle, const gcVec3_c& axis)
+gcXform_c gcXformRotateAbout(const gcVec3_c& centre, const gcVec3_c& target, double angle,
+                             const gcVec3_c& axis)
 {
     gcXform_c out = gcXformTranslation(gcVec3Negate(centre));
     out.compose(gcXformRotation(angle, axis));
@@ -489,8 +497,8 @@ gcXform_c Chain(std::initializer_list<gcXform_c> parts)
 
 } // namespace
 
-gcXform_c gcXformAlignScaled(const gcVec3_c& centre, const gcVec3_c& target, const gcVec3_c& from, const gcVec3_c& to,
-                             double scale)
+gcXform_c gcXformAlignScaled(const gcVec3_c& centre, const gcVec3_c& target, const gcVec3_c& from,
+                             const gcVec3_c& to, double scale)
 {
     gcXform_c t1 = gcXformTranslation(gcVec3Negate(centre)), t2 = gcXformTranslation(target);
     gcXform_c s = gcXformScale(scale);
@@ -511,8 +519,8 @@ gcXform_c gcXformAlignScaled(const gcVec3_c& centre, const gcVec3_c& target, con
     return Chain({t1, s, r, t2});
 }
 
-gcXform_c gcXformAlign(const gcVec3_c& centre, const gcVec3_c& target, const gcVec3_c& from, const gcVec3_c& to,
-                       int flag)
+gcXform_c gcXformAlign(const gcVec3_c& centre, const gcVec3_c& target, const gcVec3_c& from,
+                       const gcVec3_c& to, int flag)
 {
     gcXform_c t1 = gcXformTranslation(gcVec3Negate(centre)), t2 = gcXformTranslation(target);
     double d = gcVec3Dot(from, to);
@@ -547,13 +555,25 @@ gcXform_c Frame(const gcVec3_c& origin, const gcVec3_c& x, const gcVec3_c& y, co
     return out;
 }
 
-gcVec3_c Unit(const gcVec3_c& v) { return gcVec3NormalizedCopy(v); }
+gcVec3_c Unit(const gcVec3_c& v)
+{
+    return gcVec3NormalizedCopy(v);
+}
 
 } // namespace
 
-gcXform_c gcXformMirrorX() { return Mirror({-1, 0, 0}, {0, 1, 0}, {0, 0, 1}); }
-gcXform_c gcXformMirrorY() { return Mirror({1, 0, 0}, {0, -1, 0}, {0, 0, 1}); }
-gcXform_c gcXformMirrorZ() { return Mirror({1, 0, 0}, {0, 1, 0}, {0, 0, -1}); }
+gcXform_c gcXformMirrorX()
+{
+    return Mirror({-1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+}
+gcXform_c gcXformMirrorY()
+{
+    return Mirror({1, 0, 0}, {0, -1, 0}, {0, 0, 1});
+}
+gcXform_c gcXformMirrorZ()
+{
+    return Mirror({1, 0, 0}, {0, 1, 0}, {0, 0, -1});
+}
 
 gcXform_c gcXformMirrorNormal(const gcVec3_c& n)
 {

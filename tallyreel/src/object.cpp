@@ -38,7 +38,8 @@ const CRuntimeClass* CRuntimeClass::FromName(std::string_view name)
     return it == r.classes.end() ? nullptr : it->second;
 }
 
-suClassRegistration::suClassRegistration(const CRuntimeClass* cls) : m_class(cls)
+suClassRegistration::suClassRegistration(const CRuntimeClass* cls)
+    : m_class(cls)
 {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -57,10 +58,16 @@ suClassRegistration::~suClassRegistration()
 const CRuntimeClass CObject::classCObject = {"CObject", 0xFFFF, nullptr, nullptr};
 
 CObject::~CObject() = default;
-const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+const CRuntimeClass* CObject::GetRuntimeClass() const
+{
+    return &classCObject;
+}
 void CObject::Serialize(CArchive&) {}
 
-suLoadTable::suLoadTable() { m_entries.push_back({nullptr, 0, nullptr}); }
+suLoadTable::suLoadTable()
+{
+    m_entries.push_back({nullptr, 0, nullptr});
+}
 
 suLoadTable::~suLoadTable()
 {
@@ -69,7 +76,10 @@ suLoadTable::~suLoadTable()
         m_owned.pop_back();
 }
 
-void suLoadTable::addClass(const CRuntimeClass* cls, uint32_t schema) { m_entries.push_back({cls, schema, nullptr}); }
+void suLoadTable::addClass(const CRuntimeClass* cls, uint32_t schema)
+{
+    m_entries.push_back({cls, schema, nullptr});
+}
 
 void suLoadTable::addObject(std::unique_ptr<CObject> object)
 {

@@ -20,9 +20,9 @@ namespace {
 // documents after a warning instead of refusing them.
 constexpr bool kInsideEngineApplication = true;
 
-const char* const kTooNewMessage =
-    "Version in loader dlls need to be in synch with that in Ironleaf. Document may not be loaded correctly in "
-    "Glisten";
+const char* const kTooNewMessage = "Version in loader dlls need to be in synch with that in Ironleaf. "
+                                   "Document may not be loaded correctly in "
+                                   "Glisten";
 
 // The last n characters of the path, lower-cased (ASCII).
 std::string Tail(const CString& path, size_t n)
@@ -72,7 +72,11 @@ bool suCStringEqualsAnsi(const CString& wide, const char* narrow)
 
 // ---- the reader
 
-dlDocReader::dlDocReader() : lineStyles(std::make_unique<moLineStyleList>()) { lineStyles->loadDefaults(); }
+dlDocReader::dlDocReader()
+    : lineStyles(std::make_unique<moLineStyleList>())
+{
+    lineStyles->loadDefaults();
+}
 
 dlDocReader::~dlDocReader()
 {
@@ -91,8 +95,14 @@ bool dlDocReader::hasNoDisplayLists() const
     return partLists ? partLists->isEmpty() : assemblyLists->isEmpty();
 }
 
-void dlDocReader::readPartDisplayLists(CArchive& ar) { partLists->read(ar); }
-void dlDocReader::readAssemblyDisplayLists(CArchive& ar) { assemblyLists->read(ar); }
+void dlDocReader::readPartDisplayLists(CArchive& ar)
+{
+    partLists->read(ar);
+}
+void dlDocReader::readAssemblyDisplayLists(CArchive& ar)
+{
+    assemblyLists->read(ar);
+}
 
 int dlDocReader::readDocument(const CString& path, dlModel** model)
 {
@@ -153,7 +163,8 @@ int dlDocReader::readDocument(const CString& path, dlModel** model)
         if (g_terminateLoad)
             return dlReadDone;
         auto made = std::make_unique<dlModel>();
-        CDisplayListsBase* lists = partLists ? static_cast<CDisplayListsBase*>(partLists.get()) : assemblyLists.get();
+        CDisplayListsBase* lists =
+            partLists ? static_cast<CDisplayListsBase*>(partLists.get()) : assemblyLists.get();
         lists->convert(made.get(), path);
         made->NewFormat = newFormat ? 1 : 0;
         if (g_terminateLoad)

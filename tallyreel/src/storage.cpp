@@ -35,7 +35,8 @@ bool Probe(cfbStorage* storage, const CString& name)
 
 // ---- opening
 
-suDocStorage_c::suDocStorage_c(const CString& path, bool writable, void* document, std::shared_ptr<cfbStorage> storage)
+suDocStorage_c::suDocStorage_c(const CString& path, bool writable, void* document,
+                               std::shared_ptr<cfbStorage> storage)
     : m_document(document)
 {
     if (storage) {
@@ -63,8 +64,7 @@ suDocStorage_c::~suDocStorage_c()
 {
     try {
         closeStream();
-    } catch (const CException&) {
-    }
+    } catch (const CException&) {}
     closeSubStorage();
     m_root.reset();
 }
@@ -128,10 +128,10 @@ int suDocStorage_c::openPlainStream(int storing, const CString& name)
     m_streamName = name;
     if (!m_root)
         return 0;
-    bool ok = storing ? m_streamFile.CreateStream(current(), name,
-                                                  CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive,
-                                                  nullptr)
-                      : m_streamFile.OpenStream(current(), name, CFile::modeRead | CFile::shareExclusive, nullptr);
+    bool ok = storing
+        ? m_streamFile.CreateStream(current(), name,
+                                    CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, nullptr)
+        : m_streamFile.OpenStream(current(), name, CFile::modeRead | CFile::shareExclusive, nullptr);
     if (!ok)
         return 0;
     m_kind = 0;
@@ -225,7 +225,8 @@ int suDocStorage_c::closeStream()
         // Compress what was stored into the suffixed element.
         COleStreamFile target;
         CString element = m_streamName + (kind == 2 ? kZipSuffix : kZlbSuffix);
-        if (m_content && target.CreateStream(current(), element, CFile::modeCreate | CFile::modeReadWrite, nullptr))
+        if (m_content
+            && target.CreateStream(current(), element, CFile::modeCreate | CFile::modeReadWrite, nullptr))
             ok = compressStream(m_content.get(), &target) ? 1 : 0;
         else
             ok = 0;
@@ -288,8 +289,14 @@ unsigned suDocStorage_c::readVersion(const CString& prefix) const
     return 0;
 }
 
-unsigned suDocStorage_c::modelVersion() const { return readVersion(u"_MO_VERSION_"); }
-unsigned suDocStorage_c::displayListVersion() const { return readVersion(u"_DL_VERSION_"); }
+unsigned suDocStorage_c::modelVersion() const
+{
+    return readVersion(u"_MO_VERSION_");
+}
+unsigned suDocStorage_c::displayListVersion() const
+{
+    return readVersion(u"_DL_VERSION_");
+}
 
 // ---- compression
 
@@ -310,8 +317,8 @@ int suDocStorage_c::compressStream(CFile* source, CFile* target)
 void suDocStorage_c::showCompressionReport()
 {
     closeStream();
-    suMessageBox("The Compression details for " + suWideToAnsi(m_streamName) + "\nRatio : 100 : " +
-                 std::to_string(m_ratio) + "\nTime  : " + std::to_string(m_time) + "secs");
+    suMessageBox("The Compression details for " + suWideToAnsi(m_streamName) + "\nRatio : 100 : "
+                 + std::to_string(m_ratio) + "\nTime  : " + std::to_string(m_time) + "secs");
 }
 
 // ---- the temporary folder
@@ -367,4 +374,7 @@ CString suDocTempFolder()
     return suAnsiToWide(made + "/");
 }
 
-void* suFindRunningApplication(int) { return nullptr; }
+void* suFindRunningApplication(int)
+{
+    return nullptr;
+}

@@ -79,7 +79,8 @@ std::string suWideToAnsi(std::u16string_view wide)
     out.reserve(wide.size());
     for (size_t i = 0; i < wide.size(); i++) {
         char16_t u = wide[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00
+            && wide[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (wide[i + 1] - 0xDC00));
             i++;
         } else if (u >= 0xDC80 && u <= 0xDCFF) {

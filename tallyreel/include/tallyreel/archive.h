@@ -142,9 +142,10 @@ private:
     template <class T>
     static T FromLittle(const uint8_t* b)
     {
-        using U = std::conditional_t<sizeof(T) == 1, uint8_t,
-                                     std::conditional_t<sizeof(T) == 2, uint16_t,
-                                                        std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+        using U =
+            std::conditional_t<sizeof(T) == 1, uint8_t,
+                               std::conditional_t<sizeof(T) == 2, uint16_t,
+                                                  std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
         U u = 0;
         for (size_t i = 0; i < sizeof(T); i++)
             u |= U(b[i]) << (8 * i);
@@ -156,9 +157,10 @@ private:
     template <class T>
     static void ToLittle(T v, uint8_t* b)
     {
-        using U = std::conditional_t<sizeof(T) == 1, uint8_t,
-                                     std::conditional_t<sizeof(T) == 2, uint16_t,
-                                                        std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+        using U =
+            std::conditional_t<sizeof(T) == 1, uint8_t,
+                               std::conditional_t<sizeof(T) == 2, uint16_t,
+                                                  std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
         U u;
         __builtin_memcpy(&u, &v, sizeof v);
         for (size_t i = 0; i < sizeof(T); i++)

@@ -84,7 +84,11 @@ private:
 class TALLYREEL_API suCompressProc_c
 {
 public:
-    suCompressProc_c(CFile* source, CFile* target, int mode) : m_source(source), m_target(target), m_mode(mode) {}
+    suCompressProc_c(CFile* source, CFile* target, int mode)
+        : m_source(source)
+        , m_target(target)
+        , m_mode(mode)
+    {}
     virtual ~suCompressProc_c();
     virtual int compress() = 0;
     virtual int decompress(int mode) = 0;
@@ -99,7 +103,9 @@ protected:
 class TALLYREEL_API suPkZipProc_c : public suCompressProc_c
 {
 public:
-    suPkZipProc_c(CFile* source, CFile* target, int mode) : suCompressProc_c(source, target, mode) {}
+    suPkZipProc_c(CFile* source, CFile* target, int mode)
+        : suCompressProc_c(source, target, mode)
+    {}
     // 1 when the target received the plain content (also the part before
     // damage), 0 when a file failed (logged as "Error in Decompression").
     int decompress(int mode) override;

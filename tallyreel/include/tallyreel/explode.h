@@ -30,7 +30,8 @@ enum suExplodeResult {
 // Decodes one implode stream; answers a suExplodeResult. Output leaves in
 // blocks of 4096 bytes and one final partial block; bytes decoded before a
 // failure have been written.
-TALLYREEL_API int suExplode(suReadCallback read, void* readContext, suWriteCallback write, void* writeContext);
+TALLYREEL_API int suExplode(suReadCallback read, void* readContext, suWriteCallback write,
+                            void* writeContext);
 
 // Whether the three fixed codes are complete (every bit sequence decodes).
 TALLYREEL_API bool suExplodeTablesComplete();

@@ -35,7 +35,11 @@ public:
     double x = 0, y = 0, z = 0;
 
     gcVec3_c() = default;
-    gcVec3_c(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+    gcVec3_c(double ax, double ay, double az)
+        : x(ax)
+        , y(ay)
+        , z(az)
+    {}
 
     // Unit vector of (x, y, z); (0, 0, 0) when the squared length is below 1e-17.
     void setNormalized(double ax, double ay, double az);
@@ -213,8 +217,8 @@ TALLYREEL_API gcXform_c gcXformRotation(double angle, const gcVec3_c& axis);
 TALLYREEL_API gcXform_c gcXformRotateAbout(const gcVec3_c& centre, const gcVec3_c& target, double angle,
                                            const gcVec3_c& axis);
 TALLYREEL_API gcXform_c gcXformRotateAboutPoint(const gcVec3_c& point, double angle, const gcVec3_c& axis);
-TALLYREEL_API gcXform_c gcXformAlignScaled(const gcVec3_c& centre, const gcVec3_c& target, const gcVec3_c& from,
-                                           const gcVec3_c& to, double scale);
+TALLYREEL_API gcXform_c gcXformAlignScaled(const gcVec3_c& centre, const gcVec3_c& target,
+                                           const gcVec3_c& from, const gcVec3_c& to, double scale);
 TALLYREEL_API gcXform_c gcXformAlign(const gcVec3_c& centre, const gcVec3_c& target, const gcVec3_c& from,
                                      const gcVec3_c& to, int flag);
 TALLYREEL_API gcXform_c gcXformMirrorX();

@@ -71,20 +71,29 @@ public:
 #define TR_RUNTIME_CLASS(cls) (&cls::class##cls)
 
 // In the class body of a serialisable class.
-#define TR_DECLARE_SERIAL(cls)                                                                                     \
-public:                                                                                                            \
-    static const CRuntimeClass class##cls;                                                                         \
-    static const CRuntimeClass* staticClass() { return &class##cls; }                                             \
-    const CRuntimeClass* GetRuntimeClass() const override;                                                         \
+#define TR_DECLARE_SERIAL(cls)                                                                               \
+public:                                                                                                      \
+    static const CRuntimeClass class##cls;                                                                   \
+    static const CRuntimeClass* staticClass()                                                                \
+    {                                                                                                        \
+        return &class##cls;                                                                                  \
+    }                                                                                                        \
+    const CRuntimeClass* GetRuntimeClass() const override;                                                   \
     static CObject* CreateObject();
 
 // In one source file; schema may include VERSIONABLE_SCHEMA. The
 // registration object makes the class known by name while the library is
 // loaded.
-#define TR_IMPLEMENT_SERIAL(cls, base, schema)                                                                     \
-    CObject* cls::CreateObject() { return new cls; }                                                              \
-    const CRuntimeClass cls::class##cls = {#cls, (schema), &cls::CreateObject, &base::class##base};               \
-    const CRuntimeClass* cls::GetRuntimeClass() const { return &cls::class##cls; }                                \
+#define TR_IMPLEMENT_SERIAL(cls, base, schema)                                                               \
+    CObject* cls::CreateObject()                                                                             \
+    {                                                                                                        \
+        return new cls;                                                                                      \
+    }                                                                                                        \
+    const CRuntimeClass cls::class##cls = {#cls, (schema), &cls::CreateObject, &base::class##base};          \
+    const CRuntimeClass* cls::GetRuntimeClass() const                                                        \
+    {                                                                                                        \
+        return &cls::class##cls;                                                                             \
+    }                                                                                                        \
     static const suClassRegistration s_registration_##cls(&cls::class##cls);
 
 // The load table of one stream: every class and object the stream named, by

@@ -33,7 +33,9 @@ TALLYREEL_API std::recursive_mutex& suLibraryMutex();
 class suLibraryLock
 {
 public:
-    suLibraryLock() : m_lock(suLibraryMutex()) {}
+    suLibraryLock()
+        : m_lock(suLibraryMutex())
+    {}
 
 private:
     std::lock_guard<std::recursive_mutex> m_lock;

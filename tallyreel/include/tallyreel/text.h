@@ -23,7 +23,10 @@ TALLYREEL_API CString suAnsiToWide(std::string_view narrow);
 // Windows-1252 bytes to wide.
 TALLYREEL_API CString suWindows1252ToWide(const unsigned char* bytes, size_t count);
 // A wide copy of an ASCII or UTF-8 literal.
-inline CString suWide(std::string_view narrow) { return suAnsiToWide(narrow); }
+inline CString suWide(std::string_view narrow)
+{
+    return suAnsiToWide(narrow);
+}
 
 // Case folding of names that the document formats define as case-blind:
 // ASCII and Latin-1 letters fold to upper case, everything else stays.
