@@ -83,10 +83,9 @@ void suLoadTable::addClass(const CRuntimeClass* cls, uint32_t schema)
 
 void suLoadTable::addObject(std::unique_ptr<CObject> object)
 {
-    m_entries.reserve(m_entries.size() + 1);
-    m_owned.reserve(m_owned.size() + 1);
-    m_entries.push_back({nullptr, 0, object.get()});
-    m_owned.push_back(std::move(object));
+    CObject* p = object.get();
+    m_owned.push_back(std::move(object)); // owned first: a failure below leaves no object unowned
+    m_entries.push_back({nullptr, 0, p});
 }
 
 CObject* suLoadTable::adopt(std::unique_ptr<CObject> object)
