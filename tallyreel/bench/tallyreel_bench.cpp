@@ -29,15 +29,8 @@ constexpr size_t kBig = 100u << 20;
 std::string TempPath(const char* name)
 {
     const char* base = getenv("TMPDIR");
-    return std::string(base && base[0] == '/' ? base : "/tmp") + "/tallyreel-bench-" + std::to_string(getpid()) +
-           name;
-}
-
-void WriteFile(const std::string& path, const docwriter::Bytes& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    return std::string(base && base[0] == '/' ? base : "/tmp") + "/tallyreel-bench-"
+        + std::to_string(getpid()) + name;
 }
 
 void OpenSmallDocument(benchmark::State& state)
@@ -125,13 +118,14 @@ void BlockDecode(benchmark::State& state)
 }
 BENCHMARK(BlockDecode)->Unit(benchmark::kMillisecond);
 
-// zlib's own streaming loop (as in its zpipe example) over each block.
+// zlib's own streaming loop (as in its zpipe example) over each block, its
+// output appended to memory as the decompressor's is.
 void ZlibInflateBaseline(benchmark::State& state)
 {
     const docwriter::BlockData& d = BigBlocks();
-    std::vector<uint8_t> out(kBig);
     unsigned char chunk[16384];
     for (auto _ : state) {
+        std::vector<uint8_t> out;
         size_t written = 0;
         for (size_t h : d.headers) {
             uint32_t packed;
@@ -146,7 +140,7 @@ void ZlibInflateBaseline(benchmark::State& state)
                 z.avail_out = sizeof chunk;
                 rc = inflate(&z, Z_NO_FLUSH);
                 size_t n = sizeof chunk - z.avail_out;
-                memcpy(out.data() + written, chunk, n);
+                out.insert(out.end(), chunk, chunk + n);
                 written += n;
             } while (rc == Z_OK);
             inflateEnd(&z);

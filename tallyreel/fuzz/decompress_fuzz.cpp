@@ -26,7 +26,10 @@ struct Source
     }
 };
 
-int Discard(void*, const uint8_t*, size_t) { return 0; }
+int Discard(void*, const uint8_t*, size_t)
+{
+    return 0;
+}
 
 } // namespace
 

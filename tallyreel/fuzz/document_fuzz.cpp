@@ -51,8 +51,8 @@ std::string& DocumentPath()
 {
     static std::string path = [] {
         const char* base = getenv("TMPDIR");
-        return std::string(base && base[0] == '/' ? base : "/tmp") + "/tallyreel-fuzz-" + std::to_string(getpid()) +
-               ".ilfprt";
+        return std::string(base && base[0] == '/' ? base : "/tmp") + "/tallyreel-fuzz-"
+            + std::to_string(getpid()) + ".ilfprt";
     }();
     return path;
 }

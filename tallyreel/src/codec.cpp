@@ -325,6 +325,21 @@ int WriteToFile(void* context, const uint8_t* bytes, size_t count)
     return 0;
 }
 
+// The plain length the block headers announce (up to the limit), to size
+// the target once.
+uint64_t PlainLengthOf(const std::vector<uint8_t>& data, uint64_t limit)
+{
+    uint64_t total = 0;
+    for (size_t at = 16; at + 8 <= data.size() && total < limit;) {
+        uint32_t plain = U32(&data[at]), packed = U32(&data[at + 4]);
+        if (plain == 0 || packed == 0 || plain > kBlockPlainMax || packed > kBlockPackedMax)
+            break;
+        total += plain;
+        at += 8 + size_t(packed);
+    }
+    return std::min(total, limit);
+}
+
 std::vector<uint8_t> ReadWhole(CFile* source)
 {
     source->SeekToBegin();
@@ -344,11 +359,16 @@ int suPkZipProc_c::decompress(int)
     try {
         std::vector<uint8_t> input = ReadWhole(m_source);
         m_target->SeekToBegin();
-        CappedWriter out(WriteToFile, m_target, 2048);
+        // The content is in memory: it moves in large pieces (no process-wide
+        // buffer bounds them).
+        const size_t piece = 65536;
+        CappedWriter out(WriteToFile, m_target, piece);
         if (input.size() >= 16 && memcmp(input.data(), kBlockSignature, 16) == 0) {
+            if (auto* memory = dynamic_cast<CMemFile*>(m_target))
+                memory->reserve(PlainLengthOf(input, out.limit));
             CPRawCodecZLib codec;
-            MemoryReader source(input.data(), input.size(), 2048);
-            codec.decodeStream(&MemoryReader::Read, &source, CappedEmit, &out, 2048);
+            MemoryReader source(input.data(), input.size(), piece);
+            codec.decodeStream(&MemoryReader::Read, &source, CappedEmit, &out, piece);
         } else {
             MemoryReader source(input.data(), input.size(), 2048);
             int rc = suExplode(&MemoryReader::Read, &source, CappedEmit, &out);

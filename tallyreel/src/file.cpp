@@ -1,6 +1,9 @@
 // file.cpp -- the memory file and the compound-file stream file.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <tallyreel/compound.h>
 #include <tallyreel/file.h>
@@ -13,12 +16,33 @@ CMemFile::CMemFile(size_t growBytes)
     : m_growBytes(growBytes ? growBytes : 1024)
 {}
 
+CMemFile::~CMemFile()
+{
+    free(m_data);
+}
+
+void CMemFile::reserve(uint64_t bytes)
+{
+    if (bytes <= m_capacity)
+        return;
+    // Grow in whole steps, and at least geometrically so that appends stay linear.
+    uint64_t want = std::max<uint64_t>(bytes, m_capacity + m_capacity / 2);
+    want = (want + m_growBytes - 1) / m_growBytes * m_growBytes;
+    if (want > SIZE_MAX)
+        throw std::bad_alloc();
+    auto* grown = static_cast<uint8_t*>(realloc(m_data, static_cast<size_t>(want)));
+    if (!grown)
+        throw std::bad_alloc();
+    m_data = grown;
+    m_capacity = want;
+}
+
 size_t CMemFile::Read(void* buffer, size_t count)
 {
-    if (m_position >= m_length)
+    if (m_position >= m_length || count == 0)
         return 0;
     size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_length - m_position));
-    memcpy(buffer, m_data.data() + m_position, n);
+    memcpy(buffer, m_data + m_position, n);
     m_position += n;
     return n;
 }
@@ -28,14 +52,10 @@ void CMemFile::Write(const void* buffer, size_t count)
     if (count == 0)
         return;
     uint64_t end = m_position + count;
-    if (end > m_data.size()) {
-        // Grow in whole steps, but at least geometrically so that appends
-        // stay linear.
-        uint64_t want = std::max<uint64_t>(end, m_data.size() + m_data.size() / 2);
-        want = (want + m_growBytes - 1) / m_growBytes * m_growBytes;
-        m_data.resize(static_cast<size_t>(want));
-    }
-    memcpy(m_data.data() + m_position, buffer, count);
+    reserve(end);
+    if (m_position > m_length)
+        memset(m_data + m_length, 0, static_cast<size_t>(m_position - m_length)); // a gap after a seek
+    memcpy(m_data + m_position, buffer, count);
     m_position = end;
     m_length = std::max(m_length, end);
 }
@@ -52,25 +72,25 @@ uint64_t CMemFile::Seek(int64_t offset, unsigned from)
 
 void CMemFile::Close()
 {
-    m_data.clear();
-    m_data.shrink_to_fit();
-    m_length = m_position = 0;
+    free(m_data);
+    m_data = nullptr;
+    m_capacity = m_length = m_position = 0;
 }
 
 std::vector<uint8_t> CMemFile::take()
 {
-    m_data.resize(static_cast<size_t>(m_length));
-    std::vector<uint8_t> out = std::move(m_data);
-    m_data.clear();
-    m_length = m_position = 0;
+    std::vector<uint8_t> out(m_data, m_data + m_length);
+    Close();
     return out;
 }
 
 void CMemFile::assign(std::vector<uint8_t> bytes)
 {
-    m_data = std::move(bytes);
-    m_length = m_data.size();
-    m_position = 0;
+    Close();
+    reserve(bytes.size());
+    if (!bytes.empty())
+        memcpy(m_data, bytes.data(), bytes.size());
+    m_length = bytes.size();
 }
 
 // ---- COleStreamFile

@@ -347,9 +347,8 @@ Bytes CompoundWriter::build() const
     }
 
     // The header.
-    Bytes h;
     const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    h.insert(h.end(), signature, signature + 8);
+    Bytes h(signature, signature + 8);
     h.resize(0x18, 0);
     PutU16(h, 0x3E);
     PutU16(h, ss == 4096 ? 4 : 3);

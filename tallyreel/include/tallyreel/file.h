@@ -47,6 +47,9 @@ class TALLYREEL_API CMemFile : public CFile
 {
 public:
     explicit CMemFile(size_t growBytes = 1024);
+    ~CMemFile() override;
+    CMemFile(const CMemFile&) = delete;
+    CMemFile& operator=(const CMemFile&) = delete;
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
     uint64_t Seek(int64_t offset, unsigned from) override;
@@ -54,14 +57,17 @@ public:
     uint64_t GetPosition() const override { return m_position; }
     void Close() override;
 
-    const uint8_t* data() const { return m_data.data(); }
+    const uint8_t* data() const { return m_data; }
+    // Makes room for a length of at least bytes (the length is unchanged).
+    void reserve(uint64_t bytes);
     // Takes the content (the file is empty afterwards).
     std::vector<uint8_t> take();
     // Replaces the content.
     void assign(std::vector<uint8_t> bytes);
 
 private:
-    std::vector<uint8_t> m_data;
+    uint8_t* m_data = nullptr; // malloc'd, so that growing can move pages instead of bytes
+    uint64_t m_capacity = 0;
     uint64_t m_length = 0;
     uint64_t m_position = 0;
     size_t m_growBytes;
