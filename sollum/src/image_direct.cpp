@@ -114,6 +114,8 @@ void DirectRef(void* data, int flag)
         if (d->attributes)
             ImageAttrListRelease(d->attributes);
         OrdFree(&d->edits);
+    } else {
+        ImageInstFree(d); // an editable instance: its tiles and its base
     }
     FreeHeap(d, sizeof(DirectImage));
 }
