@@ -172,12 +172,6 @@ void Convolve(Convolution& j, DirectImage* src, DirectImage* dst)
     ImageRunJobs(pool, n, n, Band, &j);
 }
 
-// The record of a direct image, null for any other.
-DirectImage* Direct(void* image)
-{
-    return ImageIsOpaque(image) ? nullptr : ImageRawPointer(image);
-}
-
 } // namespace
 
 void IUtilConvolution2Pass(void* src, void* dst, int hLength, int vLength, int count, int first,
@@ -205,10 +199,10 @@ void IUtilConvolution2Pass(void* src, void* dst, int hLength, int vLength, int c
             : channels == 3               ? ZT_PIXFMT_FRGB
                                           : ZT_PIXFMT_FRGBA;
         if ((format & ZT_PIXFMT_FLOAT) && !(format & ZT_PIXFMT_INDEXED)) {
-            DirectImage* to = Direct(dst);
+            DirectImage* to = ImageDirectRecord(dst);
             if (!to || to->format != format)
                 CkptRecover(ZTe_INVALIDARG);
-            DirectImage* from = Direct(src);
+            DirectImage* from = ImageDirectRecord(src);
             // Rows are read across bands while others are written: filtering
             // an image into itself (or into an instance of it) reads a copy.
             if (!from || from->table.lines[0] == to->table.lines[0]) {

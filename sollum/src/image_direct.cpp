@@ -242,6 +242,17 @@ void ImageDirectDefine(void)
     XCOMAddInterface("image.direct", g_imageGuids.direct, &s_directTable);
 }
 
+DirectImage* ImageDirectRecord(void* image)
+{
+    if (!image)
+        return nullptr;
+    const void* table = static_cast<IZtUnknown*>(image)->table;
+    if (table == &s_imageTable || table == &s_writeTable || table == &s_segmentTable
+        || table == &s_directTable)
+        return Rec(image);
+    return nullptr;
+}
+
 void* ImageCreate(PixelFormat format, int width, int height)
 {
     return CkptInner<void*>(nullptr, [&]() -> void* {

@@ -42,6 +42,10 @@ struct ImageGuids
 };
 extern ImageGuids g_imageGuids;
 
+// The record behind any interface of an "image.direct" object; null for
+// null and for every other object. Cheap: no query, no reference.
+DirectImage* ImageDirectRecord(void* image);
+
 // Object types of the family, defined by ImageStartup.
 void ImageDirectDefine(void);
 void ImageIndexDefine(void);

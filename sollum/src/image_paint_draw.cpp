@@ -11,7 +11,7 @@
 
 void ImageDrawBrush(void* image, int x0, int y0, int x1, int y1, ImagePaintFn fn, void* user, int merge)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     EditTileGrid* g = PaintGrid(d);
     if (!g || !fn)
         return;
@@ -46,14 +46,14 @@ void ImageDrawBrush(void* image, int x0, int y0, int x1, int y1, ImagePaintFn fn
 
 void ImageEdit(void* image, ImagePaintFn fn, void* user)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     if (d)
         ImageDrawBrush(image, 0, 0, d->table.width - 1, d->table.height - 1, fn, user, 1);
 }
 
 void ImageDrawPixel(void* image, unsigned x, unsigned y, ImagePixelFn fn, void* user)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     if (!PaintGrid(d) || !fn || x >= static_cast<unsigned>(d->table.width)
         || y >= static_cast<unsigned>(d->table.height))
         return;

@@ -132,7 +132,7 @@ void PaintSlot(void* context, int slot, int stride)
 template <class Pick>
 void Drive(void* image, int op, ImageShadeFn fn, void* user, Pick&& pick)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     EditTileGrid* g = PaintGrid(d);
     if (!g)
         return;
@@ -177,7 +177,7 @@ void ImageDrawNormalizeAndMerge(void* image, ImageShadeFn fn, void* user)
 
 void ImageDrawBlurEdit(void* image, ImageMaskFn mask, void* user)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     EditTileGrid* g = PaintGrid(d);
     if (!g)
         return;

@@ -109,13 +109,6 @@ void FreeEdits(OrdArray* edits)
 
 // ---- tiles -------------------------------------------------------------------------
 
-DirectImage* PaintDirect(void* image)
-{
-    if (!image || ImageIsOpaque(image))
-        return nullptr;
-    return ImageRawPointer(image);
-}
-
 void PaintTileFree(EditTile* t)
 {
     if (!t)
@@ -241,7 +234,7 @@ void PaintReportTile(void* image, DirectImage* d, int tx, int ty)
 
 void ImageBatchBegin(void* image)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     if (!d)
         return;
     ImageChangeLock();
@@ -253,7 +246,7 @@ void ImageBatchBegin(void* image)
 
 void ImageBatchEnd(void* image)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     if (!d)
         return;
     int r[4];
@@ -267,7 +260,7 @@ void ImageBatchEnd(void* image)
 
 void ImageBatchAbort(void* image)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     if (!d)
         return;
     ImageChangeLock();
@@ -283,7 +276,7 @@ namespace {
 // The record of an instance, or null after the assertion line.
 DirectImage* Instance(void* image, const char* function, int line)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     if (d && d->base)
         return d;
     DBfail(IMAGE_SOURCE, line, function, "Image is not an instance !");
@@ -306,7 +299,7 @@ void FreeGridArm(void* grid)
 
 void* ImageInstCreate(void* image, float opacity, int mode)
 {
-    DirectImage* src = PaintDirect(image);
+    DirectImage* src = ImageDirectRecord(image);
     if (!src || src->base)
         return nullptr;
     return CkptInner<void*>(nullptr, [&]() -> void* {
@@ -357,7 +350,7 @@ void ImageInstDestroy(void* instance)
 
 void* ImageInstRoot(void* image)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     return d ? d->base : nullptr;
 }
 
@@ -404,7 +397,7 @@ void BatchAbortArm(void* image)
 // Every existing tile exchanged, row by row, inside one batch on the base.
 void ExchangeAll(void* base, EditTileGrid* g, bool freeTiles)
 {
-    DirectImage* bd = PaintDirect(base);
+    DirectImage* bd = ImageDirectRecord(base);
     ImageBatchBegin(base);
     CkptInnerVoid([&] {
         CkptArm1(0, BatchAbortArm, base);
@@ -527,7 +520,7 @@ void ImageInstGetPixel(void* instance, int x, int y, ImageShadeFn fn, void* user
 
 void ImageInstSetEditPixel(void* instance, int x, int y, const float* colour)
 {
-    DirectImage* d = PaintDirect(instance);
+    DirectImage* d = ImageDirectRecord(instance);
     if (!PaintGrid(d))
         return;
     const int tx = x >> 5, ty = y >> 5, i = PaintIndex(x, y, tx, ty);
@@ -545,7 +538,7 @@ void ImageInstSetEditPixel(void* instance, int x, int y, const float* colour)
 int ImageInstEditPixel(void* instance, int x, int y, float* out)
 {
     Zero(out);
-    DirectImage* d = PaintDirect(instance);
+    DirectImage* d = ImageDirectRecord(instance);
     if (!PaintGrid(d))
         return 0;
     x = PaintClamp(x, 0, d->table.width - 1);
@@ -560,7 +553,7 @@ int ImageInstEditPixel(void* instance, int x, int y, float* out)
 int ImageInstAccuPixel(void* instance, int x, int y, float* out)
 {
     Zero(out);
-    EditTile* t = TileOf(PaintDirect(instance), x, y);
+    EditTile* t = TileOf(ImageDirectRecord(instance), x, y);
     if (!t || !t->accum || !t->weights)
         return 0;
     const int i = PaintIndex(x, y, x >> 5, y >> 5);
@@ -575,7 +568,7 @@ int ImageInstAccuPixel(void* instance, int x, int y, float* out)
 
 int ImageInstUndoPixel(void* instance, int x, int y, float* out)
 {
-    EditTile* t = TileOf(PaintDirect(instance), x, y);
+    EditTile* t = TileOf(ImageDirectRecord(instance), x, y);
     if (!t || !t->baseFloat) {
         ImageGetPixel(instance, x, y, ZT_PIXFMT_FRGBA, out);
         return 0;
@@ -586,7 +579,7 @@ int ImageInstUndoPixel(void* instance, int x, int y, float* out)
 
 int ImageInstCopyPixel(void* instance, int dx, int dy, int sx, int sy)
 {
-    DirectImage* d = PaintDirect(instance);
+    DirectImage* d = ImageDirectRecord(instance);
     EditTile* s = TileOf(d, sx, sy);
     if (!s || !s->paint)
         return 0;
@@ -606,5 +599,5 @@ int ImageInstCopyPixel(void* instance, int dx, int dy, int sx, int sy)
 
 void ImageAllocateTiles(void* instance, int x0, int y0, int x1, int y1)
 {
-    PaintEnsureTiles(PaintDirect(instance), x0, y0, x1, y1, 1);
+    PaintEnsureTiles(ImageDirectRecord(instance), x0, y0, x1, y1, 1);
 }

@@ -14,9 +14,6 @@
 
 // ---- records and tiles -----------------------------------------------------------
 
-// The record of a direct image; null for null and for any other image.
-DirectImage* PaintDirect(void* image);
-
 inline EditTileGrid* PaintGrid(const DirectImage* d)
 {
     return d ? static_cast<EditTileGrid*>(d->editGrid) : nullptr;

@@ -281,7 +281,7 @@ struct Raster
 int DrawQuad(void* image, const ImageUVQuad* quad, ImagePixelFn pixel, ImageInterpFn interp, void* user,
              float* colour, const float* offset, bool coverage)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     if (!PaintGrid(d) || !quad)
         return 0;
     Raster r{d, d->table.width, d->table.height, {}, pixel, interp, user, colour, coverage, -1, -1, false};
@@ -322,7 +322,7 @@ int ImageDrawUVQuadAA(void* image, const ImageUVQuad* quad, ImagePixelFn pixel, 
 
 void ImageDrawTileAddQuad(void* image, const ImageUVQuad* quad, void* item, const float* offset)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     EditTileGrid* g = PaintGrid(d);
     PixelQuad p;
     if (!g || !quad || !p.Set(quad, offset, d->table.width, d->table.height))
@@ -444,7 +444,7 @@ void DrawSlot(void* context, int slot, int stride)
 void ImageDrawTiles(void* image, ImageQuadLookupFn quad, ImageShadeFn shade, ImagePixelFn pixel,
                     ImageInterpFn interp, ImageTileDrawData* data, const float* offset)
 {
-    DirectImage* d = PaintDirect(image);
+    DirectImage* d = ImageDirectRecord(image);
     EditTileGrid* g = PaintGrid(d);
     if (!g || !data)
         return;

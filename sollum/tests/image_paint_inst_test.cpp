@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <sollum/heap.h>
 #include <sollum/mipmap.h>
 
 #include "../../testsupport/capture.h"
@@ -119,6 +120,27 @@ TEST_F(Inst, PixelReadsAndWrites)
     EXPECT_EQ(d->weights[8 * 32 + 8], 3.0f);
     EXPECT_EQ(d->paint[(8 * 32 + 8) * 4 + 2], 0.5f);
     EXPECT_EQ(d->accum, nullptr);
+}
+
+int FailAll(size_t)
+{
+    return 1;
+}
+
+TEST_F(Inst, FailedTileCreationReleasesTheChangeLock)
+{
+    Ref base(ImageCreate(ZT_PIXFMT_RGBA, 64, 64));
+    Ref inst(ImageInstCreate(base, 1.0f, 0));
+    StdAllocFailHook old = StdSetAllocFailHook(FailAll);
+    const ZTresult code = CkptBoundary([&] { ImageAllocateTiles(inst, 0, 0, 63, 63); });
+    const float c[4] = {1, 1, 1, 1};
+    const ZTresult code2 = CkptBoundary([&] { ImageInstSetEditPixel(inst, 1, 1, c); });
+    StdSetAllocFailHook(old);
+    EXPECT_EQ(code, ZTe_OUTOFMEMORY);
+    EXPECT_EQ(code2, ZTe_OUTOFMEMORY);
+    EXPECT_EQ(Tile(inst, 0, 0), nullptr);
+    ImageAllocateTiles(inst, 0, 0, 63, 63); // the lock is free again
+    EXPECT_NE(Tile(inst, 1, 1), nullptr);
 }
 
 TEST_F(Inst, TileCopiesByFormat)
