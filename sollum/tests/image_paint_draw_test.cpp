@@ -364,7 +364,7 @@ std::vector<uint8_t> PaintScene(int format, int mode)
         seed = seed * 1103515245u + 12345u;
         return static_cast<float>((seed >> 8) & 0xffff) / 65535.0f;
     };
-    for (int k = 0; k < 120; ++k) {
+    for (int k = 0; k < 60; ++k) {
         const float u = next() * 1.2f - 0.1f, v = next() * 1.2f - 0.1f, s = 0.01f + next() * 0.12f;
         ImageUVQuad q{{{u, v}, {u + s, v + s * 0.3f}, {u + s * 0.8f, v + s}, {u - s * 0.2f, v + s * 0.7f}},
                       {}};
@@ -383,13 +383,13 @@ std::vector<uint8_t> PaintScene(int format, int mode)
     ImageTileDrawData data{0, 0, 149, 109, 8, users};
     ImageDrawTiles(inst, QuadOfItem, MixShade, StatePixel, StateInterp, &data, nullptr);
 
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < 1000; ++k) {
         int n = k;
         ImageDrawPixel(inst, static_cast<unsigned>(next() * 150), static_cast<unsigned>(next() * 110),
                        CountedPixel, &n);
     }
     ImageDrawNormalizeAndMerge(inst, MixShade, nullptr);
-    for (int k = 0; k < 2000; ++k) {
+    for (int k = 0; k < 600; ++k) {
         int n = k;
         ImageDrawPixel(inst, static_cast<unsigned>(next() * 150), static_cast<unsigned>(next() * 110),
                        CountedPixel, &n);

@@ -36,6 +36,9 @@ protected:
         IUtilShutdown();
         ImageShutdown();
     }
+    // Two threads unless a test asks for more: the pools' paths run, and
+    // no test pays for starting a thread per processor on every call.
+    void SetUp() override { ZEZE_ProcessorCountOverride(2); }
     void TearDown() override
     {
         ZEZE_ProcessorCountOverride(0);

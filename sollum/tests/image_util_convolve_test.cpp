@@ -22,6 +22,8 @@ namespace {
 class Convolve : public ImageSuite
 {
 protected:
+    // Two bands unless a test asks for more.
+    void SetUp() override { ZEZE_ProcessorCountOverride(2); }
     void TearDown() override { ZEZE_ProcessorCountOverride(0); }
 };
 
@@ -32,13 +34,14 @@ template <class Fn>
 Ref FloatImage(int format, int w, int h, Fn fn)
 {
     Ref img(ImageCreate(format, w, h));
+    Ref write = Writable(img);
     const int n = format & 7;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float p[4] = {0, 0, 0, 1};
             for (int c = 0; c < n; ++c)
                 p[c] = fn(x, y, c);
-            ImageSetPixel(Writable(img), x, y, format, p);
+            ImageSetPixel(write, x, y, format, p);
         }
     return img;
 }
@@ -176,11 +179,12 @@ TEST_F(Convolve, ChannelSelection)
 TEST_F(Convolve, EightBitIsFilteredInFloatAndRounded)
 {
     Ref src(ImageCreate(ZT_PIXFMT_RGB, 9, 7));
+    Ref write = Writable(src);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x) {
             const uint8_t p[3] = {static_cast<uint8_t>(x * 29 + y * 3), static_cast<uint8_t>(y * 37),
                                   static_cast<uint8_t>((x * y * 11) & 255)};
-            ImageSetPixel(Writable(src), x, y, ZT_PIXFMT_RGB, p);
+            ImageSetPixel(write, x, y, ZT_PIXFMT_RGB, p);
         }
     const float k[5] = {1, 3, 5, 3, 1};
     Ref out = Filter(src, 3, 0, k, 5, kBinomial, 3);

@@ -1,4 +1,4 @@
-// image_convolve.cpp -- separable convolution of images: a vertical and a
+// image_util_convolve.cpp -- separable convolution of images: a vertical and a
 // horizontal pass over horizontal bands of the image, one band per
 // processor. Rows are reached through each image's line table (rows are
 // contiguous only within one line block). At the borders, and across rows
