@@ -75,6 +75,17 @@ void Shade(void*, int, int, const float* n, float* paint, const float* base)
     paint[3] = n[3];
 }
 
+// Drains the events, counts the tiles and frees the images.
+void Finish(benchmark::State& state, void* inst, void* base)
+{
+    PortProcessQueued();
+    state.counters["tiles/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTiles, benchmark::Counter::kIsRate);
+    ImageInstDestroy(inst);
+    XObjectRelease(base);
+    ZEZE_ProcessorCountOverride(0);
+}
+
 void DrawTiles(benchmark::State& state)
 {
     ZEZE_ProcessorCountOverride(static_cast<int>(state.range(0)));
@@ -101,12 +112,7 @@ void DrawTiles(benchmark::State& state)
         state.ResumeTiming();
         ImageDrawTiles(inst, QuadOf, Shade, Pixel, Interp, &data, nullptr);
     }
-    PortProcessQueued();
-    state.counters["tiles/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTiles, benchmark::Counter::kIsRate);
-    ImageInstDestroy(inst);
-    XObjectRelease(base);
-    ZEZE_ProcessorCountOverride(0);
+    Finish(state, inst, base);
 }
 
 void NormalizeAndMerge(benchmark::State& state)
@@ -133,12 +139,7 @@ void NormalizeAndMerge(benchmark::State& state)
         state.ResumeTiming();
         ImageDrawNormalizeAndMerge(inst, Shade, nullptr);
     }
-    PortProcessQueued();
-    state.counters["tiles/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTiles, benchmark::Counter::kIsRate);
-    ImageInstDestroy(inst);
-    XObjectRelease(base);
-    ZEZE_ProcessorCountOverride(0);
+    Finish(state, inst, base);
 }
 
 std::vector<float> Kernel31()

@@ -16,12 +16,6 @@ namespace {
 class Draw : public PaintSuite
 {};
 
-void PaintColour(void* user, int, int, float* colour, float* weight)
-{
-    memcpy(colour, user, 4 * sizeof(float));
-    *weight = 0.5f;
-}
-
 // ---- tiles, brushes and pixels ---------------------------------------------------
 
 TEST_F(Draw, EdgeTileCopiesOnlyThePixelsInsideTheImage)

@@ -15,13 +15,6 @@ namespace {
 class Inst : public PaintSuite
 {};
 
-// A paint callback writing the colour its user data points at.
-void PaintColour(void* user, int, int, float* colour, float* weight)
-{
-    memcpy(colour, user, 4 * sizeof(float));
-    *weight = 0.5f; // ignored: every painted pixel gets weight 1
-}
-
 TEST_F(Inst, CreationAndRoot)
 {
     Ref base(ImageCreate(ZT_PIXFMT_RGBA, 64, 64));

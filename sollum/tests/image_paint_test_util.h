@@ -151,3 +151,11 @@ inline void Pixel(void* image, int x, int y, float* out)
 {
     ImageGetPixel(image, x, y, ZT_PIXFMT_FRGBA, out);
 }
+
+// A paint callback writing the colour its user data points at; the weight
+// it sets is ignored by the painting functions.
+inline void PaintColour(void* user, int, int, float* colour, float* weight)
+{
+    memcpy(colour, user, 4 * sizeof(float));
+    *weight = 0.5f;
+}
