@@ -129,14 +129,7 @@ bool COleStreamFile::OpenStream(cfbStorage* storage, const CString& name, unsign
     std::shared_ptr<cfbStream> stream;
     HRESULT hr = storage ? storage->openStream(name, (flags & (modeWrite | modeReadWrite)) != 0, stream)
                          : STG_E_INVALIDHANDLE;
-    if (hr != S_OK) {
-        SetError(error, CauseOf(hr), name);
-        return false;
-    }
-    m_stream = std::move(stream);
-    m_name = name;
-    m_position = 0;
-    return true;
+    return take(hr, std::move(stream), name, error);
 }
 
 bool COleStreamFile::CreateStream(cfbStorage* storage, const CString& name, unsigned flags,
@@ -145,6 +138,12 @@ bool COleStreamFile::CreateStream(cfbStorage* storage, const CString& name, unsi
     Close();
     std::shared_ptr<cfbStream> stream;
     HRESULT hr = storage ? storage->createStream(name, stream) : STG_E_INVALIDHANDLE;
+    return take(hr, std::move(stream), name, error);
+}
+
+bool COleStreamFile::take(HRESULT hr, std::shared_ptr<cfbStream> stream, const CString& name,
+                          CFileException* error)
+{
     if (hr != S_OK) {
         SetError(error, CauseOf(hr), name);
         return false;

@@ -39,6 +39,28 @@ std::string Tail(const CString& path, size_t n)
     return out;
 }
 
+// Reads the open stream with its archive registered at the version; an
+// exception while reading answers false. Closes the stream and the
+// sub-storage in every case.
+template <class Read>
+bool ReadRegistered(suDocStorage_c& storage, unsigned version, Read read)
+{
+    bool result = true;
+    {
+        CArchive* ar = storage.archive();
+        suArchiveVersionMap registration(ar);
+        registration.version = version;
+        try {
+            read(*ar);
+        } catch (const CException&) {
+            result = false;
+        }
+    }
+    storage.closeStream();
+    storage.closeSubStorage();
+    return result;
+}
+
 // Removes the document from the cache when the read ends, however it ends.
 struct ForgetDocument
 {
@@ -195,20 +217,10 @@ bool dlDocReader::readVersionHistory(suDocStorage_c& storage)
         storage.closeSubStorage();
         return false;
     }
-    bool result = true;
-    {
-        CArchive* ar = storage.archive();
-        suArchiveVersionMap registration(ar);
-        registration.version = a;
-        try {
-            if (auto* history = dynamic_cast<moVersionHistory_c*>(ar->ReadObject(nullptr)))
-                versionHistory = ar->keep(history);
-        } catch (const CException&) {
-            result = false;
-        }
-    }
-    storage.closeStream();
-    storage.closeSubStorage();
+    bool result = ReadRegistered(storage, a, [&](CArchive& ar) {
+        if (auto* history = dynamic_cast<moVersionHistory_c*>(ar.ReadObject(nullptr)))
+            versionHistory = ar.keep(history);
+    });
     if (storage.openStream(0, u"AuxiliaryHeader", 1, 0)) {
         if (versionHistory)
             versionHistory->auxiliaryHeader = 999;
@@ -230,28 +242,17 @@ bool dlDocReader::readConfigurationHeader(suDocStorage_c& storage)
         storage.closeSubStorage();
         return false;
     }
-    bool result = true;
-    {
-        CArchive* ar = storage.archive();
-        suArchiveVersionMap registration(ar);
-        registration.version = a;
-        try {
-            if (auto* manager = ar->readObject<dmConfigMgrHeader_c>()) {
-                for (CObject* item : manager->headers.items) {
-                    auto* header = dynamic_cast<dmConfigHeader_c*>(item);
-                    if (header && header->status == 1) {
-                        activeConfigName = header->name;
-                        break;
-                    }
+    return ReadRegistered(storage, a, [&](CArchive& ar) {
+        if (auto* manager = ar.readObject<dmConfigMgrHeader_c>()) {
+            for (CObject* item : manager->headers.items) {
+                auto* header = dynamic_cast<dmConfigHeader_c*>(item);
+                if (header && header->status == 1) {
+                    activeConfigName = header->name;
+                    break;
                 }
             }
-        } catch (const CException&) {
-            result = false;
         }
-    }
-    storage.closeStream();
-    storage.closeSubStorage();
-    return result;
+    });
 }
 
 dlModel* dlReadModelFile(const CString& path)

@@ -9,6 +9,7 @@
 #include <tallyreel/reader.h>
 
 #include <docwriter/compress.h>
+#include <docwriter/describe.h>
 #include <docwriter/document.h>
 
 #include "testdoc.h"
@@ -250,4 +251,31 @@ TEST(Reader, ReadModelFileHandsBackTheModel)
     EXPECT_EQ(model->NoDisplayLists, 1);
     EXPECT_EQ(dlReadModelFile(suAnsiToWide(folder.path() + "/none.ilfprt")), nullptr);
     EXPECT_EQ(suDocStorageCache::size(), 0u);
+}
+
+TEST(Reader, ReadsADescribedDocument)
+{
+    const char* description = R"(# a part with two configurations and block-compressed lists
+model 3000
+dl 900
+aux
+storage ThirdPtyStore
+stream Contents/CMgrHdr2
+  record configs Main:2 "Chosen one:1"
+end
+stream Contents/DisplayLists zlb
+  i32 1
+  fill 100 0
+end
+)";
+    TempFolder folder;
+    std::string path = folder.path() + "/described.ilfprt";
+    ASSERT_TRUE(docwriter::Describe(description).write(path));
+    Outcome o = Read(path);
+    EXPECT_EQ(o.result, dlReadDone);
+    EXPECT_EQ(o.reader->activeConfigName, u"Chosen one");
+    ASSERT_NE(o.reader->partLists, nullptr);
+    EXPECT_EQ(o.reader->partLists->present, 1);
+    EXPECT_THROW(docwriter::Describe("stream X\n  u8 1\n"), std::runtime_error); // no "end"
+    EXPECT_THROW(docwriter::Describe("damage melt\n"), std::runtime_error);
 }

@@ -97,6 +97,9 @@ public:
     CString GetFilePath() const override { return m_name; }
 
 private:
+    // Keeps an opened stream, or fills *error from the failure code.
+    bool take(int32_t hr, std::shared_ptr<cfbStream> stream, const CString& name, CFileException* error);
+
     std::shared_ptr<cfbStream> m_stream;
     uint64_t m_position = 0;
     CString m_name;
