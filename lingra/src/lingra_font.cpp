@@ -121,8 +121,8 @@ bool ReadFace(FcPattern* font, std::string* family, Face* face)
     if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable)
         return false; // bitmap-only fonts are left out
     FcChar8* format = nullptr;
-    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format ||
-        std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0)
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format
+        || std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0)
         return false; // so are Type 1 and CFF faces
     *family = reinterpret_cast<const char*>(text);
     if (FcPatternGetString(font, FC_FILE, 0, &text) == FcResultMatch && text)

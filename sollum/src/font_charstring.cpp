@@ -215,8 +215,8 @@ int OtherSubroutine(CharstringState& s, const Charstring& program, int i)
         s.x = fx[7];
         s.y = fy[7];
         s.flex = 0;
-        if (!NextIs(program, i, kPop) || !NextIs(program, i + 2, kPop) ||
-            !NextIs(program, i + 4, kSetCurrentPoint))
+        if (!NextIs(program, i, kPop) || !NextIs(program, i + 2, kPop)
+            || !NextIs(program, i + 4, kSetCurrentPoint))
             Bad(__LINE__);
         return i + 6;
     }
@@ -305,8 +305,8 @@ void Run(CharstringState& s, const Charstring& program)
                 value = -(v - 251) * 256 - p[i++] - 108;
             } else {
                 need(4);
-                value = static_cast<int32_t>(uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 |
-                                             uint32_t(p[i + 2]) << 8 | uint32_t(p[i + 3]));
+                value = static_cast<int32_t>(uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16
+                                             | uint32_t(p[i + 2]) << 8 | uint32_t(p[i + 3]));
                 i += 4;
             }
             Push(s, value);

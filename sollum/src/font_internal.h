@@ -35,8 +35,8 @@ struct Charstring
 };
 
 enum {
-    kGlyphCount = 229,   // entries of the glyph name table
-    kTextMaxName = 511,  // longest name taken from a font id
+    kGlyphCount = 229,     // entries of the glyph name table
+    kTextMaxName = 511,    // longest name taken from a font id
     kCharstringDepth = 10, // nesting of subroutines and accented parts
     kCharstringStack = 24, // operand stack entries
 };
@@ -102,9 +102,9 @@ OFont* SystemOpenDialog();           // "@T"
 // their FreeType tags, scaled from unitsPerEm to emSquare and divided by the
 // unit divisor, as the installed fonts draw it.
 SOLLUM_EXTERN_C_BEGIN
-SOLLUM_API void FontOutlineFromPoints(const int* xy, const char* tags, int pointCount, const int16_t* contourEnds,
-                                      int contourCount, int unitsPerEm, int emSquare, OFontLineFunc line,
-                                      OFontCurveFunc curve, void* user);
+SOLLUM_API void FontOutlineFromPoints(const int* xy, const char* tags, int pointCount,
+                                      const int16_t* contourEnds, int contourCount, int unitsPerEm,
+                                      int emSquare, OFontLineFunc line, OFontCurveFunc curve, void* user);
 // The family name of the face that an installed font opened; null before
 // its first use or for other fonts.
 SOLLUM_API const char* FontSystemFamily(OFont* font);

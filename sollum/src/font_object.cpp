@@ -106,7 +106,8 @@ namespace {
 
 int CompareEntries(const void* a, const void* b)
 {
-    return LingraCompare(static_cast<const OFontListEntry*>(a)->name, static_cast<const OFontListEntry*>(b)->name);
+    return LingraCompare(static_cast<const OFontListEntry*>(a)->name,
+                         static_cast<const OFontListEntry*>(b)->name);
 }
 
 void FreeListArm(void* list)

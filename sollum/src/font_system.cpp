@@ -175,10 +175,10 @@ FT_Face OpenFace(const Description& d)
     FcChar8* file = nullptr;
     FcBool outline = FcFalse;
     int index = 0;
-    if (!match || FcPatternGetString(match.get(), FC_FONTFORMAT, 0, &format) != FcResultMatch ||
-        strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||
-        FcPatternGetBool(match.get(), FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
-        FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
+    if (!match || FcPatternGetString(match.get(), FC_FONTFORMAT, 0, &format) != FcResultMatch
+        || strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0
+        || FcPatternGetBool(match.get(), FC_OUTLINE, 0, &outline) != FcResultMatch || !outline
+        || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
         Fail(__LINE__, ZTe_FONT_BADFILE);
     FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
     FT_Face face = nullptr;
@@ -214,8 +214,7 @@ struct Scaler
         : unitsPerEm(units)
         , emSquare(em)
         , divisor(em > 1024 ? em / 1024 : 1)
-    {
-    }
+    {}
 
     int64_t Fixed(int64_t v) const
     {
@@ -274,7 +273,8 @@ struct Drawer
             Fail(__LINE__, ZTe_FONT_BADGLYPH);
         for (size_t i = 0; i + 1 < q.size(); ++i) {
             const Point c = q[i];
-            const Point e = i + 2 < q.size() ? Point{(q[i].x + q[i + 1].x) / 2, (q[i].y + q[i + 1].y) / 2} : q[i + 1];
+            const Point e =
+                i + 2 < q.size() ? Point{(q[i].x + q[i + 1].x) / 2, (q[i].y + q[i + 1].y) / 2} : q[i + 1];
             const Point s = current;
             Cubic({(s.x + 2 * c.x) / 3, (s.y + 2 * c.y) / 3}, {(e.x + 2 * c.x) / 3, (e.y + 2 * c.y) / 3}, e);
         }
@@ -429,7 +429,8 @@ int SystemBuildChar(OFont* base, int code, OFontLineFunc line, OFontCurveFunc cu
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
             Fail(__LINE__, ZTe_FONT_BADGLYPH);
         const FT_Outline& outline = slot->outline;
-        std::vector<int64_t> fx(static_cast<size_t>(outline.n_points)), fy(static_cast<size_t>(outline.n_points));
+        std::vector<int64_t> fx(static_cast<size_t>(outline.n_points)),
+            fy(static_cast<size_t>(outline.n_points));
         for (int i = 0; i < outline.n_points; ++i) {
             fx[size_t(i)] = scale.Fixed(outline.points[i].x);
             fy[size_t(i)] = scale.Fixed(outline.points[i].y);
@@ -530,8 +531,8 @@ OFontDialogFn OFontSetDialog(OFontDialogFn dialog)
 }
 
 void FontOutlineFromPoints(const int* xy, const char* tags, int pointCount, const int16_t* contourEnds,
-                           int contourCount, int unitsPerEm, int emSquare, OFontLineFunc line, OFontCurveFunc curve,
-                           void* user)
+                           int contourCount, int unitsPerEm, int emSquare, OFontLineFunc line,
+                           OFontCurveFunc curve, void* user)
 {
     using namespace font;
     CkptInnerVoid([&] {

@@ -31,12 +31,30 @@ namespace fonttest {
 inline std::string Program(const std::string& text)
 {
     static const std::map<std::string, std::vector<int>> kOps = {
-        {"hstem", {1}},          {"vstem", {3}},           {"vmoveto", {4}},      {"rlineto", {5}},
-        {"hlineto", {6}},        {"vlineto", {7}},         {"rrcurveto", {8}},    {"closepath", {9}},
-        {"callsubr", {10}},      {"return", {11}},         {"hsbw", {13}},        {"endchar", {14}},
-        {"rmoveto", {21}},       {"hmoveto", {22}},        {"vhcurveto", {30}},   {"hvcurveto", {31}},
-        {"dotsection", {12, 0}}, {"vstem3", {12, 1}},      {"hstem3", {12, 2}},   {"seac", {12, 6}},
-        {"sbw", {12, 7}},        {"div", {12, 12}},        {"callothersubr", {12, 16}}, {"pop", {12, 17}},
+        {"hstem", {1}},
+        {"vstem", {3}},
+        {"vmoveto", {4}},
+        {"rlineto", {5}},
+        {"hlineto", {6}},
+        {"vlineto", {7}},
+        {"rrcurveto", {8}},
+        {"closepath", {9}},
+        {"callsubr", {10}},
+        {"return", {11}},
+        {"hsbw", {13}},
+        {"endchar", {14}},
+        {"rmoveto", {21}},
+        {"hmoveto", {22}},
+        {"vhcurveto", {30}},
+        {"hvcurveto", {31}},
+        {"dotsection", {12, 0}},
+        {"vstem3", {12, 1}},
+        {"hstem3", {12, 2}},
+        {"seac", {12, 6}},
+        {"sbw", {12, 7}},
+        {"div", {12, 12}},
+        {"callothersubr", {12, 16}},
+        {"pop", {12, 17}},
         {"setcurrentpoint", {12, 33}},
     };
     std::string out;
@@ -86,11 +104,11 @@ inline std::string Encrypt(const std::string& plain, uint16_t key, int prefix)
 struct Type1Spec
 {
     std::optional<std::string> fullName = "Test Sans";
-    std::optional<int> lenIV;          // written when set
-    std::vector<std::string> subrs;    // programs as text
-    std::optional<std::string> subrCount; // the count word, when not subrs.size()
+    std::optional<int> lenIV;                                // written when set
+    std::vector<std::string> subrs;                          // programs as text
+    std::optional<std::string> subrCount;                    // the count word, when not subrs.size()
     std::vector<std::pair<std::string, std::string>> glyphs; // name, program as text
-    std::string beforeSubrs;           // clear text inside the encrypted part
+    std::string beforeSubrs;                                 // clear text inside the encrypted part
     std::string header = "%!PS-AdobeFont-1.0: TestSans 1.0";
 };
 
@@ -114,8 +132,9 @@ inline Type1Parts Build(const Type1Spec& spec)
     parts.clear += "end readonly def\n/FontName /TestSans def\n/Encoding StandardEncoding def\n"
                    "currentdict end\ncurrentfile eexec\n";
     const int lenIV = spec.lenIV.value_or(4);
-    std::string e = "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
-                    "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n";
+    std::string e =
+        "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
+        "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n";
     if (spec.lenIV)
         e += "/lenIV " + std::to_string(*spec.lenIV) + " def\n";
     e += spec.beforeSubrs;
@@ -149,8 +168,8 @@ inline std::string Segment(int type, const std::string& data)
 
 inline std::string Segmented(const Type1Parts& p)
 {
-    return Segment(1, p.clear) + Segment(2, p.binary) + Segment(1, p.trailer) +
-           std::string{static_cast<char>(0x80), 3};
+    return Segment(1, p.clear) + Segment(2, p.binary) + Segment(1, p.trailer)
+        + std::string{static_cast<char>(0x80), 3};
 }
 
 // A raw resource fork: a 256-byte header, then resources of at most `chunk`
@@ -235,7 +254,8 @@ inline int RecordCurve(void* user, int x0, int y0, int x1, int y1, int x2, int y
 inline Glyph BuildGlyph(OFont* font, int code)
 {
     Glyph g;
-    g.code = CkptBoundary([&] { g.width = OFontBuildChar(font, code, RecordLine, RecordCurve, &g.segments); });
+    g.code =
+        CkptBoundary([&] { g.width = OFontBuildChar(font, code, RecordLine, RecordCurve, &g.segments); });
     return g;
 }
 
