@@ -185,6 +185,14 @@ struct Type1Reader
     char token[kTokenSize];
 };
 
+// One step of the format's decryption (eexec and charstrings alike).
+int Decrypt(int cipher, uint16_t& key)
+{
+    const int plain = cipher ^ (key >> 8);
+    key = static_cast<uint16_t>((static_cast<unsigned>(cipher) + key) * 52845u + 22719u);
+    return plain;
+}
+
 // The next byte of the file, or kEnd.
 int Fetch(Type1Reader& r)
 {
@@ -244,12 +252,7 @@ int ReadByte(Type1Reader& r)
         c = 0;
     }
     ++r.segmentCount;
-    if (r.encrypted) {
-        const int plain = c ^ (r.key >> 8);
-        r.key = static_cast<uint16_t>((c + r.key) * 52845 + 22719);
-        c = plain;
-    }
-    return c;
+    return r.encrypted ? Decrypt(c, r.key) : c;
 }
 
 // One character for the tokenizer: comments at a line start are skipped,
@@ -391,9 +394,7 @@ void ReadEntry(Type1Reader& r, int lenIV, Charstring* into)
     }
     uint16_t key = kCharstringKey;
     for (int i = 0; i < length; ++i) {
-        const int c = ReadByte(r);
-        const int plain = c ^ (key >> 8);
-        key = static_cast<uint16_t>((c + key) * 52845 + 22719);
+        const int plain = Decrypt(ReadByte(r), key);
         if (i >= lenIV)
             data[i - lenIV] = static_cast<uint8_t>(plain);
     }

@@ -391,3 +391,26 @@ TEST(Type1File, FailuresWithoutAFrame)
 }
 
 } // namespace
+
+// Inputs the fuzz target found faults with (sollum/fuzz/font_fuzz.cpp): each
+// now opens or fails with a font code, and its glyphs build or fail alike.
+TEST(Type1File, FuzzFindings)
+{
+    const char* data = getenv("GLISTEN_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    int count = 0;
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(data) / "font")) {
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string path = WriteFile("finding", FuzzInputFont(input));
+        ZTresult code = 0;
+        FontPtr font(Load(path, &code));
+        EXPECT_TRUE(code == 0 || (code >= ZTe_FONT_BADFILE && code <= ZTe_FONT_BADSEGMENT)) << file.path();
+        for (int c = 0; font && c < 256; ++c) {
+            const ZTresult built = BuildGlyph(font.get(), c).code;
+            EXPECT_TRUE(built == 0 || built == ZTe_FONT_BADGLYPH) << file.path() << " " << c;
+        }
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
