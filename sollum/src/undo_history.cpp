@@ -1,5 +1,9 @@
 // The undo history: entries, blocks, branches, undo and redo, the maximum,
 // virtual entries, the "undoglobal" port and the undo service.
+//
+// Sections: modes; virtual entries; entries; walking steps; the undo service;
+// shared with the undoable changes; start and stop; blocks; branches; undo and
+// redo; virtual entries.
 #include <sollum/undo.h>
 
 #include <stddef.h>

@@ -1,4 +1,7 @@
 // util_btree.cpp -- B-trees, pointer sets and maps.
+//
+// Sections: nodes, splits and rebalancing; B-trees; pointer sets (LTab); maps
+// (LMap).
 #include <sollum/btree.h>
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
@@ -6,6 +9,8 @@
 #include <sollum/zeze.h>
 
 #include <string.h>
+
+// --- Nodes, splits and rebalancing -------------------------------------------
 
 namespace {
 
@@ -287,6 +292,8 @@ void FreeValue(LMap* m, void* value)
 
 extern "C" {
 
+// --- B-trees -----------------------------------------------------------------
+
 BTree* BTCreate(uint32_t order, uint32_t elementSize, BTCompareFn compare, void* compareUser)
 {
     if (order < kMinOrder)
@@ -462,6 +469,8 @@ void BTDestroy(BTree* t)
     FreeHeap(t, sizeof(BTree));
 }
 
+// --- Pointer sets (LTab) -----------------------------------------------------
+
 LTab* LTabCreate(void)
 {
     return LTabCreateRank(LTAB_DEFAULT_ORDER);
@@ -525,6 +534,8 @@ void LTabDestroy(LTab* set)
 {
     BTDestroy(set);
 }
+
+// --- Maps (LMap) -------------------------------------------------------------
 
 LMap* LMapCreate(uint32_t order)
 {
