@@ -11,7 +11,7 @@ namespace {
 void StartThread()
 {
     static const bool started = [] {
-        StartThread();
+        CkptInitialize();
         return true;
     }();
     (void)started;

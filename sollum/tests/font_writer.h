@@ -132,8 +132,8 @@ inline Type1Parts Build(const Type1Spec& spec)
     e += spec.beforeSubrs;
     e += "/Subrs " + spec.subrCount.value_or(std::to_string(spec.subrs.size())) + " array\n";
     for (size_t i = 0; i < spec.subrs.size(); ++i)
-        e += "dup " + std::to_string(i) + " " + Entry(spec.raw ? spec.subrs[i] : Program(spec.subrs[i]), lenIV) +
-             " NP\n";
+        e += "dup " + std::to_string(i) + " "
+            + Entry(spec.raw ? spec.subrs[i] : Program(spec.subrs[i]), lenIV) + " NP\n";
     e += "ND\n2 index /CharStrings " + std::to_string(spec.glyphs.size()) + " dict dup begin\n";
     for (const auto& [name, text] : spec.glyphs)
         e += "/" + name + " " + Entry(spec.raw ? text : Program(text), lenIV) + " ND\n";
