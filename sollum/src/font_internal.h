@@ -3,6 +3,7 @@
 // helpers the font sources share.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <ztresult.h>
@@ -65,6 +66,13 @@ const char* ParseInt(const char* text, int* value);
 // A new engine string of at most `limit` bytes of text (up to the first
 // `stop` character, or the end).
 char* CopyUpTo(const char* text, char stop, size_t limit);
+
+// A zero-filled record of `size` bytes starting with an OFont whose
+// functions and winding are set; it is destroyed through its destroy
+// function when the caller's frame fails.
+OFont* NewFont(size_t size, void (*destroy)(OFont*),
+               int (*buildChar)(OFont*, int, OFontLineFunc, OFontCurveFunc, void*),
+               int (*charWidth)(OFont*, int), int winding);
 
 // Completing a font at first use: Keep takes the font's name and cache name
 // aside (clearing both) and arms their return on failure, after freeing any

@@ -69,6 +69,28 @@ char* CopyUpTo(const char* text, char stop, size_t limit)
 
 namespace {
 
+void DestroyArm(void* font)
+{
+    OFontDestroy(static_cast<OFont*>(font));
+}
+
+} // namespace
+
+OFont* NewFont(size_t size, void (*destroy)(OFont*),
+               int (*buildChar)(OFont*, int, OFontLineFunc, OFontCurveFunc, void*),
+               int (*charWidth)(OFont*, int), int winding)
+{
+    auto* font = static_cast<OFont*>(StdAlloc(size));
+    font->destroy = destroy;
+    font->buildChar = buildChar;
+    font->charWidth = charWidth;
+    font->winding = winding;
+    CkptArm1(0, DestroyArm, font);
+    return font;
+}
+
+namespace {
+
 // The failure action of KeepNames: drops what the completion set and puts
 // the kept names back.
 void ReturnNames(void* data)

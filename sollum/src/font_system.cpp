@@ -459,20 +459,11 @@ void SystemDestroy(OFont* base)
     ReleaseContext();
 }
 
-void DestroyArm(void* font)
-{
-    OFontDestroy(static_cast<OFont*>(font));
-}
-
 SystemFont* NewSystemFont()
 {
-    auto* font = static_cast<SystemFont*>(StdAlloc(sizeof(SystemFont)));
-    font->base.destroy = SystemDestroy;
-    font->base.buildChar = SystemBuildChar;
-    font->base.charWidth = SystemCharWidth;
-    font->base.winding = 1;
-    g_fontCount.fetch_add(1);
-    CkptArm1(0, DestroyArm, font);
+    auto* font = reinterpret_cast<SystemFont*>(
+        NewFont(sizeof(SystemFont), SystemDestroy, SystemBuildChar, SystemCharWidth, 1));
+    g_fontCount.fetch_add(1); // before anything can fail: the destroy function counts it down
     return font;
 }
 

@@ -606,18 +606,11 @@ int Type1BuildChar(OFont* base, int code, OFontLineFunc line, OFontCurveFunc cur
     });
 }
 
-void DestroyArm(void* font)
-{
-    OFontDestroy(static_cast<OFont*>(font));
-}
-
 Type1Font* NewType1()
 {
-    auto* font = static_cast<Type1Font*>(StdAlloc(sizeof(Type1Font)));
-    font->base.destroy = Type1Destroy;
-    font->base.buildChar = Type1BuildChar;
+    auto* font =
+        reinterpret_cast<Type1Font*>(NewFont(sizeof(Type1Font), Type1Destroy, Type1BuildChar, nullptr, 0));
     font->lenIV = 4;
-    CkptArm1(0, DestroyArm, font);
     return font;
 }
 

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <sollum/heap.h>
+
 #include <lingra/font.h>
 #include <lingra/lang.h>
 
@@ -130,6 +132,45 @@ TEST(FontObject, ListOfInstalledFamilies)
     OFontFreeList(&list);
     EXPECT_EQ(list.count, 0u);
     EXPECT_EQ(list.items, nullptr);
+}
+
+int g_allocations = 0;
+int g_failAt = 0;
+
+int FailNth(size_t)
+{
+    return ++g_allocations == g_failAt;
+}
+
+// Every allocation of opening and building fails in turn: each failure ends
+// in ZTe_OUTOFMEMORY with nothing leaked or freed twice, and the font, when
+// it was made, still works afterwards.
+TEST(FontObject, AllocationFailures)
+{
+    const std::string path = WriteFile("alloc.pfa", SquareFontBytes());
+    for (const std::string& id :
+         {path, "@P:Alloc:" + path, std::string("@T:X:2048 0 0 400 0 0 34 DejaVu Sans")}) {
+        bool finished = false;
+        for (g_failAt = 1; !finished && g_failAt < 200; ++g_failAt) {
+            g_allocations = 0;
+            StdSetAllocFailHook(FailNth);
+            ZTresult code = 0;
+            FontPtr font(Load(id, &code));
+            Glyph g;
+            if (font)
+                g = BuildGlyph(font.get(), 'B');
+            StdSetAllocFailHook(nullptr);
+            if (!font || g.code) {
+                EXPECT_EQ(font ? g.code : code, ZTe_OUTOFMEMORY) << id << " " << g_failAt;
+                if (font) {
+                    EXPECT_EQ(BuildGlyph(font.get(), 'B').code, 0) << id << " " << g_failAt;
+                }
+            } else {
+                finished = true;
+            }
+        }
+        EXPECT_TRUE(finished) << id;
+    }
 }
 
 } // namespace
