@@ -88,6 +88,19 @@ TEST(SystemFont, CodesMapThroughWindows1252)
     EXPECT_EQ(BuildGlyph(font.get(), -5).segments, missing.segments);
 }
 
+// Face names are kept whole, however long; a face that is not installed
+// opens the configuration's substitute among the TrueType faces.
+TEST(SystemFont, LongFaceNamesStayWhole)
+{
+    const std::string face(40, 'Q');
+    const std::string id = "@T:Long:2048 0 0 400 0 0 34 " + face;
+    FontPtr font(Load(id));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(BuildGlyph(font.get(), 'A').code, 0);
+    EXPECT_EQ(OFontName(font.get()), face + " 400");
+    EXPECT_EQ(OFontCacheName(font.get()), "@T:" + face + " 400:2048 0 0 400 0 0 34 " + face);
+}
+
 TEST(SystemFont, UnusableIds)
 {
     const std::string cases[] = {
