@@ -37,16 +37,16 @@ struct Case
 
 Glyph BuildB(const Case& c, int index)
 {
-    Type1Spec spec;
-    spec.subrs = c.subrs;
-    spec.subrCount = c.subrCount;
-    spec.glyphs = {
+    Type1Recipe recipe;
+    recipe.subrs = c.subrs;
+    recipe.subrCount = c.subrCount;
+    recipe.glyphs = {
         {".notdef", "0 250 hsbw endchar"},
         {"A", "20 600 hsbw 0 0 rmoveto 100 0 rlineto endchar"},
         {"acute", "10 300 hsbw 0 0 rmoveto 0 50 rlineto endchar"},
         {"B", c.program},
     };
-    const std::string path = WriteFile("case" + std::to_string(index) + ".pfa", Plain(Build(spec)));
+    const std::string path = WriteFile("case" + std::to_string(index) + ".pfa", Plain(Build(recipe)));
     FontPtr font(Load(path));
     if (!font) {
         ADD_FAILURE() << c.what << ": the font did not open";

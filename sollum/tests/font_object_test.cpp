@@ -18,10 +18,10 @@ using namespace fonttest;
 
 std::string SquareFontBytes()
 {
-    Type1Spec spec;
-    spec.glyphs = {{".notdef", "0 250 hsbw endchar"},
+    Type1Recipe recipe;
+    recipe.glyphs = {{".notdef", "0 250 hsbw endchar"},
                    {"B", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar"}};
-    return Plain(Build(spec));
+    return Plain(Build(recipe));
 }
 
 // Ids beginning "@P" or "@T" without a colon after them are file paths.

@@ -172,15 +172,15 @@ TEST(Type1Urw, PathIdsReadTheFileAtTheFirstBuild)
 
 // --- Small fonts made here --------------------------------------------------------
 
-Type1Spec SquareFont()
+Type1Recipe SquareFont()
 {
-    Type1Spec spec;
-    spec.subrs = {"return", "return", "return", "return"};
-    spec.glyphs = {
+    Type1Recipe recipe;
+    recipe.subrs = {"return", "return", "return", "return"};
+    recipe.glyphs = {
         {".notdef", "0 250 hsbw 0 0 rmoveto 10 0 rlineto endchar"},
         {"B", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar"},
     };
-    return spec;
+    return recipe;
 }
 
 TEST(Type1File, PathIdsKeepTheirNamesWhenCompletionFails)
@@ -229,7 +229,7 @@ TEST(Type1File, OtherFilesGiveNullWithoutAnError)
 TEST(Type1File, LayoutsAndHeaders)
 {
     const Type1Parts parts = Build(SquareFont());
-    Type1Spec fontType1 = SquareFont();
+    Type1Recipe fontType1 = SquareFont();
     fontType1.header = "%!  FontType1-1.0: TestSans";
     const std::string files[] = {
         WriteFile("plain.pfa", Plain(parts)),
@@ -250,11 +250,11 @@ TEST(Type1File, LayoutsAndHeaders)
 TEST(Type1File, DictionaryRules)
 {
     // Codes without a glyph, and glyphs the font lacks, draw .notdef.
-    Type1Spec spec = SquareFont();
-    spec.glyphs.push_back({"B", "0 999 hsbw endchar"});     // a second entry for a name: skipped
-    spec.glyphs.push_back({"uni0041", "0 1 hsbw endchar"}); // a name outside the table: skipped
-    spec.fullName = "50% (Sans)";
-    FontPtr font(Load(WriteFile("rules.pfa", Plain(Build(spec)))));
+    Type1Recipe recipe = SquareFont();
+    recipe.glyphs.push_back({"B", "0 999 hsbw endchar"});     // a second entry for a name: skipped
+    recipe.glyphs.push_back({"uni0041", "0 1 hsbw endchar"}); // a name outside the table: skipped
+    recipe.fullName = "50% (Sans)";
+    FontPtr font(Load(WriteFile("rules.pfa", Plain(Build(recipe)))));
     ASSERT_TRUE(font);
     EXPECT_STREQ(OFontName(font.get()), "50% (Sans)");
     EXPECT_EQ(BuildGlyph(font.get(), 'B').width, 500);
@@ -266,27 +266,27 @@ TEST(Type1File, DictionaryRules)
     }
 
     // Without .notdef nothing is drawn and the build fails.
-    spec = SquareFont();
-    spec.glyphs.erase(spec.glyphs.begin());
-    font.reset(Load(WriteFile("nonotdef.pfa", Plain(Build(spec)))));
+    recipe = SquareFont();
+    recipe.glyphs.erase(recipe.glyphs.begin());
+    font.reset(Load(WriteFile("nonotdef.pfa", Plain(Build(recipe)))));
     ASSERT_TRUE(font);
     const Glyph g = BuildGlyph(font.get(), 'A');
     EXPECT_EQ(g.code, ZTe_FONT_BADGLYPH);
     EXPECT_TRUE(g.segments.empty());
 
     // No FullName: no name, and "@P::" with the path as cache name.
-    spec = SquareFont();
-    spec.fullName.reset();
-    const std::string nameless = WriteFile("nameless.pfa", Plain(Build(spec)));
+    recipe = SquareFont();
+    recipe.fullName.reset();
+    const std::string nameless = WriteFile("nameless.pfa", Plain(Build(recipe)));
     font.reset(Load(nameless));
     ASSERT_TRUE(font);
     EXPECT_STREQ(OFontName(font.get()), "");
     EXPECT_EQ(OFontCacheName(font.get()), "@P::" + nameless);
 
     // A colon in the full name does not hide the path in the cache name.
-    spec = SquareFont();
-    spec.fullName = "Test: Sans";
-    const std::string colon = WriteFile("colon.pfa", Plain(Build(spec)));
+    recipe = SquareFont();
+    recipe.fullName = "Test: Sans";
+    const std::string colon = WriteFile("colon.pfa", Plain(Build(recipe)));
     font.reset(Load(colon));
     ASSERT_TRUE(font);
     EXPECT_STREQ(OFontName(font.get()), "Test: Sans");
@@ -298,25 +298,25 @@ TEST(Type1File, DictionaryRules)
 TEST(Type1File, LenIVAndComments)
 {
     for (int lenIV : {0, 4, 9}) {
-        Type1Spec spec = SquareFont();
-        spec.lenIV = lenIV;
-        FontPtr font(Load(WriteFile("leniv.pfa", Plain(Build(spec)))));
+        Type1Recipe recipe = SquareFont();
+        recipe.lenIV = lenIV;
+        FontPtr font(Load(WriteFile("leniv.pfa", Plain(Build(recipe)))));
         ASSERT_TRUE(font) << lenIV;
         EXPECT_EQ(BuildGlyph(font.get(), 'B').width, 500) << lenIV;
     }
 
     // A comment at a line start is skipped inside the encrypted part too.
-    Type1Spec spec = SquareFont();
-    spec.beforeSubrs = "% /Subrs 99 array\n%\n";
-    spec.subrs = {"7 0 rlineto return"};
-    spec.glyphs[1].second = "0 500 hsbw 0 callsubr endchar";
-    FontPtr font(Load(WriteFile("comments.pfa", Plain(Build(spec)))));
+    Type1Recipe recipe = SquareFont();
+    recipe.beforeSubrs = "% /Subrs 99 array\n%\n";
+    recipe.subrs = {"7 0 rlineto return"};
+    recipe.glyphs[1].second = "0 500 hsbw 0 callsubr endchar";
+    FontPtr font(Load(WriteFile("comments.pfa", Plain(Build(recipe)))));
     ASSERT_TRUE(font);
     EXPECT_EQ(BuildGlyph(font.get(), 'B').Text(), "L 0 0 7 0 0");
 
     // A second Subrs array is passed over: the first one stays.
-    spec.beforeSubrs = "/Subrs 1 array\ndup 0 " + Entry(Program("1 0 rlineto return"), 4) + " NP\nend\n";
-    font.reset(Load(WriteFile("twosubrs.pfa", Plain(Build(spec)))));
+    recipe.beforeSubrs = "/Subrs 1 array\ndup 0 " + Entry(Program("1 0 rlineto return"), 4) + " NP\nend\n";
+    font.reset(Load(WriteFile("twosubrs.pfa", Plain(Build(recipe)))));
     ASSERT_TRUE(font);
     EXPECT_EQ(BuildGlyph(font.get(), 'B').Text(), "L 0 0 1 0 0");
 }
@@ -331,8 +331,8 @@ TEST(Type1File, DamagedFiles)
         std::string bytes;
         ZTresult code;
     };
-    auto spec = [](auto change) {
-        Type1Spec s = SquareFont();
+    auto recipe = [](auto change) {
+        Type1Recipe s = SquareFont();
         change(s);
         return Plain(Build(s));
     };
@@ -342,19 +342,19 @@ TEST(Type1File, DamagedFiles)
     std::string badResource = Resource(good);
     badResource[256] = 1;
     const Case cases[] = {
-        {"dup index equal to the count", spec([](Type1Spec& s) { s.subrCount = "3"; }), ZTe_FONT_BADFILE},
-        {"negative subroutine count", spec([](Type1Spec& s) { s.subrCount = "-1"; }), ZTe_FONT_BADFILE},
-        {"subroutine count beyond the file", spec([](Type1Spec& s) { s.subrCount = "99999999"; }),
+        {"dup index equal to the count", recipe([](Type1Recipe& s) { s.subrCount = "3"; }), ZTe_FONT_BADFILE},
+        {"negative subroutine count", recipe([](Type1Recipe& s) { s.subrCount = "-1"; }), ZTe_FONT_BADFILE},
+        {"subroutine count beyond the file", recipe([](Type1Recipe& s) { s.subrCount = "99999999"; }),
          ZTe_FONT_BADFILE},
-        {"subroutine count beyond the int range", spec([](Type1Spec& s) { s.subrCount = "99999999999"; }),
+        {"subroutine count beyond the int range", recipe([](Type1Recipe& s) { s.subrCount = "99999999999"; }),
          ZTe_FONT_BADFILE},
-        {"negative lenIV", spec([](Type1Spec& s) { s.lenIV = -1; }), ZTe_FONT_BADFILE},
-        {"lenIV above an entry's length", spec([](Type1Spec& s) { s.beforeSubrs = "/lenIV 40 def\n"; }),
+        {"negative lenIV", recipe([](Type1Recipe& s) { s.lenIV = -1; }), ZTe_FONT_BADFILE},
+        {"lenIV above an entry's length", recipe([](Type1Recipe& s) { s.beforeSubrs = "/lenIV 40 def\n"; }),
          ZTe_FONT_BADFILE},
         {"entry length beyond the file",
-         spec([](Type1Spec& s) { s.beforeSubrs = "/Subrs 1 array\ndup 0 99999 RD xy"; }), ZTe_FONT_BADFILE},
+         recipe([](Type1Recipe& s) { s.beforeSubrs = "/Subrs 1 array\ndup 0 99999 RD xy"; }), ZTe_FONT_BADFILE},
         {"negative entry length",
-         spec([](Type1Spec& s) { s.beforeSubrs = "/Subrs 1 array\ndup 0 -5 RD xy"; }), ZTe_FONT_BADFILE},
+         recipe([](Type1Recipe& s) { s.beforeSubrs = "/Subrs 1 array\ndup 0 -5 RD xy"; }), ZTe_FONT_BADFILE},
         {"no CharStrings", good.clear + Encrypt("/Private 8 dict dup begin end", 55665, 4), ZTe_FONT_BADFILE},
         {"unclosed string at the end", "%!PS-AdobeFont-1.0: X\n10 dict begin\n/FullName (abc (def) ",
          ZTe_FONT_BADFILE},
@@ -377,7 +377,7 @@ TEST(Type1File, DamagedFiles)
 // build 0, the code latched.
 TEST(Type1File, FailuresWithoutAFrame)
 {
-    Type1Spec s = SquareFont();
+    Type1Recipe s = SquareFont();
     s.lenIV = -1;
     const std::string path = WriteFile("noframe.pfa", Plain(Build(s)));
     CkptLatchCode();

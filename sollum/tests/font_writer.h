@@ -92,7 +92,7 @@ inline std::string Encrypt(const std::string& plain, uint16_t key, int prefix)
     return out;
 }
 
-struct Type1Spec
+struct Type1Recipe
 {
     std::optional<std::string> fullName = "Test Sans";
     std::optional<int> lenIV;                                // written when set
@@ -115,28 +115,28 @@ inline std::string Entry(const std::string& program, int lenIV)
     return std::to_string(data.size()) + " RD " + data;
 }
 
-inline Type1Parts Build(const Type1Spec& spec)
+inline Type1Parts Build(const Type1Recipe& recipe)
 {
     Type1Parts parts;
-    parts.clear = spec.header + "\n%%Comment line\n10 dict begin\n/FontInfo 8 dict dup begin\n";
-    if (spec.fullName)
-        parts.clear += "/FullName (" + *spec.fullName + ") readonly def\n";
+    parts.clear = recipe.header + "\n%%Comment line\n10 dict begin\n/FontInfo 8 dict dup begin\n";
+    if (recipe.fullName)
+        parts.clear += "/FullName (" + *recipe.fullName + ") readonly def\n";
     parts.clear += "end readonly def\n/FontName /TestSans def\n/Encoding StandardEncoding def\n"
                    "currentdict end\ncurrentfile eexec\n";
-    const int lenIV = spec.lenIV.value_or(4);
+    const int lenIV = recipe.lenIV.value_or(4);
     std::string e =
         "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
         "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n";
-    if (spec.lenIV)
-        e += "/lenIV " + std::to_string(*spec.lenIV) + " def\n";
-    e += spec.beforeSubrs;
-    e += "/Subrs " + spec.subrCount.value_or(std::to_string(spec.subrs.size())) + " array\n";
-    for (size_t i = 0; i < spec.subrs.size(); ++i)
+    if (recipe.lenIV)
+        e += "/lenIV " + std::to_string(*recipe.lenIV) + " def\n";
+    e += recipe.beforeSubrs;
+    e += "/Subrs " + recipe.subrCount.value_or(std::to_string(recipe.subrs.size())) + " array\n";
+    for (size_t i = 0; i < recipe.subrs.size(); ++i)
         e += "dup " + std::to_string(i) + " "
-            + Entry(spec.raw ? spec.subrs[i] : Program(spec.subrs[i]), lenIV) + " NP\n";
-    e += "ND\n2 index /CharStrings " + std::to_string(spec.glyphs.size()) + " dict dup begin\n";
-    for (const auto& [name, text] : spec.glyphs)
-        e += "/" + name + " " + Entry(spec.raw ? text : Program(text), lenIV) + " ND\n";
+            + Entry(recipe.raw ? recipe.subrs[i] : Program(recipe.subrs[i]), lenIV) + " NP\n";
+    e += "ND\n2 index /CharStrings " + std::to_string(recipe.glyphs.size()) + " dict dup begin\n";
+    for (const auto& [name, text] : recipe.glyphs)
+        e += "/" + name + " " + Entry(recipe.raw ? text : Program(text), lenIV) + " ND\n";
     e += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
          "mark currentfile closefile\n";
     parts.binary = Encrypt(e, 55665, 4);
@@ -198,22 +198,22 @@ inline std::string FuzzInputFont(const std::string& input)
     if (input.empty() || (input[0] & 1) == 0)
         return input.empty() ? input : input.substr(1);
     const std::string program = input.substr(1);
-    Type1Spec spec;
-    spec.raw = true;
-    spec.subrs = {
+    Type1Recipe recipe;
+    recipe.raw = true;
+    recipe.subrs = {
         Program("3 0 callothersubr pop pop setcurrentpoint return"),
         Program("0 1 callothersubr return"),
         Program("0 2 callothersubr return"),
         Program("return"),
         program,
     };
-    spec.glyphs = {
+    recipe.glyphs = {
         {".notdef", Program("0 250 hsbw endchar")},
         {"A", Program("20 600 hsbw 0 0 rmoveto 100 0 rlineto endchar")},
         {"acute", Program("10 300 hsbw 0 0 rmoveto 0 50 rlineto endchar")},
         {"B", program},
     };
-    return Plain(Build(spec));
+    return Plain(Build(recipe));
 }
 
 } // namespace fonttest
