@@ -21,6 +21,7 @@ protected:
     void SetUp() override { ASSERT_EQ(PolyTypeStartup(), 1); }
     void TearDown() override { PolyTypeShutdown(); }
 
+public:
     static PolyType* Face() { return PolyTypeCodeLookup(POLY_FACE); }
     static PolyType* Curve() { return PolyTypeCodeLookup(POLY_CURVE); }
 
