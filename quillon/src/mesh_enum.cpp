@@ -44,6 +44,7 @@ struct Selection
     Mesh* mesh;
     const OrdArray* items;
     uint32_t mode;
+    bool dense; // every entry passes: a list without dead entries, and no mode
 };
 
 constexpr int kIUpdateFinal = 2;
@@ -56,9 +57,10 @@ Selection Select(Mesh* mesh, int kind, uint32_t mode)
     if ((mode & MESH_MARK_DELTA) && chosen->iupdateState == kIUpdateFinal && kind != MESH_KIND_MAP) {
         const OrdArray* array =
             kind == MESH_KIND_VERTEX ? &chosen->iupdateVertices : &chosen->iupdatePolygons;
-        return {chosen, array, mode & ~static_cast<uint32_t>(MESH_MARK_DELTA)};
+        return {chosen, array, mode & ~static_cast<uint32_t>(MESH_MARK_DELTA), false};
     }
-    return {chosen, &MeshListFor(chosen, kind)->items, mode};
+    const MeshElementList* list = MeshListFor(chosen, kind);
+    return {chosen, &list->items, mode, mode == 0 && list->deadCount == 0};
 }
 
 // Visible and passing the mode.
@@ -141,18 +143,32 @@ void RunSlice(MeshSlice* slice)
     auto visit = reinterpret_cast<void* (*)(T*, void*, void*)>(slice->visit);
     const auto count = static_cast<uint32_t>(slice->count);
     const auto index = static_cast<uint32_t>(slice->index);
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < s.items->count; ++i) {
-        auto* element = static_cast<MeshElement*>(s.items->items[i]);
-        if (!Passes(s, element) || n++ % count != index || !TypeListed(element, slice->types))
-            continue;
+    auto step = [&](MeshElement* element) {
         if (slice->stop->load(std::memory_order_relaxed))
-            return;
+            return false;
         void* result = visit(reinterpret_cast<T*>(element), slice->data1, slice->data2);
         if (slice->collect && result && slice->resultCount < slice->resultRoom)
             slice->results[slice->resultCount++] = result;
         if (slice->counting)
             slice->progress->fetch_add(1, std::memory_order_relaxed);
+        return true;
+    };
+    if (s.dense) {
+        // The running number is the position: each slice reads only its own entries.
+        for (uint32_t i = index; i < s.items->count; i += count) {
+            auto* element = static_cast<MeshElement*>(s.items->items[i]);
+            if (element && TypeListed(element, slice->types) && !step(element))
+                return;
+        }
+        return;
+    }
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < s.items->count; ++i) {
+        auto* element = static_cast<MeshElement*>(s.items->items[i]);
+        if (!Passes(s, element) || n++ % count != index || !TypeListed(element, slice->types))
+            continue;
+        if (!step(element))
+            return;
     }
 }
 
