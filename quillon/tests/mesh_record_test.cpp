@@ -135,6 +135,34 @@ TEST_F(MeshRecordTest, FreedVertexLeavesAtOnceAndIsRemovedWhenTheBatchCloses)
     EXPECT_EQ(MeshNumVrts(mesh), 1);
 }
 
+TEST_F(MeshRecordTest, FreeingAnElementTwiceCountsOnce)
+{
+    MeshVertex* v = Vertex(mesh, 0);
+    Vertex(mesh, 1);
+    std::vector<MeshVertex*> corners = {v, Vertex(mesh, 2), Vertex(mesh, 3)};
+    MeshPolygon* p = AddFace(mesh, corners);
+    MeshBatchBegin(mesh);
+    MeshFreeVertex(mesh, v);
+    MeshFreeVertex(mesh, v);
+    MeshFreePolygon(mesh, p);
+    MeshFreePolygon(mesh, p);
+    EXPECT_EQ(MeshNumVrts(mesh), 3);
+    EXPECT_EQ(MeshNumPols(mesh), 0);
+    MeshBatchEnd(mesh);
+    EXPECT_EQ(MeshNumVrts(mesh), 3);
+}
+
+TEST_F(MeshRecordTest, ADestroyedPositionMapLeavesVerticesWithoutPositions)
+{
+    MeshVertex* v = Vertex(mesh, 4);
+    VMapDestroy(VMapCreate(mesh, VMAP_POSITION));
+    double p[3] = {1, 1, 1};
+    EXPECT_EQ(MeshVertexPos(mesh, v, p), 0);
+    EXPECT_EQ(p[0], 0.0);
+    EXPECT_EQ(MeshVertexPosV(mesh, v), nullptr);
+    EXPECT_EQ(VMapCount(mesh, VMAP_POSITION), 1); // a new, empty one
+}
+
 TEST_F(MeshRecordTest, ClearLeavesExactlyThePositionMap)
 {
     QuadStrip(mesh, 2);
