@@ -46,14 +46,6 @@ ZTresult NotImplemented(void*) noexcept
 MeshReadTable s_read;
 MeshWriteTable s_write;
 
-const ZtGUID* Guid(const char* text)
-{
-    const ZtGUID* guid = GUIDLookup(text);
-    if (!guid)
-        CkptRecover(ZTe_STARTUP);
-    return guid;
-}
-
 // Defined once per life of the object model.
 void DefineMeshType(const char* name, bool writable)
 {
@@ -61,12 +53,20 @@ void DefineMeshType(const char* name, bool writable)
         return;
     XCOMDefineObject(name, nullptr);
     XCOMSetPacket(name, sizeof(MeshObjectPacket), nullptr, nullptr);
-    XCOMAddInterface(name, Guid(MESH_GUID_READ), &s_read);
+    XCOMAddInterface(name, MeshGuid(MESH_GUID_READ), &s_read);
     if (writable)
-        XCOMAddInterface(name, Guid(MESH_GUID_WRITE), &s_write);
+        XCOMAddInterface(name, MeshGuid(MESH_GUID_WRITE), &s_write);
 }
 
 } // namespace
+
+const ZtGUID* MeshGuid(const char* text)
+{
+    const ZtGUID* guid = GUIDLookup(text);
+    if (!guid)
+        CkptRecover(ZTe_STARTUP);
+    return guid;
+}
 
 void MeshStackObjectsDefine(void);
 

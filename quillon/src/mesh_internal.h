@@ -297,6 +297,10 @@ const char* CinemaAppendIndex(const char* name, char* buffer, int index);
 // Metadata: frees every kind (the module's last stop).
 void MeshMetaFreeKinds(void);
 
+// The registry record of a GUID text; a text that does not parse fails the
+// start with ZTe_STARTUP.
+const ZtGUID* MeshGuid(const char* text);
+
 // Defines the "mesh.ro" and "mesh.rw" object types, and the mesh stack type
 // with its filter object types.
 void MeshObjectsDefine(void);

@@ -66,14 +66,6 @@ ZTresult FilterTakeOver(void*, void*) noexcept
 MeshFilterTable s_filter;
 IZtEvalFilterTable s_identity;
 
-const ZtGUID* Guid(const char* text)
-{
-    const ZtGUID* guid = GUIDLookup(text);
-    if (!guid)
-        CkptRecover(ZTe_STARTUP);
-    return guid;
-}
-
 // A mesh stack asked for the mesh filter interface: its synthesised filter.
 void* SynthFilter(void*, const ZtGUID* guid, EvalStack* stack)
 {
@@ -84,7 +76,7 @@ void* SynthFilter(void*, const ZtGUID* guid, EvalStack* stack)
 
 void MeshStackDefine(void)
 {
-    const ZtGUID* guid = Guid(MESH_GUID_FILTER);
+    const ZtGUID* guid = MeshGuid(MESH_GUID_FILTER);
     s_stackPath = EvalStackTypeAddPath("meshStack", guid);
     EvalStackTypeAddQuery("meshStack", guid, SynthFilter, nullptr);
 }
@@ -101,7 +93,7 @@ void MeshStackObjectsDefine(void)
         if (XCOMSetPacket(name, 0, nullptr, nullptr))
             continue; // defined in an earlier life of this module
         XCOMDefineObject(name, nullptr);
-        XCOMAddInterface(name, Guid(MESH_GUID_FILTER), &s_filter);
-        XCOMAddInterface(name, Guid(EVAL_GUID_FILTER), &s_identity);
+        XCOMAddInterface(name, MeshGuid(MESH_GUID_FILTER), &s_filter);
+        XCOMAddInterface(name, MeshGuid(EVAL_GUID_FILTER), &s_identity);
     }
 }

@@ -6,20 +6,9 @@
 
 namespace {
 
-class MeshElementTest : public MeshTest
+class MeshElementTest : public OneMeshTest
 {
 protected:
-    void SetUp() override
-    {
-        MeshTest::SetUp();
-        mesh = MeshCreate();
-        ASSERT_NE(mesh, nullptr);
-    }
-    void TearDown() override
-    {
-        MeshDestroy(mesh);
-        MeshTest::TearDown();
-    }
     std::vector<MeshVertex*> Vertices(int n)
     {
         std::vector<MeshVertex*> v;
@@ -34,7 +23,6 @@ protected:
             v.push_back(MeshPolVrtByIndex(polygon, i));
         return v;
     }
-    Mesh* mesh = nullptr;
 };
 
 TEST_F(MeshElementTest, PositionsAreStoredAsFloats)

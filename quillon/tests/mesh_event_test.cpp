@@ -10,22 +10,7 @@ namespace {
 
 using Codes = std::vector<uint32_t>;
 
-class MeshEventTest : public MeshTest
-{
-protected:
-    void SetUp() override
-    {
-        MeshTest::SetUp();
-        mesh = MeshCreate();
-        ASSERT_NE(mesh, nullptr);
-    }
-    void TearDown() override
-    {
-        MeshDestroy(mesh);
-        MeshTest::TearDown();
-    }
-    Mesh* mesh = nullptr;
-};
+using MeshEventTest = OneMeshTest;
 
 TEST_F(MeshEventTest, BatchGathersChangesIntoOneReportAtTheOutermostClose)
 {

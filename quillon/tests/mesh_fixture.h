@@ -50,6 +50,24 @@ public:
     }
 };
 
+// The same, with one new mesh for the test.
+class OneMeshTest : public MeshTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshTest::SetUp();
+        mesh = MeshCreate();
+        ASSERT_NE(mesh, nullptr);
+    }
+    void TearDown() override
+    {
+        MeshDestroy(mesh);
+        MeshTest::TearDown();
+    }
+    Mesh* mesh = nullptr;
+};
+
 // Records the events of a mesh's port and of the global ports it is
 // attached to, in delivery order. Notifications of metadata updates
 // (MESH_NOTIFY_DELTA) are left out unless asked for.

@@ -61,22 +61,7 @@ TestMonitor* NewMonitor(int failFrom)
     return m;
 }
 
-class MeshRecordTest : public MeshTest
-{
-protected:
-    void SetUp() override
-    {
-        MeshTest::SetUp();
-        mesh = MeshCreate();
-        ASSERT_NE(mesh, nullptr);
-    }
-    void TearDown() override
-    {
-        MeshDestroy(mesh);
-        MeshTest::TearDown();
-    }
-    Mesh* mesh = nullptr;
-};
+using MeshRecordTest = OneMeshTest;
 
 TEST_F(MeshRecordTest, NewMeshIsEmptyWithItsPositionMapAndDefaultTags)
 {

@@ -6,26 +6,18 @@
 
 namespace {
 
-class MeshTagTest : public MeshTest
+class MeshTagTest : public OneMeshTest
 {
 protected:
     void SetUp() override
     {
-        MeshTest::SetUp();
-        mesh = MeshCreate();
-        ASSERT_NE(mesh, nullptr);
+        OneMeshTest::SetUp();
         MeshSetDefaultTag(mesh, MESH_TAG_MATERIAL, nullptr);
         MeshSetDefaultTag(mesh, MESH_TAG_PART, nullptr);
         for (int i = 0; i < 3; ++i)
             v.push_back(Vertex(mesh, i));
     }
-    void TearDown() override
-    {
-        MeshDestroy(mesh);
-        MeshTest::TearDown();
-    }
     MeshPolygon* NewPolygon() { return AddFace(mesh, v); }
-    Mesh* mesh = nullptr;
     std::vector<MeshVertex*> v;
 };
 

@@ -10,25 +10,17 @@ namespace {
 
 using Codes = std::vector<uint32_t>;
 
-class MeshVMapTest : public MeshTest
+class MeshVMapTest : public OneMeshTest
 {
 protected:
     void SetUp() override
     {
-        MeshTest::SetUp();
-        mesh = MeshCreate();
-        ASSERT_NE(mesh, nullptr);
+        OneMeshTest::SetUp();
         a = Vertex(mesh, 0);
         b = Vertex(mesh, 1);
         c = Vertex(mesh, 1, 1);
         polygon = AddFace(mesh, {a, b, c});
     }
-    void TearDown() override
-    {
-        MeshDestroy(mesh);
-        MeshTest::TearDown();
-    }
-    Mesh* mesh = nullptr;
     MeshVertex *a = nullptr, *b = nullptr, *c = nullptr;
     MeshPolygon* polygon = nullptr;
 };
