@@ -4,12 +4,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mesh_internal.h"
+#include <quillon/item.h>
 
-const char* CinemaAppendIndex(const char* name, char* buffer, int index)
+extern "C" const char* CinemaAppendIndex(const char* name, char* buffer, int index)
 {
     if (index == 1)
         return name;
-    snprintf(buffer, strlen(name) + MESH_INDEX_SUFFIX_ROOM, "%s (%d)", name, index);
+    snprintf(buffer, strlen(name) + CINEMA_INDEX_ROOM, "%s (%d)", name, index);
     return buffer;
 }

@@ -19,6 +19,7 @@
 #include <sollum/xcon.h>
 #include <sollum/zone.h>
 
+#include <quillon/item.h>
 #include <quillon/mesh.h>
 #include <quillon/meshtag.h>
 #include <quillon/meshvmap.h>
@@ -286,13 +287,7 @@ void VMapForEachEditable(Mesh* mesh, bool polygonal, Fn&& fn);
 void PTagModuleStart(void);
 void PTagModuleStop(void);
 
-// --- Stand-ins and helpers of other families ----------------------------------------
-
-// The scene's unique-name numbering: name for index 1, else name and index
-// in the current index style written to buffer (which holds the name plus
-// MESH_INDEX_SUFFIX_ROOM bytes).
-const char* CinemaAppendIndex(const char* name, char* buffer, int index);
-#define MESH_INDEX_SUFFIX_ROOM 32
+// --- Helpers of the other families ---------------------------------------------------
 
 // Metadata: frees every kind (the module's last stop).
 void MeshMetaFreeKinds(void);

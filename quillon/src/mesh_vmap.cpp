@@ -646,7 +646,7 @@ VMap* VMapSetPublicName(VMap* map, const char* name)
         if (VMap* held = FirstMap(up, nullptr, [&](VMap* m) { return m->publicEntry == map->publicEntry; }))
             return held;
 
-    const size_t room = strlen(name) + MESH_INDEX_SUFFIX_ROOM;
+    const size_t room = strlen(name) + CINEMA_INDEX_ROOM;
     char* buffer = nullptr;
     return CkptInner<VMap*>(nullptr, [&] {
         const char* unique = name;
