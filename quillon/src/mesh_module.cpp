@@ -299,11 +299,13 @@ extern "C" {
 
 int MeshStartup(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return ZtModuleStart(s_module, Start);
 }
 
 void MeshShutdown(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ZtModuleStop(s_module, Stop);
 }
 

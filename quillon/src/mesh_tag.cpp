@@ -4,6 +4,7 @@
 
 #include <sollum/btree.h>
 #include <sollum/ckpt.h>
+#include <sollum/debug.h>
 #include <sollum/heap.h>
 
 #include "mesh_internal.h"
@@ -48,6 +49,7 @@ PTagRecord* Acquire(uint32_t type, const char* text)
 
 void Release(PTagRecord* record)
 {
+    ZT_ASSERT(record->refs > 0, "tag record released more often than taken");
     if (record->refs-- > 1)
         return;
     PTagRecord* key = record;

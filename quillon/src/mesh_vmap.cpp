@@ -169,6 +169,7 @@ void ReleaseEntry(VMapPublicEntry* entry)
 {
     if (!entry)
         return;
+    ZT_ASSERT(entry->refs > 0, "public map name released more often than taken");
     entry->refs--;
     DropEntryIfUnused(entry);
 }

@@ -158,11 +158,13 @@ extern "C" {
 
 int PolyTypeStartup(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return ZtModuleStart(s_registry.module, Start);
 }
 
 int PolyTypeShutdown(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ZtModuleStop(s_registry.module, Stop);
     return s_registry.module.count;
 }
