@@ -185,4 +185,71 @@ TEST_F(MeshElementTest, PolygonsAreRefusedBeyondTheirVertexLimit)
     EXPECT_EQ(MeshNumVrtInPol(largest), MESH_MAX_POLYGON_VERTICES);
 }
 
+int g_failAt = 0;
+int g_allocationCount = 0;
+
+int FailNth(size_t)
+{
+    return ++g_allocationCount == g_failAt ? 1 : 0;
+}
+
+// Runs make with the n-th allocation failing, for every n it reaches.
+template <class Make>
+void SweepFailures(Make&& make)
+{
+    for (int n = 1;; ++n) {
+        g_allocationCount = 0;
+        g_failAt = n;
+        StdAllocFailHook previous = StdSetAllocFailHook(FailNth);
+        make();
+        StdSetAllocFailHook(previous);
+        if (g_allocationCount < n)
+            break;
+    }
+}
+
+TEST_F(MeshElementTest, FailedAllocationsLeaveNoHalfMadeElements)
+{
+    MeshVertex* a = Vertex(mesh, 0);
+    MeshVertex* b = Vertex(mesh, 1);
+    VMap* positions = VMapCreate(mesh, VMAP_POSITION);
+    SweepFailures([&] {
+        const int vertices = MeshNumVrts(mesh);
+        const int polygons = MeshNumPols(mesh);
+        MeshVertex* v = Vertex(mesh, 2);
+        MeshVertex* corners[3] = {a, b, v};
+        MeshPolygon* p = v ? MeshNewPolygon(mesh, Face(), 3, corners, 0) : nullptr;
+        EXPECT_EQ(MeshNumVrts(mesh), vertices + (v ? 1 : 0));
+        EXPECT_EQ(MeshNumPols(mesh), polygons + (p ? 1 : 0));
+        EXPECT_EQ(VMapNumEntries(positions), MeshNumVrts(mesh));
+        if (p) {
+            EXPECT_EQ(PTagCount(p), 2);
+        }
+    });
+    // A failed tag change leaves the polygon's tags as they were.
+    MeshPolygon* p = AddFace(mesh, {a, b, MeshPolVrtByIndex(MeshPolByIndex(mesh, 0), 2)});
+    SweepFailures([&] {
+        PTagSet(p, ZT_ID4('N', 'E', 'W', ' '), "new");
+        const char* added = PTagGet(p, ZT_ID4('N', 'E', 'W', ' '));
+        EXPECT_EQ(PTagCount(p), added ? 3 : 2);
+        PTagSet(p, ZT_ID4('N', 'E', 'W', ' '), nullptr);
+    });
+    EXPECT_STREQ(PTagGet(p, MESH_TAG_PART), "Default");
+}
+
+TEST(MeshCreateTest, AFailedCreationLeavesNothingBehind)
+{
+    ASSERT_EQ(PolyTypeStartup(), 1);
+    SweepFailures([] {
+        if (Mesh* made = MeshCreate()) {
+            EXPECT_EQ(VMapCount(made, VMAP_POSITION), 1);
+            MeshDestroy(made);
+        }
+    });
+    Mesh* mesh = MeshCreate();
+    ASSERT_NE(mesh, nullptr);
+    MeshDestroy(mesh);
+    PolyTypeShutdown();
+}
+
 } // namespace
