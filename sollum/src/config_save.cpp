@@ -137,6 +137,7 @@ void ReleaseArm(void* source)
 
 int ConfigSave(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!ConfWritable())
         return 0;
     return CkptInner<int>(0, [] {
@@ -149,6 +150,7 @@ int ConfigSave(void)
 
 int ConfigRevert(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ConfigSource* w = ConfWritable();
     if (!w)
         return 0;
@@ -163,6 +165,7 @@ int ConfigRevert(void)
 
 void ConfigReset(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ConfigSource* w = ConfWritable();
     if (!w)
         return;
@@ -176,6 +179,7 @@ void ConfigReset(void)
 
 int ConfigBasisAdd(const char* file)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ConfigSource* w = ConfWritable();
     if (!w || !file)
         return 0;
@@ -205,6 +209,7 @@ const char* ConfigBasisByIndex(int index)
 
 int ConfigBasisRemove(int index)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return 0;
 }
 
@@ -338,6 +343,7 @@ int ConfigExport(const char* file, ConfigParm* parm, ConfigExportMarkFn markFunc
 
 int ConfigImport(const char* file)
 {
+    ZT_ASSERT_MAIN_THREAD();
     DBfail(CONFIG_SOURCE, __LINE__, "can't import configs!", file ? file : "");
     return 1;
 }
@@ -346,6 +352,7 @@ int ConfigImport(const char* file)
 
 void ConfigPushDirect(const char* file)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!file)
         return;
     CkptInnerVoid([&] {
@@ -382,6 +389,7 @@ void ConfigPushDirect(const char* file)
 
 int ConfigPopDirect(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (g_conf.level <= 0)
         return 0;
     ConfigLevel level = g_conf.stack[g_conf.level];
