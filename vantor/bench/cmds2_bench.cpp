@@ -5,10 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <strings.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,13 +15,10 @@
 #include <vantor/cmds2.h>
 #include <vantor/cmdsi.h>
 
-#include <sollum/ckpt.h>
 #include <sollum/config.h>
-#include <sollum/path.h>
 #include <sollum/xcom.h>
-#include <sollum/zezefile.h>
 
-#include <lingra/lang.h>
+#include "bench_util.h"
 
 namespace {
 
@@ -32,42 +27,34 @@ const int kCommands = 500;
 void Nothing(void*, int32_t) {}
 
 const CmdArgDef kArgs[] = {
-    {"name", "string", 0, nullptr},          {"count", "integer", ZTfCMDARG_OPTIONAL, nullptr},
-    {"size", "float", ZTfCMDARG_OPTIONAL, nullptr}, {"on", "boolean", ZTfCMDARG_OPTIONAL, nullptr},
-    {"length", "distance", ZTfCMDARG_OPTIONAL, nullptr}, {nullptr, nullptr, 0, nullptr},
+    {"name", "string", 0, nullptr},
+    {"count", "integer", ZTfCMDARG_OPTIONAL, nullptr},
+    {"size", "float", ZTfCMDARG_OPTIONAL, nullptr},
+    {"on", "boolean", ZTfCMDARG_OPTIONAL, nullptr},
+    {"length", "distance", ZTfCMDARG_OPTIONAL, nullptr},
+    {nullptr, nullptr, 0, nullptr},
 };
 
 const char* const kLine = "bench.cmd250 \"a name\" count:12 size:2.5 on:1 length:[30 cm]";
 
 struct NoCase
 {
-    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    }
 };
 
 // The command system in a temporary user database, with kCommands
 // commands in the table.
 struct Commands
 {
-    std::string folder;
+    BenchDatabase database{""};
     std::vector<std::string> names;
     std::map<std::string, uint16_t, NoCase> map;
 
     Commands()
     {
-        CkptInitialize();
-        LingraSetLanguage("en_US");
-        char pattern[] = "/tmp/vcmdbenchXXXXXX";
-        folder = mkdtemp(pattern);
-        for (const char* sub : {"res", "module", "user"})
-            std::filesystem::create_directories(folder + "/" + sub);
-        FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (folder + "/res").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_MODULE, (folder + "/module").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_USER, (folder + "/user").c_str());
-        const std::string file = folder + "/user.cfg";
-        FILE* f = fopen(file.c_str(), "w");
-        fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n</configuration>\n", f);
-        fclose(f);
-        ConfigSetDatabase("", "", file.c_str());
         CmdIntStartup();
         ConfigMasterEnable();
         for (int i = 0; i < kCommands; ++i) {
@@ -78,12 +65,7 @@ struct Commands
             map[names.back()] = CmdSysLookup(names.back().c_str());
         }
     }
-    ~Commands()
-    {
-        CmdIntShutdown();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    ~Commands() { CmdIntShutdown(); }
 };
 
 Commands& Table()

@@ -206,6 +206,9 @@ struct CmdToken
 ZTresult CmdReadToken(void* command, const char* text, int32_t flags, CmdToken* token);
 // The argument check between the two passes.
 ZTresult CmdArgCheck(void* command, void* attributes, int32_t flags);
+// Sets the command's message to "MissingReqArg" for an argument (shown with
+// ZTfCMDEXEC_REPORT_SPAWN).
+void CmdMissingArgument(void* command, void* attributes, int32_t index, int32_t flags);
 // The argument-string parse (flags resolved).
 ZTresult CmdParseArgs(void* command, int32_t flags, const char* text);
 // Index of the argument named (without regard to ASCII case), or -1;

@@ -279,20 +279,6 @@ bool ReportDatatypes(int32_t flags)
     return false;
 }
 
-void MissingArgument(void* command, void* attributes, int32_t index, int32_t flags)
-{
-    void* message = CommandMessage(command);
-    if (!message)
-        return;
-    const char* name = nullptr;
-    AttrTable(attributes)->Name(attributes, static_cast<uint32_t>(index), &name);
-    MsgObjIDSetCode(message, ZTe_CMD_MISSING_ARGS);
-    MsgObjIDSetMessage(message, "command.system", "MissingReqArg", 0);
-    MsgObjIDSetArgumentString(message, 1, name ? name : "");
-    if (flags & ZTfCMDEXEC_REPORT_SPAWN)
-        CompStandardMessage(message, CommandUserName(command), CommandHelp(command), nullptr);
-    CmdRelease(message);
-}
 
 } // namespace
 
@@ -474,6 +460,21 @@ int32_t CmdArgByName(void* attributes, const char* name, ZTresult* code)
 
 // --- The argument check and the parse ---------------------------------------------------------------------
 
+void CmdMissingArgument(void* command, void* attributes, int32_t index, int32_t flags)
+{
+    void* message = CommandMessage(command);
+    if (!message)
+        return;
+    const char* name = nullptr;
+    AttrTable(attributes)->Name(attributes, static_cast<uint32_t>(index), &name);
+    MsgObjIDSetCode(message, ZTe_CMD_MISSING_ARGS);
+    MsgObjIDSetMessage(message, "command.system", "MissingReqArg", 0);
+    MsgObjIDSetArgumentString(message, 1, name ? name : "");
+    if (flags & ZTfCMDEXEC_REPORT_SPAWN)
+        CompStandardMessage(message, CommandUserName(command), CommandHelp(command), nullptr);
+    CmdRelease(message);
+}
+
 ZTresult CmdArgCheck(void* command, void* attributes, int32_t flags)
 {
     return CkptBoundary([&]() -> ZTresult {
@@ -490,7 +491,7 @@ ZTresult CmdArgCheck(void* command, void* attributes, int32_t flags)
                 variable = true;
             if ((argFlags & ZTfCMDARG_REQFORVARIABLE)
                 && !(argFlags & (ZTfCMDARG_OPTIONAL | ZTfCMDARG_VALUESET))) {
-                MissingArgument(command, attributes, i, flags);
+                CmdMissingArgument(command, attributes, i, flags);
                 missing = true;
             }
         }

@@ -198,15 +198,7 @@ ZTresult CmdSysQueryArgString(void* command, int32_t flags, const char* text, vo
             CmdTable(command)->ArgFlags(command, i, &argFlags);
             if (i == at || (argFlags & (ZTfCMDARG_OPTIONAL | ZTfCMDARG_READONLY | ZTfCMDARG_VALUESET)))
                 continue;
-            void* message = CommandMessage(command);
-            const char* name = nullptr;
-            AttrTable(attributes)->Name(attributes, static_cast<uint32_t>(i), &name);
-            MsgObjIDSetCode(message, ZTe_CMD_MISSING_ARGS);
-            MsgObjIDSetMessage(message, "command.system", "MissingReqArg", 0);
-            MsgObjIDSetArgumentString(message, 1, name ? name : "");
-            if (flags & ZTfCMDEXEC_REPORT_SPAWN)
-                CompStandardMessage(message, CommandUserName(command), CommandHelp(command), nullptr);
-            CmdRelease(message);
+            CmdMissingArgument(command, attributes, i, flags);
             missing = ZTe_CMD_MISSING_ARGS;
         }
         return missing;
@@ -308,11 +300,15 @@ int32_t Wrap(int64_t position, int32_t count)
     return static_cast<int32_t>(position);
 }
 
-int32_t Truncate(double x)
+// The position a mark chooses among n entries from the current one: the
+// first for a minimum, the last for a maximum, else the step, wrapped.
+int32_t StepPosition(const CmdQueryMark& mark, int32_t current, int32_t n)
 {
-    if (!(x == x) || fabs(x) >= 2147483648.0)
+    if (mark.kind == CMDQUERY_MIN)
         return 0;
-    return static_cast<int32_t>(x);
+    if (mark.kind == CMDQUERY_MAX)
+        return n - 1;
+    return Wrap(static_cast<int64_t>(current) + StepOf(mark), n);
 }
 
 // The working value of a relative mark: the current value of the argument
@@ -407,24 +403,18 @@ bool ApplyPopup(Working& w, const CmdQueryMark& mark, const CmdUIHints* ui, std:
     if (n == 0)
         return true; // nothing to step through: no change
     const bool isText = w.kind == EXOKIND_STRING;
-    int32_t position = 0;
-    if (mark.kind == CMDQUERY_MIN) {
-        position = 0;
-    } else if (mark.kind == CMDQUERY_MAX) {
-        position = n - 1;
+    int32_t current = 0;
+    if (isText) {
+        current = (ui->flags & CMDUIHINT_POPUP) && ui->valueHints ? 0 : -1;
+        for (int32_t i = 0; i < n; ++i)
+            if (entries[i] == w.Text()) {
+                current = i;
+                break;
+            }
     } else {
-        if (isText) {
-            position = (ui->flags & CMDUIHINT_POPUP) && ui->valueHints ? 0 : -1;
-            for (int32_t i = 0; i < n; ++i)
-                if (entries[i] == w.Text()) {
-                    position = i;
-                    break;
-                }
-        } else {
-            position = w.I();
-        }
-        position = Wrap(static_cast<int64_t>(position) + StepOf(mark), n);
+        current = w.I();
     }
+    const int32_t position = StepPosition(mark, current, n);
     if (isText)
         *text = entries[position];
     else
@@ -473,19 +463,13 @@ ZTresult CmdApplyRelativeMark(void* command, int32_t index, const CmdQueryMark& 
                     return ZTe_FAILED;
             } else if (integer && hints && TextHintChoiceCount(hints) > 0) {
                 const int32_t n = TextHintChoiceCount(hints);
-                int32_t position = 0;
-                if (mark.kind == CMDQUERY_MIN) {
-                    position = 0;
-                } else if (mark.kind == CMDQUERY_MAX) {
-                    position = n - 1;
-                } else {
-                    for (int32_t i = 0; i < n; ++i)
-                        if (TextHintChoiceByIndex(hints, i)->value == w.I()) {
-                            position = i;
-                            break;
-                        }
-                    position = Wrap(static_cast<int64_t>(position) + StepOf(mark), n);
-                }
+                int32_t current = 0; // a value that is no choice counts as the first
+                for (int32_t i = 0; i < n; ++i)
+                    if (TextHintChoiceByIndex(hints, i)->value == w.I()) {
+                        current = i;
+                        break;
+                    }
+                const int32_t position = StepPosition(mark, current, n);
                 w.I() = TextHintChoiceByIndex(hints, position)->value;
             } else if ((integer || w.code == EXOCODE_STRING || w.code == EXOCODE_FILEPATH)
                        && (HasClass(ui, "iPopChoice") || HasClass(ui, "iChoice"))) {
@@ -497,14 +481,14 @@ ZTresult CmdApplyRelativeMark(void* command, int32_t index, const CmdQueryMark& 
                 useText = w.kind == EXOKIND_STRING;
             } else if (mark.kind == CMDQUERY_ADD) {
                 if (integer)
-                    w.I() += Truncate(mark.relative);
+                    w.I() += CmdTruncToInt(mark.relative);
                 else if (w.kind == EXOKIND_FLOAT)
                     w.D() += mark.relative;
                 else
                     return ZTe_FAILED;
             } else if (mark.kind == CMDQUERY_SCALE) {
                 if (integer)
-                    w.I() = Truncate(mark.relative * static_cast<double>(static_cast<float>(w.I())));
+                    w.I() = CmdTruncToInt(mark.relative * static_cast<double>(static_cast<float>(w.I())));
                 else if (w.kind == EXOKIND_FLOAT)
                     w.D() *= mark.relative;
                 else

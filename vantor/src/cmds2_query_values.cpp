@@ -141,7 +141,7 @@ ZTresult V_AddFloat(void* self, double d) noexcept
 {
     const int32_t code = ValuesOf(self)->type->code;
     if (IntegerStored(code)) {
-        int32_t v = (d == d && fabs(d) < 2147483648.0) ? static_cast<int32_t>(d) : 0;
+        int32_t v = CmdTruncToInt(d);
         return Append(self, [&](ExoType* type, void* value) { type->modify(type, value, EXOOP_RAW, &v); });
     }
     if (FloatStored(code))
@@ -191,7 +191,7 @@ ZTresult V_GetInt(void* self, uint32_t index, int32_t* out) noexcept
         v = static_cast<int32_t>(strtol(text ? text : "", nullptr, 10));
     } else if (FloatStored(type->code)) {
         const double d = *static_cast<double*>(RawOf(type, value));
-        v = (d == d && fabs(d) < 2147483648.0) ? static_cast<int32_t>(d) : 0;
+        v = CmdTruncToInt(d);
     } else {
         return ZTe_FAILED;
     }

@@ -122,28 +122,6 @@ void* RawOf(ExoType* type, void* value)
     return reinterpret_cast<void*>(type->query(type, value, EXOOP_RAW, nullptr));
 }
 
-int32_t RoundToInt(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(lround(x));
-}
-
-int32_t TruncToInt(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
-
 // Stores an integer or a float by the argument's kind (ZTe_FAILED for other
 // kinds) and marks the argument set.
 ZTresult StoreNumber(CmdInstance* rec, int32_t index, bool isInt, int32_t i, double d)
@@ -153,7 +131,7 @@ ZTresult StoreNumber(CmdInstance* rec, int32_t index, bool isInt, int32_t i, dou
         return ZTe_FAILED;
     const int32_t kind = CmdKindOf(type);
     if (kind == EXOKIND_INTEGER) {
-        int32_t v = isInt ? i : TruncToInt(d);
+        int32_t v = isInt ? i : CmdTruncToInt(d);
         type->modify(type, ValueOf(rec, index), EXOOP_RAW, &v);
     } else if (kind == EXOKIND_FLOAT) {
         double v = isInt ? static_cast<double>(i) : d;
@@ -639,7 +617,7 @@ ZTresult Attr_GetInt(void* self, uint32_t index, int32_t* out) noexcept
         return ZTe_INVALIDARG;
     if (value)
         v = kind == EXOKIND_INTEGER ? *static_cast<int32_t*>(RawOf(type, value))
-                                    : RoundToInt(*static_cast<double*>(RawOf(type, value)));
+                                    : CmdRoundToInt(*static_cast<double*>(RawOf(type, value)));
     if (out)
         *out = v;
     return ZTe_OK;
@@ -853,6 +831,28 @@ void CmdRelease(void* ifc)
 void CmdReleaseArm(void* ifc)
 {
     CmdRelease(ifc);
+}
+
+int32_t CmdRoundToInt(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT32_MAX;
+    if (x <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(lround(x));
+}
+
+int32_t CmdTruncToInt(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT32_MAX;
+    if (x <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
 }
 
 void CmdFreeValueArm(void* type, void* value)

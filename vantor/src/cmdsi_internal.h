@@ -160,6 +160,10 @@ void CmdRelease(void* ifc);
 // value of a type.
 void CmdReleaseArm(void* ifc);
 void CmdFreeValueArm(void* type, void* value);
+// A double as an integer: rounded to nearest (halves away from zero), or
+// truncated toward zero; NaN gives 0, values past the range its bound.
+int32_t CmdRoundToInt(double x);
+int32_t CmdTruncToInt(double x);
 // The assertion line of the definitions and command objects.
 void CmdsiFail(int line, const char* text1, const char* text2);
 

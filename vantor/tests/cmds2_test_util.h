@@ -1,6 +1,6 @@
-// cmds2_test_util.h -- the command system over a fixture configuration (a
-// user database in a temporary folder importing data/commands.cfg), and the
-// test commands the command tests share:
+// cmds2_test_util.h -- the command system over a fixture configuration (the
+// message module's, importing data/commands.cfg too), and the test commands
+// the command tests share:
 //
 //   test.echo   text (string); volume (integer, choices 1 quiet, 2 loud,
 //               3 whisper); count (integer, 0..10, UI minimum 2); scale
@@ -16,12 +16,8 @@
 //   test.noargs no arguments; test.lang, test.only: texts of their own.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "imsg_test_util.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <vantor/cmds2.h>
@@ -31,24 +27,13 @@
 #include <vantor/comp.h>
 
 #include <sollum/attrib.h>
-#include <sollum/config.h>
 #include <sollum/exotype.h>
 #include <sollum/guid.h>
 #include <sollum/debug.h>
-#include <sollum/path.h>
 #include <sollum/texthint.h>
 #include <sollum/xcom.h>
-#include <sollum/zezefile.h>
-
-#include <lingra/lang.h>
 
 namespace cmdtest {
-
-inline std::string Data()
-{
-    const char* root = getenv("GLISTEN_TEST_DATA");
-    return std::string(root ? root : "vantor/tests/data");
-}
 
 // The current value of an argument into a query's array.
 inline ZTresult QueryCurrent(void* command, int32_t index, void* values)
@@ -189,53 +174,38 @@ inline void DefineTestCommands()
     CmdDefine("test.only", Nothing);
 }
 
-// The command system over the fixture configuration, in a language.
-class Fixture : public ::testing::Test
+// The command system over the fixture configuration, in a language: the
+// message module's fixture with data/commands.cfg imported too.
+class Fixture : public MsgFixture
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vcmdXXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        for (const char* sub : {"res", "module", "user", "prefs"})
-            std::filesystem::create_directories(folder + "/" + sub);
-        FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (folder + "/res").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_MODULE, (folder + "/module").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_USER, (folder + "/user").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_PREFS, (folder + "/prefs").c_str());
+        MsgFixture::SetUp();
         CompStandardReset();
     }
 
     void TearDown() override
     {
-        while (started > 0)
+        while (commandsStarted > 0)
             Stop();
-        LingraSetLanguage("en_US");
         CompStandardReset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        MsgFixture::TearDown();
     }
 
     // Starts the command system and defines the test commands.
     void Start(const char* language = "en_US")
     {
-        LingraSetLanguage(language);
-        const std::string path = folder + "/user.cfg";
-        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <import>"
-                            << Data() << "/commands.cfg</import>\n</configuration>\n";
-        ConfigSetDatabase("", "", path.c_str());
+        MsgFixture::Start(language, "  <import>" + MsgTestData() + "/commands.cfg</import>\n");
         ASSERT_EQ(CmdIntStartup(), 1);
-        ConfigMasterEnable();
-        ++started;
+        ++commandsStarted;
         DefineTestCommands();
     }
 
     void Stop()
     {
         CmdIntShutdown();
-        --started;
+        --commandsStarted;
     }
 
     // A command from a command string (flags 0: no reports), or null.
@@ -244,8 +214,7 @@ protected:
         return CmdSysSpawnFromString(line, &flags, nullptr);
     }
 
-    std::string folder;
-    int started = 0;
+    int commandsStarted = 0;
 };
 
 // Error lines (debug level 1) print while it lives.
