@@ -279,7 +279,6 @@ bool ReportDatatypes(int32_t flags)
     return false;
 }
 
-
 } // namespace
 
 // --- Query marks ---------------------------------------------------------------------------------------
