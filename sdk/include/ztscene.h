@@ -297,6 +297,17 @@ ZT_STATIC_ASSERT(sizeof(IZtSceneTable) == ZT_SLOT_OFFSET(31), "scene has 31 slot
 
 ZT_CHECK_COMMON(IZtScene1Table);
 ZT_CHECK_SLOT(IZtScene1Table, Slot3, 3);
+ZT_CHECK_SLOT(IZtScene1Table, Slot4, 4);
+ZT_CHECK_SLOT(IZtScene1Table, Slot5, 5);
+ZT_CHECK_SLOT(IZtScene1Table, Slot6, 6);
+ZT_CHECK_SLOT(IZtScene1Table, Slot7, 7);
+ZT_CHECK_SLOT(IZtScene1Table, Slot8, 8);
+ZT_CHECK_SLOT(IZtScene1Table, Slot9, 9);
+ZT_CHECK_SLOT(IZtScene1Table, Slot10, 10);
+ZT_CHECK_SLOT(IZtScene1Table, Slot11, 11);
+ZT_CHECK_SLOT(IZtScene1Table, Slot12, 12);
+ZT_CHECK_SLOT(IZtScene1Table, Slot13, 13);
+ZT_CHECK_SLOT(IZtScene1Table, Slot14, 14);
 ZT_CHECK_SLOT(IZtScene1Table, Slot15, 15);
 ZT_CHECK_SLOT(IZtScene1Table, LoadImage, 16);
 ZT_STATIC_ASSERT(sizeof(IZtScene1Table) == ZT_SLOT_OFFSET(17), "scene1 has 17 slots");
