@@ -111,7 +111,7 @@ int FontZh(int use, LingraLogFont* description);
 // The current language record (lingra_lang.cpp).
 const LingraLanguageRecord& Current();
 
-// The user's default locale identifier, from the environment (lingra_sys.cpp).
+// The user's default locale identifier, from the environment (lingra_lang_sys.cpp).
 int SysLocaleId();
 
 } // namespace lingra

@@ -1,6 +1,9 @@
 // cache_evalstack.cpp -- evaluation stacks: shared filter nodes per stack
 // type, cached results in cache slots, the limbo of unused nodes and its
 // purges, the "eval.stack" object and the "evalstack" value type.
+//
+// Sections: the "eval.stack" object; the "evalstack" value type; start and
+// stop; exported.
 #include <string.h>
 
 #include <vector>

@@ -1,5 +1,7 @@
 // cache_system.cpp -- memory caches: caches and slots, storing and dropping
 // data, eviction of the least recently used data, purges and reports.
+//
+// Sections: start and stop; caches; slots.
 #include <stdio.h>
 #include <string.h>
 

@@ -1,5 +1,7 @@
 // Hyper graphs: node records, lookups through subgraphs with copy on write,
 // undoable link changes with their events, and the "hyper.graph" object.
+//
+// Sections: the "hyper.graph" interface; start and stop; graphs.
 #include <sollum/hygraph.h>
 
 #include <string.h>

@@ -18,7 +18,7 @@
 #include <sollum/saver.h>
 #include <sollum/xcom.h>
 
-#include "image_files_internal.h"
+#include "image_file_internal.h"
 #include "image_internal.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sollum/imagefile.h>
 #include <sollum/xcom.h>
 
-#include "image_files_internal.h"
+#include "image_file_internal.h"
 #include "image_internal.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // image_intrange.cpp -- integer range value objects: parsing, normalising
 // into sorted and written ranges, text, cursor walks and membership.
+//
+// Sections: parsing; cursor; interface slots.
 #include <sollum/intrange.h>
 
 #include <stdio.h>

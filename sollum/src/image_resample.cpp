@@ -1,5 +1,7 @@
 // image_resample.cpp -- filter tables and their cache, the level adapter
 // ("level.image"), and resampling on worker threads or on the caller's.
+//
+// Sections: filter tables; the level adapter; resampling.
 #include <math.h>
 #include <string.h>
 

@@ -1,6 +1,8 @@
 // image_stack.cpp -- image stacks: evaluation through the "imageStack"
 // cache, metrics, point samples, and the lazy per-pixel filter objects
 // "filter.image" and "filter.level".
+//
+// Sections: cache entries and metrics; "filter.image"; evaluation; exported.
 #include <string.h>
 
 #include <chrono>
@@ -24,6 +26,8 @@
 
 // The 1 by 1 image made at start-up (image_module.cpp).
 void* ImageFallbackImage(void);
+
+// --- Cache entries and metrics -----------------------------------------------
 
 namespace {
 
@@ -444,6 +448,8 @@ void* ApplyFilter(EvalStack* s, void* source)
 }
 
 // A new w x h image of format holding source resampled, or null.
+// --- Evaluation --------------------------------------------------------------
+
 void* Resampled(void* source, int w, int h, int format)
 {
     return CkptInner<void*>(nullptr, [&] {
@@ -545,6 +551,8 @@ void* Evaluate(EvalStack* s, int w, int h, int mode, int format)
 }
 
 } // namespace
+
+// --- Exported ----------------------------------------------------------------
 
 void ImageStackDefine(void)
 {

@@ -15,7 +15,7 @@
 #include <sollum/targa.h>
 #include <sollum/xcom.h>
 
-#include "image_files_internal.h"
+#include "image_file_internal.h"
 #include "image_internal.h"
 
 namespace {

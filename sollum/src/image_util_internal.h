@@ -4,7 +4,7 @@
 
 #include <ztcom.h>
 
-// MIP map registry (image_mip.cpp): created and destroyed by the utilities
+// MIP map registry (image_mipmap.cpp): created and destroyed by the utilities
 // module's start and stop.
 void MipRegistryStart(void);
 void MipRegistryStop(void);

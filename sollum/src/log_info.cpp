@@ -2,6 +2,10 @@
 // entries and their message functions and console lines, the "logservice"
 // interface of "global", its script-query object, and the progress monitor
 // hand-over.
+//
+// Sections: info block objects; the registry; info-block and pairs entries;
+// logservice; the script-query object; console lines; internal; info blocks;
+// structured messages; progress monitor.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,7 +26,7 @@
 #include <ztcom.h>
 
 #include "log_internal.h"
-#include "plug_internal.h"
+#include "host_internal.h"
 
 namespace {
 

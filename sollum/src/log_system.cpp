@@ -2,6 +2,10 @@
 // subsystems and their bounded lists, the master, adding entries, children
 // and rolling entries (queued from other threads), the message functions and
 // the console echo.
+//
+// Sections: deferral from other threads; the main-thread operations; IZtLog;
+// console echo; message helpers; internal; start and stop; subsystems;
+// messages; console and hooks; servers naming subsystems.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>

@@ -1,5 +1,8 @@
 // Block streams: the module, the reader and writer objects, the exported
 // wrappers, and the binary form.
+//
+// Sections: binary writer; binary reader; creation; shared helpers; module;
+// readers; writers.
 #include "strm_internal.h"
 
 #include <stdlib.h>

@@ -1,5 +1,8 @@
 // Streams: read streams over files and memory buffers, write streams to
 // files, standard output and growing memory blocks.
+//
+// Sections: helpers; file read streams; memory read streams; write streams;
+// exported functions.
 #include <sollum/stream.h>
 
 #include <stdio.h>

@@ -9,7 +9,7 @@
 
 #include <sollum/noise.h>
 
-#include "../src/math_cellular_internal.h"
+#include "../src/noise_cellular_internal.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sollum/persist.h>
 #include <sollum/xcom.h>
 
-#include "conf_test_util.h"
+#include "config_test_util.h"
 
 namespace {
 

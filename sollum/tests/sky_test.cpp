@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include <sollum/mathsun.h>
+#include <sollum/sun.h>
 #include <sollum/sky.h>
 
 namespace {

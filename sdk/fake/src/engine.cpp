@@ -327,7 +327,7 @@ Message::Message()
             MessageSlots::M(self)->m_code = code;
             return ZTe_OK;
         };
-        t.SetMessage = [](void* self, const char* table, const char* key, int32_t number) noexcept {
+        t.SetMessage = [](void* self, const char* table, const char* key, uint32_t number) noexcept {
             ZTFAKE_ENTER(self, 5);
             if (!Message::known(table))
                 return ZTe_FAILED;
@@ -371,7 +371,7 @@ Message::Message()
             *out = m->m_table.c_str();
             return ZTe_OK;
         };
-        t.Name = [](void* self, const char** out) noexcept {
+        t.Key = [](void* self, const char** out) noexcept {
             ZTFAKE_ENTER(self, 12);
             Message* m = MessageSlots::M(self);
             if (m->m_key.empty())

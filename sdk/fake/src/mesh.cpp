@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <functional>
 
-#include <ztfake/engine.h>
 #include <ztfake/mesh.h>
 
 namespace ztfake {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include <ztfake/engine.h>
 #include <ztfake/mesh.h>
 #include <ztfake/scene.h>
 

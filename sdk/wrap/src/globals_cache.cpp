@@ -1,7 +1,8 @@
 // globals_cache.cpp -- the cache of the host's global services: the record
 // with the host object, the GUID service, the engine mutex and the cached
 // interfaces; the lock-free lookup of cached services and the locked append.
-#include <ztwrap/module.h>
+#include <ztwrap/globals.h>
+#include <ztwrap/guid.h>
 
 #include <string.h>
 
@@ -208,19 +209,4 @@ void* CZtGlobalCache::getGlobal(const ZtGUID* guid)
     }
     m->table->Leave(m);
     return result;
-}
-
-void* ZtGetGlobal(const ZtGUID* guid)
-{
-    return CZtThisModule::instance().getGlobal(guid);
-}
-
-const ZtGUID* ZtLookupGuid(const char* text)
-{
-    return CZtThisModule::instance().lookupGuid(text);
-}
-
-void* ZtGetGlobalByName(const char* text)
-{
-    return ZtGetGlobal(ZtLookupGuid(text));
 }

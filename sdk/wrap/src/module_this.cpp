@@ -1,6 +1,7 @@
 // module_this.cpp -- the module object of a plug-in file: registration of the
-// plug-in's servers on the first _IZtModule_Create call, and the module's
-// IZtModule, IZtTagDescription and IZtNeedContext operations.
+// plug-in's servers on the first _IZtModule_Create call, the module's
+// IZtModule, IZtTagDescription and IZtNeedContext operations, and the free
+// functions that reach its global cache.
 #include <string.h>
 
 #include <ztwrap/module.h>
@@ -124,4 +125,19 @@ void CZtThisModule::deleteObject(void*)
 const ZtGUID* ZtAddServer(const char* name, CZtGenericPolymorph* polymorph)
 {
     return CZtThisModule::instance().addServer(name, polymorph);
+}
+
+void* ZtGetGlobal(const ZtGUID* guid)
+{
+    return CZtThisModule::instance().getGlobal(guid);
+}
+
+const ZtGUID* ZtLookupGuid(const char* text)
+{
+    return CZtThisModule::instance().lookupGuid(text);
+}
+
+void* ZtGetGlobalByName(const char* text)
+{
+    return ZtGetGlobal(ZtLookupGuid(text));
 }

@@ -3,7 +3,7 @@
 // direct solar irradiance and sunlight colour through the atmosphere, and
 // black-body colours.
 //
-// Sun directions follow mathsun.h: azimuth from south (0 towards +z when y
+// Sun directions follow sun.h: azimuth from south (0 towards +z when y
 // is up, +pi/2 towards +x), elevation above the horizon, up axis 1 (y up) or
 // 2 (z up). Colours are three doubles scaled so that their largest component
 // is 1; the results carry the magnitude.

@@ -14,7 +14,6 @@
 #pragma once
 
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include <ztfake/object.h>
@@ -23,31 +22,6 @@ namespace ztfake {
 
 class Scene;
 class TypeTable;
-
-// Fills a slot with a function of its type that answers ZTe_NOTIMPL (null for
-// pointers, nothing for void).
-template <class F>
-struct NotImpl;
-template <class R, class... A>
-struct NotImpl<R (*)(A...)>
-{
-    static R fn(A...) noexcept
-    {
-        if constexpr (std::is_void_v<R>)
-            return;
-        else if constexpr (std::is_pointer_v<R>)
-            return nullptr;
-        else
-            return static_cast<R>(ZTe_NOTIMPL);
-    }
-};
-#define ZTFAKE_STUB(table, field) (table).field = &::ztfake::NotImpl<decltype((table).field)>::fn
-#define ZTFAKE_COMMON(table)                                                                                 \
-    do {                                                                                                     \
-        (table).Query = &::ztfake::Object::Query;                                                            \
-        (table).AddRef = &::ztfake::Object::AddRef;                                                          \
-        (table).Release = &::ztfake::Object::Release;                                                        \
-    } while (0)
 
 // "guidservice": GUID names and canonical records.
 class GuidService : public Object
@@ -131,7 +105,7 @@ public:
     Message();
     ZTresult code() const { return m_code; }
     const std::string& table() const { return m_table; }
-    int number() const { return m_number; }
+    uint32_t number() const { return m_number; }
     const std::map<int, std::string>& arguments() const { return m_args; }
     static bool known(const char* table);
 
@@ -139,7 +113,7 @@ private:
     friend struct MessageSlots;
     ZTresult m_code = ZTe_OK;
     std::string m_table, m_key;
-    int m_number = 0;
+    uint32_t m_number = 0;
     std::map<int, std::string> m_args;
 };
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <ztsdk.h>
@@ -132,6 +133,31 @@ public:
 private:
     void* m_ifc;
 };
+
+// Fills a slot with a function of its type that answers ZTe_NOTIMPL (null for
+// pointers, nothing for void).
+template <class F>
+struct NotImpl;
+template <class R, class... A>
+struct NotImpl<R (*)(A...)>
+{
+    static R fn(A...) noexcept
+    {
+        if constexpr (std::is_void_v<R>)
+            return;
+        else if constexpr (std::is_pointer_v<R>)
+            return nullptr;
+        else
+            return static_cast<R>(ZTe_NOTIMPL);
+    }
+};
+#define ZTFAKE_STUB(table, field) (table).field = &::ztfake::NotImpl<decltype((table).field)>::fn
+#define ZTFAKE_COMMON(table)                                                                                 \
+    do {                                                                                                     \
+        (table).Query = &::ztfake::Object::Query;                                                            \
+        (table).AddRef = &::ztfake::Object::AddRef;                                                          \
+        (table).Release = &::ztfake::Object::Release;                                                        \
+    } while (0)
 
 } // namespace ztfake
 

@@ -58,6 +58,7 @@ private:
     std::atomic<Record*> m_record{nullptr};
 };
 
+// The three act on the plug-in file's one module object (module.h).
 // The host object's interface for the GUID, from this module's cache.
 void* ZtGetGlobal(const ZtGUID* guid);
 // The engine's GUID record for a GUID name ("threadservice") or text.

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <ztsdk.h>
+#include <ztwrap/globals.h>
 #include <ztwrap/guid.h>
 
 class CZtLocalizedObject
@@ -147,8 +148,6 @@ protected:
     S* m_ifc = nullptr;
     ZtGUID m_guid;
 };
-
-void* ZtGetGlobal(const ZtGUID* guid);
 
 template <class S>
 CZtServiceUser<S>::CZtServiceUser(const ZtGUID& guid)

@@ -327,7 +327,7 @@ public:
     ZT_FORWARD(SetArgumentObject)
     ZT_FORWARD(Reset)
     ZT_FORWARD(Table)
-    ZT_FORWARD(Name)
+    ZT_FORWARD(Key)
 };
 
 class CZtUser_Message : public CZtLoc_Message

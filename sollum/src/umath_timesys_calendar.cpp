@@ -1,0 +1,479 @@
+// umath_timesys_calendar.cpp -- calendar values: dates, date-times and times of day,
+// and their value types "datetime", "date" and "timeofday".
+//
+// Day numbers that run past the end of a year carry into the next year by
+// that year's real length (366 days in leap years), and below day 1 into the
+// previous year by its length, so 31 December 2012 plus one day is
+// 1 January 2013.
+//
+// The stream form of the three types is one 32-bit float (shared with
+// "float"), which keeps about seven significant digits: a stored "datetime"
+// (year x 1000 + day + fraction) keeps its date but only about two hours of
+// its time of day. Stored files rely on that form, so it stays.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <sollum/exotype.h>
+#include <sollum/sun.h>
+#include <sollum/scan.h>
+#include <sollum/timesys.h>
+
+#include "umath_internal.h"
+#include "umath_systems_internal.h"
+
+namespace {
+
+bool IsLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int YearLength(int year)
+{
+    return IsLeap(year) ? 366 : 365;
+}
+
+// Brings a day of the year into 1..length of its year, moving the year.
+void NormalizeDay(int* day, int* year)
+{
+    while (*day > YearLength(*year)) {
+        *day -= YearLength(*year);
+        ++*year;
+    }
+    while (*day < 1) {
+        --*year;
+        *day += YearLength(*year);
+    }
+}
+
+void ZoneParts(int* whole, double* fraction)
+{
+    const double z = TimeZone();
+    *whole = static_cast<int>(z);
+    *fraction = z - *whole;
+}
+
+// The year and day of the year of a date or date-time value.
+void SplitDate(double value, int* day, int* year)
+{
+    *year = static_cast<int>(value / 1000.0);
+    *day = static_cast<int>(floor(value - 1000.0 * *year));
+}
+
+} // namespace
+
+// --- Dates -------------------------------------------------------------------
+
+int32_t DateSet(int month, int day, int year)
+{
+    return year * 1000 + MDYToDOY(month, day, year);
+}
+
+void DateGet(int32_t date, int* month, int* day, int* year)
+{
+    int y = date / 1000;
+    int a = date - 1000 * y;
+    NormalizeDay(&a, &y);
+    int m = 1;
+    const int d = DOYToDOM(a, y, &m);
+    if (month)
+        *month = m;
+    if (day)
+        *day = d;
+    if (year)
+        *year = y;
+}
+
+// --- Date-times --------------------------------------------------------------
+
+double DateTimeSet(int month, int day, int year, int hour, int minute, double seconds)
+{
+    int iz;
+    double fz;
+    ZoneParts(&iz, &fz);
+    double m = fz * 60.0 + minute;
+    int h = hour - iz;
+    if (m >= 60.0) {
+        m -= 60.0;
+        ++h;
+    } else if (m < 0.0) {
+        m += 60.0;
+        --h;
+    }
+    int d = MDYToDOY(month, day, year);
+    if (h < 0) {
+        --d;
+        h += 24;
+    } else if (h >= 24) {
+        ++d;
+        h -= 24;
+    }
+    NormalizeDay(&d, &year);
+    return year * 1000.0 + d + ((h * 60.0 + m) * 60.0 + seconds) / 86400.0;
+}
+
+namespace {
+
+// The local hour, minute and seconds of a date-time and the day carry
+// (-1, 0 or 1) of the local hour. roundMinutes rounds the minutes to the
+// nearest instead of keeping the seconds.
+void LocalTime(double dateTime, bool roundMinutes, int* hour, int* minute, double* seconds, int* dayCarry)
+{
+    int iz;
+    double fz;
+    ZoneParts(&iz, &fz);
+    // A hair over the stored fraction, so that 14:30 does not read 14:29:59.
+    const double f = (dateTime - floor(dateTime)) * 24.0 + 1e-9;
+    const int c = static_cast<int>(f);
+    double m = (f + fz - c) * 60.0;
+    if (roundMinutes)
+        m = floor(m + 0.5);
+    int M = static_cast<int>(floor(m));
+    double s = (m - M) * 60.0;
+    s = s > 0.0 ? floor(s) : 0.0;
+    int carry = 0;
+    if (M < 0) {
+        M += 60;
+        carry = -1;
+    } else if (M >= 60) {
+        M -= 60;
+        carry = 1;
+    }
+    int h = iz + c + carry;
+    int dc = 0;
+    if (h < 0) {
+        h += 24;
+        dc = -1;
+    } else if (h >= 24) {
+        h -= 24;
+        dc = 1;
+    }
+    if (hour)
+        *hour = h;
+    if (minute)
+        *minute = M;
+    if (seconds)
+        *seconds = s;
+    if (dayCarry)
+        *dayCarry = dc;
+}
+
+void DateOfDateTime(double dateTime, bool roundMinutes, int* month, int* day, int* year)
+{
+    int carry = 0;
+    LocalTime(dateTime, roundMinutes, nullptr, nullptr, nullptr, &carry);
+    int d, y;
+    SplitDate(dateTime, &d, &y);
+    d += carry;
+    NormalizeDay(&d, &y);
+    int m = 1;
+    const int dom = DOYToDOM(d, y, &m);
+    if (month)
+        *month = m;
+    if (day)
+        *day = dom;
+    if (year)
+        *year = y;
+}
+
+} // namespace
+
+void DateTimeGetDate(double dateTime, int* month, int* day, int* year)
+{
+    DateOfDateTime(dateTime, true, month, day, year);
+}
+
+void DateTimeGetTime(double dateTime, int* hour, int* minute, double* seconds)
+{
+    LocalTime(dateTime, false, hour, minute, seconds, nullptr);
+}
+
+// --- Times of day ------------------------------------------------------------
+
+double TimeOfDaySet(int hour, int minute, double seconds)
+{
+    int iz;
+    double fz;
+    ZoneParts(&iz, &fz);
+    double m = fz * 60.0 + minute;
+    int h = hour - iz;
+    if (m >= 60.0) {
+        m -= 60.0;
+        ++h;
+    } else if (m < 0.0) {
+        m += 60.0;
+        --h;
+    }
+    return ((h * 60.0 + m) * 60.0 + seconds) / 3600.0;
+}
+
+void TimeOfDayGet(double x, int* hour, int* minute, double* seconds)
+{
+    int iz;
+    double fz;
+    ZoneParts(&iz, &fz);
+    const double whole = trunc(x);
+    const double m = (x + fz - whole) * 60.0;
+    int M = static_cast<int>(floor(m));
+    double s = (m - M) * 60.0;
+    if (s >= 59.999999) {
+        ++M;
+        s = fmod(s, 59.999999);
+    }
+    int h = iz + static_cast<int>(whole);
+    while (M < 0) {
+        M += 60;
+        --h;
+    }
+    while (M > 59) {
+        M -= 60;
+        ++h;
+    }
+    h %= 24;
+    if (h < 0)
+        h += 24;
+    if (hour)
+        *hour = h;
+    if (minute)
+        *minute = M;
+    if (seconds)
+        *seconds = s;
+}
+
+// --- Value types -------------------------------------------------------------
+
+namespace {
+
+double& D(void* value)
+{
+    return *static_cast<double*>(value);
+}
+
+// Reads month/day/year (up to three integers separated by '/').
+const char* PullDate(const char* p, int* month, int* day, int* year)
+{
+    int32_t parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const char* q = PullInteger(p, &parts[i]);
+        if (!q)
+            break;
+        p = q;
+        if (i < 2) {
+            if (*p != '/')
+                break;
+            ++p;
+        }
+    }
+    *month = parts[0];
+    *day = parts[1];
+    *year = parts[2];
+    return p;
+}
+
+// Reads hour[:minute[:seconds]].
+const char* PullClock(const char* p, int* hour, int* minute, double* seconds)
+{
+    int32_t h = 0, m = 0;
+    double s = 0.0;
+    p = PullWhite(p);
+    if (const char* q = PullInteger(p, &h)) {
+        p = q;
+        if (*p == ':') {
+            if ((q = PullInteger(p + 1, &m))) {
+                p = q;
+                if (*p == ':')
+                    if ((q = PullDouble(p + 1, &s)))
+                        p = q;
+            }
+        }
+    }
+    *hour = h;
+    *minute = m;
+    *seconds = s;
+    return p;
+}
+
+intptr_t PutText(void* arg, const char* text)
+{
+    return UmathPutText(static_cast<ExoTextBuf*>(arg), text);
+}
+
+intptr_t DateTimeQuery(ExoType* type, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_TEXT:
+    case EXOOP_RAWTEXT: {
+        int month, day, year, hour, minute;
+        DateOfDateTime(D(value), true, &month, &day, &year);
+        LocalTime(D(value), true, &hour, &minute, nullptr, nullptr);
+        char text[80];
+        snprintf(text, sizeof(text), "%2d/%02d/%4d %02d:%02d", month, day, year, hour, minute);
+        return PutText(arg, text);
+    }
+    default:
+        return UmathTypeFloat.query(type, value, op, arg);
+    }
+}
+
+intptr_t DateTimeModify(ExoType* type, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_TEXT:
+    case EXOOP_RAWTEXT: {
+        D(value) = 0.0;
+        const char* p = static_cast<const char*>(arg);
+        if (!p)
+            return 1;
+        int month, day, year, hour, minute;
+        double seconds;
+        p = PullDate(p, &month, &day, &year);
+        PullClock(p, &hour, &minute, &seconds);
+        D(value) = DateTimeSet(month, day, year, hour, minute, seconds);
+        return 1;
+    }
+    case EXOOP_STEP: {
+        const ExoStep* step = static_cast<const ExoStep*>(arg);
+        D(value) += step->count / ((step->flags & EXOSTEP_FINE) ? 1440.0 : 144.0);
+        return 1;
+    }
+    default:
+        return UmathFloatModify(type, value, op, arg);
+    }
+}
+
+intptr_t DateQuery(ExoType* type, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_TEXT:
+    case EXOOP_RAWTEXT: {
+        int month, day, year;
+        DateGet(static_cast<int32_t>(D(value)), &month, &day, &year);
+        char text[64];
+        snprintf(text, sizeof(text), "%2d/%02d/%04d", month, day, year);
+        return PutText(arg, text);
+    }
+    default:
+        return UmathTypeFloat.query(type, value, op, arg);
+    }
+}
+
+intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_TEXT:
+    case EXOOP_RAWTEXT: {
+        D(value) = 0.0;
+        const char* p = static_cast<const char*>(arg);
+        if (!p)
+            return 1;
+        if (op == EXOOP_RAWTEXT && !strchr(p, '/')) {
+            double v = 0.0;
+            PullDouble(p, &v);
+            D(value) = v;
+            return 1;
+        }
+        int month, day, year;
+        PullDate(p, &month, &day, &year);
+        D(value) = DateSet(month, day, year);
+        return 1;
+    }
+    case EXOOP_STEP: {
+        const ExoStep* step = static_cast<const ExoStep*>(arg);
+        int month, day, year;
+        DateGet(static_cast<int32_t>(D(value)), &month, &day, &year);
+        int doy;
+        if (step->flags & EXOSTEP_FINE) {
+            doy = MDYToDOY(month, day, year) + step->count;
+        } else if (step->flags & EXOSTEP_COARSE) {
+            month += step->count;
+            while (month > 12) {
+                month -= 12;
+                ++year;
+            }
+            while (month < 1) {
+                month += 12;
+                --year;
+            }
+            doy = MDYToDOY(month, day, year);
+        } else {
+            doy = MDYToDOY(month, day, year) + 7 * step->count;
+        }
+        NormalizeDay(&doy, &year);
+        month = 1;
+        day = DOYToDOM(doy, year, &month);
+        D(value) = DateSet(month, day, year);
+        return 1;
+    }
+    default:
+        return UmathFloatModify(type, value, op, arg);
+    }
+}
+
+intptr_t TimeOfDayQuery(ExoType* type, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_TEXT:
+    case EXOOP_RAWTEXT: {
+        int hour, minute;
+        TimeOfDayGet(D(value), &hour, &minute, nullptr);
+        char text[32];
+        snprintf(text, sizeof(text), "%02d:%02d", hour, minute);
+        return PutText(arg, text);
+    }
+    default:
+        return UmathTypeFloat.query(type, value, op, arg);
+    }
+}
+
+intptr_t TimeOfDayModify(ExoType* type, void* value, int32_t op, void* arg)
+{
+    switch (op) {
+    case EXOOP_TEXT: {
+        D(value) = 0.0;
+        const char* p = static_cast<const char*>(arg);
+        if (!p)
+            return 1;
+        int hour, minute;
+        double seconds;
+        PullClock(p, &hour, &minute, &seconds);
+        D(value) = TimeOfDaySet(hour, minute, seconds);
+        return 1;
+    }
+    case EXOOP_RAWTEXT: {
+        double v = 0.0;
+        if (arg)
+            PullDouble(static_cast<const char*>(arg), &v);
+        D(value) = v;
+        return 1;
+    }
+    case EXOOP_STEP: {
+        const ExoStep* step = static_cast<const ExoStep*>(arg);
+        const double unit = (step->flags & EXOSTEP_FINE) ? 60.0 : (step->flags & EXOSTEP_COARSE) ? 6.0 : 30.0;
+        D(value) += step->count / unit;
+        return 1;
+    }
+    default:
+        return UmathFloatModify(type, value, op, arg);
+    }
+}
+
+ExoType s_dateTime = {"datetime", EXOCODE_DATETIME, sizeof(double), nullptr,
+                      nullptr,    DateTimeQuery,    DateTimeModify};
+ExoType s_date = {"date", EXOCODE_DATE, sizeof(double), nullptr, nullptr, DateQuery, DateModify};
+ExoType s_timeOfDay = {"timeofday", EXOCODE_TIMEOFDAY, sizeof(double), nullptr,
+                       nullptr,     TimeOfDayQuery,    TimeOfDayModify};
+
+// The registry registers the calendar types at its start through these
+// pointers (they are constant-initialised to null before this runs).
+struct RegisterCalendar
+{
+    RegisterCalendar()
+    {
+        UmathTypeDateTimePtr = &s_dateTime;
+        UmathTypeDatePtr = &s_date;
+        UmathTypeTimeOfDayPtr = &s_timeOfDay;
+    }
+} s_registerCalendar;
+
+} // namespace
