@@ -190,12 +190,7 @@ ThreadService::ThreadService()
 Global::Global()
     : Object("global")
 {
-    static const IZtUnknownTable table = [] {
-        IZtUnknownTable t{};
-        ZTFAKE_COMMON(t);
-        return t;
-    }();
-    add(kUnknown, &table);
+    add(kUnknown, &UnknownTable());
 }
 
 Global::~Global()
@@ -357,9 +352,6 @@ Message::Message()
             ZTFAKE_ENTER(self, 10);
             Message* m = MessageSlots::M(self);
             m->m_code = ZTe_OK;
-            m->m_table.clear();
-            m->m_key.clear();
-            m->m_number = 0;
             m->m_args.clear();
             return ZTe_OK;
         };

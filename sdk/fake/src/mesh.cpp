@@ -335,6 +335,52 @@ struct AccessorSlots
         auto& maps = D(self).maps;
         return i >= 0 && static_cast<size_t>(i) < maps.size() ? &maps[static_cast<size_t>(i)] : nullptr;
     }
+    // The current element and a vertex map: ZTe_FAILED without a current
+    // element, ZTe_INVALIDARG for an ID that names no map.
+    static ZTresult WithMap(void* self, void* map, MeshData::Map** m)
+    {
+        *m = MapOf(self, map);
+        return Cur(self) < 0 ? ZTe_FAILED : *m ? ZTe_OK : ZTe_INVALIDARG;
+    }
+    // The number of points or polygons the accessor walks.
+    static size_t Count(void* self)
+    {
+        return A(self)->m_which == Accessor::Points ? D(self).points.size() : D(self).polygons.size();
+    }
+    // Moves to the element at the index; `bad` when there is none.
+    static ZTresult MoveTo(void* self, int index, ZTresult bad)
+    {
+        if (index < 0 || static_cast<size_t>(index) >= Count(self))
+            return bad;
+        A(self)->m_current = index;
+        return ZTe_OK;
+    }
+    template <ZTresult Bad>
+    static ZTresult Select(void* self, void* id) noexcept
+    {
+        ZTFAKE_ENTER(self, 7);
+        return MoveTo(self, IndexOf(id), Bad);
+    }
+    static ZTresult SelectByIndex(void* self, int32_t index) noexcept
+    {
+        ZTFAKE_ENTER(self, 8);
+        return MoveTo(self, index, ZTe_INVALIDARG);
+    }
+    template <int Slot>
+    static void* ID(void* self) noexcept
+    {
+        ZTFAKE_COUNT(self, Slot);
+        return IdOf(Cur(self));
+    }
+    template <int Slot>
+    static ZTresult Index(void* self, int32_t* out) noexcept
+    {
+        ZTFAKE_ENTER(self, Slot);
+        if (Cur(self) < 0)
+            return ZTe_FAILED;
+        *out = Cur(self);
+        return ZTe_OK;
+    }
     static ZTresult Spawn(void* self, void** out) noexcept
     {
         ZTFAKE_ENTER(self, 3);
@@ -455,21 +501,8 @@ const IZtPointTable& PointTable()
         t.Enumerate = &S::Enumerate;
         t.TestMarks = &S::TestMarks;
         t.SetMarks = &S::SetMarks;
-        t.Select = [](void* self, ZtPointID id) noexcept {
-            ZTFAKE_ENTER(self, 7);
-            const int i = IndexOf(id);
-            if (i < 0 || static_cast<size_t>(i) >= S::D(self).points.size())
-                return ZTe_INVALIDARG;
-            S::A(self)->m_current = i;
-            return ZTe_OK;
-        };
-        t.SelectByIndex = [](void* self, int32_t index) noexcept {
-            ZTFAKE_ENTER(self, 8);
-            if (index < 0 || static_cast<size_t>(index) >= S::D(self).points.size())
-                return ZTe_INVALIDARG;
-            S::A(self)->m_current = index;
-            return ZTe_OK;
-        };
+        t.Select = &S::Select<ZTe_INVALIDARG>;
+        t.SelectByIndex = &S::SelectByIndex;
         t.SelectPolygonVertex = [](void* self, ZtPolygonID polygon, int32_t index) noexcept {
             ZTFAKE_ENTER(self, 9);
             const int p = IndexOf(polygon);
@@ -480,17 +513,8 @@ const IZtPointTable& PointTable()
             S::A(self)->m_current = polys[static_cast<size_t>(p)].points[static_cast<size_t>(index)];
             return ZTe_OK;
         };
-        t.ID = [](void* self) noexcept -> ZtPointID {
-            ZTFAKE_COUNT(self, 10);
-            return IdOf(S::Cur(self));
-        };
-        t.Index = [](void* self, int32_t* out) noexcept {
-            ZTFAKE_ENTER(self, 11);
-            if (S::Cur(self) < 0)
-                return ZTe_FAILED;
-            *out = S::Cur(self);
-            return ZTe_OK;
-        };
+        t.ID = &S::ID<10>;
+        t.Index = &S::Index<11>;
         t.Pos = [](void* self, float* pos) noexcept {
             ZTFAKE_ENTER(self, 12);
             if (S::Cur(self) < 0)
@@ -503,9 +527,9 @@ const IZtPointTable& PointTable()
         ZTFAKE_STUB(t, Normal);
         t.MapValue = [](void* self, ZtMeshMapID map, float* values) noexcept {
             ZTFAKE_ENTER(self, 14);
-            MeshData::Map* m = S::MapOf(self, map);
-            if (S::Cur(self) < 0 || !m)
-                return S::Cur(self) < 0 ? ZTe_FAILED : ZTe_INVALIDARG;
+            MeshData::Map* m;
+            if (const ZTresult bad = S::WithMap(self, map, &m))
+                return bad;
             auto it = m->points.find(S::Cur(self));
             if (it == m->points.end())
                 return ZTe_FALSE;
@@ -514,9 +538,9 @@ const IZtPointTable& PointTable()
         };
         t.MapEvaluate = [](void* self, ZtMeshMapID map, float* values) noexcept {
             ZTFAKE_ENTER(self, 15);
-            MeshData::Map* m = S::MapOf(self, map);
-            if (S::Cur(self) < 0 || !m)
-                return S::Cur(self) < 0 ? ZTe_FAILED : ZTe_INVALIDARG;
+            MeshData::Map* m;
+            if (const ZTresult bad = S::WithMap(self, map, &m))
+                return bad;
             auto it = m->points.find(S::Cur(self));
             if (it != m->points.end()) {
                 std::copy(it->second.begin(), it->second.end(), values);
@@ -589,9 +613,9 @@ const IZtPointTable& PointTable()
             ZTFAKE_ENTER(self, 22);
             if (!S::A(self)->m_writable)
                 return ZTe_NOACCESS;
-            MeshData::Map* m = S::MapOf(self, map);
-            if (S::Cur(self) < 0 || !m)
-                return S::Cur(self) < 0 ? ZTe_FAILED : ZTe_INVALIDARG;
+            MeshData::Map* m;
+            if (const ZTresult bad = S::WithMap(self, map, &m))
+                return bad;
             m->points[S::Cur(self)].assign(values, values + m->dimension);
             return ZTe_OK;
         };
@@ -599,9 +623,9 @@ const IZtPointTable& PointTable()
             ZTFAKE_ENTER(self, 23);
             if (!S::A(self)->m_writable)
                 return ZTe_NOACCESS;
-            MeshData::Map* m = S::MapOf(self, map);
-            if (S::Cur(self) < 0 || !m)
-                return S::Cur(self) < 0 ? ZTe_FAILED : ZTe_INVALIDARG;
+            MeshData::Map* m;
+            if (const ZTresult bad = S::WithMap(self, map, &m))
+                return bad;
             m->points.erase(S::Cur(self));
             return ZTe_OK;
         };
@@ -656,32 +680,10 @@ const IZtPolygonTable& PolygonTable()
         t.Enumerate = &S::Enumerate;
         t.TestMarks = &S::TestMarks;
         t.SetMarks = &S::SetMarks;
-        t.Select = [](void* self, ZtPolygonID id) noexcept {
-            ZTFAKE_ENTER(self, 7);
-            const int i = IndexOf(id);
-            if (i < 0 || static_cast<size_t>(i) >= S::D(self).polygons.size())
-                return ZTe_FAILED;
-            S::A(self)->m_current = i;
-            return ZTe_OK;
-        };
-        t.SelectByIndex = [](void* self, int32_t index) noexcept {
-            ZTFAKE_ENTER(self, 8);
-            if (index < 0 || static_cast<size_t>(index) >= S::D(self).polygons.size())
-                return ZTe_INVALIDARG;
-            S::A(self)->m_current = index;
-            return ZTe_OK;
-        };
-        t.ID = [](void* self) noexcept -> ZtPolygonID {
-            ZTFAKE_COUNT(self, 9);
-            return IdOf(S::Cur(self));
-        };
-        t.Index = [](void* self, int32_t* out) noexcept {
-            ZTFAKE_ENTER(self, 10);
-            if (S::Cur(self) < 0)
-                return ZTe_FAILED;
-            *out = S::Cur(self);
-            return ZTe_OK;
-        };
+        t.Select = &S::Select<ZTe_FAILED>;
+        t.SelectByIndex = &S::SelectByIndex;
+        t.ID = &S::ID<9>;
+        t.Index = &S::Index<10>;
         t.Type = [](void* self, uint32_t* out) noexcept {
             ZTFAKE_ENTER(self, 11);
             MeshData::Polygon* p = CurrentPolygon(self);
@@ -743,9 +745,9 @@ const IZtPolygonTable& PolygonTable()
         };
         t.MapValue = [](void* self, ZtMeshMapID map, ZtPointID point, float* values) noexcept {
             ZTFAKE_ENTER(self, 17);
-            MeshData::Map* m = S::MapOf(self, map);
-            if (S::Cur(self) < 0 || !m)
-                return S::Cur(self) < 0 ? ZTe_FAILED : ZTe_INVALIDARG;
+            MeshData::Map* m;
+            if (const ZTresult bad = S::WithMap(self, map, &m))
+                return bad;
             auto it = m->corners.find({S::Cur(self), IndexOf(point)});
             if (it == m->corners.end())
                 return ZTe_FALSE;
@@ -754,9 +756,9 @@ const IZtPolygonTable& PolygonTable()
         };
         t.MapEvaluate = [](void* self, ZtMeshMapID map, ZtPointID point, float* values) noexcept {
             ZTFAKE_ENTER(self, 18);
-            MeshData::Map* m = S::MapOf(self, map);
-            if (S::Cur(self) < 0 || !m)
-                return S::Cur(self) < 0 ? ZTe_FAILED : ZTe_INVALIDARG;
+            MeshData::Map* m;
+            if (const ZTresult bad = S::WithMap(self, map, &m))
+                return bad;
             auto it = m->corners.find({S::Cur(self), IndexOf(point)});
             if (it != m->corners.end()) {
                 std::copy(it->second.begin(), it->second.end(), values);
@@ -827,9 +829,9 @@ const IZtPolygonTable& PolygonTable()
             ZTFAKE_ENTER(self, 25);
             if (!S::A(self)->m_writable)
                 return ZTe_NOACCESS;
-            MeshData::Map* m = S::MapOf(self, map);
-            if (S::Cur(self) < 0 || !m)
-                return S::Cur(self) < 0 ? ZTe_FAILED : ZTe_INVALIDARG;
+            MeshData::Map* m;
+            if (const ZTresult bad = S::WithMap(self, map, &m))
+                return bad;
             m->corners[{S::Cur(self), IndexOf(point)}].assign(values, values + m->dimension);
             return ZTe_OK;
         };
@@ -837,9 +839,9 @@ const IZtPolygonTable& PolygonTable()
             ZTFAKE_ENTER(self, 26);
             if (!S::A(self)->m_writable)
                 return ZTe_NOACCESS;
-            MeshData::Map* m = S::MapOf(self, map);
-            if (S::Cur(self) < 0 || !m)
-                return S::Cur(self) < 0 ? ZTe_FAILED : ZTe_INVALIDARG;
+            MeshData::Map* m;
+            if (const ZTresult bad = S::WithMap(self, map, &m))
+                return bad;
             m->corners.erase({S::Cur(self), IndexOf(point)});
             return ZTe_OK;
         };

@@ -46,6 +46,12 @@ std::string CodeText(uint32_t code)
     return s;
 }
 
+const IZtUnknownTable& UnknownTable()
+{
+    static const IZtUnknownTable table = {&Object::Query, &Object::AddRef, &Object::Release};
+    return table;
+}
+
 void ReleaseIfc(void* ifc)
 {
     if (ifc)

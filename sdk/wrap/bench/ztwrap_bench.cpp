@@ -21,15 +21,10 @@ struct Cached
 {
     Cached()
     {
-        static const IZtUnknownTable table = [] {
-            IZtUnknownTable t{};
-            ZTFAKE_COMMON(t);
-            return t;
-        }();
         for (uint32_t i = 0; i < CZtGlobalCache::kCapacity; ++i) {
             guids.push_back(ZtGUID{i + 1, 0xBE, 0xEF, {1, 2, 3, 4, 5, 6, 7, 8}});
             auto* s = new ztfake::Object("bench.service");
-            s->add(guids.back(), &table);
+            s->add(guids.back(), &ztfake::UnknownTable());
             engine.global().offer(guids.back(), s);
             s->release();
         }

@@ -5,6 +5,28 @@
 
 #include <memory>
 
+namespace {
+
+// The lists of this file are doubly linked: `older` and `newer` link a node,
+// `oldest` and `newest` are the list's ends. Callers hold the list's lock.
+template <class T>
+void LinkNewest(T*& oldest, T*& newest, T* node, T* T::*older, T* T::*newer)
+{
+    node->*newer = nullptr;
+    node->*older = newest;
+    (newest ? newest->*newer : oldest) = node;
+    newest = node;
+}
+
+template <class T>
+void Unlink(T*& oldest, T*& newest, T* node, T* T::*older, T* T::*newer)
+{
+    (node->*older ? node->*older->*newer : oldest) = node->*newer;
+    (node->*newer ? node->*newer->*older : newest) = node->*older;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Interfaces
 
@@ -25,13 +47,7 @@ void CZtGenericPolymorph::addInterface(CZtInterfaceRecord* record)
     common->Query = &CZtGenericPolymorph::Query;
     common->AddRef = &CZtGenericPolymorph::AddRef;
     common->Release = &CZtGenericPolymorph::Release;
-    record->m_next = nullptr;
-    record->m_prev = m_last;
-    if (m_last)
-        m_last->m_next = record;
-    else
-        m_first = record;
-    m_last = record;
+    LinkNewest(m_first, m_last, record, &CZtInterfaceRecord::m_prev, &CZtInterfaceRecord::m_next);
 }
 
 CZtInterfaceRecord* CZtGenericPolymorph::findInterface(const ZtGUID* guid) const
@@ -62,19 +78,14 @@ CZtInterfaceRef* CZtGenericPolymorph::newReference(CZtInstance* instance, CZtInt
 {
     auto* ref = new CZtInterfaceRef;
     ref->table = record->m_table;
-    ref->newer = nullptr;
     ref->record = record;
     ref->instance = instance;
     ref->object = instance->object;
     ref->count.store(1, std::memory_order_relaxed);
     instance->count.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(m_lock);
-    ref->older = instance->newestRef;
-    if (instance->newestRef)
-        instance->newestRef->newer = ref;
-    else
-        instance->oldestRef = ref;
-    instance->newestRef = ref;
+    LinkNewest(instance->oldestRef, instance->newestRef, ref, &CZtInterfaceRef::older,
+               &CZtInterfaceRef::newer);
     return ref;
 }
 
@@ -85,19 +96,13 @@ void* CZtGenericPolymorph::spawn(const ZtGUID* guid)
         return nullptr;
     auto instance = std::make_unique<CZtInstance>();
     instance->polymorph = this;
-    instance->older = instance->newer = nullptr;
     instance->oldestRef = instance->newestRef = nullptr;
     instance->count.store(0, std::memory_order_relaxed);
     instance->object = newObject();
     CZtInstance* inst = instance.get();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        inst->older = m_newest;
-        if (m_newest)
-            m_newest->newer = inst;
-        else
-            m_oldest = inst;
-        m_newest = inst;
+        LinkNewest(m_oldest, m_newest, inst, &CZtInstance::older, &CZtInstance::newer);
     }
     instance.release();
     try {
@@ -105,8 +110,7 @@ void* CZtGenericPolymorph::spawn(const ZtGUID* guid)
     } catch (...) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            (inst->older ? inst->older->newer : m_oldest) = inst->newer;
-            (inst->newer ? inst->newer->older : m_newest) = inst->older;
+            Unlink(m_oldest, m_newest, inst, &CZtInstance::older, &CZtInstance::newer);
         }
         void* object = inst->object;
         delete inst;
@@ -151,16 +155,14 @@ int32_t CZtGenericPolymorph::Release(void* self) noexcept
     CZtGenericPolymorph* poly = inst->polymorph;
     {
         std::lock_guard<std::mutex> lock(poly->m_lock);
-        (ref->older ? ref->older->newer : inst->oldestRef) = ref->newer;
-        (ref->newer ? ref->newer->older : inst->newestRef) = ref->older;
+        Unlink(inst->oldestRef, inst->newestRef, ref, &CZtInterfaceRef::older, &CZtInterfaceRef::newer);
     }
     delete ref;
     if (inst->count.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0)
         return 0;
     {
         std::lock_guard<std::mutex> lock(poly->m_lock);
-        (inst->older ? inst->older->newer : poly->m_oldest) = inst->newer;
-        (inst->newer ? inst->newer->older : poly->m_newest) = inst->older;
+        Unlink(poly->m_oldest, poly->m_newest, inst, &CZtInstance::older, &CZtInstance::newer);
     }
     void* object = inst->object;
     delete inst;

@@ -23,14 +23,9 @@ uint32_t Cached()
 // A service of its own GUID (Data1 = n).
 ztfake::Object* NewService(uint32_t n, ZtGUID* guid)
 {
-    static const IZtUnknownTable table = [] {
-        IZtUnknownTable t{};
-        ZTFAKE_COMMON(t);
-        return t;
-    }();
     *guid = ZtGUID{n, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
     auto* o = new ztfake::Object("test.service");
-    o->add(*guid, &table);
+    o->add(*guid, &ztfake::UnknownTable());
     return o;
 }
 

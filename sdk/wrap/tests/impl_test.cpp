@@ -18,7 +18,6 @@ struct SaveOnly : CZtImpl_Saver
     ZTresult save(void*, const char*, void*) override { return ZTe_OK; }
 };
 
-template <class T>
 void* Spawn(CZtGenericPolymorph& p, CZtInterfaceRecord* record)
 {
     p.addInterface(record);
@@ -28,7 +27,7 @@ void* Spawn(CZtGenericPolymorph& p, CZtInterfaceRecord* record)
 TEST(ImplBases, OverriddenOperationsOnlyAndTheRestNotImplemented)
 {
     CZtPolymorph<RecognizeOnly> loaders;
-    void* loader = Spawn<RecognizeOnly>(loaders, ZtLoaderInterface<RecognizeOnly>());
+    void* loader = Spawn(loaders, ZtLoaderInterface<RecognizeOnly>());
     const auto* l = static_cast<const IZtLoaderTable*>(static_cast<ZtEntry*>(loader)->table);
     ZtLoadRequest request = {};
     void* out = &out;
@@ -40,23 +39,12 @@ TEST(ImplBases, OverriddenOperationsOnlyAndTheRestNotImplemented)
     l->Release(loader);
 
     CZtPolymorph<SaveOnly> savers;
-    void* saver = Spawn<SaveOnly>(savers, ZtSaverInterface<SaveOnly>());
+    void* saver = Spawn(savers, ZtSaverInterface<SaveOnly>());
     const auto* s = static_cast<const IZtSaverTable*>(static_cast<ZtEntry*>(saver)->table);
     EXPECT_EQ(s->Verify(saver, nullptr, nullptr), ZTe_NOTIMPL); // which the host takes as yes
     EXPECT_EQ(s->Save(saver, nullptr, "x", nullptr), ZTe_OK);
     s->Release(saver);
 }
-
-struct Visits : CZtImpl_AbstractVisitor
-{
-    int calls = 0;
-    ZTresult answer = ZTe_OK;
-    ZTresult evaluate() override
-    {
-        ++calls;
-        return answer;
-    }
-};
 
 class Walks : public ::testing::Test
 {
@@ -91,7 +79,7 @@ TEST_F(Walks, TheVisitorsResultsDecideTheWalk)
     };
     for (const auto& c : cases) {
         Make(c.points);
-        Visits v;
+        wraptest::CountingVisitor v;
         v.answer = c.answer;
         EXPECT_EQ(points.Enum(v), c.result) << c.points << " " << c.answer;
         EXPECT_EQ(v.calls, c.calls) << c.points << " " << c.answer;
@@ -101,7 +89,7 @@ TEST_F(Walks, TheVisitorsResultsDecideTheWalk)
 TEST_F(Walks, AMonitorThatAbortsStopsAfterTheCurrentElement)
 {
     Make(4);
-    Visits v;
+    wraptest::CountingVisitor v;
     auto* monitor = new ztfake::Monitor;
     monitor->abortAt(2);
     {

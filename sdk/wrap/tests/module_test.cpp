@@ -12,15 +12,14 @@
 
 namespace {
 
-struct Counted : CZtImpl_Loader, CZtImpl_TagDescription
+const ZtTagEntry kTags[] = {{"loader.classList", "image", nullptr},
+                            {"loader.dosPattern", "*.cnt", nullptr},
+                            {nullptr, nullptr, nullptr}};
+
+struct Counted : CZtImpl_Loader, CZtImpl_TagTable<kTags>
 {
     static inline int destroyed = 0;
     ~Counted() override { ++destroyed; }
-    int32_t count() override { return ZtTagTableCount(kTags); }
-    ZTresult describe(int32_t index, ZtTagEntry* out) override
-    {
-        return ZtTagTableDescribe(kTags, index, out);
-    }
     // The request's flags choose what the call throws.
     ZTresult recognize(ZtLoadRequest* request) override
     {
@@ -35,11 +34,7 @@ struct Counted : CZtImpl_Loader, CZtImpl_TagDescription
             return ZTe_OK;
         }
     }
-    static const ZtTagEntry kTags[];
 };
-const ZtTagEntry Counted::kTags[] = {{"loader.classList", "image", nullptr},
-                                     {"loader.dosPattern", "*.cnt", nullptr},
-                                     {nullptr, nullptr, nullptr}};
 
 struct Second : Counted
 {};
@@ -230,20 +225,10 @@ TEST(Polymorph, ThrownFailuresBecomeResultCodes)
     ReleaseOf(loader);
 }
 
-struct CountingVisitor : CZtImpl_AbstractVisitor
-{
-    int calls = 0;
-    ZTresult answer = ZTe_FALSE;
-    ZTresult evaluate() override
-    {
-        ++calls;
-        return answer;
-    }
-};
-
 TEST(OneVisitor, EvaluateCallsTheHeldVisitor)
 {
-    CountingVisitor v;
+    wraptest::CountingVisitor v;
+    v.answer = ZTe_FALSE;
     {
         CZtInst_OneVisitor<CZtGenericVisitor> walker(&v);
         void* ifc = walker.visitorInterface();

@@ -10,6 +10,7 @@
 #include <ztfake/engine.h>
 #include <ztfake/mesh.h>
 #include <ztfake/scene.h>
+#include <ztwrap/impl.h>
 #include <ztwrap/module.h>
 
 extern "C" void* _IZtModule_Create(void);
@@ -26,6 +27,18 @@ class FakeHost : public ::testing::Test
 protected:
     ztfake::Engine engine;
     ztfake::ModuleDriver module{&_IZtModule_Create, engine};
+};
+
+// A visitor that counts its calls and answers a chosen code.
+struct CountingVisitor : CZtImpl_AbstractVisitor
+{
+    int calls = 0;
+    ZTresult answer = ZTe_OK;
+    ZTresult evaluate() override
+    {
+        ++calls;
+        return answer;
+    }
 };
 
 // One more reference to a fake object's interface, for a wrapper to take over.

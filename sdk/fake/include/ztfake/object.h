@@ -109,6 +109,10 @@ private:
     std::map<std::pair<int, int>, ZTresult> m_failures;
 };
 
+// A table of the common slots alone, for objects that offer nothing else
+// (the global object, test services).
+const IZtUnknownTable& UnknownTable();
+
 // Releases an interface pointer (any object model's), when not null.
 void ReleaseIfc(void* ifc);
 

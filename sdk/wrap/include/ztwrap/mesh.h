@@ -179,31 +179,24 @@ ZTresult ZtEnumerate(I* accessor, CZtImpl_AbstractVisitor& visitor)
     return accessor->table->Enumerate(accessor, 0, walker.visitorInterface(), nullptr);
 }
 
-class CZtUser_Point : public CZtLoc_Point
+// The accessor wrappers add Enum to their forwarding class.
+template <class Loc>
+class CZtUser_Accessor : public Loc
 {
 public:
-    ~CZtUser_Point() override = default;
-    ZTresult Enum(CZtImpl_AbstractVisitor& visitor) const { return ZtEnumerate(m_ifc, visitor); }
+    ~CZtUser_Accessor() override = default;
+    ZTresult Enum(CZtImpl_AbstractVisitor& visitor) const { return ZtEnumerate(this->m_ifc, visitor); }
 };
 
-class CZtUser_Polygon : public CZtLoc_Polygon
-{
-public:
-    ~CZtUser_Polygon() override = default;
-    ZTresult Enum(CZtImpl_AbstractVisitor& visitor) const { return ZtEnumerate(m_ifc, visitor); }
-};
+class CZtUser_Point : public CZtUser_Accessor<CZtLoc_Point>
+{};
 
-class CZtUser_Edge : public CZtLoc_Edge
-{
-public:
-    ~CZtUser_Edge() override = default;
-    ZTresult Enum(CZtImpl_AbstractVisitor& visitor) const { return ZtEnumerate(m_ifc, visitor); }
-};
+class CZtUser_Polygon : public CZtUser_Accessor<CZtLoc_Polygon>
+{};
+
+class CZtUser_Edge : public CZtUser_Accessor<CZtLoc_Edge>
+{};
 
 // Enum walks the maps that pass the type filter (FilterByType).
-class CZtUser_MeshMap : public CZtLoc_MeshMap
-{
-public:
-    ~CZtUser_MeshMap() override = default;
-    ZTresult Enum(CZtImpl_AbstractVisitor& visitor) const { return ZtEnumerate(m_ifc, visitor); }
-};
+class CZtUser_MeshMap : public CZtUser_Accessor<CZtLoc_MeshMap>
+{};

@@ -232,6 +232,21 @@ int32_t ZtTagTableCount(const ZtTagEntry* table);
 // Copies the record at the index; ZTe_OUTOFBOUNDS at or past the count.
 ZTresult ZtTagTableDescribe(const ZtTagEntry* table, int32_t index, ZtTagEntry* out);
 
+// A tag description answered from a static table (a namespace-scope array
+// ended by a record whose name is null):
+//   const ZtTagEntry kTags[] = {{"loader.dosPattern", "*.x", nullptr}, {}};
+//   class MyLoader : public CZtImpl_Loader, public CZtImpl_TagTable<kTags> { ... };
+template <const ZtTagEntry* Table>
+class CZtImpl_TagTable : public CZtImpl_TagDescription
+{
+public:
+    int32_t count() override { return ZtTagTableCount(Table); }
+    ZTresult describe(int32_t index, ZtTagEntry* out) override
+    {
+        return ZtTagTableDescribe(Table, index, out);
+    }
+};
+
 // Interface records for a class T deriving from the matching base.
 template <class T>
 CZtInterfaceRecord* ZtModuleInterface()

@@ -18,7 +18,15 @@ namespace {
 constexpr ZtGUID kDoc = ZtGuidOf(SDKT_GUID_DOC);
 constexpr ZtGUID kProbe = ZtGuidOf(SDKT_GUID_PROBE);
 
-class Loader : public CZtImpl_Loader, public CZtImpl_TagDescription
+constexpr ZtTagEntry kLoaderTags[] = {{"loader.classList", SDKT_CLASS, nullptr},
+                                      {"loader.dosPattern", "*.sdkt", nullptr},
+                                      {"server.username", "SDK Test Document", nullptr},
+                                      {nullptr, nullptr, nullptr}};
+constexpr ZtTagEntry kSaverTags[] = {{"saver.outClass", SDKT_CLASS, nullptr},
+                                     {"saver.dosType", "*.sdkt", nullptr},
+                                     {nullptr, nullptr, nullptr}};
+
+class Loader : public CZtImpl_Loader, public CZtImpl_TagTable<kLoaderTags>
 {
 public:
     ZTresult recognize(ZtLoadRequest* request) override
@@ -35,20 +43,9 @@ public:
         request->loaderWord = 0;
         return ZTe_OK;
     }
-    int32_t count() override { return ZtTagTableCount(kTags); }
-    ZTresult describe(int32_t index, ZtTagEntry* out) override
-    {
-        return ZtTagTableDescribe(kTags, index, out);
-    }
-
-private:
-    static constexpr ZtTagEntry kTags[] = {{"loader.classList", SDKT_CLASS, nullptr},
-                                           {"loader.dosPattern", "*.sdkt", nullptr},
-                                           {"server.username", "SDK Test Document", nullptr},
-                                           {nullptr, nullptr, nullptr}};
 };
 
-class Saver : public CZtImpl_Saver, public CZtImpl_TagDescription
+class Saver : public CZtImpl_Saver, public CZtImpl_TagTable<kSaverTags>
 {
 public:
     ZTresult save(void* source, const char* path, void*) override
@@ -62,16 +59,6 @@ public:
         fclose(f);
         return ZTe_OK;
     }
-    int32_t count() override { return ZtTagTableCount(kTags); }
-    ZTresult describe(int32_t index, ZtTagEntry* out) override
-    {
-        return ZtTagTableDescribe(kTags, index, out);
-    }
-
-private:
-    static constexpr ZtTagEntry kTags[] = {{"saver.outClass", SDKT_CLASS, nullptr},
-                                           {"saver.dosType", "*.sdkt", nullptr},
-                                           {nullptr, nullptr, nullptr}};
 };
 
 // A plug-in's own interface: the record is made by hand, as for any
