@@ -662,6 +662,16 @@ ZTresult NewPolygon(void* self, uint32_t type, const ZtPointID* points, int32_t 
     return ZTe_OK;
 }
 
+// Copies a value of the current element out; ZTe_FAILED without one.
+template <class E, class Out, class Read>
+ZTresult ReadCurrent(E* element, Out* out, Read read)
+{
+    if (!element)
+        return ZTe_FAILED;
+    *out = read(*element);
+    return ZTe_OK;
+}
+
 MeshData::Polygon* CurrentPolygon(void* self)
 {
     using S = AccessorSlots;
@@ -686,19 +696,12 @@ const IZtPolygonTable& PolygonTable()
         t.Index = &S::Index<10>;
         t.Type = [](void* self, uint32_t* out) noexcept {
             ZTFAKE_ENTER(self, 11);
-            MeshData::Polygon* p = CurrentPolygon(self);
-            if (!p)
-                return ZTe_FAILED;
-            *out = p->type;
-            return ZTe_OK;
+            return ReadCurrent(CurrentPolygon(self), out, [](auto& e) { return e.type; });
         };
         t.VertexCount = [](void* self, int32_t* out) noexcept {
             ZTFAKE_ENTER(self, 12);
-            MeshData::Polygon* p = CurrentPolygon(self);
-            if (!p)
-                return ZTe_FAILED;
-            *out = static_cast<int32_t>(p->points.size());
-            return ZTe_OK;
+            return ReadCurrent(CurrentPolygon(self), out,
+                               [](auto& e) { return static_cast<int32_t>(e.points.size()); });
         };
         t.VertexByIndex = [](void* self, int32_t index, ZtPointID* out) noexcept {
             ZTFAKE_ENTER(self, 13);
@@ -1094,27 +1097,15 @@ const IZtMeshMapTable& MapTable()
         };
         t.Name = [](void* self, const char** out) noexcept {
             ZTFAKE_ENTER(self, 9);
-            MeshData::Map* m = CurrentMap(self);
-            if (!m)
-                return ZTe_FAILED;
-            *out = m->name.c_str();
-            return ZTe_OK;
+            return ReadCurrent(CurrentMap(self), out, [](auto& e) { return e.name.c_str(); });
         };
         t.Type = [](void* self, uint32_t* out) noexcept {
             ZTFAKE_ENTER(self, 10);
-            MeshData::Map* m = CurrentMap(self);
-            if (!m)
-                return ZTe_FAILED;
-            *out = m->type;
-            return ZTe_OK;
+            return ReadCurrent(CurrentMap(self), out, [](auto& e) { return e.type; });
         };
         t.Dimension = [](void* self, int32_t* out) noexcept {
             ZTFAKE_ENTER(self, 11);
-            MeshData::Map* m = CurrentMap(self);
-            if (!m)
-                return ZTe_FAILED;
-            *out = m->dimension;
-            return ZTe_OK;
+            return ReadCurrent(CurrentMap(self), out, [](auto& e) { return e.dimension; });
         };
         t.TestFlagBit1 = &TestFlag<1, 12>;
         t.TestFlagBit0 = &TestFlag<0, 13>;
