@@ -7,7 +7,7 @@
 #include <sollum/heap.h>
 #include <sollum/mipmap.h>
 
-#include "../../testsupport/capture.h"
+#include "capture.h"
 #include "image_paint_test_util.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <sollum/imageutil.h>
 #include <sollum/zeze.h>
 
-#include "../../testsupport/capture.h"
+#include "capture.h"
 #include "image_test_util.h"
 
 namespace {

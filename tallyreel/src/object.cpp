@@ -1,0 +1,102 @@
+// object.cpp -- the class registry, the object base and the load table.
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <tallyreel/object.h>
+
+namespace {
+
+struct Registry
+{
+    std::mutex mutex;
+    std::map<std::string, const CRuntimeClass*, std::less<>> classes;
+};
+
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry; // outlives every static registration
+    return *registry;
+}
+
+} // namespace
+
+bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
+{
+    for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
+        if (c == base)
+            return true;
+    return false;
+}
+
+const CRuntimeClass* CRuntimeClass::FromName(std::string_view name)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.classes.find(name);
+    return it == r.classes.end() ? nullptr : it->second;
+}
+
+suClassRegistration::suClassRegistration(const CRuntimeClass* cls)
+    : m_class(cls)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.classes[cls->m_lpszClassName] = cls;
+}
+
+suClassRegistration::~suClassRegistration()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.classes.find(m_class->m_lpszClassName);
+    if (it != r.classes.end() && it->second == m_class)
+        r.classes.erase(it);
+}
+
+const CRuntimeClass CObject::classCObject = {"CObject", 0xFFFF, nullptr, nullptr};
+
+CObject::~CObject() = default;
+const CRuntimeClass* CObject::GetRuntimeClass() const
+{
+    return &classCObject;
+}
+void CObject::Serialize(CArchive&) {}
+
+suLoadTable::suLoadTable()
+{
+    m_entries.push_back({nullptr, 0, nullptr});
+}
+
+suLoadTable::~suLoadTable()
+{
+    // Newest first, so an object goes before the objects it was read after.
+    while (!m_owned.empty())
+        m_owned.pop_back();
+}
+
+void suLoadTable::addClass(const CRuntimeClass* cls, uint32_t schema)
+{
+    m_entries.push_back({cls, schema, nullptr});
+}
+
+void suLoadTable::addObject(std::unique_ptr<CObject> object)
+{
+    CObject* p = object.get();
+    m_owned.push_back(std::move(object)); // owned first: a failure below leaves no object unowned
+    m_entries.push_back({nullptr, 0, p});
+}
+
+CObject* suLoadTable::adopt(std::unique_ptr<CObject> object)
+{
+    CObject* p = object.get();
+    if (p)
+        m_owned.push_back(std::move(object));
+    return p;
+}
+
+bool suLoadTable::owns(const CObject* object) const
+{
+    return std::any_of(m_owned.begin(), m_owned.end(), [&](const auto& o) { return o.get() == object; });
+}
