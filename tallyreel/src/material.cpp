@@ -76,6 +76,18 @@ int CompareLook(const dlMaterial& a, const dlMaterial& b)
     return Chain().floats(a.Emission, b.Emission).exact(a.Colour, b.Colour).result();
 }
 
+// Step shared by both orderings: the render values after the flags.
+Chain& RenderValues(Chain& c, const dlMaterial& a, const dlMaterial& b)
+{
+    return c.floats(a.Luminous, b.Luminous)
+        .floats(a.GatedValue1, b.GatedValue1)
+        .floats(a.GatedValue2, b.GatedValue2)
+        .floats(a.RefractionIndex, b.RefractionIndex)
+        .floats(a.TransparencyRoughness, b.TransparencyRoughness)
+        .exact(a.FinishIndex, b.FinishIndex)
+        .exact(a.BumpFile, b.BumpFile);
+}
+
 // A decal of the material itself, not one an instance brought.
 bool HasOwnDecal(const dlMaterial& m)
 {
@@ -164,24 +176,16 @@ bool dlMaterial::operator<(const dlMaterial& o) const
     for (size_t i = 0; i < Decals.size(); i++)
         if (!(*o.Decals[i] == *Decals[i]))
             return *o.Decals[i] < *Decals[i];
-    int c = Chain()
-                .exact(Index, o.Index)
-                .floats(Reflection, o.Reflection)
-                .exact(SpecularColour, o.SpecularColour)
-                .exact(Flag5, o.Flag5)
-                .exact(Flag12, o.Flag12)
-                .exact(Flag14, o.Flag14)
-                .exact(Flag6, o.Flag6)
-                .floats(Luminous, o.Luminous)
-                .floats(GatedValue1, o.GatedValue1)
-                .floats(GatedValue2, o.GatedValue2)
-                .floats(RefractionIndex, o.RefractionIndex)
-                .floats(TransparencyRoughness, o.TransparencyRoughness)
-                .exact(FinishIndex, o.FinishIndex)
-                .exact(BumpFile, o.BumpFile)
-                .exact(AuxMode, o.AuxMode)
-                .result();
-    return c < 0;
+    Chain c;
+    c.exact(Index, o.Index)
+        .floats(Reflection, o.Reflection)
+        .exact(SpecularColour, o.SpecularColour)
+        .exact(Flag5, o.Flag5)
+        .exact(Flag12, o.Flag12)
+        .exact(Flag14, o.Flag14)
+        .exact(Flag6, o.Flag6);
+    RenderValues(c, *this, o).exact(AuxMode, o.AuxMode);
+    return c.result() < 0;
 }
 
 // --- dlDecal ---
@@ -254,30 +258,23 @@ bool dlDecal::operator<(const dlMaterial& other) const
         return std::lexicographical_compare(
             Decals.begin(), Decals.end(), o.Decals.begin(), o.Decals.end(),
             [](const auto& x, const auto& y) { return x->serial() < y->serial(); });
-    int c = Chain()
-                .exact(Index, o.Index)
-                .floats(Reflection, o.Reflection)
-                .exact(AuxMode, o.AuxMode)
-                .exact(SpecularColour, o.SpecularColour)
-                .exact(Flag5, o.Flag5)
-                .exact(Flag12, o.Flag12)
-                .exact(Flag6, o.Flag6)
-                .floats(Luminous, o.Luminous)
-                .floats(GatedValue1, o.GatedValue1)
-                .floats(GatedValue2, o.GatedValue2)
-                .floats(RefractionIndex, o.RefractionIndex)
-                .floats(TransparencyRoughness, o.TransparencyRoughness)
-                .exact(FinishIndex, o.FinishIndex)
-                .exact(BumpFile, o.BumpFile)
-                .exact(MaskFilename, o.MaskFilename)
-                .exact(MaskInvert, o.MaskInvert)
-                .floats(TextureTransU, o.TextureTransU)
-                .floats(TextureTransV, o.TextureTransV)
-                .floats(TextureAngleUV, o.TextureAngleUV)
-                .exact(UODecalId, o.UODecalId)
-                .exact(UseUnderlyingAppearance, o.UseUnderlyingAppearance)
-                .exact(PickDecalTag, o.PickDecalTag)
-                .exact(ColorMask, o.ColorMask)
-                .result();
-    return c < 0;
+    Chain c;
+    c.exact(Index, o.Index)
+        .floats(Reflection, o.Reflection)
+        .exact(AuxMode, o.AuxMode)
+        .exact(SpecularColour, o.SpecularColour)
+        .exact(Flag5, o.Flag5)
+        .exact(Flag12, o.Flag12)
+        .exact(Flag6, o.Flag6);
+    RenderValues(c, *this, o)
+        .exact(MaskFilename, o.MaskFilename)
+        .exact(MaskInvert, o.MaskInvert)
+        .floats(TextureTransU, o.TextureTransU)
+        .floats(TextureTransV, o.TextureTransV)
+        .floats(TextureAngleUV, o.TextureAngleUV)
+        .exact(UODecalId, o.UODecalId)
+        .exact(UseUnderlyingAppearance, o.UseUnderlyingAppearance)
+        .exact(PickDecalTag, o.PickDecalTag)
+        .exact(ColorMask, o.ColorMask);
+    return c.result() < 0;
 }
