@@ -36,13 +36,13 @@ std::string TempPath(const char* name)
 void OpenSmallDocument(benchmark::State& state)
 {
     suSetLogSink([](void*, const char*) {}, nullptr);
-    docwriter::DocumentSpec spec;
-    spec.dlVersion = 4000;
-    spec.configs = std::vector<docwriter::ConfigEntry>{{u"Default", 1}};
-    spec.displayLists = docwriter::SamplePlain(20000, 1);
-    spec.displayListsForm = docwriter::StreamForm::Zlb;
+    docwriter::DocumentLayout layout;
+    layout.dlVersion = 4000;
+    layout.configs = std::vector<docwriter::ConfigEntry>{{u"Default", 1}};
+    layout.displayLists = docwriter::SamplePlain(20000, 1);
+    layout.displayListsForm = docwriter::StreamForm::Zlb;
     std::string path = TempPath(".ilfprt");
-    docwriter::BuildDocument(spec).write(path);
+    docwriter::BuildDocument(layout).write(path);
     CString wide = suAnsiToWide(path);
     for (auto _ : state) {
         dlDocReader reader;

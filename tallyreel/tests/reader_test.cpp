@@ -15,19 +15,19 @@
 #include "testdoc.h"
 
 using docwriter::Bytes;
-using docwriter::DocumentSpec;
+using docwriter::DocumentLayout;
 
 namespace {
 
 const char* const kWarning = "Version in loader dlls need to be in synch";
 
-DocumentSpec PartSpec(unsigned model = 5000, unsigned dl = 0)
+DocumentLayout PartSpec(unsigned model = 5000, unsigned dl = 0)
 {
-    DocumentSpec spec;
-    spec.modelVersion = model;
-    spec.dlVersion = dl;
-    spec.displayLists = docwriter::EmptyDisplayLists();
-    return spec;
+    DocumentLayout layout;
+    layout.modelVersion = model;
+    layout.dlVersion = dl;
+    layout.displayLists = docwriter::EmptyDisplayLists();
+    return layout;
 }
 
 struct Outcome
@@ -54,16 +54,16 @@ Outcome Read(const std::string& path)
 TEST(Reader, ResultCodes)
 {
     TempFolder folder;
-    auto doc = [&](const std::string& name, const DocumentSpec& spec) {
-        return folder.file(name, docwriter::BuildDocument(spec).build());
+    auto doc = [&](const std::string& name, const DocumentLayout& layout) {
+        return folder.file(name, docwriter::BuildDocument(layout).build());
     };
-    DocumentSpec noContents = PartSpec(5000, 4000);
+    DocumentLayout noContents = PartSpec(5000, 4000);
     noContents.contents = false;
     struct Case
     {
         std::string path;
         int result;
-        bool model; // an empty model flagged NoDisplayLists
+        bool model; // an empty model flagged HasNoDisplayLists
     };
     const Case cases[] = {
         {doc("a.txt", PartSpec()), dlReadNotADocument, false},
@@ -85,7 +85,7 @@ TEST(Reader, ResultCodes)
         EXPECT_EQ(o.result, c.result) << c.path;
         EXPECT_EQ(o.model != nullptr, c.model) << c.path;
         if (o.model) {
-            EXPECT_EQ(o.model->NoDisplayLists, 1);
+            EXPECT_EQ(o.model->HasNoDisplayLists, 1);
         }
     }
 }
@@ -171,15 +171,15 @@ TEST(Reader, ActiveConfigurationComesFromTheRightHeader)
         {5000, {}, u""},
     };
     for (const Case& c : cases) {
-        DocumentSpec spec = PartSpec(c.version);
-        spec.configs = c.entries;
-        Outcome o = Read(
-            folder.file("c" + std::to_string(c.version) + ".ilfprt", docwriter::BuildDocument(spec).build()));
+        DocumentLayout layout = PartSpec(c.version);
+        layout.configs = c.entries;
+        Outcome o = Read(folder.file("c" + std::to_string(c.version) + ".ilfprt",
+                                     docwriter::BuildDocument(layout).build()));
         EXPECT_EQ(o.result, dlReadDone);
         EXPECT_EQ(o.reader->activeConfigName, c.active) << c.version;
     }
     // A header stored under the other name is not read.
-    DocumentSpec wrong = PartSpec(2070);
+    DocumentLayout wrong = PartSpec(2070);
     docwriter::CompoundWriter w = docwriter::BuildDocument(wrong);
     docwriter::ArchiveWriter a;
     docwriter::WriteConfigHeaders(a, {{u"Old", 1}}, 2070);
@@ -195,22 +195,22 @@ TEST(Reader, DisplayListsInEveryFormAndDamage)
     // empty model.
     for (docwriter::StreamForm form : {docwriter::StreamForm::Plain, docwriter::StreamForm::Zlb,
                                        docwriter::StreamForm::Zip, docwriter::StreamForm::ZlbImplode}) {
-        DocumentSpec spec = PartSpec();
-        spec.displayLists = Bytes{1, 0, 0, 0, 7};
-        spec.displayListsForm = form;
-        Outcome o = Read(folder.file("f.ilfprt", docwriter::BuildDocument(spec).build()));
+        DocumentLayout layout = PartSpec();
+        layout.displayLists = Bytes{1, 0, 0, 0, 7};
+        layout.displayListsForm = form;
+        Outcome o = Read(folder.file("f.ilfprt", docwriter::BuildDocument(layout).build()));
         EXPECT_EQ(o.result, dlReadDone);
         ASSERT_NE(o.reader->partLists, nullptr);
         EXPECT_EQ(o.reader->partLists->present, 1);
     }
-    DocumentSpec cut = PartSpec();
+    DocumentLayout cut = PartSpec();
     cut.displayLists = Bytes{1, 0};
     Outcome o = Read(folder.file("cut.ilfprt", docwriter::BuildDocument(cut).build()));
     EXPECT_EQ(o.result, dlReadDone);
     EXPECT_NE(o.model, nullptr);
 
     // A damaged container gives 4; a damaged "DisplayLists" chain, no lists.
-    DocumentSpec big = PartSpec();
+    DocumentLayout big = PartSpec();
     big.displayLists = docwriter::SamplePlain(10000, 1);
     for (docwriter::Damage kind : {docwriter::Damage::FatCycle, docwriter::Damage::SizeBeyondChain,
                                    docwriter::Damage::OutOfRangeSector}) {
@@ -230,10 +230,10 @@ TEST(Reader, DisplayListsInEveryFormAndDamage)
 TEST(Reader, EveryCutOfADocumentEndsInAResult)
 {
     TempFolder folder;
-    DocumentSpec spec = PartSpec(4000, 3000);
-    spec.configs = std::vector<docwriter::ConfigEntry>{{u"Default", 1}};
-    spec.displayListsForm = docwriter::StreamForm::Zlb;
-    Bytes all = docwriter::BuildDocument(spec).build();
+    DocumentLayout layout = PartSpec(4000, 3000);
+    layout.configs = std::vector<docwriter::ConfigEntry>{{u"Default", 1}};
+    layout.displayListsForm = docwriter::StreamForm::Zlb;
+    Bytes all = docwriter::BuildDocument(layout).build();
     for (size_t n = 0; n < all.size(); n += 61) {
         std::string path = folder.file("cut.ilfprt", Bytes(all.begin(), all.begin() + n));
         Outcome o = Read(path);
@@ -248,7 +248,7 @@ TEST(Reader, ReadModelFileHandsBackTheModel)
     std::string path = folder.file("m.ilfprt", docwriter::BuildDocument(PartSpec(3870)).build());
     std::unique_ptr<dlModel> model(dlReadModelFile(suAnsiToWide(path)));
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->NoDisplayLists, 1);
+    EXPECT_EQ(model->HasNoDisplayLists, 1);
     EXPECT_EQ(dlReadModelFile(suAnsiToWide(folder.path() + "/none.ilfprt")), nullptr);
     EXPECT_EQ(suDocStorageCache::size(), 0u);
 }

@@ -59,10 +59,10 @@ TEST(StorageVersions, ComeFromTheElementNames)
         Doc d(w);
         EXPECT_EQ(d.storage->modelVersion(), c.model) << c.names[0];
     }
-    docwriter::DocumentSpec spec;
-    spec.modelVersion = 4000;
-    spec.dlVersion = 700;
-    CompoundWriter w = docwriter::BuildDocument(spec);
+    docwriter::DocumentLayout layout;
+    layout.modelVersion = 4000;
+    layout.dlVersion = 700;
+    CompoundWriter w = docwriter::BuildDocument(layout);
     Doc d(w);
     EXPECT_EQ(d.storage->modelVersion(), 4000u);
     EXPECT_EQ(d.storage->displayListVersion(), 700u);

@@ -27,30 +27,30 @@ void AddStream(CompoundWriter& writer, const std::string& path, const Bytes& pla
     }
 }
 
-CompoundWriter BuildDocument(const DocumentSpec& spec)
+CompoundWriter BuildDocument(const DocumentLayout& layout)
 {
     CompoundWriter w;
-    if (spec.modelVersion) {
-        std::string name = "_MO_VERSION_" + std::to_string(spec.modelVersion);
+    if (layout.modelVersion) {
+        std::string name = "_MO_VERSION_" + std::to_string(layout.modelVersion);
         w.addStorage(name);
-        if (spec.history)
-            w.addStream(name + "/History", *spec.history);
+        if (layout.history)
+            w.addStream(name + "/History", *layout.history);
     }
-    if (spec.dlVersion)
-        w.addStorage("_DL_VERSION_" + std::to_string(spec.dlVersion));
-    if (spec.auxiliaryHeader)
+    if (layout.dlVersion)
+        w.addStorage("_DL_VERSION_" + std::to_string(layout.dlVersion));
+    if (layout.auxiliaryHeader)
         w.addStream("AuxiliaryHeader", Bytes(4, 0));
-    if (spec.thirdPartyStore)
+    if (layout.thirdPartyStore)
         w.addStorage("ThirdPtyStore");
-    if (spec.contents) {
+    if (layout.contents) {
         w.addStorage("Contents");
-        if (spec.configs) {
+        if (layout.configs) {
             ArchiveWriter a;
-            WriteConfigHeaders(a, *spec.configs, spec.modelVersion);
-            w.addStream(spec.modelVersion < 2070 ? "Contents/CMgrHdr" : "Contents/CMgrHdr2", a.bytes());
+            WriteConfigHeaders(a, *layout.configs, layout.modelVersion);
+            w.addStream(layout.modelVersion < 2070 ? "Contents/CMgrHdr" : "Contents/CMgrHdr2", a.bytes());
         }
-        if (spec.displayLists)
-            AddStream(w, "Contents/DisplayLists", *spec.displayLists, spec.displayListsForm);
+        if (layout.displayLists)
+            AddStream(w, "Contents/DisplayLists", *layout.displayLists, layout.displayListsForm);
     }
     return w;
 }

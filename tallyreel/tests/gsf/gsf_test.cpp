@@ -68,12 +68,12 @@ TEST(Gsf, ReadsEveryWriterDocument)
         uint32_t fatSectors;
     };
     for (Case c : {Case{512, 0}, Case{4096, 0}, Case{512, 250}}) {
-        docwriter::DocumentSpec spec;
-        spec.dlVersion = 4000;
-        spec.configs = std::vector<docwriter::ConfigEntry>{{u"Default", 1}};
-        spec.displayLists = docwriter::SamplePlain(30000, 1);
-        spec.displayListsForm = docwriter::StreamForm::Zlb;
-        docwriter::CompoundWriter w = docwriter::BuildDocument(spec);
+        docwriter::DocumentLayout layout;
+        layout.dlVersion = 4000;
+        layout.configs = std::vector<docwriter::ConfigEntry>{{u"Default", 1}};
+        layout.displayLists = docwriter::SamplePlain(30000, 1);
+        layout.displayListsForm = docwriter::StreamForm::Zlb;
+        docwriter::CompoundWriter w = docwriter::BuildDocument(layout);
         w.setSectorSize(c.sectorSize);
         w.setMinimumFatSectors(c.fatSectors);
         w.addStream("Contents/Small", docwriter::SamplePlain(100, 2));

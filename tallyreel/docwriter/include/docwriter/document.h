@@ -43,7 +43,7 @@ struct ConfigEntry
     int32_t status = 2;
 };
 
-struct DocumentSpec
+struct DocumentLayout
 {
     unsigned modelVersion = 5000; // 0: no "_MO_VERSION_" element
     unsigned dlVersion = 0;       // 0: no "_DL_VERSION_" element
@@ -56,7 +56,7 @@ struct DocumentSpec
     StreamForm displayListsForm = StreamForm::Plain;
 };
 
-CompoundWriter BuildDocument(const DocumentSpec& spec);
+CompoundWriter BuildDocument(const DocumentLayout& layout);
 
 // The configuration header's archived form: the manager object and one
 // header object per entry, with the fields of the given version.
