@@ -1,5 +1,4 @@
 // object.cpp -- the class registry, the object base and the load table.
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -64,6 +63,12 @@ const CRuntimeClass* CObject::GetRuntimeClass() const
 }
 void CObject::Serialize(CArchive&) {}
 
+void suDeleteObject(CObject* object)
+{
+    if (object && !object->owningTable())
+        delete object;
+}
+
 suLoadTable::suLoadTable()
 {
     m_entries.push_back({nullptr, 0, nullptr});
@@ -84,6 +89,7 @@ void suLoadTable::addClass(const CRuntimeClass* cls, uint32_t schema)
 void suLoadTable::addObject(std::unique_ptr<CObject> object)
 {
     CObject* p = object.get();
+    p->m_owningTable = this;
     m_owned.push_back(std::move(object)); // owned first: a failure below leaves no object unowned
     m_entries.push_back({nullptr, 0, p});
 }
@@ -91,12 +97,14 @@ void suLoadTable::addObject(std::unique_ptr<CObject> object)
 CObject* suLoadTable::adopt(std::unique_ptr<CObject> object)
 {
     CObject* p = object.get();
-    if (p)
+    if (p) {
+        p->m_owningTable = this;
         m_owned.push_back(std::move(object));
+    }
     return p;
 }
 
 bool suLoadTable::owns(const CObject* object) const
 {
-    return std::any_of(m_owned.begin(), m_owned.end(), [&](const auto& o) { return o.get() == object; });
+    return object && object->owningTable() == this;
 }
