@@ -130,11 +130,10 @@ const Code& DistanceCode()
 // A length (2 to 519) with its symbol and extra bits.
 void PutLength(BitWriter& w, unsigned length)
 {
-    int symbol = 15;
-    while (kLengthBase[symbol] > length)
+    // Symbols 0 and 1 stand for 3 and 2; from symbol 2 on the bases rise.
+    int symbol = length == 2 ? 1 : length == 3 ? 0 : 15;
+    while (symbol > 1 && kLengthBase[symbol] > length)
         symbol--;
-    if (symbol == 0 && length == 2)
-        symbol = 1;
     w.put(1, 1); // a copy follows
     LengthCode().put(w, symbol);
     if (kLengthExtra[symbol])
