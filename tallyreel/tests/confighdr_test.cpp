@@ -42,7 +42,8 @@ Bytes Fixture(unsigned version)
 
 void ReadManager(CArchive& ar)
 {
-    ar.readObject<dmConfigMgrHeader_c>();
+    dmConfigMgrHeader_c* manager;
+    ar >> manager;
 }
 
 std::string Dump(const dmConfigMgrHeader_c& m)
@@ -72,7 +73,8 @@ TEST(ConfigHeaders, FieldsOfEveryVersion)
     std::string text;
     for (unsigned v : {1281u, 1282u, 1340u, 1341u, 2036u, 2037u, 2135u, 2136u, 2609u, 2610u, 3927u, 3928u}) {
         VersionedStream s(Fixture(v), v);
-        auto* m = s.ar.readObject<dmConfigMgrHeader_c>();
+        dmConfigMgrHeader_c* m = nullptr;
+        s.ar >> m;
         ASSERT_NE(m, nullptr);
         s.expectSentinelAndEnd();
         text += "version " + std::to_string(v) + ": " + Dump(*m);
@@ -90,6 +92,11 @@ TEST(ConfigHeaders, DamageAndOtherClasses)
     ArchiveWriter w;
     w.beginObject("dmConfigHeader_c");
     EXPECT_EQ(ReadCause(w.bytes(), 5000, ReadManager), CArchiveException::badClass);
+    // A manager made in memory deletes its headers (LSan would see a leak).
+    {
+        dmConfigMgrHeader_c made;
+        made.headers.items.push_back(new dmConfigHeader_c);
+    }
     // An unregistered archive: the reader of the fields says so.
     CMemFile file;
     Bytes bytes = Fixture(5000);

@@ -23,6 +23,15 @@ public:
     static inline int alive = 0;
 };
 
+// An array that deletes its elements when it goes, as histories do.
+class trOwningArray : public suObArray
+{
+    TR_DECLARE_SERIAL(trOwningArray)
+public:
+    ~trOwningArray() override { deleteAll(); }
+};
+TR_IMPLEMENT_SERIAL(trOwningArray, suObArray, 1)
+
 void ReadOptional(CArchive& ar)
 {
     std::unique_ptr<suObArray> array;
@@ -102,6 +111,22 @@ TEST(ObArray, DeleteAllFreesOnlyWhatNoTableOwns)
     s.ar >> again;
     EXPECT_EQ(again, read);
     EXPECT_EQ(again->name, u"kept");
+
+    // An owning array read from a stream, its elements read after it: when
+    // the table frees them (newest first) the array's destructor forgets the
+    // freed ones and deletes the one code added.
+    ArchiveWriter o;
+    o.beginObject("trOwningArray");
+    o.count(2);
+    docwriter::WriteNodeName(o, u"a");
+    docwriter::WriteNodeName(o, u"b");
+    {
+        VersionedStream t(o.bytes(), 5000);
+        auto* owning = t.ar.readObject<trOwningArray>();
+        ASSERT_EQ(owning->GetSize(), 2u);
+        owning->append(new trCounted);
+    }
+    EXPECT_EQ(trCounted::alive, before);
 }
 
 TEST(ObArray, OptionalArraysInStreams)

@@ -82,7 +82,9 @@ private:
 
 // What readers do where the document format deletes an object: an object
 // that a load table owns is only forgotten (the stream may still refer to
-// it, and the table frees it once); any other object is deleted.
+// it, and the table frees it once); any other object is deleted. Safe in
+// the destructors of objects a table is freeing: objects of that table,
+// freed already or not, are recognised without being touched.
 TALLYREEL_API void suDeleteObject(CObject* object);
 
 #define TR_RUNTIME_CLASS(cls) (&cls::class##cls)
@@ -141,6 +143,15 @@ public:
     bool owns(const CObject* object) const;
 
 private:
+    friend void suDeleteObject(CObject* object);
+    // While the table is being destroyed: whether the object is (or was) one
+    // of its own, found without touching the object.
+    bool isDyingMember(const CObject* object) const;
+
     std::vector<Entry> m_entries;
     std::vector<std::unique_ptr<CObject>> m_owned;
+    // Set while the table is being destroyed.
+    const suLoadTable* m_outerDying = nullptr;
+    std::vector<const CObject*> m_dying;
+    mutable std::vector<const CObject*> m_dyingSorted;
 };
