@@ -35,6 +35,18 @@ void ReadPane(CArchive& ar, uint32_t version, uiPaneInfo& pane)
         ar >> pane.paneName;
 }
 
+// The stream's version, and whether the archive is loading (storing
+// writes nothing).
+bool Loading(CArchive& ar, uint32_t* version)
+{
+    suArchiveVersion v;
+    v.lookup(&ar);
+    if (ar.IsStoring())
+        return false;
+    *version = v.get();
+    return true;
+}
+
 template <class T>
 CArchive& Extract(CArchive& ar, T*& object)
 {
@@ -46,11 +58,9 @@ CArchive& Extract(CArchive& ar, T*& object)
 
 void uiSplitterInfo_c::Serialize(CArchive& ar)
 {
-    suArchiveVersion version;
-    version.lookup(&ar);
-    if (ar.IsStoring())
+    uint32_t v;
+    if (!Loading(ar, &v))
         return;
-    uint32_t v = version.get();
     rows = Word(ar);
     columns = Word(ar);
     for (int32_t& w : layoutWords)
@@ -65,11 +75,9 @@ void uiSplitterInfo_c::Serialize(CArchive& ar)
 
 void uiUserModelEnv_c::Serialize(CArchive& ar)
 {
-    suArchiveVersion version;
-    version.lookup(&ar);
-    if (ar.IsStoring())
+    uint32_t v;
+    if (!Loading(ar, &v))
         return;
-    uint32_t v = version.get();
     ar >> name;
     mainLayout.Serialize(ar);
     if (v >= 904)
@@ -84,9 +92,8 @@ void uiUserModelEnv_c::Serialize(CArchive& ar)
 
 void moNodeName_c::Serialize(CArchive& ar)
 {
-    suArchiveVersion version;
-    version.lookup(&ar);
-    if (ar.IsStoring())
+    uint32_t v;
+    if (!Loading(ar, &v))
         return;
     ar >> name;
 }

@@ -13,13 +13,6 @@
 
 namespace {
 
-void ExpectVec(const gcVec3_c& v, const gcVec3_c& want, double tolerance = 1e-12)
-{
-    EXPECT_NEAR(v.x, want.x, tolerance);
-    EXPECT_NEAR(v.y, want.y, tolerance);
-    EXPECT_NEAR(v.z, want.z, tolerance);
-}
-
 gcBox_c Corners(const gcVec3_c& a, const gcVec3_c& b)
 {
     gcBox_c box;
@@ -34,16 +27,16 @@ TEST(Box, EmptinessCornersAndSpheres)
     gcBox_c empty;
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_FALSE(empty.isValid());
-    ExpectVec(empty.minCorner(), {}, 0);
-    ExpectVec(empty.maxCorner(), {}, 0);
-    ExpectVec(empty.center(), {}, 0);
+    ExpectNear(empty.minCorner(), {}, 0);
+    ExpectNear(empty.maxCorner(), {}, 0);
+    ExpectNear(empty.center(), {}, 0);
     EXPECT_EQ(empty.sizeX() + empty.sizeY() + empty.sizeZ() + empty.largestExtent() + empty.sphereRadius(),
               0);
 
     gcBox_c box = Corners({1, 5, 3}, {4, 2, 0});
-    ExpectVec(box.minimum, {1, 2, 0}, 0);
-    ExpectVec(box.maximum, {4, 5, 3}, 0);
-    ExpectVec(box.center(), {2.5, 3.5, 1.5}, 0);
+    ExpectNear(box.minimum, {1, 2, 0}, 0);
+    ExpectNear(box.maximum, {4, 5, 3}, 0);
+    ExpectNear(box.center(), {2.5, 3.5, 1.5}, 0);
     EXPECT_DOUBLE_EQ(box.radius, std::sqrt(27.0) / 2);
     EXPECT_EQ(box.sizeY(), 3);
 

@@ -14,14 +14,9 @@
 
 #include <docwriter/archive.h>
 
-namespace {
+#include "testobj.h"
 
-void ExpectNear(const gcVec3_c& a, const gcVec3_c& b, double tol = 1e-12)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+namespace {
 
 // p x R x s + t by hand.
 gcVec3_c Apply(const gcXform_c& xf, const gcVec3_c& p)

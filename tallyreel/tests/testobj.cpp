@@ -92,3 +92,10 @@ std::string DumpText(const std::u16string& s)
 {
     return "\"" + suWideToAnsi(s) + "\"";
 }
+
+void ExpectNear(const gcVec3_c& a, const gcVec3_c& b, double tolerance)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}

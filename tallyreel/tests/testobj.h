@@ -9,6 +9,7 @@
 
 #include <tallyreel/archive.h>
 #include <tallyreel/file.h>
+#include <tallyreel/geom.h>
 
 #include <docwriter/archive.h>
 
@@ -44,3 +45,6 @@ void ExpectGolden(const std::string& name, const std::string& text);
 // Text of numbers and strings for dumps.
 std::string DumpNumber(double v);
 std::string DumpText(const std::u16string& s);
+
+// Each component of a within the tolerance of b's.
+void ExpectNear(const gcVec3_c& a, const gcVec3_c& b, double tolerance = 1e-12);
