@@ -6,9 +6,12 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  fonts-urw-base35 t1utils
   libxml2-utils
   imagemagick
   locales
+  zlib1g-dev
+  libgsf-1-dev
 )
 
 missing=()

@@ -183,6 +183,18 @@ XConKind* XConCreateR(uint32_t code, XConEnumerateFn enumerate, void* third)
     });
 }
 
+XConKind* XConLookup(uint32_t code)
+{
+    if (s_module.count <= 0)
+        return nullptr;
+    XConState& s = XConGlobal();
+    std::lock_guard<std::mutex> guard(s.listLock);
+    for (ListNode* n = s.kinds.head; n->succ; n = n->succ)
+        if (reinterpret_cast<XConKind*>(n)->code == code)
+            return reinterpret_cast<XConKind*>(n);
+    return nullptr;
+}
+
 XConGroup* XConAddGroup(XConKind* kind, void* key)
 {
     return CkptInner<XConGroup*>(nullptr, [&] {

@@ -137,16 +137,6 @@ XtraSlot* AddSlot(XConKind* kind, XConGroup* group)
     return record;
 }
 
-XConKind* FindKind(uint32_t code)
-{
-    XConState& s = XConGlobal();
-    std::lock_guard<std::mutex> guard(s.listLock);
-    for (XConKind* k : ListItems<XConKind>(&s.kinds))
-        if (k->code == code)
-            return k;
-    return nullptr;
-}
-
 void RetireArm(void* slot)
 {
     static_cast<XtraSlot*>(slot)->inUse = 0;
@@ -192,7 +182,7 @@ extern "C" {
 XtraSlot* XtraAlloc(uint32_t code, void* groupKey, uint32_t size, XtraFreeFn freeFn, void* user)
 {
     return CkptInner<XtraSlot*>(nullptr, [&] {
-        XConKind* kind = FindKind(code);
+        XConKind* kind = XConLookup(code);
         if (!kind) {
             DBfail("xtra", 931, "", "");
             CkptRecover(ZTe_NOTFOUND);

@@ -237,6 +237,20 @@ TEST_F(CkptTest, ActionRaisingDuringUnwindFailsTheNextFrameOut)
     EXPECT_EQ(CkptRecovering(), 0);
 }
 
+TEST_F(CkptTest, ActionsOpeningFramesOfTheirOwnLeaveTheOlderActionsArmed)
+{
+    const int r = CkptGuard(-1, [] {
+        CkptArm1I(0, Record, 1);
+        CkptArm1I(
+            0, [](int) { CkptInnerVoid([] { CkptArm1I(1, Record, 2); }); }, 0);
+        CkptRecover(ZTe_FAILED);
+        return 0;
+    });
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(g_ran, (std::vector<int>{2, 1}));
+    EXPECT_EQ(CkptLatchCode(), ZTe_FAILED);
+}
+
 std::string g_reports;
 void Report(const char* title, const char* message, const char* detail)
 {
