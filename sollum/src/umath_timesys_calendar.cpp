@@ -299,21 +299,26 @@ intptr_t PutText(void* arg, const char* text)
     return UmathPutText(static_cast<ExoTextBuf*>(arg), text);
 }
 
+// The query of a calendar type: its text (both forms) as format(value, text,
+// size) writes it; everything else as a float's.
+template <class Format>
+intptr_t CalendarQuery(ExoType* type, void* value, int32_t op, void* arg, Format format)
+{
+    if (op != EXOOP_TEXT && op != EXOOP_RAWTEXT)
+        return UmathTypeFloat.query(type, value, op, arg);
+    char text[80];
+    format(D(value), text, sizeof(text));
+    return PutText(arg, text);
+}
+
 intptr_t DateTimeQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
+    return CalendarQuery(type, value, op, arg, [](double v, char* text, size_t size) {
         int month, day, year, hour, minute;
-        DateOfDateTime(D(value), true, &month, &day, &year);
-        LocalTime(D(value), true, &hour, &minute, nullptr, nullptr);
-        char text[80];
-        snprintf(text, sizeof(text), "%2d/%02d/%4d %02d:%02d", month, day, year, hour, minute);
-        return PutText(arg, text);
-    }
-    default:
-        return UmathTypeFloat.query(type, value, op, arg);
-    }
+        DateOfDateTime(v, true, &month, &day, &year);
+        LocalTime(v, true, &hour, &minute, nullptr, nullptr);
+        snprintf(text, size, "%2d/%02d/%4d %02d:%02d", month, day, year, hour, minute);
+    });
 }
 
 intptr_t DateTimeModify(ExoType* type, void* value, int32_t op, void* arg)
@@ -344,18 +349,11 @@ intptr_t DateTimeModify(ExoType* type, void* value, int32_t op, void* arg)
 
 intptr_t DateQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
+    return CalendarQuery(type, value, op, arg, [](double v, char* text, size_t size) {
         int month, day, year;
-        DateGet(static_cast<int32_t>(D(value)), &month, &day, &year);
-        char text[64];
-        snprintf(text, sizeof(text), "%2d/%02d/%04d", month, day, year);
-        return PutText(arg, text);
-    }
-    default:
-        return UmathTypeFloat.query(type, value, op, arg);
-    }
+        DateGet(static_cast<int32_t>(v), &month, &day, &year);
+        snprintf(text, size, "%2d/%02d/%04d", month, day, year);
+    });
 }
 
 intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
@@ -412,18 +410,11 @@ intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
 
 intptr_t TimeOfDayQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
+    return CalendarQuery(type, value, op, arg, [](double v, char* text, size_t size) {
         int hour, minute;
-        TimeOfDayGet(D(value), &hour, &minute, nullptr);
-        char text[32];
-        snprintf(text, sizeof(text), "%02d:%02d", hour, minute);
-        return PutText(arg, text);
-    }
-    default:
-        return UmathTypeFloat.query(type, value, op, arg);
-    }
+        TimeOfDayGet(v, &hour, &minute, nullptr);
+        snprintf(text, size, "%02d:%02d", hour, minute);
+    });
 }
 
 intptr_t TimeOfDayModify(ExoType* type, void* value, int32_t op, void* arg)
