@@ -54,6 +54,25 @@ void ZoneParts(int* whole, double* fraction)
     *fraction = z - *whole;
 }
 
+// The stored hour and minutes of a local hour and minute: the zone's whole
+// hours come off the hour and its fraction goes to the minutes, which carry
+// into the hour (the hour may leave 0 to 23).
+void StoredClock(int hour, int minute, int* h, double* m)
+{
+    int iz;
+    double fz;
+    ZoneParts(&iz, &fz);
+    *m = fz * 60.0 + minute;
+    *h = hour - iz;
+    if (*m >= 60.0) {
+        *m -= 60.0;
+        ++*h;
+    } else if (*m < 0.0) {
+        *m += 60.0;
+        --*h;
+    }
+}
+
 // The year and day of the year of a date or date-time value.
 void SplitDate(double value, int* day, int* year)
 {
@@ -89,18 +108,9 @@ void DateGet(int32_t date, int* month, int* day, int* year)
 
 double DateTimeSet(int month, int day, int year, int hour, int minute, double seconds)
 {
-    int iz;
-    double fz;
-    ZoneParts(&iz, &fz);
-    double m = fz * 60.0 + minute;
-    int h = hour - iz;
-    if (m >= 60.0) {
-        m -= 60.0;
-        ++h;
-    } else if (m < 0.0) {
-        m += 60.0;
-        --h;
-    }
+    int h;
+    double m;
+    StoredClock(hour, minute, &h, &m);
     int d = MDYToDOY(month, day, year);
     if (h < 0) {
         --d;
@@ -193,18 +203,9 @@ void DateTimeGetTime(double dateTime, int* hour, int* minute, double* seconds)
 
 double TimeOfDaySet(int hour, int minute, double seconds)
 {
-    int iz;
-    double fz;
-    ZoneParts(&iz, &fz);
-    double m = fz * 60.0 + minute;
-    int h = hour - iz;
-    if (m >= 60.0) {
-        m -= 60.0;
-        ++h;
-    } else if (m < 0.0) {
-        m += 60.0;
-        --h;
-    }
+    int h;
+    double m;
+    StoredClock(hour, minute, &h, &m);
     return ((h * 60.0 + m) * 60.0 + seconds) / 3600.0;
 }
 
