@@ -300,6 +300,17 @@ intptr_t PutText(void* arg, const char* text)
     return UmathPutText(static_cast<ExoTextBuf*>(arg), text);
 }
 
+// A calendar value set from a text: it clears, then takes read(text) when
+// there is a text.
+template <class Read>
+intptr_t SetFromText(void* value, void* arg, Read read)
+{
+    D(value) = 0.0;
+    if (const char* p = static_cast<const char*>(arg))
+        D(value) = read(p);
+    return 1;
+}
+
 // The query of a calendar type: its text (both forms) as format(value, text,
 // size) writes it; everything else as a float's.
 template <class Format>
@@ -326,18 +337,14 @@ intptr_t DateTimeModify(ExoType* type, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
-        D(value) = 0.0;
-        const char* p = static_cast<const char*>(arg);
-        if (!p)
-            return 1;
-        int month, day, year, hour, minute;
-        double seconds;
-        p = PullDate(p, &month, &day, &year);
-        PullClock(p, &hour, &minute, &seconds);
-        D(value) = DateTimeSet(month, day, year, hour, minute, seconds);
-        return 1;
-    }
+    case EXOOP_RAWTEXT:
+        return SetFromText(value, arg, [](const char* p) {
+            int month, day, year, hour, minute;
+            double seconds;
+            p = PullDate(p, &month, &day, &year);
+            PullClock(p, &hour, &minute, &seconds);
+            return DateTimeSet(month, day, year, hour, minute, seconds);
+        });
     case EXOOP_STEP: {
         const ExoStep* step = static_cast<const ExoStep*>(arg);
         D(value) += step->count / ((step->flags & EXOSTEP_FINE) ? 1440.0 : 144.0);
@@ -361,22 +368,17 @@ intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
-        D(value) = 0.0;
-        const char* p = static_cast<const char*>(arg);
-        if (!p)
-            return 1;
-        if (op == EXOOP_RAWTEXT && !strchr(p, '/')) {
-            double v = 0.0;
-            PullDouble(p, &v);
-            D(value) = v;
-            return 1;
-        }
-        int month, day, year;
-        PullDate(p, &month, &day, &year);
-        D(value) = DateSet(month, day, year);
-        return 1;
-    }
+    case EXOOP_RAWTEXT:
+        return SetFromText(value, arg, [&](const char* p) -> double {
+            if (op == EXOOP_RAWTEXT && !strchr(p, '/')) {
+                double v = 0.0;
+                PullDouble(p, &v);
+                return v;
+            }
+            int month, day, year;
+            PullDate(p, &month, &day, &year);
+            return DateSet(month, day, year);
+        });
     case EXOOP_STEP: {
         const ExoStep* step = static_cast<const ExoStep*>(arg);
         int month, day, year;
@@ -421,17 +423,13 @@ intptr_t TimeOfDayQuery(ExoType* type, void* value, int32_t op, void* arg)
 intptr_t TimeOfDayModify(ExoType* type, void* value, int32_t op, void* arg)
 {
     switch (op) {
-    case EXOOP_TEXT: {
-        D(value) = 0.0;
-        const char* p = static_cast<const char*>(arg);
-        if (!p)
-            return 1;
-        int hour, minute;
-        double seconds;
-        PullClock(p, &hour, &minute, &seconds);
-        D(value) = TimeOfDaySet(hour, minute, seconds);
-        return 1;
-    }
+    case EXOOP_TEXT:
+        return SetFromText(value, arg, [](const char* p) {
+            int hour, minute;
+            double seconds;
+            PullClock(p, &hour, &minute, &seconds);
+            return TimeOfDaySet(hour, minute, seconds);
+        });
     case EXOOP_RAWTEXT: {
         double v = 0.0;
         if (arg)
