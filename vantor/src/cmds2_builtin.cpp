@@ -107,9 +107,11 @@ int32_t UndoSteps(int32_t count)
 // One post-mode undo round; answers the steps it counts.
 int32_t PostModeUndo()
 {
+    // The counters move before the steps are undone: undoing a state step of
+    // post mode gives back the counters it saved.
     if (g_refire.restarts > 0 && UndoNumUndo() >= 2) {
-        UndoSteps(2);
         g_refire.restarts--;
+        UndoSteps(2);
         if (g_refire.restarts > 0) {
             g_refire.branchTaken = 1;
             UndoEntry* branch = CkptGuard<UndoEntry*>(nullptr, [] { return UndoBranchCreate(); });
@@ -120,10 +122,10 @@ int32_t PostModeUndo()
         g_refire.branchTaken = 0;
         return 2;
     }
-    if (g_refire.position > 0) {
+    if (g_refire.position > 0 && static_cast<size_t>(g_refire.position) <= g_refire.steps.size()) {
         const int32_t c = g_refire.steps[static_cast<size_t>(g_refire.position - 1)];
-        UndoSteps(c + 1);
         g_refire.position--;
+        UndoSteps(c + 1);
         return 1;
     }
     UndoSteps(1);
@@ -178,8 +180,9 @@ int32_t RedoSteps(int32_t count)
 void RedoCounted(int32_t* steps)
 {
     const int32_t c = g_refire.steps[static_cast<size_t>(g_refire.position)];
-    *steps -= RedoSteps(c + 1);
     g_refire.position++;
+    const int32_t done = RedoSteps(c + 1);
+    *steps -= done > 0 ? done : 1;
 }
 
 void RedoExecute(void* command, int32_t)
@@ -208,7 +211,10 @@ void RedoExecute(void* command, int32_t)
                 break;
             auto* next = static_cast<CmdUndoRecord*>(UndoBlockGetData(UNDO_PENDING));
             const bool restart = next && next->magic == CMD_UNDO_MAGIC && (next->flags & kPostModeMark);
-            steps -= RedoSteps(restart ? 2 : 1);
+            const int32_t done = RedoSteps(restart ? 2 : 1);
+            if (done == 0)
+                break;
+            steps -= done;
             if ((g_refire.post & 0x10) && static_cast<size_t>(g_refire.position) < g_refire.steps.size()
                 && steps > 0)
                 RedoCounted(&steps);

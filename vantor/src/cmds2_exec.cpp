@@ -831,6 +831,27 @@ ZTresult End(CmdExecEntry* e, bool)
 
 } // namespace
 
+ZTresult CmdPushCommandEntry(void* command)
+{
+    CmdWrapper* w = CmdWrapperOf(command);
+    if (!w)
+        return ZTe_INVALIDARG;
+    if (g_cmds.execTop + 1 >= CMD_EXEC_STACK_MAX)
+        return ZTe_OUTOFBOUNDS;
+    return CkptBoundary([&] {
+        auto* e = static_cast<CmdExecEntry*>(StdAlloc(sizeof(CmdExecEntry)));
+        e->command = XObjectAddRef(command);
+        e->wrapper = w;
+        e->cmdFlags = CommandFlags(command);
+        e->execFlags = CMDEXEC_ROOT;
+        CmdPush(e);
+        if (!(e->cmdFlags & ZTfCMD_QUIET))
+            g_cmds.nonQuiet++;
+        w->execState = (e->cmdFlags & ZTfCMD_QUIET) ? 0 : 1;
+        return ZTe_OK;
+    });
+}
+
 void CmdExecTeardown()
 {
     while (g_cmds.execTop >= 0) {

@@ -317,7 +317,11 @@ uint32_t CmdEntryClass(const CmdExecEntry* entry);
 CmdUndoRecord* CmdUndoRecordNew(const char* name, uint32_t flags);
 void CmdUndoRecordFree(void* data, int32_t code);
 // The command system's record of the undo step on top (to undo), or null.
-CmdUndoRecord* CmdUndoTop();
+// Exported for the tests.
+VANTOR_API CmdUndoRecord* CmdUndoTop();
+// Pushes an entry for a spawned command as admission would, without running
+// it (what a failure past the stack leaves behind). Exported for the tests.
+VANTOR_API ZTresult CmdPushCommandEntry(void* command);
 // Begins an undo block with the record; on failure the record is freed
 // and false answered (the code stays latched).
 bool CmdUndoBlockBegin(CmdUndoRecord* record);

@@ -211,9 +211,12 @@ struct PostSnapshot
     std::vector<int32_t> steps;
 };
 
+int32_t s_snapshots = 0; // state steps alive in the undo history
+
 PostSnapshot* TakeSnapshot(int32_t post)
 {
     auto* s = new PostSnapshot();
+    ++s_snapshots;
     s->post = post;
     s->command = g_refire.postCommand ? XObjectAddRef(g_refire.postCommand) : nullptr;
     s->endFn = g_refire.endFn;
@@ -246,6 +249,7 @@ void FreeSnapshot(void* data, int32_t)
     if (s->command)
         XObjectRelease(s->command);
     delete s;
+    --s_snapshots;
 }
 
 // Hands a state step to the undo system: 1 the begin step (0x11), 2 the
@@ -372,6 +376,9 @@ void CmdPostFire(bool counted)
 
 void CmdRefireTeardown()
 {
+    // The state steps hold commands: the history goes before the objects.
+    if (s_snapshots > 0)
+        UndoSysClear();
     RefireClear();
     ResetPostItems();
     g_refire.post = 0;
