@@ -237,6 +237,113 @@ char* CmdSysArgsAsString(void* command, char* buffer, int32_t length, int32_t wi
     return buffer;
 }
 
+// --- The usage line -----------------------------------------------------------------------------
+
+namespace {
+
+bool IsChoiceName(const char* name)
+{
+    return name && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+}
+
+// The choice names of a table as "{a|b|c}"; false when it has none.
+bool PutChoices(Writer& w, const TextHint* hints)
+{
+    bool any = false;
+    for (const TextHint* h = hints; h && h->name; ++h) {
+        if (!IsChoiceName(h->name))
+            continue;
+        w.Put(any ? "|" : "{");
+        w.Put(h->name);
+        any = true;
+    }
+    if (any)
+        w.Put("}");
+    return any;
+}
+
+void PutToggle(Writer& w, void* command, int32_t kind, const TextHint* hints)
+{
+    void* off = nullptr;
+    CommandToggleArg(command, &off, nullptr, nullptr);
+    if (!off)
+        return;
+    char text[600] = "";
+    if (kind == EXOKIND_INTEGER) {
+        int32_t value = 0;
+        ValueTable(off)->GetInt(off, &value);
+        ZTresult status = ZTe_HINT_NOTCHOICELIST;
+        char encoded[TEXTHINT_BUFSIZE] = "";
+        if (hints)
+            TextHintEncode2(value, hints, encoded, &status);
+        if (status == ZTe_OK)
+            snprintf(text, sizeof text, "!{%s}", encoded);
+        else
+            snprintf(text, sizeof text, "!{%d}", static_cast<int>(value));
+    } else {
+        char raw[512] = "";
+        ValueTable(off)->GetString(off, raw, sizeof raw);
+        snprintf(text, sizeof text, "!{%s}", raw);
+    }
+    w.Put(text);
+    CmdRelease(off);
+}
+
+} // namespace
+
+const char* CmdSysUsage(void* command)
+{
+    static char s_usage[4096];
+    s_usage[0] = 0;
+    if (!command)
+        return s_usage;
+    Writer w{s_usage, sizeof s_usage, 0, false};
+    w.Put(CommandName(command));
+    void* attributes = CmdQueryIfc(command, g_cmdGuids.attributes);
+    if (!attributes)
+        return s_usage;
+    const auto* at = AttrTable(attributes);
+    void* copy = AliasCopy(command);
+    const int32_t toggle = CommandToggleArg(command, nullptr, nullptr, nullptr);
+    const int32_t count = at->Count(attributes);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t flags = CommandArgFlags(command, i);
+        const bool optional =
+            (flags & ZTfCMDARG_OPTIONAL) || (copy && (CommandArgFlags(copy, i) & ZTfCMDARG_VALUESET));
+        w.Put(" ");
+        if (flags & ZTfCMDARG_READONLY)
+            w.Put("#");
+        else if (flags & ZTfCMDARG_QUERY)
+            w.Put("?");
+        if (optional)
+            w.Put("<");
+        const char* name = nullptr;
+        if (ZT_FAILED(at->Name(attributes, static_cast<uint32_t>(i), &name)) || !name)
+            name = "(unknown)";
+        w.Put(name);
+        w.Put(":");
+        int32_t kind = 0;
+        const char* typeName = nullptr;
+        const bool typed =
+            !ZT_FAILED(at->TypeName(attributes, static_cast<uint32_t>(i), &typeName)) && typeName;
+        at->Type(attributes, static_cast<uint32_t>(i), &kind);
+        const auto* hints = static_cast<const TextHint*>(at->Hints(attributes, static_cast<uint32_t>(i)));
+        if (flags & ZTfCMDARG_VARIABLE)
+            w.Put("*");
+        else if (kind == EXOKIND_INTEGER && (flags & ZTfCMDARG_DYNAMICHINTS))
+            w.Put("{...}");
+        else if (!(kind == EXOKIND_INTEGER && PutChoices(w, hints)))
+            w.Put(typed ? typeName : kind == EXOKIND_INTEGER ? "integer" : "(unknown)");
+        if (i == toggle)
+            PutToggle(w, command, kind, hints);
+        if (optional)
+            w.Put(">");
+    }
+    CmdRelease(copy);
+    CmdRelease(attributes);
+    return s_usage;
+}
+
 // --- The standard form -------------------------------------------------------------------------
 
 namespace {
@@ -383,44 +490,114 @@ void PositionalPass(void* command, void* attributes, va_list list, int pass)
     va_end(items);
 }
 
-// The named pass: pairs until a null name.
-ZTresult NamedPass(void* command, void* attributes, va_list list, int pass)
+// Named values from a list of pairs ended by a null name.
+struct ListPairs
 {
     va_list items;
-    va_copy(items, list);
-    ZTresult result = ZTe_OK;
+    explicit ListPairs(va_list list) { va_copy(items, list); }
+    ~ListPairs() { va_end(items); }
+    ListPairs(const ListPairs&) = delete;
+    ListPairs& operator=(const ListPairs&) = delete;
+
+    // false at the end; *name null when it cannot be read.
+    bool Next(const char** name)
+    {
+        *name = va_arg(items, const char*);
+        return *name != nullptr;
+    }
+    void Take(void* command, void* attributes, int32_t index, bool apply)
+    {
+        TakeItem(command, attributes, index, &items, apply);
+    }
+};
+
+// Named values from a source object's attributes interface.
+struct SourcePairs
+{
+    void* source;
+    int32_t next = 0;
+    int32_t current = -1;
+
+    bool Next(const char** name)
+    {
+        const auto* st = AttrTable(source);
+        if (next >= st->Count(source))
+            return false;
+        current = next++;
+        *name = nullptr;
+        if (ZT_FAILED(st->Name(source, static_cast<uint32_t>(current), name)))
+            *name = nullptr;
+        return true;
+    }
+    void Take(void* command, void* attributes, int32_t index, bool apply)
+    {
+        if (!apply)
+            return;
+        const auto* st = AttrTable(source);
+        const auto* at = AttrTable(attributes);
+        const uint32_t from = static_cast<uint32_t>(current);
+        const uint32_t to = static_cast<uint32_t>(index);
+        int32_t kind = 0;
+        at->Type(attributes, to, &kind);
+        bool done = false;
+        if (kind == EXOKIND_INTEGER) {
+            int32_t v = 0;
+            done = !ZT_FAILED(st->GetInt(source, from, &v)) && !ZT_FAILED(at->SetInt(attributes, to, v));
+        } else if (kind == EXOKIND_FLOAT) {
+            double v = 0.0;
+            done = !ZT_FAILED(st->GetFlt(source, from, &v)) && !ZT_FAILED(at->SetFlt(attributes, to, v));
+        } else if (kind == EXOKIND_OTHER) {
+            void* value = nullptr;
+            void* target = nullptr;
+            if (!ZT_FAILED(st->Value(source, from, &value, 0)) && value
+                && !ZT_FAILED(at->Value(attributes, to, &target, 1)) && target)
+                done = !ZT_FAILED(ValueTable(target)->Copy(target, value));
+            CmdRelease(value);
+            CmdRelease(target);
+        }
+        if (!done) {
+            char text[2048] = "";
+            if (!ZT_FAILED(st->GetString(source, from, text, sizeof text)))
+                at->SetString(attributes, to, text);
+        }
+        (void)command;
+    }
+};
+
+// The named pass over pairs.
+template <class Pairs>
+ZTresult NamedPass(void* command, void* attributes, Pairs& pairs, int pass)
+{
     bool variableSeen = false;
-    for (;;) {
-        const char* name = va_arg(items, const char*);
-        if (!name)
-            break;
+    const char* name = nullptr;
+    while (pairs.Next(&name)) {
         ZTresult code = ZTe_OK;
-        const int32_t index = CmdArgByName(attributes, name, &code);
-        if (ZT_FAILED(code) || index < 0) {
+        const int32_t index = name ? CmdArgByName(attributes, name, &code) : -1;
+        if (!name || ZT_FAILED(code) || index < 0) {
             if (pass == 0) {
-                const MsgArg args[] = {MsgArgText(CommandName(command)), MsgArgText(name)};
+                const MsgArg args[] = {MsgArgText(CommandName(command)), MsgArgText(name ? name : "")};
                 CmdReport(command, ZTe_FAILED,
-                          ZT_FAILED(code) ? "ArgParsingErrorNoName" : "ArgParsingErrorUnknownName", args, 2);
+                          name && !ZT_FAILED(code) ? "ArgParsingErrorUnknownName" : "ArgParsingErrorNoName",
+                          args, 2);
             }
-            break; // the pass ends as a success
+            return ZTe_OK; // the pass ends as a success
         }
         const uint32_t flags = CommandArgFlags(command, index);
         if (pass == 1 && (flags & ZTfCMDARG_VARIABLE))
-            break;
-        if (pass == 0 && (flags & ZTfCMDARG_REQFORVARIABLE) && variableSeen) {
-            result = ZTe_CMD_VARIABLE_DATATYPES_PENDING;
-            break;
-        }
+            return ZTe_OK;
+        if (pass == 0 && (flags & ZTfCMDARG_REQFORVARIABLE) && variableSeen)
+            return ZTe_CMD_VARIABLE_DATATYPES_PENDING;
         if (flags & ZTfCMDARG_VARIABLE)
             variableSeen = true;
         const bool required = (flags & ZTfCMDARG_REQFORVARIABLE) != 0;
-        TakeItem(command, attributes, index, &items, pass == 1 ? required : !required);
+        pairs.Take(command, attributes, index, pass == 1 ? required : !required);
     }
-    va_end(items);
-    return result;
+    return ZTe_OK;
 }
 
-ZTresult ParseList(void* command, int32_t flags, va_list list, bool named)
+// The six steps round the two passes; pass(p) runs pass p.
+template <class Pass>
+ZTresult ParseTwoPasses(void* command, int32_t flags, Pass&& pass)
 {
     if (!command)
         return ZTe_INVALIDARG;
@@ -429,14 +606,11 @@ ZTresult ParseList(void* command, int32_t flags, va_list list, bool named)
     if (!attributes)
         return ZTe_NOINTERFACE;
     const char* alias = CmdAliasArgs(command);
-    ZTresult code = CkptBoundary([&]() -> ZTresult {
+    const ZTresult code = CkptBoundary([&]() -> ZTresult {
         ZTresult c = CmdTable(command)->ArgResetAll(command);
         if (ZT_FAILED(c))
             return c;
-        if (named)
-            c = NamedPass(command, attributes, list, 1);
-        else
-            PositionalPass(command, attributes, list, 1);
+        c = pass(attributes, 1);
         if (!ZT_FAILED(c) && alias)
             c = CmdParsePass(command, attributes, flags, alias, 1, true);
         if (ZT_FAILED(c))
@@ -444,16 +618,25 @@ ZTresult ParseList(void* command, int32_t flags, va_list list, bool named)
         const ZTresult check = CmdArgCheck(command, attributes, flags);
         if (ZT_FAILED(check) && check != ZTe_NOTIMPL)
             return check;
-        if (named)
-            c = NamedPass(command, attributes, list, 0);
-        else
-            PositionalPass(command, attributes, list, 0);
+        c = pass(attributes, 0);
         if (!ZT_FAILED(c) && alias)
             c = CmdParsePass(command, attributes, flags, alias, 0, true);
         return c;
     });
     CmdRelease(attributes);
     return code;
+}
+
+ZTresult ParseList(void* command, int32_t flags, va_list list, bool named)
+{
+    return ParseTwoPasses(command, flags, [&](void* attributes, int pass) -> ZTresult {
+        if (!named) {
+            PositionalPass(command, attributes, list, pass);
+            return ZTe_OK;
+        }
+        ListPairs pairs(list);
+        return NamedPass(command, attributes, pairs, pass);
+    });
 }
 
 } // namespace
@@ -483,5 +666,18 @@ ZTresult CmdSysParseNamedArgList(void* command, int32_t flags, ...)
     va_start(list, flags);
     const ZTresult code = ParseList(command, flags, list, true);
     va_end(list);
+    return code;
+}
+
+ZTresult CmdSysParseAttributeArgs(void* command, int32_t flags, void* source)
+{
+    void* from = source ? CmdQueryIfc(source, g_cmdGuids.attributes) : nullptr;
+    if (!from)
+        return ZTe_NOINTERFACE;
+    const ZTresult code = ParseTwoPasses(command, flags, [&](void* attributes, int pass) -> ZTresult {
+        SourcePairs pairs{from};
+        return NamedPass(command, attributes, pairs, pass);
+    });
+    CmdRelease(from);
     return code;
 }

@@ -117,6 +117,38 @@ TEST_F(RefireFixture, BlocksMatchByNameIgnoringCase)
     EXPECT_EQ(CmdSysRefireEnd(), ZTe_OK);
 }
 
+TEST_F(RefireFixture, RefusalsAreFailures)
+{
+    Start();
+    DebugLines lines;
+    DebugCapture capture;
+    // A block that the refire test refuses answers a failure and leaves the
+    // enclosing block open for its own end.
+    ASSERT_EQ(CmdSysRefireBegin(), ZTe_OK);
+    ASSERT_EQ(CmdSysBlockBegin("View", ZTfBLOCK_UI), ZTe_OK); // no model class: nothing captured
+    EXPECT_EQ(CmdSysBlockBegin("Edit", 0), ZTe_FAILED);
+    EXPECT_NE(capture.str().find("CmdSys_RefireTest():  Sub-commands cannot create refiring blocks\n"),
+              std::string::npos);
+    EXPECT_EQ(CmdSysCurrentExecDepth(), 0);
+    EXPECT_EQ(CmdSysBlockEnd(), ZTe_OK);
+    EXPECT_EQ(CmdSysRefireEnd(), ZTe_OK);
+
+    // While a post block is refired in post mode only post commands run in
+    // it; the refused one carries a failure.
+    ASSERT_EQ(CmdSysPostModeBegin("t.post", 0, nullptr, nullptr, nullptr), ZTe_OK);
+    ASSERT_EQ(CmdSysRefireBegin(), ZTe_OK);
+    ASSERT_EQ(CmdSysBlockBegin("Drag", ZTfBLOCK_POSTCMD), ZTe_OK);
+    EXPECT_EQ(CmdSysRefireState(), CMDREFIRE_BLOCK);
+    exectest::g_runs = 0;
+    EXPECT_EQ(Run("t.undoable"), ZTe_FAILED);
+    EXPECT_EQ(exectest::g_runs, 0);
+    EXPECT_NE(capture.str().find("Command Execute:  Cannot execute non-postcmd commands during refiring.\n"),
+              std::string::npos);
+    EXPECT_EQ(Run("t.edit 3"), ZTe_OK);
+    EXPECT_EQ(CmdSysBlockEnd(), ZTe_OK);
+    EXPECT_EQ(CmdSysRefireEnd(), ZTe_OK);
+}
+
 TEST_F(RefireFixture, PostModeRoundsAndUndoAcrossItsEnd)
 {
     Start();

@@ -78,6 +78,19 @@ TEST_F(Text, StandardForms)
     }
 }
 
+TEST_F(Text, UsageLines)
+{
+    Start();
+    Held echo(CmdSysSpawn(0, "test.echo"));
+    EXPECT_STREQ(CmdSysUsage(echo),
+                 "test.echo text:string ?<volume:{quiet|loud|whisper}> ?<count:integer> "
+                 "?<scale:float> ?<number:integer> ?<on:boolean> ?<length:distance>");
+    Held toggle(CmdSysSpawn(0, "t.toggle"));
+    EXPECT_STREQ(CmdSysUsage(toggle), "t.toggle ?on:integer!{0}");
+    Held var(CmdSysSpawn(0, "test.var"));
+    EXPECT_STREQ(CmdSysUsage(var), "test.var kind:string ?value:* <extra:integer>");
+}
+
 TEST_F(Text, ValueLists)
 {
     Start();
@@ -89,6 +102,11 @@ TEST_F(Text, ValueLists)
     Held echo(Spawn("test.echo"));
     EXPECT_EQ(CmdSysParseNamedArgList(echo, 0, "count", 3, "TEXT", "x", nullptr), ZTe_OK);
     EXPECT_EQ(Written(echo), "x count:3");
+    // From another object's attributes, by name.
+    Held copy(CmdSysSpawn(0, "t.list"));
+    EXPECT_EQ(CmdSysParseAttributeArgs(copy, 0, list), ZTe_OK);
+    EXPECT_EQ(Written(copy), "\"a b\" 3 1.5");
+    EXPECT_EQ(CmdSysParseAttributeArgs(copy, 0, nullptr), ZTe_NOINTERFACE);
     // An unknown second name: the message, the first value kept.
     CompStandardReset();
     EXPECT_EQ(CmdSysParseNamedArgList(echo, 0, "count", 6, "nope", 1, nullptr), ZTe_OK);

@@ -191,6 +191,13 @@ VANTOR_API ZTresult CmdSysExecuteImplicitScript(const char* text, int32_t flags)
 VANTOR_API char* CmdSysArgsAsString(void* command, char* buffer, int32_t length, int32_t withName);
 // The standard form of a command string into output (4096 bytes).
 VANTOR_API char* CmdSysStandardizeArgs(const char* text, char* output);
+// The usage line: the name and each argument as "?<name:type>" ("#"
+// read-only, "?" queryable, "<...>" optional, "*" variable type, "{a|b}"
+// choices, "!{off}" the toggle's off value). Valid until the next call.
+VANTOR_API const char* CmdSysUsage(void* command);
+// Sets the arguments from the named values of a source object's
+// attributes interface, in the two passes of a named list.
+VANTOR_API ZTresult CmdSysParseAttributeArgs(void* command, int32_t flags, void* source);
 VANTOR_API ZTresult CmdSysParseArgList(void* command, int32_t flags, ...);
 VANTOR_API ZTresult CmdSysParseNamedArgList(void* command, int32_t flags, ...);
 VANTOR_API ZTresult CmdSysParseArgListV(void* command, int32_t flags, va_list list);
