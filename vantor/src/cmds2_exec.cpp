@@ -375,6 +375,63 @@ bool PostRuleRefused(const CmdExecEntry* e)
 
 ZTresult Run(CmdExecEntry* e);
 
+// Steps 10 to 15 of starting a command, with its entry pushed: 1 when it
+// runs, 0 when it ended (popped and released, *code its result).
+int AdmitPushed(CmdExecEntry* e, ZTresult enabled, bool hadEntries, bool sandboxed, ZTresult* code)
+{
+    CmdWrapper* w = e->wrapper;
+    void* command = e->command;
+    const int32_t flags = e->execFlags;
+    // 10. The refire test.
+    if (!sandboxed && !CmdRefireTest(e)) {
+        PopEntry(e);
+        CmdEntryRelease(e);
+        *code = MsgObjIDCode(w->message);
+        return 0;
+    }
+    // 11. Started.
+    SendPhase(e, CMDEV_STARTED);
+    // 12. Arguments the variable datatypes need.
+    e->attributes = CmdQueryIfc(command, g_cmdGuids.attributes);
+    const int32_t count = e->attributes ? AttrTable(e->attributes)->Count(e->attributes) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t f = CommandArgFlags(command, i);
+        if (!(f & ZTfCMDARG_VARIABLE) && (f & ZTfCMDARG_REQFORVARIABLE)
+            && !(f & (ZTfCMDARG_OPTIONAL | ZTfCMDARG_VALUESET))) {
+            CmdMissingArgument(command, e->attributes, i, flags);
+            *code = FailPushed(e);
+            return 0;
+        }
+    }
+    // 13. A disabled command.
+    if (Failed(enabled)) {
+        if (MsgObjIDCode(w->message) != enabled)
+            MsgObjIDSetCode(w->message, enabled);
+        if (!(w->reported & 4u) && ReportAllowed(flags)) {
+            Show(command, w);
+            MarkCaller(4u);
+        }
+        *code = FailPushed(e);
+        return 0;
+    }
+    // 14. A sub-command's class.
+    if (hadEntries) {
+        uint32_t below = e->cmdFlags;
+        for (int32_t i = g_cmds.execTop - 1; i >= 0; --i)
+            if (g_cmds.exec[i]->kind == 0) {
+                below = CmdEntryClass(g_cmds.exec[i]);
+                break;
+            }
+        w->postExecFlags &= below;
+    }
+    // 15. The argument dialog.
+    if (!DecideDialog(e)) {
+        *code = FailPushed(e);
+        return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 ZTresult CmdExecute(void* command, int32_t flags)
@@ -477,49 +534,16 @@ ZTresult CmdExecute(void* command, int32_t flags)
     // its first event on.
     if (hadEntries && w->execState != 0)
         w->execState = 2;
-    // 10. The refire test.
-    if (!sandboxed && !CmdRefireTest(e)) {
-        PopEntry(e);
-        CmdEntryRelease(e);
-        return MsgObjIDCode(w->message);
-    }
-    // 11. Started.
-    SendPhase(e, CMDEV_STARTED);
-    // 12. Arguments the variable datatypes need.
-    e->attributes = CmdQueryIfc(command, g_cmdGuids.attributes);
-    const int32_t count = e->attributes ? AttrTable(e->attributes)->Count(e->attributes) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t f = CommandArgFlags(command, i);
-        if (!(f & ZTfCMDARG_VARIABLE) && (f & ZTfCMDARG_REQFORVARIABLE)
-            && !(f & (ZTfCMDARG_OPTIONAL | ZTfCMDARG_VALUESET))) {
-            CmdMissingArgument(command, e->attributes, i, flags);
-            return FailPushed(e);
-        }
-    }
-    // 13. A disabled command.
-    if (Failed(enabled)) {
-        if (MsgObjIDCode(w->message) != enabled)
-            MsgObjIDSetCode(w->message, enabled);
-        if (!(w->reported & 4u) && ReportAllowed(flags)) {
-            Show(command, w);
-            MarkCaller(4u);
-        }
+    ZTresult ended = ZTe_OK;
+    const int admitted =
+        CkptGuard(-1, [&] { return AdmitPushed(e, enabled, hadEntries, sandboxed, &ended); });
+    if (admitted == -1) {
+        // A failure raised on the way: the entry is dropped.
+        if (!Failed(MsgObjIDCode(w->message)))
+            MsgObjIDSetCode(w->message, CkptLatchCode());
         return FailPushed(e);
     }
-    // 14. A sub-command's class.
-    if (hadEntries) {
-        uint32_t below = e->cmdFlags;
-        for (int32_t i = g_cmds.execTop - 1; i >= 0; --i)
-            if (g_cmds.exec[i]->kind == 0) {
-                below = CmdEntryClass(g_cmds.exec[i]);
-                break;
-            }
-        w->postExecFlags &= below;
-    }
-    // 15. The argument dialog.
-    if (!DecideDialog(e))
-        return FailPushed(e);
-    return Run(e);
+    return admitted ? Run(e) : ended;
 }
 
 // --- Running ------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 
 #include <vantor/awin.h>
 
+#include <sollum/ckpt.h>
+
 namespace {
 
 using exectest::DebugLines;
@@ -322,6 +324,28 @@ TEST_F(Exec, UnknownCommandsAreReportedWithSpawnReports)
     EXPECT_EQ(CmdSysExecuteArgList(0, "t.undoable", 0, 7, 0), ZTe_OK);
     EXPECT_EQ(g_value, 7);
     EXPECT_EQ(Run("test.echo hi volume:?", 0), ZTe_CMD_REQUIRES_USER_INTERACTION);
+}
+
+} // namespace
+
+namespace {
+
+void RaiseOnStart(void*, void*, uint32_t code, void*)
+{
+    if (code == 0x30001)
+        CkptRecover(ZTe_OUTOFMEMORY);
+}
+
+TEST_F(Exec, AFailureRaisedWhileStartingDropsTheEntry)
+{
+    Start();
+    GlobalPortAttach("cmdsysglobal", &g_value, RaiseOnStart);
+    const ZTresult code = Run("t.undoable 3", 0);
+    GlobalPortDetach("cmdsysglobal", &g_value);
+    EXPECT_TRUE(ZT_FAILED(code));
+    EXPECT_EQ(CmdSysCurrentExecDepth(), -1);
+    EXPECT_EQ(Run("t.undoable 4", 0), ZTe_OK);
+    EXPECT_EQ(g_value, 4);
 }
 
 } // namespace
