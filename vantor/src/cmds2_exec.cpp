@@ -177,34 +177,35 @@ bool CmdUndoBlockBegin(CmdUndoRecord* record)
 
 namespace {
 
-// The report rule.
-bool ReportAllowed(int32_t flags)
+// A rule of the flags: allowed by one of `own` in the flags; otherwise the
+// stack is walked from the top, the first entry with `deep` allows, one
+// with `stop` (checked after `deep`) or the bottom forbids.
+bool StackRule(int32_t flags, int32_t own, int32_t deep, int32_t stop)
 {
-    if (flags & (ZTfCMDEXEC_REPORT | ZTfCMDEXEC_REPORT_DEEP))
+    if (flags & own)
         return true;
     for (int32_t i = g_cmds.execTop; i >= 0; --i) {
         const int32_t f = g_cmds.exec[i]->execFlags;
-        if (f & ZTfCMDEXEC_REPORT_DEEP)
+        if (f & deep)
             return true;
-        if (f & ZTfCMDEXEC_SILENT_DEEP)
+        if (f & stop)
             return false;
     }
     return false;
 }
 
+// The report rule.
+bool ReportAllowed(int32_t flags)
+{
+    return StackRule(flags, ZTfCMDEXEC_REPORT | ZTfCMDEXEC_REPORT_DEEP, ZTfCMDEXEC_REPORT_DEEP,
+                     ZTfCMDEXEC_SILENT_DEEP);
+}
+
 // The dialog rule.
 bool DialogsAllowed(int32_t flags)
 {
-    if (flags & (ZTfCMDEXEC_DIALOGS | ZTfCMDEXEC_DIALOGS_DEEP))
-        return true;
-    for (int32_t i = g_cmds.execTop; i >= 0; --i) {
-        const int32_t f = g_cmds.exec[i]->execFlags;
-        if (f & ZTfCMDEXEC_DIALOGS_DEEP)
-            return true;
-        if (f & ZTfCMDEXEC_NODIALOGS_DEEP)
-            return false;
-    }
-    return false;
+    return StackRule(flags, ZTfCMDEXEC_DIALOGS | ZTfCMDEXEC_DIALOGS_DEEP, ZTfCMDEXEC_DIALOGS_DEEP,
+                     ZTfCMDEXEC_NODIALOGS_DEEP);
 }
 
 void SetMessage(CmdWrapper* w, ZTresult code, const char* key, const char* argument)
