@@ -2,6 +2,10 @@
 // and arguments set from positional and named value lists.
 #include "cmds2_exec_test_util.h"
 
+#include <stdio.h>
+
+#include <sollum/exotype.h>
+
 namespace {
 
 using Text = exectest::Fixture;
@@ -54,6 +58,54 @@ TEST_F(Text, ArgumentsAsText)
     EXPECT_STREQ(CmdSysArgsAsString(echo, fits, sizeof fits, 0), "hi scale:2.0");
     Held script(CmdSysSpawnImplicitScript("@\"my file\" a b"));
     EXPECT_EQ(Written(script, 0), "@{my file} a b");
+}
+
+// A value type whose raw text is whatever was last set (an empty text too).
+char g_blankText[32] = "";
+
+intptr_t BlankQuery(ExoType*, void* value, int32_t op, void* arg)
+{
+    if (op == EXOOP_TEXT || op == EXOOP_RAWTEXT) {
+        auto* buf = static_cast<ExoTextBuf*>(arg);
+        snprintf(buf->buffer, static_cast<size_t>(buf->length), "%s", g_blankText);
+        return reinterpret_cast<intptr_t>(buf->buffer);
+    }
+    if (op == EXOOP_KIND)
+        return EXOKIND_OTHER;
+    if (op == EXOOP_RAW)
+        return reinterpret_cast<intptr_t>(value);
+    return 0;
+}
+
+intptr_t BlankModify(ExoType*, void*, int32_t op, void* arg)
+{
+    if (op == EXOOP_TEXT || op == EXOOP_RAWTEXT) {
+        snprintf(g_blankText, sizeof g_blankText, "%s", static_cast<const char*>(arg));
+        return 1;
+    }
+    if (op == EXOOP_COMPARE)
+        return 0;
+    return op == EXOOP_COPY || op == EXOOP_RAW || op == EXOOP_CLEAR || op == EXOOP_SHUTDOWN ? 1 : -1;
+}
+
+ExoType s_blank = {"t.blank", 0, sizeof(int32_t), nullptr, nullptr, BlankQuery, BlankModify};
+
+const CmdArgDef kBlankArgs[] = {{"b", "t.blank", ZTfCMDARG_OPTIONAL, nullptr},
+                                {nullptr, nullptr, 0, nullptr}};
+
+TEST_F(Text, OtherValuesAreBraced)
+{
+    Start();
+    ExoTypeDefine(&s_blank);
+    CmdDefine("t.blank", cmdtest::Nothing);
+    CmdDefineArgs(kBlankArgs, 0, nullptr);
+    Held blank(CmdSysSpawn(0, "t.blank"));
+    ASSERT_NE(blank.object, nullptr);
+    // Read from a line and written back: the same text.
+    for (const char* text : {"{}", "{a b}", "{x:y}", "{say \"x\"}", "plain"}) {
+        ASSERT_EQ(CmdSysParseArgString(blank, 0, text), ZTe_OK) << text;
+        EXPECT_EQ(Written(blank), text);
+    }
 }
 
 TEST_F(Text, StandardForms)
