@@ -58,6 +58,7 @@ CmdBlockRecord* CmdBlockOf(void* block)
 
 ZTresult CmdSysBlockBegin(const char* name, uint32_t flags)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!name) {
         DBprintf("BlockBegin():  NULL block names are illegal.\n");
         return ZTe_FAILED;
@@ -119,6 +120,7 @@ ZTresult CmdSysBlockBegin(const char* name, uint32_t flags)
 
 ZTresult CmdBlockEnd()
 {
+    ZT_ASSERT_MAIN_THREAD();
     CmdExecEntry* entry = CmdExecTop();
     if (!entry) {
         DBprintf("BlockEnd(): No blocks on stack; check caller.\n");
@@ -174,6 +176,7 @@ void* CmdSysBlockCurrent(void)
 
 void CmdSysTopOfCycle(CmdCycleReportFn report)
 {
+    ZT_ASSERT_MAIN_THREAD();
     CmdExecEntry* top = CmdExecTop();
     if (top && top->kind == 1 && top->block) {
         char name[512];

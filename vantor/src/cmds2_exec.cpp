@@ -437,6 +437,7 @@ int AdmitPushed(CmdExecEntry* e, ZTresult enabled, bool hadEntries, bool sandbox
 
 ZTresult CmdExecute(void* command, int32_t flags)
 {
+    ZT_ASSERT_MAIN_THREAD();
     CmdWrapper* w = CmdWrapperOf(command);
     if (!w)
         return ZTe_INVALIDARG;

@@ -144,6 +144,7 @@ void CmdRefireDeferredEnd()
 
 ZTresult CmdSysRefireBegin(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (g_cmds.nonQuiet != 0) {
         DBprintf("RefireBegin():  ERROR - Refiring can only be initiated from a root-level block\n");
         return ZTe_CMD_ILLEGAL_REFIRE_BEGIN;

@@ -150,6 +150,7 @@ void CmdSandboxTeardown()
 
 ZTresult CmdSysSandboxBegin(uint32_t flags)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return CkptBoundary([&] {
         auto* s = new CmdSandbox();
         s->flags = flags;
@@ -161,6 +162,7 @@ ZTresult CmdSysSandboxBegin(uint32_t flags)
 
 ZTresult CmdSysSandboxEnd(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Stack().empty()) {
         DBprintf("SandboxPop():  ERROR: Sandbox stack empty; failed.\n");
         return ZTe_FAILED;
