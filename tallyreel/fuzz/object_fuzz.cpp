@@ -4,8 +4,9 @@
 // material properties, 2 decal appearance records, anything else objects
 // with ReadObject (any registered class, lights among them), until the
 // bytes end or a reader throws. Every input must end in objects or an
-// archive exception, never a crash, a hang or a leak. Commands: see document_fuzz.cpp; seeds in
-// tallyreel/fuzz/seeds/object (made by tallyreel_fuzz_seeds).
+// archive exception, never a crash, a hang or a leak. Commands: see
+// document_fuzz.cpp; seeds in tallyreel/fuzz/seeds/object (made by
+// tallyreel_fuzz_seeds).
 #include <cstdint>
 
 #include <tallyreel/archive.h>

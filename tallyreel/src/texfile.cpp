@@ -3,6 +3,7 @@
 // Sections: text helpers; paths on the Linux file system; the data folder;
 // list files; the image search; the ignored-images list.
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,7 +276,10 @@ std::unordered_set<CString> s_ignoredSet;
 bool suImagePathExists(std::u16string_view path, std::string* spelled)
 {
     std::string p = suWideToAnsi(path);
-    if (p.empty() || IsDrivePath(p))
+    // No file has a name with a NUL (stat would look at a shorter path) or
+    // a path longer than the system takes (and walking such a name one
+    // component at a time would cost its length squared).
+    if (p.empty() || IsDrivePath(p) || p.size() >= PATH_MAX || p.find('\0') != std::string::npos)
         return false;
     std::replace(p.begin(), p.end(), '\\', '/');
     if (StatExists(p)) {

@@ -463,3 +463,32 @@ TEST(DecalRecords, CountsAndDamage)
     for (unsigned v : {4500u, 5000u})
         ExpectEveryCutEndsAtEndOfFile(DecalFixture(docwriter::SampleDecalRecord(), v), v, ReadDecal);
 }
+
+TEST(DecalRecords, DescriptionLanguageRecords)
+{
+    // The records that documents described in text use write what the
+    // writers do, at the document's version.
+    auto viaRecord = [](const std::string& name, std::vector<std::string> args, unsigned version) {
+        const docwriter::RecordWriter* r = docwriter::FindRecordWriter(name);
+        EXPECT_NE(r, nullptr) << name;
+        ArchiveWriter w;
+        if (r)
+            (*r)(w, args, version);
+        return w.bytes();
+    };
+    for (unsigned v : {3000u, 5000u}) {
+        ArchiveWriter material, light, decal;
+        docwriter::WriteMaterial(material, docwriter::SampleMaterial(), v);
+        docwriter::WriteLight(light, docwriter::SampleLight("moSpotLight_c"), v);
+        docwriter::WriteDecalRecord(decal, docwriter::SampleDecalRecord(), v);
+        EXPECT_EQ(viaRecord("material", {}, v), material.bytes()) << v;
+        EXPECT_EQ(viaRecord("light", {"moSpotLight_c"}, v), light.bytes()) << v;
+        EXPECT_EQ(viaRecord("decalrecord", {}, v), decal.bytes()) << v;
+    }
+    VersionedStream s(viaRecord("material-plain", {}, 5000), 5000);
+    uoMaterialProperties m;
+    m.serializeIn(s.ar);
+    EXPECT_EQ(m.name, u"Plain");
+    EXPECT_EQ(m.shininess, 0.8);
+    EXPECT_THROW(viaRecord("light", {}, 5000), std::runtime_error);
+}

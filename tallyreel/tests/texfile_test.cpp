@@ -224,6 +224,13 @@ TEST(ImageSearch, PathsOnTheFileSystem)
     EXPECT_FALSE(suImagePathExists(u"c:here.png"));
     EXPECT_FALSE(suImagePathExists(u""));
     EXPECT_FALSE(suImagePathExists(Windows(t.path("doc/near.png/x"))));
+    // A NUL ends no name early; a name longer than any path is no file
+    // (and is not walked one component at a time).
+    EXPECT_FALSE(suImagePathExists(suAnsiToWide(t.path("doc/near.png")) + u'\0' + u"x"));
+    CString deep;
+    for (int i = 0; i < 200000; i++)
+        deep += u"A\\";
+    EXPECT_FALSE(suImagePathExists(deep + u"near.png"));
     // Of two names equal but for case, the exact one; without it the smallest.
     t.make("case/Name.png");
     t.make("case/name.PNG");
