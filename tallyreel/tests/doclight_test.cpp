@@ -56,10 +56,7 @@ std::string Dump(const moLight_c& l)
 
 Bytes LightFixture(const docwriter::LightForm& form, unsigned version)
 {
-    ArchiveWriter w;
-    docwriter::WriteLight(w, form, version);
-    w.i32(kSentinel);
-    return w.bytes();
+    return WithSentinel([&](ArchiveWriter& w) { docwriter::WriteLight(w, form, version); });
 }
 
 Bytes LightFixture(const std::string& className, unsigned version)

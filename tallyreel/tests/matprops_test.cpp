@@ -127,10 +127,7 @@ MaterialForm Material(Factors factors)
 
 Bytes MaterialFixture(const MaterialForm& m, unsigned version)
 {
-    ArchiveWriter w;
-    docwriter::WriteMaterial(w, m, version);
-    w.i32(kSentinel);
-    return w.bytes();
+    return WithSentinel([&](ArchiveWriter& w) { docwriter::WriteMaterial(w, m, version); });
 }
 
 void ReadMaterial(CArchive& ar)
@@ -408,10 +405,7 @@ std::string Dump(const uoAppearanceData& d)
 
 Bytes DecalFixture(const docwriter::DecalRecordForm& r, unsigned version)
 {
-    ArchiveWriter w;
-    docwriter::WriteDecalRecord(w, r, version);
-    w.i32(kSentinel);
-    return w.bytes();
+    return WithSentinel([&](ArchiveWriter& w) { docwriter::WriteDecalRecord(w, r, version); });
 }
 
 void ReadDecal(CArchive& ar)
