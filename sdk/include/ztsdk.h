@@ -18,5 +18,12 @@
 #include <ztmesh.h>
 #include <zttrisurf.h>
 #include <ztselect.h>
+#include <ztcommand.h>
+#include <ztpreset.h>
+#include <zttableau.h>
+#include <zttexture.h>
+#include <ztview.h>
+#include <ztscript.h>
+#include <ztdialog.h>
 
 #endif /* ZTSDK_H */
