@@ -125,6 +125,23 @@ TEST_F(HdrModule, TheHostListsTheSaverAndTheLoader)
     EXPECT_STREQ(ServerGetInfoTag(loader, "server.logsubsystem"), "io-status");
 }
 
+TEST_F(HdrModule, TheModuleFileExportsOnlyItsEntry)
+{
+    std::string symbols;
+    if (FILE* p = popen("nm -D --defined-only '" GLOWFILE_MODULE "' 2>/dev/null", "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, p)) {
+            const char* name = strrchr(line, ' ');
+            const char type = strlen(line) > 17 ? line[17] : ' ';
+            if (name
+                && (type == 'T' || type == 'D' || type == 'B' || type == 'W' || type == 'V' || type == 'R'))
+                symbols += name + 1;
+        }
+        pclose(p);
+    }
+    EXPECT_EQ(symbols, "_IZtModule_Create\n");
+}
+
 TEST_F(HdrModule, ImagesSaveAndLoadAsFloatImagesWithTheirGamma)
 {
     void* image = Pattern(40, 6, 20.0f);
