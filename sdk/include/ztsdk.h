@@ -19,7 +19,6 @@
 #include <ztmesh.h>
 #include <zttrisurf.h>
 #include <ztselect.h>
-#include <ztcommand.h>
 #include <ztpreset.h>
 #include <zttableau.h>
 #include <zttexture.h>
