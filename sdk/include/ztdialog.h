@@ -34,7 +34,7 @@ typedef struct IZtStdDialogServiceTable
     ZTresult (*MessageAllocate)(void* self, void** out); /* 6: a new message object */
     /* 7: shows the message in a modal dialog (title "@table@key@" is a
      *    message reference); answers the button pressed, or
-     *    ZTe_DIALOG_HEADLESS */
+     *    ZTeMSGDIALOG_INVALID */
     ZTresult (*MessageOpen)(void* self, void* message, const char* title, void* a, void* b);
 } IZtStdDialogServiceTable;
 

@@ -107,9 +107,6 @@ typedef int32_t ZTresult;
 /* Bootstrap (0x853000xx): a start function's failure is this base plus its code */
 #define ZTe_BOOTSTRAP_BASE ZT_RESULT(0x85300000)
 
-/* Dialogs (0x850000xx) */
-#define ZTe_DIALOG_HEADLESS ZT_RESULT(0x8500003d) /* a dialog not shown: no user interface */
-
 /* Scripts (0x856000xx) */
 #define ZTe_SCRIPT_UNKNOWN ZT_RESULT(0x85600001) /* not a script of this interpreter */
 #define ZTe_SCRIPT_ERROR ZT_RESULT(0x85600002)   /* the script has errors */

@@ -484,7 +484,7 @@ struct DialogSlots
         }
         d->m_shown.push_back(shown);
         if (d->m_answers.empty())
-            return ZTe_DIALOG_HEADLESS;
+            return ZTeMSGDIALOG_INVALID;
         const ZTresult answer = d->m_answers.front();
         d->m_answers.pop_front();
         return answer;

@@ -102,7 +102,7 @@ private:
 
 // "stddialogservice": monitors (Monitor, engine.h) and message dialogs. Each
 // MessageOpen is recorded and answered from the queue of answers a test
-// gives (ZTe_DIALOG_HEADLESS when the queue is empty).
+// gives (ZTeMSGDIALOG_INVALID when the queue is empty).
 class DialogService : public Object
 {
 public:
