@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <magick.h>
 #include <sollum/guid.h>
 #include <sollum/host.h>
 #include <sollum/image.h>
@@ -20,6 +21,7 @@
 #include <sollum/log.h>
 #include <sollum/xcom.h>
 #include <ztfake/engine.h>
+#include <ztfake/folder.h>
 
 #include <glowfile/rgbe.h>
 
@@ -39,9 +41,6 @@ protected:
     static void TearDownTestSuite() { ImageShutdown(); }
     void SetUp() override
     {
-        char tmpl[] = "/tmp/glowfile_host_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         io = LogSubSystemLookup("io-status");
         ASSERT_NE(io, nullptr);
         LogSubSystemClearAll(io);
@@ -50,9 +49,8 @@ protected:
     {
         ILoadCachePurgeImmediate(nullptr);
         XObjectRelease(io);
-        (void)!system(("rm -rf '" + dir + "'").c_str());
     }
-    std::string Path(const char* name) const { return dir + "/" + name; }
+    std::string Path(const char* name) const { return dir.path(name); }
 
     // The entries of "io-status": each title, then its children indented.
     std::vector<std::string> Entries() const
@@ -110,7 +108,7 @@ protected:
     }
 
     LogSubSystem* io = nullptr;
-    std::string dir;
+    ztfake::TempFolder dir;
 };
 
 TEST_F(HdrModule, TheHostListsTheSaverAndTheLoader)
@@ -127,17 +125,19 @@ TEST_F(HdrModule, TheHostListsTheSaverAndTheLoader)
 
 TEST_F(HdrModule, TheModuleFileExportsOnlyItsEntry)
 {
+    // The symbols the file defines for others: text, data, weak.
+    const std::vector<uint8_t> out = ShellOutput("nm -D --defined-only '" GLOWFILE_MODULE "' 2>/dev/null");
     std::string symbols;
-    if (FILE* p = popen("nm -D --defined-only '" GLOWFILE_MODULE "' 2>/dev/null", "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, p)) {
-            const char* name = strrchr(line, ' ');
-            const char type = strlen(line) > 17 ? line[17] : ' ';
-            if (name
-                && (type == 'T' || type == 'D' || type == 'B' || type == 'W' || type == 'V' || type == 'R'))
-                symbols += name + 1;
-        }
-        pclose(p);
+    size_t start = 0;
+    const std::string text(out.begin(), out.end());
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        const size_t blank = line.rfind(' ');
+        if (blank != std::string::npos && blank >= 2 && strchr("TDBWVR", line[blank - 1]))
+            symbols += line.substr(blank + 1) + "\n";
     }
     EXPECT_EQ(symbols, "_IZtModule_Create\n");
 }
@@ -196,43 +196,22 @@ TEST_F(HdrModule, ErrorsAppearUnderIoStatusAndAMonitorCanStopALoad)
     XObjectRelease(image);
 }
 
-// The ImageMagick converter (test only), when a real one is installed.
-std::string Magick()
-{
-    for (const char* candidate : {"/usr/bin/convert", "convert"}) {
-        const std::string cmd = std::string(candidate) + " -version 2>/dev/null";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[256] = {0};
-            const size_t n = fread(buf, 1, sizeof buf - 1, p);
-            pclose(p);
-            if (n && strstr(buf, "ImageMagick"))
-                return candidate;
-        }
-    }
-    return {};
-}
-
 // The floats ImageMagick reads from a file, three per pixel, as the file
 // holds them (no conversion to sRGB on the way out).
 std::vector<float> MagickFloats(const std::string& magick, const std::string& path)
 {
-    std::vector<float> out;
-    const std::string cmd = magick + " '" + path
-        + "' -set colorspace sRGB -define quantum:format=floating-point -depth 32 -endian LSB rgb:- "
-          "2>/dev/null";
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        float v[256];
-        size_t n;
-        while ((n = fread(v, sizeof(float), 256, p)) > 0)
-            out.insert(out.end(), v, v + n);
-        pclose(p);
-    }
+    const std::vector<uint8_t> bytes =
+        ShellOutput(magick + " '" + path
+                    + "' -set colorspace sRGB -define quantum:format=floating-point -depth 32 -endian LSB "
+                      "rgb:- 2>/dev/null");
+    std::vector<float> out(bytes.size() / sizeof(float));
+    memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
     return out;
 }
 
 TEST_F(HdrModule, FilesAgreeWithImageMagickBothWays)
 {
-    const std::string magick = Magick();
+    const std::string magick = MagickConverter();
     // scripts/setup.sh installs ImageMagick, so the check always runs.
     ASSERT_FALSE(magick.empty()) << "ImageMagick is missing: scripts/setup.sh installs it";
     // Written here (flat and run-length), read there. ImageMagick's quantum

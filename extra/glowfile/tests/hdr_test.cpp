@@ -4,18 +4,14 @@
 // fail part way.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <math.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <ztfake/folder.h>
 #include <ztfake/plugin.h>
 #include <ztfake/services.h>
 
@@ -32,37 +28,15 @@ const ZtGUID kSaver = ztfake::Guid(ZT_GUID_SAVER);
 class HdrServers : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(plugin.loaded()) << plugin.error();
-        char tmpl[] = "/tmp/glowfile_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { (void)!system(("rm -rf '" + dir + "'").c_str()); }
+    void SetUp() override { ASSERT_TRUE(plugin.loaded()) << plugin.error(); }
 
-    std::string Path(const char* name) const { return dir + "/" + name; }
-    static std::string Read(const std::string& path)
+    std::string Path(const char* name) const { return dir.path(name); }
+    std::string Read(const std::string& path) const { return dir.read(path.substr(dir.path().size() + 1)); }
+    void Write(const std::string& path, const std::string& bytes) const
     {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
+        dir.write(path.substr(dir.path().size() + 1), bytes);
     }
-    static void Write(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    int Files() const
-    {
-        int n = 0;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                n += e->d_name[0] != '.';
-            closedir(d);
-        }
-        return n;
-    }
+    int Files() const { return dir.count(); }
     // A w x h float image whose pixels tell their place.
     static ztfake::Image* Pattern(int w, int h, int format = ZT_PIXFMT_FRGB)
     {
@@ -109,7 +83,7 @@ protected:
     ztfake::Engine engine;
     ztfake::LogSubsystem& io = engine.service<ztfake::LogService>().addSubsystem("io-status");
     ztfake::PluginFile plugin{GLOWFILE_MODULE, engine};
-    std::string dir;
+    ztfake::TempFolder dir;
 };
 
 TEST_F(HdrServers, TheSaverThenTheLoaderAreRegisteredWithTheirTags)

@@ -1,15 +1,12 @@
 // Saving a file through a temporary file beside it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include <ztfake/folder.h>
 #include <ztwrap/save.h>
 
 namespace {
@@ -17,36 +14,14 @@ namespace {
 class SaveFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    std::string Path(const char* name) const { return dir.path(name); }
+    std::string Read(const std::string& path) const { return dir.read(path.substr(dir.path().size() + 1)); }
+    void Write(const std::string& path, const char* text) const
     {
-        char tmpl[] = "/tmp/ztwrap_save_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir.write(path.substr(dir.path().size() + 1), text);
     }
-    void TearDown() override { (void)!system(("rm -rf '" + dir + "'").c_str()); }
-    std::string Path(const char* name) const { return dir + "/" + name; }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    static void Write(const std::string& path, const char* text)
-    {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    int Files() const
-    {
-        int n = 0;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                n += e->d_name[0] != '.';
-            closedir(d);
-        }
-        return n;
-    }
-    std::string dir;
+    int Files() const { return dir.count(); }
+    ztfake::TempFolder dir;
 };
 
 TEST_F(SaveFiles, ACommitReplacesTheFileAndKeepsItsMode)
