@@ -65,6 +65,9 @@ ZTresult CHDRSaver::writeFile(const char* path, void* monitor)
 {
     int width = 0, height = 0;
     m_image.Size(&width, &height);
+    // A file of no pixels would not load again: nothing is written.
+    if (width < 1 || height < 1)
+        return ZTe_FAILED;
     CZtSaveFile file; // given up (the temporary file removed) unless committed
     if (!path || !file.begin(path))
         return ZTe_NOACCESS;
@@ -72,7 +75,7 @@ ZTresult CHDRSaver::writeFile(const char* path, void* monitor)
         m_log.error("Write Error.");
         return ZTe_NOACCESS;
     }
-    const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+    const size_t w = static_cast<size_t>(width);
     std::vector<uint8_t> planes;
     std::vector<float> buffer;
     try {

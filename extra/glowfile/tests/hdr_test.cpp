@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,49 @@ TEST_F(HdrServers, AMonitorThatRefusesAStepEndsALoadOrASaveWithAbort)
     image->release();
 }
 
+// A monitor whose every step throws: an exception raised inside a load or a
+// save, after the first row was stored or written.
+class ThrowingMonitor : public ztfake::Object
+{
+public:
+    ThrowingMonitor()
+        : Object("throwing.monitor")
+    {
+        static const IZtMonitorTable table = {
+            &Object::Query, &Object::AddRef, &Object::Release,
+            [](void*, uint32_t) -> ZTresult { return ZTe_OK; },
+            [](void*, uint32_t) -> ZTresult { throw std::runtime_error("step"); }};
+        add(ztfake::Guid(ZT_GUID_MONITOR), &table);
+    }
+};
+
+TEST_F(HdrServers, AnExceptionEndsALoadOrASaveAsAFailure)
+{
+    ztfake::Image* image = Pattern(8, 4);
+    const std::string path = Path("thrown.hdr");
+    ASSERT_EQ(Save(image->first(), path), ZTe_OK);
+    const std::string saved = Read(path);
+    io.clear();
+    auto* monitor = new ThrowingMonitor;
+
+    ztfake::LoadRun run = Load(path, monitor->first());
+    EXPECT_EQ(run.loaded, ZTe_FAILED) << "not the code of the row stored before";
+    EXPECT_EQ(run.cleaned, ZTe_OK);
+    EXPECT_EQ(io.lines(),
+              (Lines{"[1] HDR: load/save", "  [1] Gamma=1\n", "[2] HDR: load/save error",
+                     "  [1] Loader failed with unknown error."}));
+    io.clear();
+
+    ztfake::Image* other = Pattern(9, 4);
+    EXPECT_EQ(Save(other->first(), path, monitor->first()), ZTe_NOACCESS);
+    EXPECT_EQ(Read(path), saved) << "the old file stays";
+    EXPECT_EQ(Files(), 1) << "no temporary file is left";
+    EXPECT_EQ(io.lines(), (Lines{"[2] HDR: load/save error", "  [1] Saver failed with unknown error."}));
+    monitor->release();
+    other->release();
+    image->release();
+}
+
 TEST_F(HdrServers, AFailedWriteKeepsTheOldFileWhole)
 {
     ztfake::Image* image = Pattern(64, 64);
@@ -283,6 +327,10 @@ TEST_F(HdrServers, SourcesAndDestinationsWithoutTheirInterface)
     EXPECT_EQ(Save(plain->first(), Path("a.hdr")), ZTe_NOACCESS);
     ztfake::Image* image = Pattern(2, 2);
     EXPECT_EQ(Save(image->first(), Path("no/such/folder/a.hdr")), ZTe_NOACCESS);
+    ztfake::Image* empty = Pattern(0, 2);
+    EXPECT_EQ(Save(empty->first(), Path("empty.hdr")), ZTe_FAILED) << "a file of no pixels is not written";
+    EXPECT_EQ(Files(), 0);
+    empty->release();
 
     ASSERT_EQ(Save(image->first(), Path("b.hdr")), ZTe_OK);
     io.clear();

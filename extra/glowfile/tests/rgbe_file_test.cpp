@@ -251,6 +251,8 @@ TEST(RgbeHeader, RecognitionAndTheResolutionLine)
          false, 0, 0},
         {"a long header line is skipped", "#?A\n" + std::string(600, 'a') + "\n" + format + "\n-Y 1 +X 2\n",
          true, 2, 1},
+        {"a comment line past 255 bytes", "#?A\n# " + std::string(400, 'c') + "\n" + format + "\n-Y 1 +X 2\n",
+         true, 2, 1},
         {"a zero byte ends the header", "#?A\n" + format + std::string(1, '\0') + "\n-Y 1 +X 2\n", true, 2,
          1},
         {"no resolution line", "#?A\n" + format + "\n", false, 0, 0},

@@ -451,7 +451,7 @@ void FileService::setSystemPath(const char* name, const char* path)
 struct DialogSlots
 {
     static DialogService* D(void* self) { return Object::as<DialogService>(self); }
-    static ZTresult MonitorAllocate(void* self, const char* title, void** out) noexcept
+    static ZTresult MonitorAllocate(void* self, const char* /*title*/, void** out) noexcept
     {
         ZTFAKE_ENTER(self, 4);
         auto* m = new Monitor;

@@ -37,61 +37,65 @@ class CZtImpl_Command
 {
 public:
     virtual ~CZtImpl_Command() = default;
-    virtual ZTresult Tag(uint16_t* tag) { return ZTe_NOTIMPL; }
-    virtual ZTresult Name(const char** name) { return ZTe_NOTIMPL; }
-    virtual ZTresult UserName(const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult ButtonName(const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult Desc(const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult Tooltip(const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult Help(const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult Example(const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult Icon(const char** name) { return ZTe_NOTIMPL; }
-    virtual ZTresult Flags(uint32_t* flags) { return ZTe_NOTIMPL; }
-    virtual ZTresult PostExecFlags(uint32_t* flags) { return ZTe_NOTIMPL; }
-    virtual ZTresult PostExecBehaviorFlags(uint32_t* flags) { return ZTe_NOTIMPL; }
-    virtual ZTresult PostExecHints(uint32_t* hints) { return ZTe_NOTIMPL; }
-    virtual ZTresult SandboxGUID(const ZtGUID** guid) { return ZTe_NOTIMPL; }
-    virtual ZTresult Message(void** message) { return ZTe_NOTIMPL; }
-    virtual ZTresult Enable(void* message) { return ZTe_NOTIMPL; }
+    virtual ZTresult Tag(uint16_t* /*tag*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Name(const char** /*name*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult UserName(const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ButtonName(const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Desc(const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Tooltip(const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Help(const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Example(const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Icon(const char** /*name*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Flags(uint32_t* /*flags*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult PostExecFlags(uint32_t* /*flags*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult PostExecBehaviorFlags(uint32_t* /*flags*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult PostExecHints(uint32_t* /*hints*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SandboxGUID(const ZtGUID** /*guid*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Message(void** /*message*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Enable(void* /*message*/) { return ZTe_NOTIMPL; }
     // A command container asks each of its commands in turn with the codes
     // it holds and uses the first that does not answer a failure.
-    virtual ZTresult ContainerAccept(void* codes) { return ZTe_NOTIMPL; }
+    virtual ZTresult ContainerAccept(void* /*codes*/) { return ZTe_NOTIMPL; }
     virtual void Interact() {}
     // Called for every execution right before Execute; a failure code left
     // in the command's message stops the execution.
     virtual void PreExecute() {}
-    virtual void Execute(int32_t flags) {}
-    virtual ZTresult ToggleArg(int32_t* index, void** value, int32_t* kind, const char** typeName)
+    virtual void Execute(int32_t /*flags*/) {}
+    virtual ZTresult ToggleArg(int32_t* /*index*/, void** /*value*/, int32_t* /*kind*/,
+                               const char** /*typeName*/)
     {
         return ZTe_NOTIMPL;
     }
-    virtual ZTresult ArgFlags(int32_t index, uint32_t* flags) { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgClear(int32_t index) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgFlags(int32_t /*index*/, uint32_t* /*flags*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgClear(int32_t /*index*/) { return ZTe_NOTIMPL; }
     virtual ZTresult ArgResetAll() { return ZTe_NOTIMPL; }
     virtual ZTresult ArgSetDatatypes() { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgUserName(int32_t index, const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgDesc(int32_t index, const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgExample(int32_t index, const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgType(int32_t index, const char** typeName) { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgTypeUserName(int32_t index, const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgTypeDesc(int32_t index, const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgOptionUserName(int32_t index, int32_t option, const char** text)
+    virtual ZTresult ArgUserName(int32_t /*index*/, const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgDesc(int32_t /*index*/, const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgExample(int32_t /*index*/, const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgType(int32_t /*index*/, const char** /*typeName*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgTypeUserName(int32_t /*index*/, const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgTypeDesc(int32_t /*index*/, const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgOptionUserName(int32_t /*index*/, int32_t /*option*/, const char** /*text*/)
     {
         return ZTe_NOTIMPL;
     }
-    virtual ZTresult ArgOptionDesc(int32_t index, int32_t option, const char** text) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgOptionDesc(int32_t /*index*/, int32_t /*option*/, const char** /*text*/)
+    {
+        return ZTe_NOTIMPL;
+    }
     // The argument callbacks: set-up, an argument's value was set, an
     // argument's enable state.
     virtual ZTresult ArgSetup() { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgChanged(int32_t index) { return ZTe_NOTIMPL; }
-    virtual ZTresult ArgEnable(int32_t index) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgChanged(int32_t /*index*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgEnable(int32_t /*index*/) { return ZTe_NOTIMPL; }
     // ZTe_NOTIMPL lets the engine parse the text.
-    virtual ZTresult ArgParseString(int32_t index, const char* text) { return ZTe_NOTIMPL; }
+    virtual ZTresult ArgParseString(int32_t /*index*/, const char* /*text*/) { return ZTe_NOTIMPL; }
     // ZTe_NOTIMPL: the engine resets the arguments and copies them one by one.
-    virtual ZTresult Copy(void* source) { return ZTe_NOTIMPL; }
-    virtual ZTresult Query(int32_t index, void* values) { return ZTe_NOTIMPL; }
-    virtual ZTresult NotifyAddClient(int32_t index, void* client) { return ZTe_NOTIMPL; }
-    virtual ZTresult NotifyRemoveClient(void* client) { return ZTe_NOTIMPL; }
+    virtual ZTresult Copy(void* /*source*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Query(int32_t /*index*/, void* /*values*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult NotifyAddClient(int32_t /*index*/, void* /*client*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult NotifyRemoveClient(void* /*client*/) { return ZTe_NOTIMPL; }
 };
 
 class CZtImpl_Attributes
@@ -99,18 +103,18 @@ class CZtImpl_Attributes
 public:
     virtual ~CZtImpl_Attributes() = default;
     virtual int32_t Count() { return 0; }
-    virtual ZTresult Name(uint32_t index, const char** name) { return ZTe_NOTIMPL; }
-    virtual ZTresult Lookup(const char* name, uint32_t* index) { return ZTe_NOTIMPL; }
-    virtual ZTresult Type(uint32_t index, int32_t* kind) { return ZTe_NOTIMPL; }
-    virtual ZTresult TypeName(uint32_t index, const char** name) { return ZTe_NOTIMPL; }
-    virtual const void* Hints(uint32_t index) { return nullptr; }
-    virtual ZTresult Value(uint32_t index, void** value, int32_t writable) { return ZTe_NOTIMPL; }
-    virtual ZTresult GetInt(uint32_t index, int32_t* value) { return ZTe_NOTIMPL; }
-    virtual ZTresult SetInt(uint32_t index, int32_t value) { return ZTe_NOTIMPL; }
-    virtual ZTresult GetFlt(uint32_t index, double* value) { return ZTe_NOTIMPL; }
-    virtual ZTresult SetFlt(uint32_t index, double value) { return ZTe_NOTIMPL; }
-    virtual ZTresult GetString(uint32_t index, char* buffer, int32_t size) { return ZTe_NOTIMPL; }
-    virtual ZTresult SetString(uint32_t index, const char* text) { return ZTe_NOTIMPL; }
+    virtual ZTresult Name(uint32_t /*index*/, const char** /*name*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Lookup(const char* /*name*/, uint32_t* /*index*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Type(uint32_t /*index*/, int32_t* /*kind*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult TypeName(uint32_t /*index*/, const char** /*name*/) { return ZTe_NOTIMPL; }
+    virtual const void* Hints(uint32_t /*index*/) { return nullptr; }
+    virtual ZTresult Value(uint32_t /*index*/, void** /*value*/, int32_t /*writable*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult GetInt(uint32_t /*index*/, int32_t* /*value*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SetInt(uint32_t /*index*/, int32_t /*value*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult GetFlt(uint32_t /*index*/, double* /*value*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SetFlt(uint32_t /*index*/, double /*value*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult GetString(uint32_t /*index*/, char* /*buffer*/, int32_t /*size*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SetString(uint32_t /*index*/, const char* /*text*/) { return ZTe_NOTIMPL; }
 };
 
 class CZtImpl_Message
@@ -118,16 +122,19 @@ class CZtImpl_Message
 public:
     virtual ~CZtImpl_Message() = default;
     virtual ZTresult Code() { return ZTe_NOTIMPL; }
-    virtual ZTresult SetCode(ZTresult code) { return ZTe_NOTIMPL; }
-    virtual ZTresult SetMessage(const char* table, const char* key, uint32_t number) { return ZTe_NOTIMPL; }
-    virtual ZTresult SetArgumentInt(int32_t argument, int32_t value) { return ZTe_NOTIMPL; }
-    virtual ZTresult SetArgumentFloat(int32_t argument, double value) { return ZTe_NOTIMPL; }
-    virtual ZTresult SetArgumentString(int32_t argument, const char* text) { return ZTe_NOTIMPL; }
-    virtual ZTresult SetArgumentObject(int32_t argument, void* object) { return ZTe_NOTIMPL; }
+    virtual ZTresult SetCode(ZTresult /*code*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SetMessage(const char* /*table*/, const char* /*key*/, uint32_t /*number*/)
+    {
+        return ZTe_NOTIMPL;
+    }
+    virtual ZTresult SetArgumentInt(int32_t /*argument*/, int32_t /*value*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SetArgumentFloat(int32_t /*argument*/, double /*value*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SetArgumentString(int32_t /*argument*/, const char* /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SetArgumentObject(int32_t /*argument*/, void* /*object*/) { return ZTe_NOTIMPL; }
     virtual ZTresult Reset() { return ZTe_NOTIMPL; }
-    virtual ZTresult Table(const char** table) { return ZTe_NOTIMPL; }
+    virtual ZTresult Table(const char** /*table*/) { return ZTe_NOTIMPL; }
     // The message's key.
-    virtual ZTresult Name(const char** key) { return ZTe_NOTIMPL; }
+    virtual ZTresult Name(const char** /*key*/) { return ZTe_NOTIMPL; }
 };
 
 // --- Preset-browser servers --------------------------------------------------------
@@ -136,17 +143,20 @@ class CZtImpl_PresetBrowserServer
 {
 public:
     virtual ~CZtImpl_PresetBrowserServer() = default;
-    virtual ZTresult Recognize(const char* path, const ZtGUID** destination) { return ZTe_NOTIMPL; }
-    virtual ZTresult DestinationTypes(const ZtGUID* const** list) { return ZTe_NOTIMPL; }
-    virtual ZTresult Apply(const char* path, void* destination) { return ZTe_NOTIMPL; }
-    virtual ZTresult Do(const char* path) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot7(void* a, void* b) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot8(void** out) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot9(void** out) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot10(void* a, void* b, void* c) { return ZTe_NOTIMPL; }
-    virtual ZTresult Metrics(void* a, void* b, void* c, void* d, void* e, void* f) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot12(void* a, void* b) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot13(void* a) { return ZTe_NOTIMPL; }
+    virtual ZTresult Recognize(const char* /*path*/, const ZtGUID** /*destination*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult DestinationTypes(const ZtGUID* const** /*list*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Apply(const char* /*path*/, void* /*destination*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Do(const char* /*path*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot7(void* /*a*/, void* /*b*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot8(void** /*out*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot9(void** /*out*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot10(void* /*a*/, void* /*b*/, void* /*c*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Metrics(void* /*a*/, void* /*b*/, void* /*c*/, void* /*d*/, void* /*e*/, void* /*f*/)
+    {
+        return ZTe_NOTIMPL;
+    }
+    virtual ZTresult Slot12(void* /*a*/, void* /*b*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot13(void* /*a*/) { return ZTe_NOTIMPL; }
 };
 
 // A preset-browser server that passes every operation to another server
@@ -186,24 +196,24 @@ class CZtImpl_Package
 {
 public:
     virtual ~CZtImpl_Package() = default;
-    virtual ZTresult DefineChannels(void* addChannel) { return ZTe_NOTIMPL; }
-    virtual ZTresult SpawnInstance(void** instance) { return ZTe_NOTIMPL; }
+    virtual ZTresult DefineChannels(void* /*addChannel*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SpawnInstance(void** /*instance*/) { return ZTe_NOTIMPL; }
     // ZTe_TRUE (0) when the package's instances offer the interface, ZTe_FALSE when not.
-    virtual ZTresult HasInterface(const ZtGUID* guid) { return ZTe_NOTIMPL; }
-    virtual ZTresult AfterSceneLoad(void* scene) { return ZTe_NOTIMPL; }
+    virtual ZTresult HasInterface(const ZtGUID* /*guid*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult AfterSceneLoad(void* /*scene*/) { return ZTe_NOTIMPL; }
 };
 
 class CZtImpl_PackageInstance
 {
 public:
     virtual ~CZtImpl_PackageInstance() = default;
-    virtual ZTresult Initialize(void* item, void* super) { return ZTe_NOTIMPL; }
+    virtual ZTresult Initialize(void* /*item*/, void* /*super*/) { return ZTe_NOTIMPL; }
     virtual void Teardown() {}
-    virtual ZTresult ItemDefaultName(char* buffer, int32_t size) { return ZTe_NOTIMPL; }
+    virtual ZTresult ItemDefaultName(char* /*buffer*/, int32_t /*size*/) { return ZTe_NOTIMPL; }
     // The item type of a duplicate; 0 keeps the item's own.
     virtual int32_t DuplicateType() { return ZTe_OK; }
-    virtual ZTresult AcceptsParent(void* parent) { return ZTe_NOTIMPL; }
-    virtual ZTresult ItemAdded(void* from) { return ZTe_NOTIMPL; }
+    virtual ZTresult AcceptsParent(void* /*parent*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ItemAdded(void* /*from*/) { return ZTe_NOTIMPL; }
     virtual ZTresult ItemAddedDeferred() { return ZTe_NOTIMPL; }
     virtual ZTresult DeferredComplete() { return ZTe_NOTIMPL; }
     virtual void ItemRemoving() {}
@@ -215,32 +225,41 @@ class CZtImpl_TableauSurface
 {
 public:
     virtual ~CZtImpl_TableauSurface() = default;
-    virtual ZTresult SurfaceBounds(float* box) { return ZTe_NOTIMPL; }
-    virtual uint32_t CountFeatures(uint32_t type) { return 0; }
-    virtual ZTresult FeatureName(uint32_t type, uint32_t index, const char** name) { return ZTe_OUTOFBOUNDS; }
-    virtual ZTresult SetVertexLayout(void* vertex) { return ZTe_NOTIMPL; }
-    virtual ZTresult SampleElement(const float* box, float scale, void* soup) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot8(void** out) { return ZTe_NOTIMPL; }
+    virtual ZTresult SurfaceBounds(float* /*box*/) { return ZTe_NOTIMPL; }
+    virtual uint32_t CountFeatures(uint32_t /*type*/) { return 0; }
+    virtual ZTresult FeatureName(uint32_t /*type*/, uint32_t /*index*/, const char** /*name*/)
+    {
+        return ZTe_OUTOFBOUNDS;
+    }
+    virtual ZTresult SetVertexLayout(void* /*vertex*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult SampleElement(const float* /*box*/, float /*scale*/, void* /*soup*/)
+    {
+        return ZTe_NOTIMPL;
+    }
+    virtual ZTresult Slot8(void** /*out*/) { return ZTe_NOTIMPL; }
 };
 
 class CZtImpl_TableauSource
 {
 public:
     virtual ~CZtImpl_TableauSource() = default;
-    virtual ZTresult AddElements(void* tableau) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot4(void* tableau) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot5(void* a, void* b) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot6(void* a, void* b) { return ZTe_NOTIMPL; }
-    virtual ZTresult PreviewNeedsUpdate(int32_t channel, int32_t* flags) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot8(void* a) { return ZTe_NOTIMPL; }
+    virtual ZTresult AddElements(void* /*tableau*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot4(void* /*tableau*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot5(void* /*a*/, void* /*b*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot6(void* /*a*/, void* /*b*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult PreviewNeedsUpdate(int32_t /*channel*/, int32_t* /*flags*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot8(void* /*a*/) { return ZTe_NOTIMPL; }
 };
 
 class CZtImpl_TableauInstance
 {
 public:
     virtual ~CZtImpl_TableauInstance() = default;
-    virtual ZTresult Properties(void* vector) { return ZTe_OK; }
-    virtual ZTresult InstanceTransform(int32_t end, double* position, double* matrix) { return ZTe_NOTIMPL; }
+    virtual ZTresult Properties(void* /*vector*/) { return ZTe_OK; }
+    virtual ZTresult InstanceTransform(int32_t /*end*/, double* /*position*/, double* /*matrix*/)
+    {
+        return ZTe_NOTIMPL;
+    }
 };
 
 // --- 3D views, selections and tags ----------------------------------------------------
@@ -249,24 +268,25 @@ class CZtImpl_ViewItem3D
 {
 public:
     virtual ~CZtImpl_ViewItem3D() = default;
-    virtual ZTresult DrawItem(void* channels, void* stroke, int32_t flags, const double* colour)
+    virtual ZTresult DrawItem(void* /*channels*/, void* /*stroke*/, int32_t /*flags*/,
+                              const double* /*colour*/)
     {
         return ZTe_NOTIMPL;
     }
-    virtual ZTresult Slot4(void* channels, void* stroke, int32_t flags) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot5(void* channels, void* stroke, int32_t flags) { return ZTe_NOTIMPL; }
-    virtual ZTresult CountHandles(int32_t* count) { return ZTe_NOTIMPL; }
-    virtual ZTresult DescribeHandle(int32_t index, int32_t* kind, double* minimum, double* maximum,
-                                    double* record, double* vector)
+    virtual ZTresult Slot4(void* /*channels*/, void* /*stroke*/, int32_t /*flags*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot5(void* /*channels*/, void* /*stroke*/, int32_t /*flags*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult CountHandles(int32_t* /*count*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult DescribeHandle(int32_t /*index*/, int32_t* /*kind*/, double* /*minimum*/,
+                                    double* /*maximum*/, double* /*record*/, double* /*vector*/)
     {
         return ZTe_NOTIMPL;
     }
-    virtual ZTresult HandleChannel(int32_t index, int32_t* channel) { return ZTe_NOTIMPL; }
-    virtual ZTresult HandleValueToPosition(int32_t index, double value, double* position)
+    virtual ZTresult HandleChannel(int32_t /*index*/, int32_t* /*channel*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult HandleValueToPosition(int32_t /*index*/, double /*value*/, double* /*position*/)
     {
         return ZTe_NOTIMPL;
     }
-    virtual ZTresult HandlePositionToValue(int32_t index, const double* position, double* value)
+    virtual ZTresult HandlePositionToValue(int32_t /*index*/, const double* /*position*/, double* /*value*/)
     {
         return ZTe_NOTIMPL;
     }
@@ -276,21 +296,24 @@ class CZtImpl_SelectionListener
 {
 public:
     virtual ~CZtImpl_SelectionListener() = default;
-    virtual void CurrentType(uint32_t type) {}
-    virtual void Added(uint32_t type, void* packet) {}
-    virtual void Removed(uint32_t type, void* packet) {}
-    virtual void Time(double time) {}
-    virtual void TimeRange(uint32_t type) {}
+    virtual void CurrentType(uint32_t /*type*/) {}
+    virtual void Added(uint32_t /*type*/, void* /*packet*/) {}
+    virtual void Removed(uint32_t /*type*/, void* /*packet*/) {}
+    virtual void Time(double /*time*/) {}
+    virtual void TimeRange(uint32_t /*type*/) {}
 };
 
 class CZtImpl_StringTag
 {
 public:
     virtual ~CZtImpl_StringTag() = default;
-    virtual ZTresult Get(uint32_t type, const char** text) { return ZTe_NOTIMPL; }
-    virtual ZTresult Set(uint32_t type, const char* text) { return ZTe_NOTIMPL; }
-    virtual ZTresult Count(int32_t* count) { return ZTe_NOTIMPL; }
-    virtual ZTresult ByIndex(int32_t index, uint32_t* type, const char** text) { return ZTe_NOTIMPL; }
+    virtual ZTresult Get(uint32_t /*type*/, const char** /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Set(uint32_t /*type*/, const char* /*text*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Count(int32_t* /*count*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ByIndex(int32_t /*index*/, uint32_t* /*type*/, const char** /*text*/)
+    {
+        return ZTe_NOTIMPL;
+    }
 };
 
 // --- Textures, channel rules and scripts -------------------------------------------------
@@ -299,32 +322,32 @@ class CZtImpl_ValueTexture
 {
 public:
     virtual ~CZtImpl_ValueTexture() = default;
-    virtual ZTresult SetupChannels(void* addChannel) { return ZTe_NOTIMPL; }
-    virtual ZTresult LinkChannels(void* evaluation, void* item) { return ZTe_NOTIMPL; }
-    virtual ZTresult ReadChannels(void* attributes, void** data) { return ZTe_NOTIMPL; }
-    virtual ZTresult Customize(void* filter, void* data) { return ZTe_NOTIMPL; }
-    virtual void Evaluate(void* vectorStack, void* output, void* data) {}
-    virtual void Cleanup(void* data) {}
+    virtual ZTresult SetupChannels(void* /*addChannel*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult LinkChannels(void* /*evaluation*/, void* /*item*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult ReadChannels(void* /*attributes*/, void** /*data*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Customize(void* /*filter*/, void* /*data*/) { return ZTe_NOTIMPL; }
+    virtual void Evaluate(void* /*vectorStack*/, void* /*output*/, void* /*data*/) {}
+    virtual void Cleanup(void* /*data*/) {}
 };
 
 class CZtImpl_ChannelUI
 {
 public:
     virtual ~CZtImpl_ChannelUI() = default;
-    virtual ZTresult Enabled(const char* channel, void* message, void* item, void* channels)
+    virtual ZTresult Enabled(const char* /*channel*/, void* /*message*/, void* /*item*/, void* /*channels*/)
     {
         return ZTe_NOTIMPL;
     }
-    virtual ZTresult DependencyCount(const char* channel, uint32_t* count) { return ZTe_NOTIMPL; }
-    virtual ZTresult DependencyByIndex(const char* channel, uint32_t index, const char** itemType,
-                                       const char** dependsOn)
+    virtual ZTresult DependencyCount(const char* /*channel*/, uint32_t* /*count*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult DependencyByIndex(const char* /*channel*/, uint32_t /*index*/, const char** /*itemType*/,
+                                       const char** /*dependsOn*/)
     {
         return ZTe_NOTIMPL;
     }
-    virtual ZTresult Slot6(void* a, void* b, void* c) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot7(void* a) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot8(void* a) { return ZTe_NOTIMPL; }
-    virtual ZTresult Slot9(void* a) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot6(void* /*a*/, void* /*b*/, void* /*c*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot7(void* /*a*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot8(void* /*a*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult Slot9(void* /*a*/) { return ZTe_NOTIMPL; }
 };
 
 // The one base without a virtual destructor: its first virtual operation is
@@ -333,8 +356,8 @@ public:
 class CZtImpl_TextScriptInterpreter
 {
 public:
-    virtual ZTresult testHeader(void* script, const char* firstLine) { return ZTe_SCRIPT_UNKNOWN; }
-    virtual ZTresult validate(void* script, void* message) { return ZTe_SCRIPT_ERROR; }
+    virtual ZTresult testHeader(void* /*script*/, const char* /*firstLine*/) { return ZTe_SCRIPT_UNKNOWN; }
+    virtual ZTresult validate(void* /*script*/, void* /*message*/) { return ZTe_SCRIPT_ERROR; }
     virtual ZTresult run(void* script, int32_t flags, const char* arguments, void* message) = 0;
 
 protected:
