@@ -87,12 +87,6 @@ enum {
     MESHVALUE_SET_UNDOABLE = 18,
 };
 
-struct MeshObjectPacket
-{
-    Mesh* mesh;
-    uintptr_t flags; // bit 0: writable
-};
-
 void* MeshValueAlloc(ExoType*)
 {
     return MeshCreate();
@@ -166,7 +160,9 @@ void EnumerateMeshes(void* key, XConVisitFn visit)
         visit(root->group, root->instances.items[i]);
 }
 
-// 'VERX', 'POLY', 'VMAP': the live elements each mesh of the family owns.
+// 'VERX', 'POLY', 'VMAP': the registered elements each mesh of the family
+// owns: the live ones, and the dead ones an instance killed (the owner still
+// lists them; the dead ones the owner killed left the group).
 template <int Kind>
 void EnumerateElements(void* key, XConVisitFn visit)
 {
@@ -178,7 +174,8 @@ void EnumerateElements(void* key, XConVisitFn visit)
         MeshElementList* list = &mesh->lists[Kind];
         for (uint32_t j = 0; j < list->items.count; ++j) {
             auto* element = static_cast<MeshElement*>(list->items.items[j]);
-            if (element && element->mesh == mesh && !MeshElementDead(element))
+            if (element && element->mesh == mesh
+                && (!MeshElementDead(element) || MeshElementRegistered(element)))
                 visit(list->group, element);
         }
     }
@@ -250,6 +247,8 @@ void Start()
 
     MakeContainers();
     MakeStackCache();
+    CkptArm0(0, MeshMetaFreeKinds);
+    PVMathGeomDefine();
 
     g_mesh.meshesPort = GlobalPortAcquire("meshes", nullptr, &g_mesh.meshesPort, nullptr);
     CkptArm0(0, DestroyPorts);
