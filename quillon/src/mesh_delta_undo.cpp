@@ -256,7 +256,8 @@ struct PolygonRecord
 bool SameVertices(const MeshPolygon* a, const MeshPolygon* b)
 {
     return a->vertexCount == b->vertexCount
-        && (a->vertexCount == 0 || memcmp(a->vertexList, b->vertexList, sizeof(MeshVertex*) * a->vertexCount) == 0);
+        && (a->vertexCount == 0
+            || memcmp(a->vertexList, b->vertexList, sizeof(MeshVertex*) * a->vertexCount) == 0);
 }
 
 bool SameTags(const MeshPolygon* a, const MeshPolygon* b)
@@ -470,7 +471,8 @@ bool MeshMapRecordState(MeshUndoStep* step, VMap* map, VMap* counterpart)
             auto* r = static_cast<MapRecord*>(StdAlloc(sizeof(MapRecord)));
             CkptArm1(0, MapRecordFreeArm, r);
             r->map = map;
-            r->itemBytes = (sizeof(MapItem) + 2 * sizeof(float) * static_cast<size_t>(map->type->dimension) + 7)
+            r->itemBytes =
+                (sizeof(MapItem) + 2 * sizeof(float) * static_cast<size_t>(map->type->dimension) + 7)
                 & ~static_cast<size_t>(7);
             r->room = room;
             r->items = static_cast<char*>(StdAlloc(r->itemBytes * room));
@@ -478,8 +480,9 @@ bool MeshMapRecordState(MeshUndoStep* step, VMap* map, VMap* counterpart)
                 AddItem(r, keys->key1, SourceKey(map, keys->key2), reinterpret_cast<VMapEntry*>(keys)->values,
                         true);
             });
-            ForKeys(counterpart->removals,
-                    [&](VMapKeys* keys) { AddItem(r, keys->key1, SourceKey(map, keys->key2), nullptr, false); });
+            ForKeys(counterpart->removals, [&](VMapKeys* keys) {
+                AddItem(r, keys->key1, SourceKey(map, keys->key2), nullptr, false);
+            });
             // The source's values of elements the instance removed go with them.
             ForKeys(map->values, [&](VMapKeys* keys) {
                 if (KeyRemoved(keys))

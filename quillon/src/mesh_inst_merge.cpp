@@ -38,7 +38,11 @@ void ListFree(void* data, int)
 {
     auto* r = static_cast<ListRecord*>(data);
     XConDocketEnumAdd(
-        r->docket, [](void* kind, void* element) { MeshElementFree(static_cast<int>(reinterpret_cast<intptr_t>(kind)), static_cast<MeshElement*>(element)); },
+        r->docket,
+        [](void* kind, void* element) {
+            MeshElementFree(static_cast<int>(reinterpret_cast<intptr_t>(kind)),
+                            static_cast<MeshElement*>(element));
+        },
         reinterpret_cast<void*>(static_cast<intptr_t>(r->kind)));
     XConDocketDestroy(r->docket);
     UndoableOrdReplaceDestroy(r->replace);
@@ -72,7 +76,8 @@ void RekeyMovedMap(VMap* map, Mesh* target)
         return;
     OrdArray moved = {};
     CkptInnerVoid([&] {
-        CkptArm1(1, [](void* a) { OrdFree(static_cast<OrdArray*>(a)); }, &moved);
+        CkptArm1(
+            1, [](void* a) { OrdFree(static_cast<OrdArray*>(a)); }, &moved);
         for (uint32_t b = 0; b < map->values->bucketCount; ++b)
             for (auto* keys = static_cast<VMapKeys*>(map->values->buckets[b]); keys; keys = keys->next) {
                 auto* second = reinterpret_cast<MeshPolygon*>(keys->key2);
@@ -196,7 +201,8 @@ void CounterpartsForRemovals(Merge& m, bool continuousToo)
         OrdCopy(&snapshot, &maps->items);
         for (uint32_t i = snapshot.count; i-- > 0;) {
             auto* map = OrdAt<VMap>(&snapshot, i);
-            if (!map || MeshElementDead(&map->head) || (!continuousToo && (map->type->flags & VMAP_CONTINUOUS)))
+            if (!map || MeshElementDead(&map->head)
+                || (!continuousToo && (map->type->flags & VMAP_CONTINUOUS)))
                 continue;
             VMapFindInst(m.instance, map, 1);
         }
@@ -318,7 +324,8 @@ void MergeInstance(Mesh* instance, bool virtualStep, void* data, MeshUserFreeFn 
         } else {
             instance->positionMap = nullptr;
             instance->inheritedPositionMap = nullptr;
-            instance->flags &= ~static_cast<uint32_t>(MESHF_LOCAL_VERTICES | MESHF_LOCAL_POLYGONS | MESHF_LOCAL_MAPS);
+            instance->flags &=
+                ~static_cast<uint32_t>(MESHF_LOCAL_VERTICES | MESHF_LOCAL_POLYGONS | MESHF_LOCAL_MAPS);
         }
         DBtimer(&s_mergeTimer, DBTIMER_STOP, "merge instance");
     });

@@ -46,8 +46,8 @@ PolyType* s_builtIn[7];
 
 PolyType** PolyBuiltInTypes(int* count)
 {
-    PolyType* types[] = {PolyFaceType(),   &s_subdiv, PolyCurveType(), PolyBezierType(),
-                         &s_spatch,        &s_text,   &s_psubdiv};
+    PolyType* types[] = {PolyFaceType(), &s_subdiv, PolyCurveType(), PolyBezierType(),
+                         &s_spatch,      &s_text,   &s_psubdiv};
     for (size_t i = 0; i < sizeof(types) / sizeof(types[0]); ++i)
         s_builtIn[i] = types[i];
     *count = static_cast<int>(sizeof(s_builtIn) / sizeof(s_builtIn[0]));
@@ -68,4 +68,3 @@ int PolyDefaultSpatchLevel(int)
 {
     return 0;
 }
-

@@ -143,10 +143,11 @@ void GrowArrays(CurveMeta* meta, int n)
     if (n <= meta->room)
         return;
     const size_t was = static_cast<size_t>(meta->room), now = static_cast<size_t>(n);
-    meta->points = static_cast<float*>(StdRealloc(meta->points, sizeof(float) * 3 * was, sizeof(float) * 3 * now));
+    meta->points =
+        static_cast<float*>(StdRealloc(meta->points, sizeof(float) * 3 * was, sizeof(float) * 3 * now));
     meta->room = n; // the point array has the new size from here on
-    meta->lines =
-        static_cast<uint32_t*>(StdRealloc(meta->lines, sizeof(uint32_t) * 2 * was, sizeof(uint32_t) * 2 * now));
+    meta->lines = static_cast<uint32_t*>(
+        StdRealloc(meta->lines, sizeof(uint32_t) * 2 * was, sizeof(uint32_t) * 2 * now));
 }
 
 void DestroyMeta(void* data)
@@ -335,8 +336,8 @@ void Fill(MeshPolygon* polygon, Mesh* mesh, PolyTess* tess, bool withData)
         return;
     }
     const double angle = meta->angles[(tess->flags & 0x8) ? 1 : 0];
-    const int samples = Sample(meta, spline, withData ? angle : meta->angles[0], withData && (tess->flags & 0x4), -1,
-                               withData);
+    const int samples = Sample(meta, spline, withData ? angle : meta->angles[0],
+                               withData && (tess->flags & 0x4), -1, withData);
     tess->kind = 2;
     tess->vertexCount = samples;
     tess->elementCount = samples > 0 ? samples - 1 : 0;
@@ -493,7 +494,8 @@ void VBGenerate(void* state, MeshPolygon* polygon, void*)
                 }
             } else if (d.kind == POLYVB_MAP || d.kind == POLYVB_VALUES) {
                 if (auto* out = PolyVBGrab<float>(&d, k)) {
-                    PolyVBInterpolate(out, PolyVBComponents(&d), PolyVBValue(&d, polygon->vertexList[first], polygon),
+                    PolyVBInterpolate(out, PolyVBComponents(&d),
+                                      PolyVBValue(&d, polygon->vertexList[first], polygon),
                                       PolyVBValue(&d, polygon->vertexList[last], polygon), k);
                     AVBDrop(d.buffer);
                 }
@@ -505,8 +507,9 @@ void VBGenerate(void* state, MeshPolygon* polygon, void*)
 
 // --- The type records ------------------------------------------------------------------------
 
-void Define(CurveKind* kind, uint32_t code, const char* name, uint32_t flags, const MeshMetaHandlers* handlers,
-            int (*usable)(MeshPolygon*), void* (*vbCreate)(Mesh*, PolyVBDesc*, int))
+void Define(CurveKind* kind, uint32_t code, const char* name, uint32_t flags,
+            const MeshMetaHandlers* handlers, int (*usable)(MeshPolygon*),
+            void* (*vbCreate)(Mesh*, PolyVBDesc*, int))
 {
     PolyType& type = kind->type;
     type = PolyType{};
@@ -588,8 +591,8 @@ PolyType* PolyCurveType(void)
 
 PolyType* PolyBezierType(void)
 {
-    Define(&s_bezier, POLY_BEZIER, "bezier", POLYTYPE_CURVE | POLYTYPE_CONTROL, &kBezierHandlers, BezierUsable,
-           BezierVBCreate);
+    Define(&s_bezier, POLY_BEZIER, "bezier", POLYTYPE_CURVE | POLYTYPE_CONTROL, &kBezierHandlers,
+           BezierUsable, BezierVBCreate);
     s_bezier.type.bound = PolyFaceBound;
     return &s_bezier.type;
 }

@@ -88,9 +88,9 @@ struct FaceMeta
     FACEMaterialFreeFn freeMaterial; // the free that goes with the material
     // Scratch arrays for the largest face polygon.
     int32_t room;
-    float* positions;   // 3 per vertex
+    float* positions;     // 3 per vertex
     float* vertexNormals; // 3 per vertex
-    float* weights;     // all 1
+    float* weights;       // all 1
     uint32_t* triangles;
     int32_t* sources; // 0 .. room - 1
     int32_t* work;
@@ -298,7 +298,7 @@ void RefreshPolygon(FaceMeta* meta, MeshPolygon* polygon)
     const float* normal = GeoNormal(meta, polygon);
     const float squared = normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2];
     const uint32_t axis = squared > 0.0f ? static_cast<uint32_t>(AxisMaxExtentF(normal))
-                                            : static_cast<uint32_t>(FACE_AXIS_NONE);
+                                         : static_cast<uint32_t>(FACE_AXIS_NONE);
     const bool wasValid = (fp->state & FACE_VALID) != 0;
     fp->state = axis;
     if (n == 3) {

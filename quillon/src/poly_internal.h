@@ -58,7 +58,8 @@ T* PolyVBGrab(PolyVBDesc* descriptor, int count)
 {
     if (!descriptor->buffer)
         return nullptr;
-    const int at = PolyVBCountsElements(descriptor->kind) ? descriptor->elementCount : descriptor->vertexCount;
+    const int at =
+        PolyVBCountsElements(descriptor->kind) ? descriptor->elementCount : descriptor->vertexCount;
     return static_cast<T*>(AVBGrab(descriptor->buffer, at, count));
 }
 

@@ -289,7 +289,8 @@ PolyVBuf* PolyVBufCreate(Mesh* mesh, PolyVBDesc* descriptors, int count)
         buffer->count = count;
         CkptArm1(0, DestroyArm, buffer);
         buffer->stateCount = PolyTypeList(nullptr, nullptr);
-        buffer->states = static_cast<void**>(StdAlloc(sizeof(void*) * static_cast<size_t>(buffer->stateCount)));
+        buffer->states =
+            static_cast<void**>(StdAlloc(sizeof(void*) * static_cast<size_t>(buffer->stateCount)));
         OrdArray* visible = PolyTypeVisibleList(mesh);
         for (uint32_t i = 0; visible && i < visible->count; ++i) {
             auto* type = OrdAt<PolyType>(visible, i);
@@ -483,7 +484,8 @@ int PolygonVBGenEdge(MeshPolygon* polygon, Mesh* mesh, void*, PolyEdgeRequest* r
         Grow(scratch.positions, scratch.positionRoom, 3 * static_cast<size_t>(vertices));
         Grow(scratch.lines, scratch.lineRoom, 2 * static_cast<size_t>(lines));
         if (vertices > 0)
-            memcpy(scratch.positions, AVBGetSystemData(descriptors[1].buffer, nullptr, nullptr, nullptr, nullptr),
+            memcpy(scratch.positions,
+                   AVBGetSystemData(descriptors[1].buffer, nullptr, nullptr, nullptr, nullptr),
                    sizeof(float) * 3 * static_cast<size_t>(vertices));
         if (lines > 0)
             memcpy(scratch.lines, AVBGetSystemData(descriptors[0].buffer, nullptr, nullptr, nullptr, nullptr),

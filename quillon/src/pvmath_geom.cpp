@@ -302,9 +302,8 @@ int GNValidate(void* data, Mesh* mesh, uint32_t bits)
 {
     auto* cache = static_cast<MeshGNCache*>(data);
     cache->points = MeshPPValidate(mesh);
-    const uint32_t mode = (bits & kRefresh) && !(bits & (MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS))
-        ? MESH_MARK_DELTA
-        : 0;
+    const uint32_t mode =
+        (bits & kRefresh) && !(bits & (MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS)) ? MESH_MARK_DELTA : 0;
     ForPolygons(mesh, mode, [&](MeshPolygon* p) {
         auto* normal = SlotGet<float>(cache->slot, &p->head);
         if (!normal)

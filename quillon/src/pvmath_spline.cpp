@@ -30,7 +30,8 @@ int StepsFor(double angle)
 {
     if (!(angle >= kMinAngle))
         angle = kMinAngle;
-    const int steps = static_cast<int>(M_PI / angle);
+    // Angles kept as 32-bit floats land a hair off their degrees.
+    const int steps = static_cast<int>(M_PI / angle + 1e-4);
     return steps < kMinSteps ? kMinSteps : steps;
 }
 
@@ -189,8 +190,9 @@ Spline* SplineAddCubic(Spline* spline, const Cubic* cubic)
         }
         if (s->count == s->room) {
             const int room = s->room ? s->room * 2 : 4;
-            s->cubics = static_cast<Cubic*>(StdRealloc(s->cubics, sizeof(Cubic) * static_cast<size_t>(s->room),
-                                                       sizeof(Cubic) * static_cast<size_t>(room)));
+            s->cubics =
+                static_cast<Cubic*>(StdRealloc(s->cubics, sizeof(Cubic) * static_cast<size_t>(s->room),
+                                               sizeof(Cubic) * static_cast<size_t>(room)));
             s->room = room;
         }
         s->cubics[s->count++] = *cubic;
@@ -268,7 +270,8 @@ int CacheSplineParamsFixed(Spline* spline, double angle)
         CkptArm2PS(0, StdFreeArm, cache, sizeof(FixedCache));
         cache->steps = steps;
         cache->count = steps * spline->count + 1;
-        cache->parameters = static_cast<double*>(StdAlloc(sizeof(double) * static_cast<size_t>(cache->count)));
+        cache->parameters =
+            static_cast<double*>(StdAlloc(sizeof(double) * static_cast<size_t>(cache->count)));
         for (int i = 0; i < cache->count; ++i)
             cache->parameters[i] = static_cast<double>(i) / (cache->count - 1);
         spline->fixedCache = cache;

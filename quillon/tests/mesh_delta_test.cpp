@@ -146,7 +146,8 @@ TEST_F(MeshDeltaTest, DeltasAreRecordedOnlyWhileCollecting)
 
     Mesh* stroke = MeshStrokeCreate(mesh);
     MeshStrokeAddVertex(stroke, MeshVrtByIndex(mesh, 0)); // state 2
-    MeshPolygon* other = AddFace(stroke, {MeshVrtByIndex(mesh, 0), MeshVrtByIndex(mesh, 1), MeshVrtByIndex(mesh, 2)});
+    MeshPolygon* other =
+        AddFace(stroke, {MeshVrtByIndex(mesh, 0), MeshVrtByIndex(mesh, 1), MeshVrtByIndex(mesh, 2)});
     MeshDeltaAddPolygon(stroke, other);
     EXPECT_EQ(MeshStrokePolygonList(stroke)->count, 1u);
 
@@ -223,7 +224,9 @@ TEST_F(MeshDeltaTest, AnUndoStepReplaysItsActionsInOrder)
     UndoSysUndo(0);
     UndoSysRedo(0);
     DBselect("time", 0);
-    EXPECT_EQ(Log, (std::vector<std::string>{"p1 forth", "p2 forth", "p2 back", "p1 back", "p1 forth", "p2 forth"}));
+    EXPECT_EQ(
+        Log,
+        (std::vector<std::string>{"p1 forth", "p2 forth", "p2 back", "p1 back", "p1 forth", "p2 forth"}));
     const std::string all = capture.str();
     const size_t redo = all.find("mesh redo");
     const size_t undo = all.find("mesh undo");
@@ -271,12 +274,13 @@ TEST_F(MeshDeltaTest, AnIncrementalUpdateFoldsIntoTheOpenVirtualStep)
     MeshIUpdateVertex(mesh, moved);
     EXPECT_EQ(MeshIUpdateEnd(mesh, MESH_CHANGE_VIRTUAL), mesh);
     UndoBlockEnd();
-    EXPECT_EQ(log.Codes("mesh"), (std::vector<uint32_t>{MESH_NOTIFY_LOCKED, MESH_CHANGE_VIRTUAL | MESH_CHANGE_DELTA,
-                                                        MESH_NOTIFY_UNLOCKED}));
+    EXPECT_EQ(log.Codes("mesh"),
+              (std::vector<uint32_t>{MESH_NOTIFY_LOCKED, MESH_CHANGE_VIRTUAL | MESH_CHANGE_DELTA,
+                                     MESH_NOTIFY_UNLOCKED}));
     EXPECT_EQ(MeshIsEditMode(mesh), 0);
     int walked = 0;
     MeshEnumeratePols(mesh, MESH_MARK_DELTA, nullptr, CountPolygon, &walked, nullptr, nullptr);
-    EXPECT_EQ(walked, 2); // the two quads at the moved vertex
+    EXPECT_EQ(walked, 2);                                  // the two quads at the moved vertex
     EXPECT_EQ(MeshIUpdateActive(mesh, FreeData), nullptr); // taken over
 
     // Undone again and reverted by the undo system: the merge goes.

@@ -239,7 +239,7 @@ TEST_F(MeshInstTest, DestroyingAMeshDestroysTheInstancesMadeFromIt)
 
 TEST_F(MeshInstTest, MergingGivesTheSourceTheEditsAndUndoTakesThemBack)
 {
-    MeshVertex* v[6] = {Vertex(mesh, 0), Vertex(mesh, 1),    Vertex(mesh, 2),
+    MeshVertex* v[6] = {Vertex(mesh, 0),    Vertex(mesh, 1),    Vertex(mesh, 2),
                         Vertex(mesh, 0, 1), Vertex(mesh, 1, 1), Vertex(mesh, 2, 1)};
     MeshPolygon* edited = AddFace(mesh, {v[0], v[1], v[4], v[3]});
     MeshPolygon* deleted = AddFace(mesh, {v[1], v[2], v[5], v[4]});
@@ -272,7 +272,8 @@ TEST_F(MeshInstTest, MergingGivesTheSourceTheEditsAndUndoTakesThemBack)
     for (MeshPolygon* p : merged)
         EXPECT_FALSE(p->head.sysFlags & (MESH_SYS_DEAD | MESH_SYS_EDITCOPY));
     const Codes reported = log.Codes("mesh");
-    EXPECT_TRUE(std::any_of(reported.begin(), reported.end(), [](uint32_t code) { return (code & 0x3) == 0x3; }));
+    EXPECT_TRUE(
+        std::any_of(reported.begin(), reported.end(), [](uint32_t code) { return (code & 0x3) == 0x3; }));
 
     UndoSysUndo(0);
     EXPECT_EQ(PolygonsOf(mesh), before);

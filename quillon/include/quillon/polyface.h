@@ -33,7 +33,8 @@ QUILLON_EXTERN_C_BEGIN
 
 // Installs the material callbacks (null removes them). Meshes whose face
 // metadata exists keep the data made by the callbacks they were made with.
-QUILLON_API void FACESetMaterials(FACEMaterialCreateFn create, FACEMaterialFreeFn free, FACESmoothingFn smoothing);
+QUILLON_API void FACESetMaterials(FACEMaterialCreateFn create, FACEMaterialFreeFn free,
+                                  FACESmoothingFn smoothing);
 // For a face polygon of 3 or more vertices: makes its triangle list valid
 // and computes its vertex normals. Answers 1.
 QUILLON_API int FACEPolyValidate(Mesh* mesh, MeshPolygon* polygon);

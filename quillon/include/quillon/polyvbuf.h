@@ -43,7 +43,7 @@ enum {
     POLYVB_POSITIONS = 4, // 3 floats
     POLYVB_NORMALS = 5,   // 3 floats, vertex normals
     POLYVB_POLYNORMAL = 6,
-    POLYVB_MAP = 7,   // the values of `map` (its dimension)
+    POLYVB_MAP = 7,    // the values of `map` (its dimension)
     POLYVB_VALUES = 8, // `width` floats of the value function
     POLYVB_KINDS = 9,
 };
@@ -55,11 +55,11 @@ struct PolyVBDesc
 {
     int32_t pass;
     int32_t kind;
-    VMap* map;         // kind 7
-    AVBuffer* buffer;  // null until allocated
+    VMap* map;           // kind 7
+    AVBuffer* buffer;    // null until allocated
     PolyVBValueFn value; // kind 8
     void* userData;
-    int32_t width; // kind 8: floats per vertex; kinds 2 and 3: the edge or vertex index
+    int32_t width;        // kind 8: floats per vertex; kinds 2 and 3: the edge or vertex index
     int32_t vertexCount;  // running count of vertices
     int32_t elementCount; // running count of elements
 };
