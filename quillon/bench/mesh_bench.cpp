@@ -1,7 +1,8 @@
 // Costs of the mesh model: building a large mesh in one batch and freeing
 // half of it, threaded against plain enumeration, a vertex map lookup
-// against a std::unordered_map on the same key pair, and interning
-// material tags.
+// (directly and through a chain of three instances) against a
+// std::unordered_map on the same key pair, making an instance of a large
+// mesh, and interning material tags.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -14,6 +15,7 @@
 #include <sollum/ckpt.h>
 
 #include <quillon/mesh.h>
+#include <quillon/meshinst.h>
 #include <quillon/meshtag.h>
 #include <quillon/meshvmap.h>
 #include <quillon/poly.h>
@@ -164,6 +166,41 @@ void BM_MapLookup(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
 }
 BENCHMARK(BM_MapLookup);
+
+// The same lookups in the counterpart of an instance of an instance of an
+// instance: three misses before the root's map answers.
+void BM_MapLookupThroughInstances(benchmark::State& state)
+{
+    Grid grid(300);
+    VMap* uv = VMapCreate(grid.mesh, VMAP_TEXTURE);
+    std::vector<std::pair<MeshVertex*, MeshPolygon*>> keys;
+    for (int i = 0; i < MeshNumPols(grid.mesh); ++i) {
+        MeshPolygon* p = MeshPolByIndex(grid.mesh, static_cast<uint32_t>(i));
+        const float value[2] = {static_cast<float>(i), 0};
+        VMapPSet(uv, p->vertexList[0], p, value);
+        keys.emplace_back(p->vertexList[0], p);
+    }
+    Mesh* instance = grid.mesh;
+    VMap* map = uv;
+    for (int depth = 0; depth < 3; ++depth) {
+        instance = MeshInstCreate(instance, 0);
+        map = VMapFindInst(instance, map, 1);
+    }
+    for (auto _ : state)
+        for (const auto& k : keys)
+            benchmark::DoNotOptimize(VMapPGet(map, k.first, k.second));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK(BM_MapLookupThroughInstances);
+
+// An instance of a million quads, made and destroyed: nothing is copied.
+void BM_InstanceOfALargeMesh(benchmark::State& state)
+{
+    Grid grid(1000);
+    for (auto _ : state)
+        MeshDestroy(MeshInstCreate(grid.mesh, 1));
+}
+BENCHMARK(BM_InstanceOfALargeMesh)->Unit(benchmark::kMicrosecond);
 
 struct PairHash
 {
