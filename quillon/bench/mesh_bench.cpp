@@ -20,21 +20,13 @@
 #include <quillon/meshvmap.h>
 #include <quillon/poly.h>
 
-namespace {
+#include "bench_started.h"
 
-struct Module
-{
-    Module()
-    {
-        CkptInitialize();
-        PolyTypeStartup();
-    }
-    ~Module() { PolyTypeShutdown(); }
-};
+namespace {
 
 void Started()
 {
-    static Module module;
+    QuillonBenchStarted();
 }
 
 size_t HeapInUse()

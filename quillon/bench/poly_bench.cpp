@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -16,21 +17,13 @@
 #include <quillon/polyface.h>
 #include <quillon/polyvbuf.h>
 
-namespace {
+#include "bench_started.h"
 
-struct Module
-{
-    Module()
-    {
-        CkptInitialize();
-        PolyTypeStartup();
-    }
-    ~Module() { PolyTypeShutdown(); }
-};
+namespace {
 
 void Started()
 {
-    static Module module;
+    QuillonBenchStarted();
 }
 
 // An n-gon around the origin; concave ones alternate two radii (a star).
@@ -109,6 +102,7 @@ void BM_VertexBufferBuild(benchmark::State& state)
         }
     MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
     int64_t generateAllocations = 0;
+    double generateMs = 0;
     for (auto _ : state) {
         PolyVBDesc d[3] = {};
         d[0].kind = POLYVB_TRIANGLES;
@@ -122,8 +116,11 @@ void BM_VertexBufferBuild(benchmark::State& state)
         PolyVBufResetCount(buffer);
         s_allocations = 0;
         StdAllocFailHook previous = StdSetAllocFailHook(CountAllocation);
+        const auto start = std::chrono::steady_clock::now();
         for (MeshPolygon* p : polygons)
             PolyVBufGenPoly(p, buffer);
+        generateMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         StdSetAllocFailHook(previous);
         generateAllocations = s_allocations.load();
         PolyVBufFree(buffer);
@@ -131,8 +128,9 @@ void BM_VertexBufferBuild(benchmark::State& state)
     }
     MeshDestroy(mesh);
     state.counters["generate allocations"] = static_cast<double>(generateAllocations);
+    state.counters["generate ms"] = generateMs; // of the last build
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(polygons.size()));
 }
-BENCHMARK(BM_VertexBufferBuild)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VertexBufferBuild)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
