@@ -629,6 +629,25 @@ ZT_STATIC_ASSERT(offsetof(IZtMonitorTable, Initialize) == ZT_SLOT_OFFSET(3), "sl
 ZT_STATIC_ASSERT(offsetof(IZtMonitorTable, Increment) == ZT_SLOT_OFFSET(4), "slot 4");
 ZT_STATIC_ASSERT(sizeof(IZtMonitorTable) == ZT_SLOT_OFFSET(5), "the monitor has 5 slots");
 
+/* ---- IZtVisitor: one call per element of a walk ------------------------------
+ * Implemented by plug-ins and called by the engine's enumerations (mesh
+ * elements, persistent entries): Evaluate runs once per element; a failure
+ * code stops the walk and becomes its result. */
+
+#define ZT_GUID_VISITOR "C8966C84-D7CD-5170-95C2-8D4E398EF783"
+
+typedef struct IZtVisitorTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Evaluate)(void* self); /* 3 */
+} IZtVisitorTable;
+
+ZT_INTERFACE_POINTER(IZtVisitor);
+
+ZT_CHECK_COMMON(IZtVisitorTable);
+ZT_CHECK_SLOT(IZtVisitorTable, Evaluate, 3);
+ZT_STATIC_ASSERT(sizeof(IZtVisitorTable) == ZT_SLOT_OFFSET(4), "the visitor has 4 slots");
+
 /* ---- Block streams: a tree of nested blocks holding typed values ---------- */
 
 /* A block descriptor: a four-character identifier (most significant byte
