@@ -140,18 +140,28 @@ void BM_EnumerateThreaded(benchmark::State& state)
 }
 BENCHMARK(BM_EnumerateThreaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Per-polygon values of a texture map, looked up by (vertex, polygon).
-void BM_MapLookup(benchmark::State& state)
+using MapKeys = std::vector<std::pair<MeshVertex*, MeshPolygon*>>;
+
+// A texture map of the grid with a per-polygon value at each polygon's first
+// corner; answers the keys.
+MapKeys SetCornerValues(Grid& grid, VMap* uv)
 {
-    Grid grid(300);
-    VMap* uv = VMapCreate(grid.mesh, VMAP_TEXTURE);
-    std::vector<std::pair<MeshVertex*, MeshPolygon*>> keys;
+    MapKeys keys;
     for (int i = 0; i < MeshNumPols(grid.mesh); ++i) {
         MeshPolygon* p = MeshPolByIndex(grid.mesh, static_cast<uint32_t>(i));
         const float value[2] = {static_cast<float>(i), 0};
         VMapPSet(uv, p->vertexList[0], p, value);
         keys.emplace_back(p->vertexList[0], p);
     }
+    return keys;
+}
+
+// Per-polygon values of a texture map, looked up by (vertex, polygon).
+void BM_MapLookup(benchmark::State& state)
+{
+    Grid grid(300);
+    VMap* uv = VMapCreate(grid.mesh, VMAP_TEXTURE);
+    const MapKeys keys = SetCornerValues(grid, uv);
     for (auto _ : state)
         for (const auto& k : keys)
             benchmark::DoNotOptimize(VMapPGet(uv, k.first, k.second));
@@ -165,13 +175,7 @@ void BM_MapLookupThroughInstances(benchmark::State& state)
 {
     Grid grid(300);
     VMap* uv = VMapCreate(grid.mesh, VMAP_TEXTURE);
-    std::vector<std::pair<MeshVertex*, MeshPolygon*>> keys;
-    for (int i = 0; i < MeshNumPols(grid.mesh); ++i) {
-        MeshPolygon* p = MeshPolByIndex(grid.mesh, static_cast<uint32_t>(i));
-        const float value[2] = {static_cast<float>(i), 0};
-        VMapPSet(uv, p->vertexList[0], p, value);
-        keys.emplace_back(p->vertexList[0], p);
-    }
+    const MapKeys keys = SetCornerValues(grid, uv);
     Mesh* instance = grid.mesh;
     VMap* map = uv;
     for (int depth = 0; depth < 3; ++depth) {

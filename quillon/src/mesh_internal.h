@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include <type_traits>
+
 #include <sollum/btree.h>
 #include <sollum/cache.h>
 #include <sollum/ckpt.h>
@@ -19,6 +21,7 @@
 #include <sollum/undo.h>
 #include <sollum/worker.h>
 #include <sollum/xcon.h>
+#include <sollum/xtra.h>
 #include <sollum/zone.h>
 
 #include <quillon/item.h>
@@ -215,6 +218,48 @@ inline bool MeshElementDead(const MeshElement* element)
 inline bool MeshElementRegistered(const MeshElement* element)
 {
     return element->xconArray != nullptr;
+}
+
+// The value of an extra-data slot on an element, null for an element that
+// is not registered (MeshSlotGet makes a block slot's value on first use).
+template <class T>
+T* MeshSlotGet(XtraSlot* slot, MeshElement* element)
+{
+    return MeshElementRegistered(element) ? static_cast<T*>(XtraGet(slot, element)) : nullptr;
+}
+
+template <class T>
+T* MeshSlotPeek(XtraSlot* slot, MeshElement* element)
+{
+    return MeshElementRegistered(element) ? static_cast<T*>(XtraFastGet(slot, element)) : nullptr;
+}
+
+// Calls fn (element) for the vertices or polygons a walk with the mode (and
+// type list) selects, leaving out dead ones that a locked mesh still shows.
+template <class Fn>
+void MeshForLiveVertices(Mesh* mesh, uint32_t mode, Fn&& fn)
+{
+    MeshEnumerateVrts(
+        mesh, mode,
+        [](MeshVertex* vertex, void* data, void*) {
+            if (!MeshElementDead(&vertex->head))
+                (*static_cast<std::remove_reference_t<Fn>*>(data))(vertex);
+            return 0;
+        },
+        &fn, nullptr, nullptr);
+}
+
+template <class Fn>
+void MeshForLivePolygons(Mesh* mesh, uint32_t mode, const uint32_t* types, Fn&& fn)
+{
+    MeshEnumeratePols(
+        mesh, mode, types,
+        [](MeshPolygon* polygon, void* data, void*) {
+            if (!MeshElementDead(&polygon->head))
+                (*static_cast<std::remove_reference_t<Fn>*>(data))(polygon);
+            return 0;
+        },
+        &fn, nullptr, nullptr);
 }
 
 inline uint32_t MeshPolygonTypeFlags(const MeshPolygon* polygon)

@@ -48,14 +48,6 @@ struct CurveMeta
     double angles[2];
 };
 
-struct CurveBuild
-{
-    CurveMeta* meta;
-    Mesh* mesh;
-    PolyVBDesc* descriptors;
-    int32_t count;
-};
-
 // The defaults live for the process: module restarts keep them.
 CurveKind s_curve = {{}, false, {6.0 * kDegree, 5.0 * kDegree}};
 CurveKind s_bezier = {{}, true, {6.0 * kDegree, 5.0 * kDegree}};
@@ -201,33 +193,21 @@ int ValidateMeta(void* data, Mesh* mesh, uint32_t bits)
     const double finest = meta->angles[0] < meta->angles[1] ? meta->angles[0] : meta->angles[1];
     if (!deltaOnly)
         meta->samples = 0;
-    struct Pass
-    {
-        CurveMeta* meta;
-        CurveKind* kind;
-        Mesh* mesh;
-        double finest;
-    } pass = {meta, kind, mesh, finest};
-    MeshEnumeratePols(
-        mesh, deltaOnly ? MESH_MARK_DELTA : 0, types,
-        [](MeshPolygon* polygon, void* data, void*) {
-            auto* p = static_cast<Pass*>(data);
-            if (MeshElementDead(&polygon->head) || !polygon->head.xconArray)
-                return 0;
-            Spline* spline = nullptr;
-            if (Usable(p->kind, polygon))
-                spline = p->kind->bezier ? BezierSpline(p->mesh, polygon) : SplineEncode(p->mesh, polygon);
-            XtraSet(p->meta->splines, polygon, spline);
-            if (!spline)
-                return 0;
-            const int fixed = CacheSplineParamsFixed(spline, p->finest);
-            const int adaptive = SplineScanF(spline, nullptr, nullptr, p->finest);
-            const int samples = fixed > adaptive ? fixed : adaptive;
-            if (samples > p->meta->samples)
-                p->meta->samples = samples;
-            return 0;
-        },
-        &pass, nullptr, nullptr);
+    MeshForLivePolygons(mesh, deltaOnly ? MESH_MARK_DELTA : 0, types, [&](MeshPolygon* polygon) {
+        if (!MeshElementRegistered(&polygon->head))
+            return;
+        Spline* spline = nullptr;
+        if (Usable(kind, polygon))
+            spline = kind->bezier ? BezierSpline(mesh, polygon) : SplineEncode(mesh, polygon);
+        XtraSet(meta->splines, polygon, spline);
+        if (!spline)
+            return;
+        const int fixed = CacheSplineParamsFixed(spline, finest);
+        const int adaptive = SplineScanF(spline, nullptr, nullptr, finest);
+        const int samples = fixed > adaptive ? fixed : adaptive;
+        if (samples > meta->samples)
+            meta->samples = samples;
+    });
     GrowArrays(meta, meta->samples);
     return 1;
 }
@@ -251,7 +231,7 @@ CurveMeta* MetaOf(CurveKind* kind, Mesh* mesh)
 
 Spline* SplineOf(CurveMeta* meta, MeshPolygon* polygon)
 {
-    return polygon->head.xconArray ? static_cast<Spline*>(XtraFastGet(meta->splines, polygon)) : nullptr;
+    return MeshSlotPeek<Spline>(meta->splines, &polygon->head);
 }
 
 // --- Slots -------------------------------------------------------------------------------------
@@ -385,15 +365,7 @@ int BezierUsable(MeshPolygon* polygon)
 
 void* VBCreate(CurveKind* kind, Mesh* mesh, PolyVBDesc* descriptors, int count)
 {
-    CurveMeta* meta = MetaOf(kind, mesh);
-    if (!meta)
-        return nullptr;
-    auto* build = static_cast<CurveBuild*>(StdAlloc(sizeof(CurveBuild)));
-    build->meta = meta;
-    build->mesh = mesh;
-    build->descriptors = descriptors;
-    build->count = count;
-    return build;
+    return PolyVBStateCreate(MetaOf(kind, mesh), mesh, descriptors, count);
 }
 
 void* CurveVBCreate(Mesh* mesh, PolyVBDesc* descriptors, int count)
@@ -406,11 +378,6 @@ void* BezierVBCreate(Mesh* mesh, PolyVBDesc* descriptors, int count)
     return VBCreate(&s_bezier, mesh, descriptors, count);
 }
 
-void VBDestroy(void* state)
-{
-    FreeHeap(state, sizeof(CurveBuild));
-}
-
 bool Drawn(const PolyVBDesc& d)
 {
     return d.pass == POLYVB_WIRE && d.kind != POLYVB_TRIANGLES && d.kind != POLYVB_NORMALS
@@ -419,8 +386,8 @@ bool Drawn(const PolyVBDesc& d)
 
 void VBCount(void* state, MeshPolygon* polygon)
 {
-    auto* build = static_cast<CurveBuild*>(state);
-    CurveMeta* meta = build->meta;
+    auto* build = static_cast<PolyVBState*>(state);
+    auto* meta = static_cast<CurveMeta*>(build->meta);
     Spline* spline = SplineOf(meta, polygon);
     if (meta->samples <= 0 || !spline)
         return;
@@ -456,8 +423,8 @@ void SegmentEnds(const CurveKind* kind, const MeshPolygon* polygon, int s, int* 
 
 void VBGenerate(void* state, MeshPolygon* polygon, void*)
 {
-    auto* build = static_cast<CurveBuild*>(state);
-    CurveMeta* meta = build->meta;
+    auto* build = static_cast<PolyVBState*>(state);
+    auto* meta = static_cast<CurveMeta*>(build->meta);
     Spline* spline = SplineOf(meta, polygon);
     if (meta->samples <= 0 || !spline)
         return;
@@ -522,7 +489,7 @@ void Define(CurveKind* kind, uint32_t code, const char* name, uint32_t flags,
     type.edge = CurveEdge;
     type.usable = usable;
     type.vbCreate = vbCreate;
-    type.vbDestroy = VBDestroy;
+    type.vbDestroy = PolyVBStateFree;
     type.vbCount = VBCount;
     type.vbGenerate = VBGenerate;
     type.metaHandlers = handlers;

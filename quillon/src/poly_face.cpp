@@ -98,15 +98,6 @@ struct FaceMeta
     float edgePoints[6];
 };
 
-struct FaceBuild
-{
-    FaceMeta* meta;
-    Mesh* mesh;
-    MeshGNCache* normals;
-    PolyVBDesc* descriptors;
-    int32_t count;
-};
-
 struct Materials
 {
     FACEMaterialCreateFn create;
@@ -126,14 +117,6 @@ bool IsFace(const MeshPolygon* polygon)
 FaceMeta* MetaOf(Mesh* mesh)
 {
     return s_face.meta ? static_cast<FaceMeta*>(MeshMetaValidate(s_face.meta, mesh)) : nullptr;
-}
-
-// Slot values of registered elements only (a dead element its owner
-// removed has none).
-template <class T>
-T* Value(XtraSlot* slot, MeshElement* element)
-{
-    return element->xconArray ? static_cast<T*>(XtraGet(slot, element)) : nullptr;
 }
 
 const float* Position(FaceMeta* meta, MeshVertex* vertex)
@@ -265,34 +248,14 @@ template <class Fn>
 void ForFaces(Mesh* mesh, uint32_t mode, Fn&& fn)
 {
     const uint32_t faces[2] = {POLY_FACE, 0};
-    MeshEnumeratePols(
-        mesh, mode, faces,
-        [](MeshPolygon* polygon, void* data, void*) {
-            if (!MeshElementDead(&polygon->head))
-                (*static_cast<Fn*>(data))(polygon);
-            return 0;
-        },
-        &fn, nullptr, nullptr);
-}
-
-template <class Fn>
-void ForVertices(Mesh* mesh, Fn&& fn)
-{
-    MeshEnumerateVrts(
-        mesh, 0,
-        [](MeshVertex* vertex, void* data, void*) {
-            if (!MeshElementDead(&vertex->head))
-                (*static_cast<Fn*>(data))(vertex);
-            return 0;
-        },
-        &fn, nullptr, nullptr);
+    MeshForLivePolygons(mesh, mode, faces, fn);
 }
 
 // Made ready for a new triangulation and new normals.
 void RefreshPolygon(FaceMeta* meta, MeshPolygon* polygon)
 {
     const int n = polygon->vertexCount;
-    auto* fp = Value<FacePolygon>(meta->polygons, &polygon->head);
+    auto* fp = MeshSlotGet<FacePolygon>(meta->polygons, &polygon->head);
     if (!fp || n < 3)
         return;
     const float* normal = GeoNormal(meta, polygon);
@@ -329,7 +292,7 @@ int LargestFace(Mesh* mesh)
 
 void ClearVertexNormals(FaceMeta* meta, MeshVertex* vertex)
 {
-    if (auto* fv = Value<FaceVertex>(meta->vertices, &vertex->head))
+    if (auto* fv = MeshSlotGet<FaceVertex>(meta->vertices, &vertex->head))
         ClearNormals(meta, fv);
 }
 
@@ -364,7 +327,7 @@ int ValidateMeta(void* data, Mesh* mesh, uint32_t bits)
         }
         ForFaces(mesh, 0, [&](MeshPolygon* polygon) { RefreshPolygon(meta, polygon); });
     }
-    ForVertices(mesh, [&](MeshVertex* vertex) { ClearVertexNormals(meta, vertex); });
+    MeshForLiveVertices(mesh, 0, [&](MeshVertex* vertex) { ClearVertexNormals(meta, vertex); });
     return 1;
 }
 
@@ -485,7 +448,7 @@ const uint16_t* Triangles(FaceMeta* meta, MeshPolygon* polygon)
 {
     if (polygon->vertexCount < 3)
         return nullptr;
-    auto* fp = Value<FacePolygon>(meta->polygons, &polygon->head);
+    auto* fp = MeshSlotGet<FacePolygon>(meta->polygons, &polygon->head);
     if (!fp)
         return nullptr;
     if (!fp->triangles)
@@ -546,7 +509,7 @@ void AddNode(FaceMeta* meta, FaceVertex* fv, MeshPolygon* polygon, MeshVertex* v
 void SmoothNormal(FaceMeta* meta, MeshPolygon* polygon, MeshVertex* vertex, float* out)
 {
     const FACESmoothing& s = SmoothingOf(meta, polygon);
-    auto* fp = Value<FacePolygon>(meta->polygons, &polygon->head);
+    auto* fp = MeshSlotGet<FacePolygon>(meta->polygons, &polygon->head);
     if (fp && !(fp->state & FACE_SMOOTH_MASK))
         fp->state |= s.amount == 0.0 ? FACE_FLAT : FACE_SMOOTH;
     const float* flatNormal = GeoNormal(meta, polygon);
@@ -554,7 +517,7 @@ void SmoothNormal(FaceMeta* meta, MeshPolygon* polygon, MeshVertex* vertex, floa
         Copy3(out, flatNormal);
         return;
     }
-    auto* fv = Value<FaceVertex>(meta->vertices, &vertex->head);
+    auto* fv = MeshSlotGet<FaceVertex>(meta->vertices, &vertex->head);
     if (!fv) {
         Copy3(out, flatNormal);
         return;
@@ -750,21 +713,7 @@ int HardEdge(MeshPolygon* polygon, Mesh* mesh, int edge)
 
 void* VBCreate(Mesh* mesh, PolyVBDesc* descriptors, int count)
 {
-    FaceMeta* meta = MetaOf(mesh);
-    if (!meta)
-        return nullptr;
-    auto* build = static_cast<FaceBuild*>(StdAlloc(sizeof(FaceBuild)));
-    build->meta = meta;
-    build->mesh = mesh;
-    build->normals = meta->normals;
-    build->descriptors = descriptors;
-    build->count = count;
-    return build;
-}
-
-void VBDestroy(void* state)
-{
-    FreeHeap(state, sizeof(FaceBuild));
+    return PolyVBStateCreate(MetaOf(mesh), mesh, descriptors, count);
 }
 
 // A surface pass needs 3 or more vertices; a wire pass takes any polygon.
@@ -788,17 +737,23 @@ int ElementsOf(const PolyVBDesc& d, int n)
     }
 }
 
+// Calls fn (descriptor) for each descriptor that takes the polygon.
+template <class Fn>
+void ForTaken(void* state, MeshPolygon* polygon, Fn&& fn)
+{
+    auto* build = static_cast<PolyVBState*>(state);
+    for (int i = 0; i < build->count; ++i)
+        if (Takes(build->descriptors[i], polygon->vertexCount))
+            fn(build->descriptors[i]);
+}
+
 void VBCount(void* state, MeshPolygon* polygon)
 {
-    auto* build = static_cast<FaceBuild*>(state);
     const int n = polygon->vertexCount;
-    for (int i = 0; i < build->count; ++i) {
-        PolyVBDesc& d = build->descriptors[i];
-        if (!Takes(d, n))
-            continue;
+    ForTaken(state, polygon, [&](PolyVBDesc& d) {
         d.vertexCount += n;
         d.elementCount += ElementsOf(d, n);
-    }
+    });
 }
 
 void WriteIndices(PolyVBDesc& d, FaceMeta* meta, MeshPolygon* polygon)
@@ -836,9 +791,8 @@ void WriteIndices(PolyVBDesc& d, FaceMeta* meta, MeshPolygon* polygon)
     d.elementCount += elements;
 }
 
-void WriteValues(PolyVBDesc& d, FaceBuild* build, MeshPolygon* polygon)
+void WriteValues(PolyVBDesc& d, FaceMeta* meta, MeshPolygon* polygon)
 {
-    FaceMeta* meta = build->meta;
     const int n = polygon->vertexCount;
     const int dim = PolyVBComponents(&d);
     auto* out = PolyVBGrab<float>(&d, n);
@@ -875,18 +829,14 @@ void WriteValues(PolyVBDesc& d, FaceBuild* build, MeshPolygon* polygon)
 
 void VBGenerate(void* state, MeshPolygon* polygon, void*)
 {
-    auto* build = static_cast<FaceBuild*>(state);
-    const int n = polygon->vertexCount;
-    for (int i = 0; i < build->count; ++i) {
-        PolyVBDesc& d = build->descriptors[i];
-        if (!Takes(d, n))
-            continue;
+    auto* meta = static_cast<FaceMeta*>(static_cast<PolyVBState*>(state)->meta);
+    ForTaken(state, polygon, [&](PolyVBDesc& d) {
         if (PolyVBCountsElements(d.kind))
-            WriteIndices(d, build->meta, polygon);
+            WriteIndices(d, meta, polygon);
         else if (d.kind < POLYVB_KINDS)
-            WriteValues(d, build, polygon);
-        d.vertexCount += n;
-    }
+            WriteValues(d, meta, polygon);
+        d.vertexCount += polygon->vertexCount;
+    });
 }
 
 // --- The type record ------------------------------------------------------------------------
@@ -904,12 +854,21 @@ PolyType MakeFace()
     type.usable = Usable;
     type.hardEdge = HardEdge;
     type.vbCreate = VBCreate;
-    type.vbDestroy = VBDestroy;
+    type.vbDestroy = PolyVBStateFree;
     type.vbCount = VBCount;
     type.vbGenerate = VBGenerate;
     type.metaHandlers = &kMetaHandlers;
     type.metaChangeMask = 0xab;
     return type;
+}
+
+int FaceVertexNormal(Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, float* out, bool useMap)
+{
+    FaceMeta* meta = IsFace(polygon) ? MetaOf(mesh) : nullptr;
+    if (!meta)
+        return 0;
+    VertexNormal(meta, polygon, vertex, out, useMap);
+    return 1;
 }
 
 int HasFace(MeshPolygon*, void*, void*)
@@ -956,20 +915,12 @@ int FACEPolyValidate(Mesh* mesh, MeshPolygon* polygon)
 
 int FACEVertexNormal(Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, float* out)
 {
-    FaceMeta* meta = IsFace(polygon) ? MetaOf(mesh) : nullptr;
-    if (!meta)
-        return 0;
-    VertexNormal(meta, polygon, vertex, out, true);
-    return 1;
+    return FaceVertexNormal(mesh, polygon, vertex, out, true);
 }
 
 int FACEComputeVertexNormal(Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, float* out)
 {
-    FaceMeta* meta = IsFace(polygon) ? MetaOf(mesh) : nullptr;
-    if (!meta)
-        return 0;
-    VertexNormal(meta, polygon, vertex, out, false);
-    return 1;
+    return FaceVertexNormal(mesh, polygon, vertex, out, false);
 }
 
 void FACESmoothInvalidate(Mesh* mesh)

@@ -71,5 +71,19 @@ const float* PolyVBValue(const PolyVBDesc* descriptor, MeshVertex* vertex, MeshP
 // end has no value.
 void PolyVBInterpolate(float* out, int dimension, const float* start, const float* end, int count);
 
+// The build state of a type that keeps per-mesh metadata: its metadata, the
+// mesh and the descriptors. vbDestroy of such types is PolyVBStateFree.
+typedef struct PolyVBState
+{
+    void* meta;
+    Mesh* mesh;
+    PolyVBDesc* descriptors;
+    int32_t count;
+} PolyVBState;
+
+// A state for the metadata, null without one.
+void* PolyVBStateCreate(void* meta, Mesh* mesh, PolyVBDesc* descriptors, int count);
+void PolyVBStateFree(void* state);
+
 // Frees the calling thread's scratch arrays of PolygonVBGenEdge.
 void PolyVBufFreeScratch(void);

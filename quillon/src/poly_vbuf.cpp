@@ -271,6 +271,20 @@ void PolyVBInterpolate(float* out, int dimension, const float* start, const floa
     }
 }
 
+void* PolyVBStateCreate(void* meta, Mesh* mesh, PolyVBDesc* descriptors, int count)
+{
+    if (!meta)
+        return nullptr;
+    auto* state = static_cast<PolyVBState*>(StdAlloc(sizeof(PolyVBState)));
+    *state = {meta, mesh, descriptors, count};
+    return state;
+}
+
+void PolyVBStateFree(void* state)
+{
+    FreeHeap(state, sizeof(PolyVBState));
+}
+
 void PolyVBufFreeScratch(void)
 {
     t_edgeScratch.Release();

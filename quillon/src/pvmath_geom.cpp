@@ -59,46 +59,6 @@ enum {
     IC_UNIQUE_POLYGONS = 0x2,
 };
 
-// The slot value of an element, null when the element is not registered in
-// the family's group (a dead element its owner removed).
-template <class T>
-T* SlotGet(XtraSlot* slot, MeshElement* element)
-{
-    return element->xconArray ? static_cast<T*>(XtraGet(slot, element)) : nullptr;
-}
-
-template <class T>
-T* SlotPeek(XtraSlot* slot, MeshElement* element)
-{
-    return element->xconArray ? static_cast<T*>(XtraFastGet(slot, element)) : nullptr;
-}
-
-template <class Fn>
-void ForVertices(Mesh* mesh, uint32_t mode, Fn&& fn)
-{
-    MeshEnumerateVrts(
-        mesh, mode,
-        [](MeshVertex* vertex, void* data, void*) {
-            if (!MeshElementDead(&vertex->head))
-                (*static_cast<Fn*>(data))(vertex);
-            return 0;
-        },
-        &fn, nullptr, nullptr);
-}
-
-template <class Fn>
-void ForPolygons(Mesh* mesh, uint32_t mode, Fn&& fn)
-{
-    MeshEnumeratePols(
-        mesh, mode, nullptr,
-        [](MeshPolygon* polygon, void* data, void*) {
-            if (!MeshElementDead(&polygon->head))
-                (*static_cast<Fn*>(data))(polygon);
-            return 0;
-        },
-        &fn, nullptr, nullptr);
-}
-
 // --- The interconnect -------------------------------------------------------------------
 
 void ICRecordFree(void* value, void*)
@@ -166,12 +126,12 @@ void GrowArray(void** array, uint32_t* room, uint32_t count, size_t entry)
 int ICValidate(void* data, Mesh* mesh, uint32_t)
 {
     XtraSlot* slot = static_cast<MeshIC*>(data)->slot;
-    ForVertices(mesh, 0, [&](MeshVertex* v) {
-        if (auto* r = SlotGet<ICRecord>(slot, &v->head))
+    MeshForLiveVertices(mesh, 0, [&](MeshVertex* v) {
+        if (auto* r = MeshSlotGet<ICRecord>(slot, &v->head))
             r->neighbourCount = r->polygonCount = r->state = 0;
     });
-    auto record = [&](MeshVertex* v) { return SlotPeek<ICRecord>(slot, &v->head); };
-    ForPolygons(mesh, 0, [&](MeshPolygon* p) {
+    auto record = [&](MeshVertex* v) { return MeshSlotPeek<ICRecord>(slot, &v->head); };
+    MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
         ForPolygonLinks(p, [&](MeshVertex* a, MeshVertex* b) {
             ICRecord* ra = record(a);
             ICRecord* rb = b ? record(b) : nullptr;
@@ -184,7 +144,7 @@ int ICValidate(void* data, Mesh* mesh, uint32_t)
             }
         });
     });
-    ForVertices(mesh, 0, [&](MeshVertex* v) {
+    MeshForLiveVertices(mesh, 0, [&](MeshVertex* v) {
         if (ICRecord* r = record(v)) {
             GrowArray(reinterpret_cast<void**>(&r->neighbours), &r->neighbourRoom, r->neighbourCount,
                       sizeof(MeshVertex*));
@@ -193,7 +153,7 @@ int ICValidate(void* data, Mesh* mesh, uint32_t)
             r->neighbourCount = r->polygonCount = 0;
         }
     });
-    ForPolygons(mesh, 0, [&](MeshPolygon* p) {
+    MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
         ForPolygonLinks(p, [&](MeshVertex* a, MeshVertex* b) {
             ICRecord* ra = record(a);
             ICRecord* rb = b ? record(b) : nullptr;
@@ -229,7 +189,7 @@ uint32_t Unique(T** items, uint32_t count)
 
 ICRecord* ICRecordOf(MeshIC* ic, MeshVertex* vertex)
 {
-    return ic && vertex ? SlotPeek<ICRecord>(ic->slot, &vertex->head) : nullptr;
+    return ic && vertex ? MeshSlotPeek<ICRecord>(ic->slot, &vertex->head) : nullptr;
 }
 
 // --- Point positions -------------------------------------------------------------------
@@ -262,8 +222,8 @@ void PPDestroy(void* data)
 int PPValidate(void* data, Mesh* mesh, uint32_t bits)
 {
     XtraSlot* slot = static_cast<MeshPPCache*>(data)->slot;
-    ForVertices(mesh, (bits & kRefresh) ? MESH_MARK_DELTA : 0, [&](MeshVertex* v) {
-        if (auto* value = SlotGet<float>(slot, &v->head))
+    MeshForLiveVertices(mesh, (bits & kRefresh) ? MESH_MARK_DELTA : 0, [&](MeshVertex* v) {
+        if (auto* value = MeshSlotGet<float>(slot, &v->head))
             MeshVertexPosF(mesh, v, value);
     });
     return 1;
@@ -304,8 +264,8 @@ int GNValidate(void* data, Mesh* mesh, uint32_t bits)
     cache->points = MeshPPValidate(mesh);
     const uint32_t mode =
         (bits & kRefresh) && !(bits & (MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS)) ? MESH_MARK_DELTA : 0;
-    ForPolygons(mesh, mode, [&](MeshPolygon* p) {
-        auto* normal = SlotGet<float>(cache->slot, &p->head);
+    MeshForLivePolygons(mesh, mode, nullptr, [&](MeshPolygon* p) {
+        auto* normal = MeshSlotGet<float>(cache->slot, &p->head);
         if (!normal)
             return;
         normal[0] = normal[1] = normal[2] = 0.0f;
@@ -450,7 +410,7 @@ MeshPPCache* MeshPPValidate(Mesh* mesh)
 
 const float* MeshPPosition(MeshPPCache* cache, MeshVertex* vertex)
 {
-    return SlotPeek<float>(cache->slot, &vertex->head);
+    return MeshSlotPeek<float>(cache->slot, &vertex->head);
 }
 
 void MeshPPositionF(MeshPPCache* cache, MeshVertex* vertex, float* out)
@@ -467,7 +427,7 @@ MeshGNCache* MeshGNValidate(Mesh* mesh)
 
 const float* MeshPolyGeoNormal(MeshGNCache* cache, MeshPolygon* polygon)
 {
-    return SlotPeek<float>(cache->slot, &polygon->head);
+    return MeshSlotPeek<float>(cache->slot, &polygon->head);
 }
 
 } // extern "C"
