@@ -314,6 +314,38 @@ TEST_F(MeshInstTest, MergedMapValuesFollowTheirElements)
     EXPECT_EQ(VMapPGet(uv, v[1], quad), nullptr);
 }
 
+TEST_F(MeshInstTest, RemovedElementsTakeTheirValuesAlong)
+{
+    QuadStrip(mesh, 2); // vertices 4 and 5 belong to the right quad only
+    MeshPolygon* right = MeshPolByIndex(mesh, 1);
+    MeshVertex* lone = MeshVrtByIndex(mesh, 4);
+    VMap* uv = VMapCreate(mesh, VMAP_TEXTURE);
+    const float value[2] = {0.5f, 0.5f};
+    VMapPSet(uv, lone, right, value);
+    VMapSet(uv, lone, value);
+
+    UndoRecording undo;
+    Mesh* instance = MeshInstCreate(mesh, 1);
+    MeshBatchBegin(instance);
+    MeshFreePolygon(instance, right);
+    MeshFreeVertex(instance, lone);
+    MeshFreeVertex(instance, MeshVrtByIndex(mesh, 5));
+    MeshBatchEnd(instance);
+    undo.Step([&] { MeshInstMerge(instance); });
+    EXPECT_EQ(MeshNumVrts(mesh), 4);
+    EXPECT_EQ(MeshNumPols(mesh), 1);
+    EXPECT_EQ(VMapNumEntries(uv), 0); // no value is left keyed by a removed element
+
+    UndoSysUndo(0);
+    EXPECT_EQ(MeshNumVrts(mesh), 6);
+    EXPECT_EQ(MeshPolByIndex(mesh, 1), right);
+    ASSERT_NE(VMapPGet(uv, lone, right), nullptr);
+    EXPECT_EQ(VMapPGet(uv, lone, right)[0], 0.5f);
+    EXPECT_EQ(PositionOf(mesh, lone), (std::vector<float>{2, 0, 0}));
+    UndoSysRedo(0);
+    EXPECT_EQ(MeshNumVrts(mesh), 4);
+}
+
 TEST_F(MeshInstTest, AMergedStrokeBecomesAFreshViewOfItsSource)
 {
     QuadStrip(mesh, 1);

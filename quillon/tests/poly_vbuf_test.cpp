@@ -191,18 +191,20 @@ TEST_F(PolyVBufTest, TheGenericSlotsTurnQuadsIntoTwoTriangles)
     MeshVertex* v[4] = {Vertex(mesh, 0, 0), Vertex(mesh, 1, 0), Vertex(mesh, 1, 1), Vertex(mesh, 0, 1)};
     MeshPolygon* quads[2] = {MeshNewPolygon(mesh, &patch, 4, v, 0), MeshNewPolygon(mesh, &patch, 4, v, 0)};
 
-    PolyVBDesc d[3] = {Desc(POLYVB_SURFACE, POLYVB_TRIANGLES), Desc(POLYVB_WIRE, POLYVB_EDGE, 2),
-                       Desc(POLYVB_SURFACE, POLYVB_POSITIONS)};
-    void* state = PolygonVBAlloc(mesh, d, 3);
+    PolyVBDesc d[4] = {Desc(POLYVB_SURFACE, POLYVB_TRIANGLES), Desc(POLYVB_WIRE, POLYVB_EDGE, 2),
+                       Desc(POLYVB_SURFACE, POLYVB_POSITIONS), Desc(POLYVB_WIRE, POLYVB_VERTEX, 1)};
+    void* state = PolygonVBAlloc(mesh, d, 4);
     for (MeshPolygon* q : quads)
         PolygonVBCount(state, q);
     EXPECT_EQ(d[0].vertexCount, 8);
     EXPECT_EQ(d[0].elementCount, 4); // two triangles per quad
     EXPECT_EQ(d[1].vertexCount, 16);
     EXPECT_EQ(d[1].elementCount, 2); // the selected edge of each
+    EXPECT_EQ(d[3].elementCount, 2); // one vertex each
     d[0].buffer = AVBCreateI(0, d[0].elementCount, 3, nullptr);
     d[1].buffer = AVBCreateI(0, d[1].elementCount, 2, nullptr);
     d[2].buffer = AVBCreateV(0, d[2].vertexCount, 3, nullptr);
+    d[3].buffer = AVBCreateI(0, d[3].elementCount, 1, nullptr);
     for (PolyVBDesc& desc : d)
         desc.vertexCount = desc.elementCount = 0;
     for (MeshPolygon* q : quads)
@@ -212,7 +214,8 @@ TEST_F(PolyVBufTest, TheGenericSlotsTurnQuadsIntoTwoTriangles)
     EXPECT_EQ(Data<float>(d[2])[3 * 6], 1.0f); // vertex 2 of the second quad at (1, 1, 0)
     EXPECT_EQ(d[0].elementCount, 4);
     EXPECT_EQ(d[1].vertexCount, 16);
-    FreeBuffers(d, 3);
+    EXPECT_EQ(Data<uint32_t>(d[3]), (std::vector<uint32_t>{2, 10})); // the first sample of edge 1
+    FreeBuffers(d, 4);
     PolygonVBFree(state);
 }
 
