@@ -13,6 +13,7 @@
 #include <zthost.h>
 #include <ztlog.h>
 #include <ztmessage.h>
+#include <ztcommand.h>
 #include <ztscene.h>
 #include <ztlocator.h>
 #include <ztmesh.h>

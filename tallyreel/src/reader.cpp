@@ -131,7 +131,7 @@ int dlDocReader::readDocument(const CString& path, dlModel** model)
     *model = nullptr;
     try {
         oleContainer.reset(dlReadOleItems(path));
-        suDocStorage_c* storage = suDocStorageCache::open(path, false);
+        std::shared_ptr<suDocStorage_c> storage = suDocStorageCache::open(path, false);
         if (!storage || !storage->rootStorage())
             return dlReadCannotOpen;
 
