@@ -243,7 +243,7 @@ enum {
 };
 
 // The system flags a record exchanges: the element's state bits stay.
-constexpr uint16_t kStateFlags = MESH_SYS_DEAD | MESH_SYS_EDITCOPY;
+constexpr uint16_t kStateFlags = MESH_SYS_DEAD | MESH_SYS_EDITCOPY | MESH_SYS_UNGROUPED;
 
 struct PolygonRecord
 {

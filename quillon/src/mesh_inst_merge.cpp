@@ -257,6 +257,11 @@ void MergeInstance(Mesh* instance, bool virtualStep, void* data, MeshUserFreeFn 
     Mesh* source = instance->source;
     if (!source)
         return;
+    // An undone virtual step of the source still waits to be reverted: the
+    // undo system would revert it once this merge is recorded, over the
+    // merge's changes. It is reverted first, so the merge comes after it.
+    if (UndoVirtualActive(MESH_VIRTUAL_OWNER, source))
+        UndoVirtualUnsafe();
     MeshChangeEvent(instance, MESH_NOTIFY_DELTA);
     Merge m{instance, source, nullptr, true, {}};
     const bool counted = (instance->flags & MESHF_COUNTED) != 0;

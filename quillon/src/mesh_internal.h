@@ -59,6 +59,12 @@ enum {
     MESHF_KIND_MASK = 0xFFFF0000u, // preview, animation, stroke (meshdelta.h)
 };
 
+// An element system flag of the family's own: the owner killed the
+// element and took it out of its group (until the batch end frees it).
+enum {
+    MESH_SYS_UNGROUPED = 0x0800,
+};
+
 // Delta states (iupdateState)
 enum {
     MESH_DELTA_NONE = 0,
@@ -214,10 +220,19 @@ inline bool MeshElementDead(const MeshElement* element)
 }
 
 // An element carries a value array of its family's group while it is
-// registered (from its creation until its owner kills it).
+// registered (from its creation until its owner kills it) and the family
+// has extra-data slots.
 inline bool MeshElementRegistered(const MeshElement* element)
 {
     return element->xconArray != nullptr;
+}
+
+// An element its owner killed has left its group (its array is gone, and
+// a family without slots gives no array to tell it by). Other dead elements
+// are the shared ones an instance killed: they stay in the group.
+inline bool MeshElementUngrouped(const MeshElement* element)
+{
+    return (element->sysFlags & MESH_SYS_UNGROUPED) != 0;
 }
 
 // The value of an extra-data slot on an element, null for an element that

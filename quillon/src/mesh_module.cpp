@@ -174,8 +174,7 @@ void EnumerateElements(void* key, XConVisitFn visit)
         MeshElementList* list = &mesh->lists[Kind];
         for (uint32_t j = 0; j < list->items.count; ++j) {
             auto* element = static_cast<MeshElement*>(list->items.items[j]);
-            if (element && element->mesh == mesh
-                && (!MeshElementDead(element) || MeshElementRegistered(element)))
+            if (element && element->mesh == mesh && !MeshElementUngrouped(element))
                 visit(list->group, element);
         }
     }

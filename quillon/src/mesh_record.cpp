@@ -350,8 +350,10 @@ void MeshListKill(Mesh* mesh, int kind, MeshElement* element)
     MeshElementList* list = MeshListWritable(mesh, kind);
     element->sysFlags |= MESH_SYS_DEAD;
     list->deadCount++;
-    if (element->mesh == mesh)
+    if (element->mesh == mesh) {
         XConRemoveItem(list->group, element);
+        element->sysFlags |= MESH_SYS_UNGROUPED;
+    }
 }
 
 void MeshElementFree(int kind, MeshElement* element)

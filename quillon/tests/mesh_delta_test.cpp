@@ -295,4 +295,45 @@ TEST_F(MeshDeltaTest, AnIncrementalUpdateFoldsIntoTheOpenVirtualStep)
     FreedData = 0;
 }
 
+TEST_F(MeshDeltaTest, ARedoneVirtualStepIsNotRevertedLater)
+{
+    QuadStrip(mesh, 1);
+    MeshVertex* moved = MeshVrtByIndex(mesh, 0);
+    UndoSysMasterEnable();
+    UndoSysSetMax(-1);
+    auto merge = [&](double z, bool virtualStep) {
+        Mesh* instance = MeshInstCreate(mesh, 0);
+        const double to[3] = {0, 0, z};
+        MeshVertexSet(instance, moved, to);
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        if (virtualStep)
+            MeshInstMergeVirtual(instance, new int(0), FreeData);
+        else
+            MeshInstMerge(instance);
+        UndoBlockEnd();
+    };
+    auto height = [&] {
+        float p[3];
+        MeshVertexPosF(mesh, moved, p);
+        return p[2];
+    };
+
+    merge(1, true);
+    UndoSysUndo(0); // waits on the active list
+    UndoSysRedo(0); // takes it off again
+    EXPECT_EQ(MeshIUpdateActive(mesh, FreeData), nullptr);
+    UndoVirtualUnsafe();
+    EXPECT_EQ(height(), 1.0f);
+
+    // A new merge applies even while another step's entry waits.
+    UndoSysUndo(0);
+    EXPECT_NE(MeshIUpdateActive(mesh, FreeData), nullptr);
+    merge(2, false);
+    EXPECT_EQ(height(), 2.0f);
+    UndoSysClear();
+    UndoVirtualUnsafe();
+    EXPECT_EQ(FreedData, 1);
+    FreedData = 0;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <quillon/meshdelta.h>
 #include <quillon/meshinst.h>
+#include <quillon/pvmathgeom.h>
 
 #include "mesh_fixture.h"
 
@@ -215,6 +216,21 @@ TEST_F(MeshInstTest, EditingSharedElementsLeavesTheSourceAlone)
     EXPECT_EQ(MeshEditPolygon(instance, copy), copy);
 }
 
+TEST_F(MeshInstTest, ExtraDataAddedWhileAnInstanceHidesAPolygonReachesIt)
+{
+    QuadStrip(mesh, 1);
+    MeshPolygon* quad = MeshPolByIndex(mesh, 0);
+    Mesh* instance = MeshInstCreate(mesh, 0);
+    MeshBatchBegin(instance);
+    MeshEditPolygon(instance, quad); // the source's quad is dead-flagged until the batch closes
+    MeshGNValidate(mesh);            // a new slot on the family's polygons
+    MeshBatchEnd(instance);
+    MeshChangeEvent(mesh, MESH_CHANGE_VIRTUAL);
+    const float* normal = MeshPolyGeoNormal(MeshGNValidate(mesh), quad);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal[2], 1.0f);
+}
+
 TEST_F(MeshInstTest, DestroyingAMeshDestroysTheInstancesMadeFromIt)
 {
     QuadStrip(mesh, 2);
@@ -284,6 +300,28 @@ TEST_F(MeshInstTest, MergingGivesTheSourceTheEditsAndUndoTakesThemBack)
     UndoSysRedo(0);
     EXPECT_EQ(PolygonsOf(mesh), merged);
     EXPECT_STREQ(PTagGet(edited, MESH_TAG_MATERIAL), "Glass");
+}
+
+TEST_F(MeshInstTest, MergingIntoAnInstanceLeavesTheRootAlone)
+{
+    QuadStrip(mesh, 1);
+    MeshPolygon* quad = MeshPolByIndex(mesh, 0);
+    Mesh* middle = MeshInstCreate(mesh, 0);
+    Mesh* top = MeshInstCreate(middle, 0);
+    PTagSet(MeshEditPolygon(top, quad), MESH_TAG_MATERIAL, "Glass");
+
+    UndoRecording undo;
+    undo.Step([&] { MeshInstMerge(top); });
+    EXPECT_STREQ(PTagGet(quad, MESH_TAG_MATERIAL), "Default");
+    MeshPolygon* mine = MeshPolByIndex(middle, 0);
+    ASSERT_NE(mine, quad);
+    EXPECT_EQ(mine->head.mesh, middle);
+    EXPECT_STREQ(PTagGet(mine, MESH_TAG_MATERIAL), "Glass");
+    EXPECT_EQ(MeshPolByIndex(mesh, 0), quad);
+
+    UndoSysUndo(0);
+    EXPECT_EQ(MeshPolByIndex(middle, 0), quad);
+    EXPECT_EQ(MeshNumPols(middle), 1);
 }
 
 TEST_F(MeshInstTest, MergedMapValuesFollowTheirElements)

@@ -142,6 +142,9 @@ TEST_F(PolyFaceTest, AConcaveLeavesItsNotchOpen)
         const double y = (l[t[0]][1] + l[t[1]][1] + l[t[2]][1]) / 3;
         EXPECT_FALSE(x > 1 && y > 1) << x << " " << y;
     }
+    // A triangle takes the shared list (0, 1, 2) whichever way it turns;
+    // clipping would have written (1, 2, 0).
+    EXPECT_EQ(TrianglesOf(Face({{0, 0}, {0, 1}, {1, 0}})), (Triangles{{0, 1, 2}}));
     // Collinear vertices have no normal: they are projected along x and
     // still give n - 2 triangles (in the y-z plane the points coincide).
     MeshPolygon* line = Face({{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {0, 3, 3}});
