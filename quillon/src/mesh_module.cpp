@@ -142,13 +142,6 @@ void DefineValueType()
 
 // --- Start and stop ----------------------------------------------------------------
 
-void Require(int (*start)(void), void (*stop)(void))
-{
-    if (!start())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, stop);
-}
-
 const uint32_t kContainerCodes[4] = {ZT_ID4('M', 'E', 'S', 'H'), ZT_ID4('V', 'E', 'R', 'X'),
                                      ZT_ID4('P', 'O', 'L', 'Y'), ZT_ID4('V', 'M', 'A', 'P')};
 
@@ -227,13 +220,13 @@ void MakeStackCache()
 
 void Start()
 {
-    Require(ExoTypeStartup, ExoTypeShutdown);
-    Require(XConStartup, XConShutdown);
-    Require(XCOMStartup, XCOMShutdown);
-    Require(PortsStartup, PortsShutdown);
-    Require(UndoSysStartup, UndoSysShutdown);
-    Require(CacheStartup, CacheShutdown);
-    Require(MTStartup, MTShutdown);
+    ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+    ZtModuleRequire(XConStartup, XConShutdown);
+    ZtModuleRequire(XCOMStartup, XCOMShutdown);
+    ZtModuleRequire(PortsStartup, PortsShutdown);
+    ZtModuleRequire(UndoSysStartup, UndoSysShutdown);
+    ZtModuleRequire(CacheStartup, CacheShutdown);
+    ZtModuleRequire(MTStartup, MTShutdown);
 
     g_mesh.listLock = CacheCriticalSection();
     NewList(&g_mesh.meshes);

@@ -120,9 +120,7 @@ const MeshMetaHandlers kVisibleHandlers = {VisibleCreate, VisibleDestroy, Visibl
 
 void Start()
 {
-    if (!MeshStartup())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, MeshShutdown);
+    ZtModuleRequire(MeshStartup, MeshShutdown);
     NewList(&s_registry.types);
     s_registry.nextIndex = 0;
     s_registry.container = XConLookup(kContainerCode);
