@@ -25,9 +25,17 @@ int ReadByte(FILE* f)
     return getc(f);
 }
 
+// A skip past the end shows at the next read. Short skips (sub-blocks,
+// descriptors) read through the stream's buffer: a seek would drop it and
+// cost a system call per sub-block.
 void Skip(FILE* f, off_t n)
 {
-    (void)fseeko(f, n, SEEK_CUR); // a skip past the end shows at the next read
+    if (n > 1024) {
+        (void)fseeko(f, n, SEEK_CUR);
+        return;
+    }
+    uint8_t scratch[1024];
+    (void)!fread(scratch, 1, static_cast<size_t>(n), f);
 }
 
 uint16_t Le16(const uint8_t* p)

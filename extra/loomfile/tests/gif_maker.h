@@ -153,7 +153,8 @@ inline std::string Control(int transparent)
 // A comment extension.
 inline std::string Comment(const std::string& text)
 {
-    return "\x21\xFE" + SubBlocks(text);
+    std::string out = "\x21\xFE";
+    return out + SubBlocks(text);
 }
 
 struct Image
@@ -173,7 +174,8 @@ inline std::string ImageBlock(const Image& image)
     int packed = image.interlaced ? 0x40 : 0;
     if (!image.local.empty())
         packed |= 0x80 | TableBits(image.local.size());
-    std::string out = "\x2C" + Le16(image.left) + Le16(image.top) + Le16(image.w) + Le16(image.h);
+    std::string out = "\x2C";
+    out += Le16(image.left) + Le16(image.top) + Le16(image.w) + Le16(image.h);
     out.push_back(static_cast<char>(packed));
     out += Table(image.local);
     out.push_back(static_cast<char>(image.minCodeSize));
