@@ -4,15 +4,15 @@
 
 #include <loomfile/gif.h>
 
-namespace {
-
-const ZtTagEntry kLoaderTags[] = {
+const ZtTagEntry kGIFLoaderTags[] = {
     {"loader.classList", "image", nullptr},
     {"loader.dosPattern", "*.GIF", nullptr},
     {"server.username", "Compuserve GIF", nullptr},
     {"server.logsubsystem", "io-status", nullptr},
     {},
 };
+
+namespace {
 
 // "GIF", two digits, one lower-case letter.
 bool IsSignature(const char* h)
@@ -33,16 +33,6 @@ void CGIFLoader::close()
     if (m_file)
         fclose(m_file);
     m_file = nullptr;
-}
-
-int32_t CGIFLoader::count()
-{
-    return ZtTagTableCount(kLoaderTags);
-}
-
-ZTresult CGIFLoader::describe(int32_t index, ZtTagEntry* out)
-{
-    return ZtTagTableDescribe(kLoaderTags, index, out);
 }
 
 ZTresult CGIFLoader::recognize(ZtLoadRequest* request)

@@ -42,18 +42,19 @@ struct GIFTarget
     int32_t colours; // always 256
 };
 
+// The loader's tags: its class list, file pattern, user name and log subsystem.
+extern const ZtTagEntry kGIFLoaderTags[];
+
 // One loader object serves one recognition: recognize opens and scans the
 // file and leaves it at the first image's data, load decodes that image into
 // the host's index image, cleanup closes the file.
-class CGIFLoader final : public CZtImpl_Loader, public CZtImpl_TagDescription
+class CGIFLoader final : public CZtImpl_Loader, public CZtImpl_TagTable<kGIFLoaderTags>
 {
 public:
     ~CGIFLoader() override;
     ZTresult recognize(ZtLoadRequest* request) override;
     ZTresult load(ZtLoadRequest* request, void* destination) override;
     ZTresult cleanup(ZtLoadRequest* request) override;
-    int32_t count() override;
-    ZTresult describe(int32_t index, ZtTagEntry* out) override;
 
 private:
     // Reading steps (gif_reader.cpp).
