@@ -178,7 +178,7 @@ TEST_F(GifModule, PixelsAgreeWithImageMagick)
         {"plasma.gif", "-size 640x480 plasma:fractal -colors 256", ""},
         {"interlaced.gif", "-size 97x61 gradient:yellow-navy -colors 200 -interlace GIF", ""},
         {"transparent.gif", "-size 24x24 xc:none -fill red -draw 'circle 12,12 12,4'", ""},
-        {"animation.gif", "-size 30x20 xc:orange -size 10x5 xc:blue -size 30x20 plasma: -loop 0", ""},
+        {"animation.gif", "-size 30x20 xc:orange -size 10x5 xc:blue -size 30x20 xc:green -loop 0", ""},
     };
     // Made here: a local table over a global one, a transparent index, an
     // animation whose later frame has its own table, minimum code sizes 2 to 8.
@@ -203,7 +203,7 @@ TEST_F(GifModule, PixelsAgreeWithImageMagick)
     }
     // One ImageMagick process makes its files, one reads frame 0 of every
     // file, their pixels one after the other.
-    std::string make = magick, read = magick;
+    std::string make = magick + " -seed 1", read = magick;
     for (const Made& m : corpus) {
         const std::string path = dir.path(m.name);
         if (m.args.empty())
