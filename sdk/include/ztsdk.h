@@ -13,5 +13,6 @@
 #include <zthost.h>
 #include <ztlog.h>
 #include <ztmessage.h>
+#include <ztscene.h>
 
 #endif /* ZTSDK_H */

@@ -158,8 +158,6 @@ void PlugServerReadTags(ServerRecord* s);
 void* PlugAllocate(ServerRecord* s);
 // Makes an instance with the tags-only marker set and releases it again.
 void PlugAllocateTagsOnly(ServerRecord* s);
-void PlugServerAddRef(ServerRecord* s);
-void PlugServerRelease(ServerRecord* s);
 // Removes the server from its class and releases the registry's reference.
 void PlugServerUnlink(ServerRecord* s, int announce);
 void PlugSendEvent(uint32_t code, const char* className, const char* serverName);
