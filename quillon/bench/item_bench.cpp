@@ -72,7 +72,7 @@ void FillUniqueNames(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(FillUniqueNames)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillUniqueNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void WalkItems(benchmark::State& state)
 {

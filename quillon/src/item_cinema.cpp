@@ -393,6 +393,7 @@ void CinemaFreeRecord(Cinema* scene)
         XObjectRelease(scene->stored);
     if (scene->object)
         XObjectRelease(scene->object);
+    CineBatchesDetach(scene);
     if (scene->itemGroup)
         XConRemoveGroup(scene->itemGroup, 1);
     if (scene->sceneGroup)

@@ -44,6 +44,8 @@ void Release(CineItemBatch* batch)
             CineItemFreeRecord(OrdAt<CineItem>(&batch->items, i));
     if (batch->docket)
         XConDocketDestroy(batch->docket);
+    if (batch->scene)
+        OrdRemoveElt(&batch->scene->batches, batch);
     OrdFree(&batch->items);
     OrdFree(&batch->sources);
     FreeHeap(batch, sizeof(CineItemBatch));
@@ -147,15 +149,22 @@ void BracketAction(void* data, int32_t code, void*)
         next = 17;
         break;
     }
+    batch->open = (code & 3) == 1 && !quiet;
     UndoNewCode(next | quiet);
 }
 
-// The creator's hold: an add that fails takes its items out again.
+// The creator's hold: an add that fails takes its items out again, and a
+// group of changes left open by the failure is closed (when no undo step
+// records the brackets, whose undo would close it).
 void CreatorRelease(void* data)
 {
     auto* batch = static_cast<CineItemBatch*>(data);
-    if (CkptRecovering() && !batch->removal)
-        Place(batch, false);
+    if (CkptRecovering()) {
+        if (!batch->removal)
+            Place(batch, false);
+        if (batch->open && !UndoRecording())
+            Send(batch, CINEV_END, batch->scene);
+    }
     Release(batch);
 }
 
@@ -277,6 +286,17 @@ void CineItemFreeRecord(CineItem* item)
     FreeHeap(item, sizeof(CineItem));
 }
 
+void CineBatchesDetach(Cinema* scene)
+{
+    for (uint32_t i = 0; i < scene->batches.count; ++i) {
+        auto* batch = OrdAt<CineItemBatch>(&scene->batches, i);
+        XConDocketDestroy(batch->docket);
+        batch->docket = nullptr;
+        batch->scene = nullptr;
+    }
+    OrdFree(&scene->batches);
+}
+
 int32_t CineItemChannelCount(CineItem* item)
 {
     int32_t n = static_cast<int32_t>(item->packages.userChannels.count);
@@ -297,6 +317,9 @@ CineItemBatch* CineBatchBegin(Cinema* scene, bool removal)
         b->removal = removal ? 1 : 0;
         b->inScene = b->removal;
         b->docket = XConDocketCreate(scene->itemGroup);
+        CkptArm1(
+            0, [](void* d) { XConDocketDestroy(static_cast<XConDocket*>(d)); }, b->docket);
+        OrdAppend(&scene->batches, b);
         return b;
     });
     CkptArm1(1, CreatorRelease, batch);

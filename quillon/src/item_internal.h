@@ -142,6 +142,7 @@ struct Cinema
     int32_t changed;
     int32_t changedLast;
     OrdArray* creationBatch; // present while a creation batch is open
+    OrdArray batches;        // live item batches (undo steps may outlive the scene)
     const char* primedIdent;
     int32_t channelTotal;
     uint32_t loadOption;
@@ -273,6 +274,7 @@ typedef struct CineItemBatch
     int32_t replace;
     int32_t removal;
     int32_t inScene; // the items are in their scene
+    int32_t open;    // the opening bracket was sent, the closing one not yet
 } CineItemBatch;
 
 typedef struct CinemaIOClientRec
@@ -394,6 +396,8 @@ void CineItemEnterIdent(CineItem* item);
 CineTypeItems* CinemaTypeItems(Cinema* scene, CinePackage* package);
 CineItem* CineItemMakeRecord(Cinema* scene, CinePackage* package, CineItem* reference);
 void CineItemFreeRecord(CineItem* item);
+// A freed scene's batches that undo steps still hold let go of the scene.
+void CineBatchesDetach(Cinema* scene);
 CineItemBatch* CineBatchBegin(Cinema* scene, bool removal);
 void CineBatchAdd(CineItemBatch* batch, CineItem* item, CineItem* source);
 void CineBatchBracket(CineItemBatch* batch, int32_t code, int32_t part);

@@ -6,6 +6,7 @@
 #include <sollum/host.h>
 #include <sollum/xcom.h>
 #include <sollum/xcon.h>
+#include <sollum/xtra.h>
 
 #include "item_fixture.h"
 
@@ -176,6 +177,28 @@ TEST_F(CinemaTest, UndoingDestroyRestoresTheSceneWhole)
     EXPECT_EQ(CinemaIndex(CinemaRoot()), 0);
 }
 
+TEST_F(CinemaTest, UndoHistoryLetsGoOfScenesAndItemsInEitherDirection)
+{
+    Cinema* kept = nullptr;
+    Step([&] {
+        kept = CinemaCreate(0);
+        CineItemDestroy(CineItemCreate(kept, locator));
+        CineItemCreate(kept, mesh);
+    });
+    Step([&] { CineItemDestroy(CineItemByIndex(kept, -1, 0)); });
+    Step([&] { CinemaDestroy(kept); });
+    UndoSysClear(); // done steps, oldest first
+
+    Step([&] {
+        Cinema* gone = CinemaCreate(0);
+        CineItemDestroy(CineItemCreate(gone, locator));
+        CineItemCreate(gone, mesh);
+    });
+    ASSERT_EQ(UndoSysUndo(0), 1);
+    UndoSysClear(); // undone steps, newest first
+    EXPECT_EQ(CinemaCount(), 2);
+}
+
 TEST_F(CinemaTest, TagsAreKeptInTypeOrderAndUndoable)
 {
     const uint32_t zzzz = 0x5a5a5a5au, aaaa = 0x41414141u;
@@ -200,6 +223,29 @@ TEST_F(CinemaTest, TagsAreKeptInTypeOrderAndUndoable)
     EXPECT_STREQ(CinemaGetTag(scene, aaaa), "first");
     ASSERT_EQ(UndoSysUndo(0), 1);
     EXPECT_EQ(CinemaNumTags(scene), 0);
+}
+
+void CountFree(void*, void* user)
+{
+    ++*static_cast<int*>(user);
+}
+
+TEST_F(CinemaTest, ExtraDataOnScenesAndItems)
+{
+    int freed = 0;
+    XtraSlot* perScene = CinemaAllocXtraF(nullptr, sizeof(double), CountFree, &freed);
+    XtraSlot* perItem = XtraAlloc(CINEMA_ITEM_CONTAINER, scene, sizeof(double), CountFree, &freed);
+    ASSERT_NE(perScene, nullptr);
+    ASSERT_NE(perItem, nullptr);
+    *static_cast<double*>(XtraGet(perScene, scene)) = 1.5;
+    CineItem* item = CineItemCreate(scene, locator);
+    *static_cast<double*>(XtraGet(perItem, item)) = 2.5;
+    EXPECT_EQ(*static_cast<double*>(XtraGet(perScene, scene)), 1.5);
+    CineItemDestroy(item);
+    EXPECT_EQ(freed, 1);
+    XtraFree(perItem);
+    XtraFree(perScene);
+    EXPECT_EQ(freed, 2);
 }
 
 TEST_F(CinemaTest, ClearOnlyReportsItself)

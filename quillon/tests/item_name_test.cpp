@@ -110,7 +110,7 @@ TEST_F(NameTest, PlainStyleNamesThatEndInDigitsFindTheirFreedIndex)
 
 const char* LongName(CineItem*)
 {
-    static const std::string name(700, 'q');
+    static const std::string name(1500, 'q');
     return name.c_str();
 }
 
@@ -119,7 +119,7 @@ TEST_F(NameTest, DisplayNamesOfReferencesAndSynthesisedNames)
     ASSERT_EQ(CinePackageSynthNameFunc("Light", LongName), ZTe_OK);
     EXPECT_EQ(CinePackageSynthNameFunc("Nothing", LongName), ZTe_NOTFOUND);
     CineItem* lamp = CineItemCreate(scene, light);
-    EXPECT_EQ(std::string(CineItemUniqueName(lamp)), std::string(700, 'q'));
+    EXPECT_EQ(std::string(CineItemUniqueName(lamp)), std::string(1500, 'q'));
 
     CineItem* cube = CineItemCreate(scene, mesh);
     CineItemSetName(cube, "Cube");

@@ -123,6 +123,40 @@ TEST_F(PackageTest, TypeFunctionsHearItemsComeAndGo)
     EXPECT_EQ(g_calls.cleanup, 1);
 }
 
+int32_t g_breeder = 0;
+int g_breeds = 0;
+
+// A type whose every new item makes another one from its added notice.
+const CinePackageFuncs kBreeder = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](CineItem* item, void*, CineItem*) {
+        ++g_breeds;
+        CineItemCreate(CineItemContext(item), g_breeder);
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+TEST_F(PackageTest, AddsNestAtMostTwentyDeep)
+{
+    ASSERT_EQ(CinePackageDefine("Breeder"), 1);
+    ASSERT_EQ(CinePackageSetFuncs(nullptr, &kBreeder), ZTe_OK);
+    g_breeder = CineDefineType(0, 0, nullptr);
+    g_breeds = 0;
+    // The 21st add is refused, and with it every add it was nested in.
+    EXPECT_EQ(CineItemCreate(scene, g_breeder), nullptr);
+    EXPECT_EQ(Latched(), ZTe_OUTOFBOUNDS);
+    EXPECT_EQ(g_breeds, 20);
+    EXPECT_EQ(CineItemCount(scene, -1), 0);
+    EXPECT_EQ(CinemaEventIsReplace(), 0);
+    EXPECT_EQ(CinemaInFlux(scene), 0);
+    EXPECT_NE(CineItemCreate(scene, locator), nullptr);
+}
+
 TEST_F(PackageTest, UnknownPackagesAndTypesAreRefused)
 {
     EXPECT_EQ(CinePackageSetFuncs("Nothing", &kFuncs), ZTe_NOTFOUND);

@@ -268,8 +268,15 @@ void BZPreAlloc(BZZone* z, int n)
 {
     SemWait(z);
     int64_t missing = n;
-    for (ListNode* node = z->blocks.head; node->succ; node = node->succ)
-        missing -= reinterpret_cast<ZoneBlock*>(node)->freeCount;
+    // Blocks with free slots come first, full ones last (BZAlloc moves a
+    // block that fills up to the tail, BZFree one that gets a slot back to
+    // the head): the walk stops at the first full block or once enough is free.
+    for (ListNode* node = z->blocks.head; node->succ && missing > 0; node = node->succ) {
+        const int32_t free = reinterpret_cast<ZoneBlock*>(node)->freeCount;
+        if (free == 0)
+            break;
+        missing -= free;
+    }
     while (missing > 0) {
         if (!NewBlockHeld(z))
             return; // no frame open; the semaphore is already released
