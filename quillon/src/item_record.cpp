@@ -235,19 +235,25 @@ CineItemIfcTable s_itemTable = {nullptr,         nullptr,           nullptr,    
                                 Ifc_ChannelName, Ifc_ChannelLookup, Ifc_LegacyChannel};
 
 // Other interfaces come from the item's packages, newest first: the first
-// whose package answers the interface is asked through its object.
-thread_local int t_itemQueryDepth = 0;
+// whose package answers the interface is asked through its object. A package
+// object hands queries it cannot answer back to its item (its master), so
+// an item already asking on this thread answers nothing the second time.
+constexpr int kQueryNesting = 16;
+thread_local CineItem* t_asking[kQueryNesting];
+thread_local int t_askingCount = 0;
 
 void* ItemQuery(void* data, const ZtGUID* guid, void*)
 {
     auto* item = static_cast<CineItem*>(data);
-    // A package object hands unknown queries back to its item (its master).
-    if (t_itemQueryDepth > 0)
+    for (int i = 0; i < t_askingCount; ++i)
+        if (t_asking[i] == item)
+            return nullptr;
+    if (t_askingCount == kQueryNesting)
         return nullptr;
-    ++t_itemQueryDepth;
+    t_asking[t_askingCount++] = item;
     struct Leave
     {
-        ~Leave() { --t_itemQueryDepth; }
+        ~Leave() { --t_askingCount; }
     } leave;
     for (ListNode* n = item->packages.slots.head; n->succ; n = n->succ) {
         auto* slot = reinterpret_cast<PackageSlot*>(n);

@@ -157,17 +157,46 @@ IZtLinkListenerTable s_link = {nullptr,
                                ON_CHAN(25),
                                ON_CHAN(26)};
 
+// The scene listener's slots record their number negated.
+#define ON_SCENE_ONLY(n) [](void*, void*) { Slot(-n); }
+
+IZtSceneListenerTable s_scene = {nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 ON_SCENE_ONLY(3),
+                                 ON_SCENE_ONLY(4),
+                                 [](void*, void*, const char*) { Slot(-5); },
+                                 ON_SCENE_ONLY(6),
+                                 ON_SCENE_ONLY(7),
+                                 ON_SCENE_ONLY(8),
+                                 ON_SCENE_ONLY(9),
+                                 ON_SCENE_ONLY(10),
+                                 ON_SCENE_ONLY(11),
+                                 ON_SCENE_ONLY(12),
+                                 ON_SCENE_ONLY(13),
+                                 ON_SCENE_ONLY(14),
+                                 ON_SCENE_ONLY(15),
+                                 ON_SCENE_ONLY(16),
+                                 ON_SCENE_ONLY(17),
+                                 [](void*, const char*, void*, int32_t) { Slot(-18); }};
+
+void* Listener(const char* type, const char* guid, void* table)
+{
+    if (!XCOMSetPacket(type, 0, nullptr, nullptr)) {
+        XCOMDefineObject(type, nullptr);
+        XCOMAddInterface(type, GUIDLookup(guid), table);
+    }
+    return XObjectAllocate(type, nullptr, nullptr);
+}
+
 TEST_F(EventTest, ListenerObjectsGetTheSlotsOfTheirTables)
 {
     std::vector<int> slots;
     g_slots = &slots;
-    const char* type = "test.linklistener";
-    if (!XCOMSetPacket(type, 0, nullptr, nullptr)) {
-        XCOMDefineObject(type, nullptr);
-        XCOMAddInterface(type, GUIDLookup(ZT_GUID_LINKLISTENER), &s_link);
-    }
-    void* listener = XObjectAllocate(type, &slots, nullptr);
+    void* listener = Listener("test.linklistener", ZT_GUID_LINKLISTENER, &s_link);
+    void* sceneListener = Listener("test.scenelistener", ZT_GUID_SCENELISTENER, &s_scene);
     ASSERT_EQ(PortAttachObject(CinemaPort(scene), listener), 1);
+    PortAttachAll(sceneListener); // "cinema-db" has the translators
 
     CineItem* a = CineItemCreate(scene, locator);
     CineItem* b = CineItemCreate(scene, locator);
@@ -179,11 +208,18 @@ TEST_F(EventTest, ListenerObjectsGetTheSlotsOfTheirTables)
     CineActionEvent record = {CineActionGetDefault(scene, 0), a, 3, 262, 0.0, 0.0};
     Cinema_OutEvent(scene, CINEV_ACTION_VALUE, &record);
     PortDetachObject(CinemaPort(scene), listener);
+    PortDetachAll(sceneListener);
     XObjectRelease(listener);
+    XObjectRelease(sceneListener);
 
     // Creation: 7, 9, (change end has no slot); the link: 7, 19, 12, 11;
-    // the channel graph's addition and link; the name; the value.
-    EXPECT_EQ(slots, (std::vector<int>{7, 5, 9, 7, 9, 7, 19, 12, 11, 7, 23, 15, 18}));
+    // the channel graph's addition and link; the name; the value. The scene
+    // listener on "cinema-db" hears each first, and nothing of links.
+    std::vector<int> link, only;
+    for (int n : slots)
+        (n > 0 ? link : only).push_back(n);
+    EXPECT_EQ(link, (std::vector<int>{7, 5, 9, 7, 9, 7, 19, 12, 11, 7, 23, 15, 18}));
+    EXPECT_EQ(only, (std::vector<int>{-7, -5, -9, -7, -9, -7, -12, -11, -7, -15, -18}));
 }
 
 TEST_F(EventTest, ChannelLinksFollowShiftedChannels)

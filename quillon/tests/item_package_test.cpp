@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include <sollum/guid.h>
 #include <sollum/host.h>
+#include <sollum/xcom.h>
 
 #include "item_fixture.h"
 
@@ -155,6 +157,28 @@ TEST_F(PackageTest, AddsNestAtMostTwentyDeep)
     EXPECT_EQ(CinemaEventIsReplace(), 0);
     EXPECT_EQ(CinemaInFlux(scene), 0);
     EXPECT_NE(CineItemCreate(scene, locator), nullptr);
+}
+
+TEST_F(PackageTest, ItemsAnswerTheInterfacesOfTheirPackages)
+{
+    const ZtGUID* offered = GUIDLookup("5B2A6C1E-0D7F-4E11-9A3C-2F8E6D4B1A77");
+    const ZtGUID* claimed = GUIDLookup("5B2A6C1E-0D7F-4E11-9A3C-2F8E6D4B1A78");
+    ASSERT_EQ(CinePackageAddQueryFunc(
+                  "Glow", [](CineItem* item, void*, const ZtGUID*) { return CineItemToExport(item); },
+                  nullptr, offered),
+              ZTe_OK);
+    // Claims every interface but attaches nothing to answer with.
+    ASSERT_EQ(CinePackageAttachFunc("Glow", nullptr, [](void*, const ZtGUID*) { return 1; }), ZTe_OK);
+    CineItem* item = CineItemCreate(scene, mesh);
+    void* object = CineItemAsXObject(item);
+    EXPECT_EQ(XObjectQuery(object, offered), nullptr);
+    ASSERT_EQ(CineItemAddPackage(item, glow), 1);
+    void* answer = XObjectQuery(object, offered);
+    EXPECT_EQ(answer, object);
+    if (answer)
+        XObjectRelease(answer);
+    EXPECT_EQ(CineItemInterface(item, claimed), nullptr);
+    EXPECT_EQ(CineItemSupportIfc(item, offered), 0);
 }
 
 TEST_F(PackageTest, UnknownPackagesAndTypesAreRefused)
