@@ -108,12 +108,10 @@ void DefineSceneObject()
 {
     for (ZtUnusedFn& op : s_sceneTable.ops)
         op = SceneNotImplemented;
-    if (XCOMSetPacket("scene", 0, nullptr, nullptr))
-        return;
-    XCOMDefineObject("scene", nullptr);
-    XCOMSetPacket("scene", 0, nullptr, nullptr);
-    XCOMAddInterface("scene", g_cine.guidScene, &s_sceneTable);
-    XCOMSetContainer2("scene", SceneQuery);
+    CineDefineObjectOnce("scene", nullptr, [] {
+        XCOMAddInterface("scene", g_cine.guidScene, &s_sceneTable);
+        XCOMSetContainer2("scene", SceneQuery);
+    });
 }
 
 // Frees what the start made; every step is safe on a part-done start.

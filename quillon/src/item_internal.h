@@ -21,6 +21,7 @@
 #include <sollum/ord.h>
 #include <sollum/port.h>
 #include <sollum/undo.h>
+#include <sollum/xcom.h>
 #include <sollum/xcon.h>
 
 #include <quillon/action.h>
@@ -328,6 +329,18 @@ typedef struct CinemaModule
 extern CinemaModule g_cine;
 
 // --- Helpers of the sources --------------------------------------------------------
+
+// Defines an object type whose objects keep the data pointer they are made
+// with, once per life of the object model; define() adds its interfaces.
+template <class Define>
+void CineDefineObjectOnce(const char* name, XCOMPacketFreeFn free, Define&& define)
+{
+    if (XCOMSetPacket(name, 0, nullptr, free))
+        return;
+    XCOMDefineObject(name, nullptr);
+    XCOMSetPacket(name, 0, nullptr, free);
+    define();
+}
 
 // True while an undo block records the changes made.
 inline bool UndoRecording()

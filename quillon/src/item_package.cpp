@@ -397,19 +397,6 @@ void AddChannelFree(void* data)
     FreeHeap(data, sizeof(AddChannelData));
 }
 
-// --- Object types ------------------------------------------------------------------------------
-
-// Defined once per life of the object model.
-template <class Define>
-void DefineOnce(const char* name, XCOMPacketFreeFn free, Define&& define)
-{
-    if (XCOMSetPacket(name, 0, nullptr, free))
-        return;
-    XCOMDefineObject(name, nullptr);
-    XCOMSetPacket(name, 0, nullptr, free);
-    define();
-}
-
 // --- Slots and instances ----------------------------------------------------------------------------
 
 IZtPackageInstance* Instance(PackageSlot* slot)
@@ -446,12 +433,28 @@ struct AddStep
     PackageSlot* slot;
 };
 
+// One application of a package change on an item, between the events of
+// a group of changes: code 1 does it, 0 undoes it.
+template <class Change>
+void ApplyPackageChange(CineItem* item, int32_t code, Change&& change)
+{
+    Cinema* scene = CineItemContext(item);
+    Cinema_OutEvent(scene, CINEV_BEGIN, scene);
+    change();
+    UndoNewCode(code ? 0 : 1);
+    DropView(item);
+    Cinema_OutEvent(scene, CINEV_ITEM_PACKAGE, item);
+    Cinema_OutEvent(scene, CINEV_END, scene);
+}
+
 void AddAction(void* data, int32_t code, void*)
 {
     auto* step = static_cast<AddStep*>(data);
-    Cinema* scene = CineItemContext(step->item);
-    Cinema_OutEvent(scene, CINEV_BEGIN, scene);
-    if (code) {
+    ApplyPackageChange(step->item, code, [&] {
+        if (!code) {
+            Remove(&step->slot->link);
+            return;
+        }
         if (!step->slot) {
             PackageSlot* slot = CinePackageSlotMake(step->package);
             CkptArm2PI(
@@ -461,13 +464,7 @@ void AddAction(void* data, int32_t code, void*)
             step->slot = slot;
         }
         AddHead(&step->item->packages.slots, &step->slot->link);
-    } else {
-        Remove(&step->slot->link);
-    }
-    UndoNewCode(code ? 0 : 1);
-    DropView(step->item);
-    Cinema_OutEvent(scene, CINEV_ITEM_PACKAGE, step->item);
-    Cinema_OutEvent(scene, CINEV_END, scene);
+    });
 }
 
 void AddFree(void* data, int32_t code)
@@ -507,20 +504,16 @@ struct RemStep
 void RemAction(void* data, int32_t code, void*)
 {
     auto* step = static_cast<RemStep*>(data);
-    Cinema* scene = CineItemContext(step->item);
-    Cinema_OutEvent(scene, CINEV_BEGIN, scene);
-    ListHeader* slots = &step->item->packages.slots;
-    if (code) {
-        step->before = step->slot->link.pred;
-        Remove(&step->slot->link);
-    } else {
-        Insert(slots, &step->slot->link,
-               step->before == reinterpret_cast<ListNode*>(slots) ? nullptr : step->before);
-    }
-    UndoNewCode(code ? 0 : 1);
-    DropView(step->item);
-    Cinema_OutEvent(scene, CINEV_ITEM_PACKAGE, step->item);
-    Cinema_OutEvent(scene, CINEV_END, scene);
+    ApplyPackageChange(step->item, code, [&] {
+        ListHeader* slots = &step->item->packages.slots;
+        if (code) {
+            step->before = step->slot->link.pred;
+            Remove(&step->slot->link);
+        } else {
+            Insert(slots, &step->slot->link,
+                   step->before == reinterpret_cast<ListNode*>(slots) ? nullptr : step->before);
+        }
+    });
 }
 
 void RemFree(void* data, int32_t code)
@@ -562,16 +555,16 @@ bool RemOne(CineItem* item, CinePackage* package)
 
 void CinePackageObjectsDefine(void)
 {
-    DefineOnce("pwrap.package", nullptr, [] {
+    CineDefineObjectOnce("pwrap.package", nullptr, [] {
         XCOMAddInterface("pwrap.package", g_cine.guidPackage, &s_wrapTable);
         XCOMSetContainer2("pwrap.package", WrapQuery);
     });
-    DefineOnce("pwrap.inst", InstFree, [] {
+    CineDefineObjectOnce("pwrap.inst", InstFree, [] {
         XCOMAddInterface("pwrap.inst", g_cine.guidInstance, &s_instTable);
         XCOMSetContainer2("pwrap.inst", InstQuery);
     });
-    DefineOnce("addChan", AddChannelFree,
-               [] { XCOMAddInterface("addChan", g_cine.guidAddChannel, &s_addTable); });
+    CineDefineObjectOnce("addChan", AddChannelFree,
+                         [] { XCOMAddInterface("addChan", g_cine.guidAddChannel, &s_addTable); });
 }
 
 void CinePackageDefsFree(void)

@@ -327,13 +327,11 @@ bool CineItemFamily(CineItem* item, OrdArray* out)
 
 void CineItemObjectsDefine(void)
 {
-    if (XCOMSetPacket("item", 0, nullptr, nullptr))
-        return;
-    XCOMDefineObject("item", nullptr);
-    XCOMSetPacket("item", 0, nullptr, nullptr);
-    XCOMAddInterface("item", g_cine.guidItem, &s_itemTable);
-    XCOMSetContainer2("item", ItemQuery);
-    XCOMMergeInst("item", 1);
+    CineDefineObjectOnce("item", nullptr, [] {
+        XCOMAddInterface("item", g_cine.guidItem, &s_itemTable);
+        XCOMSetContainer2("item", ItemQuery);
+        XCOMMergeInst("item", 1);
+    });
 }
 
 extern "C" {

@@ -86,6 +86,17 @@ bool SupportedBy(CinePackage* package, const ZtGUID* guid, bool setUp)
     return ifc && ifc->table->SupportsInterface(ifc, guid) == ZTe_OK;
 }
 
+// 1 when the type or a super type supports the interface; setUp sets the
+// packages up as needed, else only those set up already are asked.
+int ChainSupports(int32_t type, const ZtGUID* guid, bool setUp)
+{
+    ResolveIfNeeded();
+    for (CinePackage* p = CineTypePackage(type); p; p = p->superPackage)
+        if (SupportedBy(p, guid, setUp))
+            return 1;
+    return 0;
+}
+
 int IfcTest(void* data, int32_t type)
 {
     return CineTypeMaySupportIfc(type, static_cast<const ZtGUID*>(data));
@@ -386,20 +397,12 @@ int CineTypeCreateOK(int32_t type)
 
 int CineTypeSupportIfc(int32_t type, const ZtGUID* guid)
 {
-    ResolveIfNeeded();
-    for (CinePackage* p = CineTypePackage(type); p; p = p->superPackage)
-        if (SupportedBy(p, guid, true))
-            return 1;
-    return 0;
+    return ChainSupports(type, guid, true);
 }
 
 int CineTypeMaySupportIfc(int32_t type, const ZtGUID* guid)
 {
-    ResolveIfNeeded();
-    for (CinePackage* p = CineTypePackage(type); p; p = p->superPackage)
-        if (SupportedBy(p, guid, false))
-            return 1;
-    return 0;
+    return ChainSupports(type, guid, false);
 }
 
 int32_t CineItemType(CineItem* item)
