@@ -325,18 +325,12 @@ int32_t Array_Count(void* self) noexcept
     return static_cast<int32_t>(ListOf(self)->values.count);
 }
 
-ZTresult Array_Unused(void*) noexcept
+// Appends a new value in its allocated state; with `out`, hands it out as a
+// writable value object sharing the array's storage.
+ZTresult Array_AddEmpty(void* self, void** out) noexcept
 {
-    return ZTe_NOTIMPL;
-}
-
-ZTresult Array_AddFloat(void*, double) noexcept
-{
-    return ZTe_NOTIMPL;
-}
-
-ZTresult Array_AddEmpty(void* self) noexcept
-{
+    if (out)
+        *out = nullptr;
     return CkptBoundary([&] {
         ValueList* list = ListOf(self);
         void* value = ExoAlloc(list->type);
@@ -344,13 +338,10 @@ ZTresult Array_AddEmpty(void* self) noexcept
             CkptRecover(ZTe_OUTOFMEMORY);
         CkptArm2(0, FreeValueArm, list->type, value);
         OrdAppend(&list->values, value);
+        if (out)
+            *out = ExoWrapValue(list->type, value, EXOWRAP_WRITABLE);
         return ZTe_OK;
     });
-}
-
-ZTresult Array_GetFloat(void*, uint32_t, double*) noexcept
-{
-    return ZTe_NOTIMPL;
 }
 
 ZTresult Array_GetText(void* self, uint32_t index, char* buffer, int32_t size) noexcept
@@ -365,10 +356,47 @@ ZTresult Array_GetText(void* self, uint32_t index, char* buffer, int32_t size) n
     return ZTe_OK;
 }
 
+ZTresult Array_AddValue(void*, void*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_AddInt(void*, int32_t) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_AddFloat(void*, double) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_AddString(void*, const char*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_GetValue(void*, uint32_t, void**) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_GetInt(void*, uint32_t, int32_t*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_GetFloat(void*, uint32_t, double*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_FirstUnique(void*, int32_t*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_Reset(void*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+
 IZtValueArrayTable s_arrayTable = {
-    nullptr,      nullptr,        nullptr,       Array_Type,     Array_TypeName, Array_Count,
-    Array_Unused, Array_Unused,   Array_Unused,  Array_AddFloat, Array_AddEmpty, Array_Unused,
-    Array_Unused, Array_GetFloat, Array_GetText, Array_Unused,   Array_Unused,
+    nullptr,        nullptr,        nullptr,       Array_Type,        Array_TypeName,  Array_Count,
+    Array_AddEmpty, Array_AddValue, Array_AddInt,  Array_AddFloat,    Array_AddString, Array_GetValue,
+    Array_GetInt,   Array_GetFloat, Array_GetText, Array_FirstUnique, Array_Reset,
 };
 
 // --- "attr.wrap" ----------------------------------------------------------------

@@ -31,6 +31,8 @@ CArchive::CArchive(CFile* file, unsigned mode, size_t bufferSize)
 
 CArchive::~CArchive()
 {
+    if (m_versionRecord)
+        m_versionRecord->archive = nullptr;
     if (IsStoring() && m_file && !(m_mode & bNoFlushOnDelete)) {
         try {
             Flush();
@@ -346,6 +348,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested)
     return object;
 }
 
+TR_IMPLEMENT_SERIAL(CObArray, CObject, 0)
+
 void CObArray::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -364,16 +368,18 @@ void CObArray::Serialize(CArchive& ar)
 
 suArchiveVersionMap::suArchiveVersionMap(CArchive* ar)
     : archive(ar)
-    , m_previous(ar ? ar->m_versionRecord : nullptr)
 {
-    if (archive)
-        archive->m_versionRecord = this;
+    if (!archive)
+        return;
+    if (archive->m_versionRecord)
+        archive->m_versionRecord->archive = nullptr;
+    archive->m_versionRecord = this;
 }
 
 suArchiveVersionMap::~suArchiveVersionMap()
 {
     if (archive && archive->m_versionRecord == this)
-        archive->m_versionRecord = m_previous;
+        archive->m_versionRecord = nullptr;
 }
 
 void suArchiveVersion::lookup(CArchive* archive)

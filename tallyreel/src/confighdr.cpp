@@ -36,3 +36,16 @@ void dmConfigMgrHeader_c::Serialize(CArchive& ar)
         newerFormat = version.get() >= 1282 ? 1 : 0;
     }
 }
+
+dmConfigMgrHeader_c::~dmConfigMgrHeader_c()
+{
+    for (CObject* header : headers.items)
+        suDeleteObject(header);
+    headers.items.clear();
+}
+
+CArchive& operator>>(CArchive& ar, dmConfigMgrHeader_c*& object)
+{
+    object = ar.readObject<dmConfigMgrHeader_c>();
+    return ar;
+}

@@ -135,3 +135,32 @@ gcVec3_c mgPerspInfo_c::eyePoint() const
 {
     return {centre.x, centre.y, centre.z + distance};
 }
+
+std::unique_ptr<mgPerspInfo_c> mgPerspInfo_c::clone() const
+{
+    return std::make_unique<mgPerspInfo_c>(*this);
+}
+
+void mgPerspInfo_c::apply(gcVec3_c& p) const
+{
+    double e = depth;
+    if (e == 0)
+        return;
+    if (e < 0)
+        e = distance;
+    double dz = p.z - centre.z;
+    if (std::fabs(dz) <= 1e-8)
+        return;
+    p.x = centre.x + (e / dz) * (p.x - centre.x);
+    p.y = centre.y + (e / dz) * (p.y - centre.y);
+}
+
+gcVec3_c mgModelPerspInfo_c::eyePoint() const
+{
+    return gcVec3Add2(centre, gcVec3Scale(distance, direction));
+}
+
+std::unique_ptr<mgPerspInfo_c> mgModelPerspInfo_c::clone() const
+{
+    return std::make_unique<mgModelPerspInfo_c>(*this);
+}

@@ -68,6 +68,12 @@ gcVec3_c& gcVec3_c::operator+=(const gcVec3_c& v)
     return *this;
 }
 
+gcVec3_c& gcVec3_c::operator-=(const gcVec3_c& v)
+{
+    x -= v.x, y -= v.y, z -= v.z;
+    return *this;
+}
+
 gcVec3_c& gcVec3_c::operator*=(double s)
 {
     x *= s, y *= s, z *= s;
@@ -197,6 +203,18 @@ void gcVec3_c::serializeIn(CArchive& ar)
     ar >> x >> y >> z;
 }
 
+gcVec3_c gcVec3ReadArchive(CArchive& ar)
+{
+    gcVec3_c v;
+    v.serializeIn(ar);
+    return v;
+}
+
+void gcVec3WriteArchive(CArchive& ar, const gcVec3_c& v)
+{
+    ar << v.x << v.y << v.z;
+}
+
 gcVec3_c gcVec3NormalizedCopy(const gcVec3_c& v)
 {
     gcVec3_c out;
@@ -220,6 +238,11 @@ gcVec3_c gcVec3Sub2(const gcVec3_c& a, const gcVec3_c& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
+gcVec3_c gcVec3Lerp(double t, const gcVec3_c& a, const gcVec3_c& b)
+{
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+}
+
 gcVec3_c gcVec3Scale(double s, const gcVec3_c& v)
 {
     return {s * v.x, s * v.y, s * v.z};

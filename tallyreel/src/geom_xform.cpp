@@ -10,6 +10,8 @@
 #include <tallyreel/archive.h>
 #include <tallyreel/geom.h>
 
+#include "geom_internal.h"
+
 namespace {
 
 double RangeScale(double s)
@@ -54,7 +56,7 @@ gcXform_c::gcXform_c(const gcXform_c& other)
     scale = RangeScale(other.scale);
     mirror = other.mirror;
     if (other.perspective)
-        perspective = std::make_unique<mgPerspInfo_c>(*other.perspective);
+        perspective = other.perspective->clone();
 }
 
 gcXform_c& gcXform_c::operator=(const gcXform_c& other)
@@ -77,14 +79,8 @@ gcXform_c& gcXform_c::operator=(const gcXform_c& other)
 
 void gcXform_c::copyPerspective(const gcXform_c& other)
 {
-    if (!other.perspective)
-        return;
-    if (!perspective)
-        perspective = std::make_unique<mgPerspInfo_c>();
-    perspective->centre = other.perspective->centre;
-    perspective->distance = other.perspective->distance;
-    perspective->spare = other.perspective->spare;
-    perspective->depth = other.perspective->depth;
+    if (other.perspective && &other != this)
+        perspective = other.perspective->clone();
 }
 
 int gcXform_c::perspectiveInfo(mgPerspInfo_c& out) const
@@ -201,14 +197,12 @@ void gcXform_c::toMatrix4f(float out[16]) const
         out[i] = static_cast<float>(m[i]);
 }
 
-std::string gcXform_c::formatText() const
+std::string gcFormatNumbers(const double* values, int count)
 {
-    double m[16];
-    toMatrix4d(m);
     std::string out;
     char buffer[40];
-    for (int i = 0; i < 16; i++) {
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, m[i], std::chars_format::general, 16);
+    for (int i = 0; i < count; i++) {
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, values[i], std::chars_format::general, 16);
         if (i)
             out += ' ';
         out.append(buffer, r.ptr);
@@ -216,19 +210,33 @@ std::string gcXform_c::formatText() const
     return out;
 }
 
+bool gcParseNumbers(const char* text, double* values, int count)
+{
+    const char* p = text;
+    for (int i = 0; i < count; i++) {
+        if (!p)
+            return false;
+        char* end = nullptr;
+        values[i] = strtod_l(p, &end, CLocale());
+        if (end == p)
+            return false;
+        p = end;
+    }
+    return true;
+}
+
+std::string gcXform_c::formatText() const
+{
+    double m[16];
+    toMatrix4d(m);
+    return gcFormatNumbers(m, 16);
+}
+
 int gcXform_c::parseText(const char* text)
 {
     double m[16];
-    const char* p = text;
-    for (int i = 0; i < 16; i++) {
-        if (!p)
-            return 0;
-        char* end = nullptr;
-        m[i] = strtod_l(p, &end, CLocale());
-        if (end == p)
-            return 0;
-        p = end;
-    }
+    if (!gcParseNumbers(text, m, 16))
+        return 0;
     *this = gcXformFromMatrix4(m);
     return 1;
 }
@@ -370,6 +378,29 @@ gcVec3_c gcVec3Rotate(const gcVec3_c& v, const gcXform_c& xf)
     if (ExactlyZero(v))
         return {};
     return TimesMatrix(v, xf.rotation);
+}
+
+void gcVec3_c::applyTransform(const gcXform_c& xf)
+{
+    *this = TimesMatrix(*this, xf.rotation);
+    if (std::fabs(xf.scale - 1) > 1e-8)
+        *this *= xf.scale;
+    const gcVec3_c& t = xf.translation_;
+    if (t.x != 0)
+        x += t.x;
+    if (t.y != 0)
+        y += t.y;
+    if (t.z != 0)
+        z += t.z;
+    if (xf.perspective)
+        xf.perspective->apply(*this);
+}
+
+gcVec3_c gcVec3TransformPoint(const gcVec3_c& p, const gcXform_c& xf)
+{
+    gcVec3_c out = p;
+    out.applyTransform(xf);
+    return out;
 }
 
 gcVec3_c gcVec3TransformDir(const gcVec3_c& v, const gcXform_c& xf)

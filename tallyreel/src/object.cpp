@@ -64,6 +64,25 @@ const CRuntimeClass* CObject::GetRuntimeClass() const
 }
 void CObject::Serialize(CArchive&) {}
 
+namespace {
+
+// The load tables being destroyed on this thread, innermost first (through
+// their m_outerDying).
+thread_local const suLoadTable* t_dyingTables = nullptr;
+
+} // namespace
+
+void suDeleteObject(CObject* object)
+{
+    if (!object)
+        return;
+    for (const suLoadTable* t = t_dyingTables; t; t = t->m_outerDying)
+        if (t->isDyingMember(object))
+            return;
+    if (!object->owningTable())
+        delete object;
+}
+
 suLoadTable::suLoadTable()
 {
     m_entries.push_back({nullptr, 0, nullptr});
@@ -71,9 +90,24 @@ suLoadTable::suLoadTable()
 
 suLoadTable::~suLoadTable()
 {
+    m_dying.reserve(m_owned.size());
+    for (const auto& o : m_owned)
+        m_dying.push_back(o.get());
+    m_outerDying = t_dyingTables;
+    t_dyingTables = this;
     // Newest first, so an object goes before the objects it was read after.
-    while (!m_owned.empty())
-        m_owned.pop_back();
+    for (size_t i = m_owned.size(); i-- > 0;)
+        m_owned[i].reset();
+    t_dyingTables = m_outerDying;
+}
+
+bool suLoadTable::isDyingMember(const CObject* object) const
+{
+    if (m_dyingSorted.size() != m_dying.size()) {
+        m_dyingSorted = m_dying;
+        std::sort(m_dyingSorted.begin(), m_dyingSorted.end());
+    }
+    return std::binary_search(m_dyingSorted.begin(), m_dyingSorted.end(), object);
 }
 
 void suLoadTable::addClass(const CRuntimeClass* cls, uint32_t schema)
@@ -84,6 +118,7 @@ void suLoadTable::addClass(const CRuntimeClass* cls, uint32_t schema)
 void suLoadTable::addObject(std::unique_ptr<CObject> object)
 {
     CObject* p = object.get();
+    p->m_owningTable = this;
     m_owned.push_back(std::move(object)); // owned first: a failure below leaves no object unowned
     m_entries.push_back({nullptr, 0, p});
 }
@@ -91,12 +126,14 @@ void suLoadTable::addObject(std::unique_ptr<CObject> object)
 CObject* suLoadTable::adopt(std::unique_ptr<CObject> object)
 {
     CObject* p = object.get();
-    if (p)
+    if (p) {
+        p->m_owningTable = this;
         m_owned.push_back(std::move(object));
+    }
     return p;
 }
 
 bool suLoadTable::owns(const CObject* object) const
 {
-    return std::any_of(m_owned.begin(), m_owned.end(), [&](const auto& o) { return o.get() == object; });
+    return object && object->owningTable() == this;
 }

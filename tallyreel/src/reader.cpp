@@ -11,14 +11,11 @@
 #include <tallyreel/doccache.h>
 #include <tallyreel/reader.h>
 #include <tallyreel/runtime.h>
+#include <tallyreel/textconv.h>
 
 std::atomic<bool> g_terminateLoad{false};
 
 namespace {
-
-// The reader runs inside the engine application, which reads newer
-// documents after a warning instead of refusing them.
-constexpr bool kInsideEngineApplication = true;
 
 const char* const kTooNewMessage = "Version in loader dlls need to be in synch with that in Ironleaf. "
                                    "Document may not be loaded correctly in "
@@ -134,13 +131,13 @@ int dlDocReader::readDocument(const CString& path, dlModel** model)
     *model = nullptr;
     try {
         oleContainer.reset(dlReadOleItems(path));
-        suDocStorage_c* storage = suDocStorageCache::open(path, false);
+        std::shared_ptr<suDocStorage_c> storage = suDocStorageCache::open(path, false);
         if (!storage || !storage->rootStorage())
             return dlReadCannotOpen;
 
         unsigned a = storage->modelVersion();
         if (a > 5000) {
-            if (!kInsideEngineApplication)
+            if (!gnh_isOrvaneApp())
                 return dlReadTooNew;
             const char* mode = getenv("GLISTEN_REGRESSION_MODE");
             if (!(mode && strcasecmp(mode, "ON") == 0))
@@ -178,7 +175,7 @@ int dlDocReader::readDocument(const CString& path, dlModel** model)
 
         if (hasNoDisplayLists()) {
             auto empty = std::make_unique<dlModel>();
-            empty->NoDisplayLists = 1;
+            empty->HasNoDisplayLists = 1;
             *model = empty.release();
             return dlReadDone;
         }
@@ -188,7 +185,7 @@ int dlDocReader::readDocument(const CString& path, dlModel** model)
         CDisplayListsBase* lists =
             partLists ? static_cast<CDisplayListsBase*>(partLists.get()) : assemblyLists.get();
         lists->convert(made.get(), path);
-        made->NewFormat = newFormat ? 1 : 0;
+        made->IsRecentVersion = newFormat ? 1 : 0;
         if (g_terminateLoad)
             return dlReadDone;
         made->DocumentVersion = static_cast<int32_t>(a);

@@ -1,4 +1,5 @@
-// runtime.cpp -- log sink, message boxes and the library lock.
+// runtime.cpp -- log sink, message boxes, the library lock and serial numbers.
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -25,7 +26,7 @@ void suLogText(const std::string& line)
     if (s_sink)
         s_sink(s_sinkContext, line.c_str());
     else
-        fprintf(stderr, "%s\n", line.c_str());
+        fprintf(stderr, line.ends_with('\n') ? "%s" : "%s\n", line.c_str());
 }
 
 void suLog(const char* format, ...)
@@ -51,4 +52,10 @@ std::recursive_mutex& suLibraryMutex()
 {
     static auto* mutex = new std::recursive_mutex; // outlives every static object that locks it
     return *mutex;
+}
+
+uint64_t suNextSerial()
+{
+    static std::atomic<uint64_t> s_serial{0};
+    return ++s_serial;
 }

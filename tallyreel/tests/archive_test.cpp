@@ -317,6 +317,29 @@ TEST(ArchiveVersion, RegistrationLivesWithTheArchive)
     EXPECT_THROW(v.lookup(&b), CArchiveException);
 }
 
+TEST(ArchiveVersion, ALaterRecordReplacesAndNoRecordOutlivesItsArchive)
+{
+    CMemFile f;
+    auto archive = std::make_unique<CArchive>(&f, CArchive::load);
+    suArchiveVersion v;
+    auto first = std::make_unique<suArchiveVersionMap>(archive.get());
+    first->version = 1000;
+    {
+        suArchiveVersionMap second(archive.get());
+        second.version = 2000;
+        v.lookup(archive.get());
+        EXPECT_EQ(v.get(), 2000u);
+        first.reset(); // the replaced record goes first: the second stays
+        v.lookup(archive.get());
+        EXPECT_EQ(v.get(), 2000u);
+    }
+    EXPECT_THROW(v.lookup(archive.get()), CArchiveException);
+    // The archive goes before its record: the record is left registered nowhere.
+    suArchiveVersionMap orphan(archive.get());
+    archive.reset();
+    EXPECT_EQ(orphan.archive, nullptr);
+}
+
 TEST(Text, NarrowAndWideRoundTrip)
 {
     // Valid UTF-8, and bytes that are not, survive narrow -> wide -> narrow.

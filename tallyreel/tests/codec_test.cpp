@@ -146,6 +146,39 @@ TEST(Explode, DecodesTheFormatsExampleAndTheWritersStreams)
     }
 }
 
+TEST(Explode, EncoderStreamsOfEveryCodingDictionaryAndLength)
+{
+    for (int coding : {0, 1}) {
+        for (int dict : {4, 5, 6}) {
+            const unsigned window = 64u << dict;
+            // Every copy length from 2 to 518, the longest distances of both
+            // length classes, and literals between the copies.
+            std::vector<docwriter::ImplodeToken> tokens;
+            Bytes start = docwriter::SamplePlain(window, unsigned(dict));
+            for (uint8_t b : start)
+                tokens.push_back({true, b, 0, 0});
+            for (unsigned length = 2; length <= 518; length++) {
+                unsigned reach = length == 2 ? 256 : window;
+                unsigned distance = length % 5 == 0 ? reach : 1 + (length * 97) % reach;
+                tokens.push_back({false, 0, length, distance});
+                tokens.push_back({true, uint8_t(length), 0, 0});
+            }
+            Bytes plain;
+            Bytes tokenStream = docwriter::ImplodeTokens(tokens, coding, dict, &plain);
+            Bytes sample = docwriter::SamplePlain(20000, 3);
+            Bytes greedy = docwriter::Implode(sample, coding, dict);
+            EXPECT_LT(greedy.size(), sample.size() * 3 / 4); // matches were found
+            for (size_t chunk : {size_t(1), size_t(2048)}) {
+                Sink a, b;
+                EXPECT_EQ(Explode(tokenStream, a, chunk), suExplodeOk);
+                EXPECT_EQ(a.out, plain) << coding << " " << dict << " " << chunk;
+                EXPECT_EQ(Explode(greedy, b, chunk), suExplodeOk);
+                EXPECT_EQ(b.out, sample) << coding << " " << dict << " " << chunk;
+            }
+        }
+    }
+}
+
 TEST(Explode, HeaderAndStreamFailures)
 {
     struct Case

@@ -14,14 +14,9 @@
 
 #include <docwriter/archive.h>
 
-namespace {
+#include "testobj.h"
 
-void ExpectNear(const gcVec3_c& a, const gcVec3_c& b, double tol = 1e-12)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+namespace {
 
 // p x R x s + t by hand.
 gcVec3_c Apply(const gcXform_c& xf, const gcVec3_c& p)
@@ -299,4 +294,64 @@ TEST(GeomXforms, PerspectiveRecordsAreCopiedDeeply)
     c = gcXform_c(); // no record in the source: none made
     EXPECT_EQ(c.perspective, nullptr);
     EXPECT_FALSE(c.samePerspective(a));
+}
+
+TEST(GeomPoints, TransformScalePerspectiveAndTolerances)
+{
+    // Identity numbers with the flag 0 do not rotate; scales within 1e-8 of
+    // 1 are not applied; translation components are added.
+    gcXform_c xf;
+    xf.rotation.isIdentity = 0;
+    xf.scale = 1.000000005;
+    xf.translation_ = {0, 0, 1};
+    gcVec3_c p(1e9, 2, 3);
+    EXPECT_EQ(gcVec3TransformPoint(p, xf).x, 1e9);
+    EXPECT_EQ(gcVec3TransformPoint(p, xf).z, 4);
+    xf.scale = 1.00000002;
+    EXPECT_EQ(gcVec3TransformPoint(p, xf).x, 1e9 * 1.00000002);
+    gcXform_c turn = gcXformRotation(gcPi / 2, {0, 0, 2});
+    ExpectNear(gcVec3TransformPoint({1, 0, 0}, turn), {0, 1, 0});
+
+    // Perspective: depth -1 takes the distance; depth 0 does nothing; a
+    // point level with the centre stays.
+    gcXform_c seen;
+    seen.perspective = std::make_unique<mgPerspInfo_c>();
+    seen.perspective->distance = 10;
+    ExpectNear(gcVec3TransformPoint({1, 2, 5}, seen), {2, 4, 5}, 0);
+    ExpectNear(gcVec3TransformPoint({1, 2, 0}, seen), {1, 2, 0}, 0);
+    seen.perspective->depth = 0;
+    ExpectNear(gcVec3TransformPoint({1, 2, 5}, seen), {1, 2, 5}, 0);
+    gcVec3_c q(1, 2, 5);
+    seen.perspective->depth = 2.5;
+    q.applyTransform(seen);
+    ExpectNear(q, {0.5, 1, 5}, 0);
+
+    // A model view's eye point follows its direction, and copies keep the class.
+    auto model = std::make_unique<mgModelPerspInfo_c>();
+    model->centre = {1, 1, 1};
+    model->distance = 2;
+    model->direction = {1, 0, 0};
+    ExpectNear(model->eyePoint(), {3, 1, 1}, 0);
+    ExpectNear(mgModelPerspInfo_c().direction, {0, 0, 1}, 0);
+    gcXform_c a;
+    a.perspective = std::move(model);
+    gcXform_c b(a), c;
+    c = a;
+    for (const gcXform_c* x : {&b, &c}) {
+        ASSERT_NE(x->perspective, nullptr);
+        EXPECT_NE(x->perspective.get(), a.perspective.get());
+        ExpectNear(x->perspective->eyePoint(), {3, 1, 1}, 0);
+    }
+
+    // Exactly 1e-8 apart: neither equal nor different.
+    EXPECT_FALSE(gcVec3Equal({1e-8, 0, 0}, {0, 0, 0}));
+    EXPECT_FALSE(gcVec3Differ({1e-8, 0, 0}, {0, 0, 0}));
+    EXPECT_TRUE(gcVec3Differ({0, 0, 0}, {0, 0, 1.1e-8}));
+    ExpectNear(gcVec3Lerp(0.25, {0, 4, 8}, {4, 8, 0}), {1, 5, 6}, 0);
+    ExpectNear(gcVec3Sub(gcVec3Add({1, 2, 3}, {1, 1, 1}), {0, 0, 4}), {2, 3, 0}, 0);
+    gcVec3_c r(1, 2, 3);
+    r -= {1, 1, 1};
+    ExpectNear(r, {0, 1, 2}, 0);
+    const double raw[3] = {7, 8, 9};
+    EXPECT_EQ(gcVec3_c(raw).component(2), 9);
 }

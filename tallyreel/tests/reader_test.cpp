@@ -63,7 +63,7 @@ TEST(Reader, ResultCodes)
     {
         std::string path;
         int result;
-        bool model; // an empty model flagged NoDisplayLists
+        bool model; // an empty model flagged HasNoDisplayLists
     };
     const Case cases[] = {
         {doc("a.txt", PartSpec()), dlReadNotADocument, false},
@@ -85,7 +85,7 @@ TEST(Reader, ResultCodes)
         EXPECT_EQ(o.result, c.result) << c.path;
         EXPECT_EQ(o.model != nullptr, c.model) << c.path;
         if (o.model) {
-            EXPECT_EQ(o.model->NoDisplayLists, 1);
+            EXPECT_EQ(o.model->HasNoDisplayLists, 1);
         }
     }
 }
@@ -248,7 +248,7 @@ TEST(Reader, ReadModelFileHandsBackTheModel)
     std::string path = folder.file("m.ilfprt", docwriter::BuildDocument(PartSpec(3870)).build());
     std::unique_ptr<dlModel> model(dlReadModelFile(suAnsiToWide(path)));
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->NoDisplayLists, 1);
+    EXPECT_EQ(model->HasNoDisplayLists, 1);
     EXPECT_EQ(dlReadModelFile(suAnsiToWide(folder.path() + "/none.ilfprt")), nullptr);
     EXPECT_EQ(suDocStorageCache::size(), 0u);
 }

@@ -3,6 +3,7 @@
 
 #include <docwriter/compress.h>
 #include <docwriter/document.h>
+#include <docwriter/records.h>
 
 namespace docwriter {
 
@@ -62,17 +63,17 @@ void WriteConfigHeaders(ArchiveWriter& w, const std::vector<ConfigEntry>& entrie
     w.count(entries.size());
     for (const ConfigEntry& e : entries) {
         w.beginObject("dmConfigHeader_c", 1);
-        w.i32(e.status).wideString(e.name).i32(0);
+        w.i32(e.status).wideString(e.name).i32(e.number1);
         if (v >= 1341)
-            w.u32(0);
+            w.u32(e.number2);
         if (v >= 2037)
-            w.wideString(u"").i32(-1);
+            w.wideString(e.alternateName).i32(e.number3);
         if (v >= 2136)
-            w.i32(0);
+            w.i32(e.number4);
         if (v >= 2610)
-            w.wideString(u"").wideString(u"");
+            w.wideString(e.text1).wideString(e.text2);
         if (v >= 3928)
-            w.i32(0);
+            w.i32(e.number5);
     }
 }
 
@@ -100,6 +101,7 @@ std::map<std::string, RecordWriter>& Registry()
             }
             WriteConfigHeaders(w, entries, version);
         };
+        RegisterObjectRecordWriters(r);
         return r;
     }();
     return registry;

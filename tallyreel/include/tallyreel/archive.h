@@ -183,10 +183,11 @@ private:
 
 // An array of objects in the archive form: a count, then each object. The
 // objects belong to the archive's load table.
-class TALLYREEL_API CObArray
+class TALLYREEL_API CObArray : public CObject
 {
+    TR_DECLARE_SERIAL(CObArray)
 public:
-    void Serialize(CArchive& ar);
+    void Serialize(CArchive& ar) override;
     size_t GetSize() const { return items.size(); }
     CObject* GetAt(size_t index) const { return items[index]; }
 
@@ -195,7 +196,9 @@ public:
 
 // The document version of the stream an archive reads. A record registers
 // itself on the archive for its lifetime (the stream's reader makes one as
-// a local object and sets its version); every record reader asks for it.
+// a local object and sets its version), replacing any record registered
+// before; every record reader asks for it. A record that is replaced, or
+// whose archive goes first, is left registered nowhere.
 class TALLYREEL_API suArchiveVersionMap
 {
 public:
@@ -204,12 +207,9 @@ public:
     suArchiveVersionMap(const suArchiveVersionMap&) = delete;
     suArchiveVersionMap& operator=(const suArchiveVersionMap&) = delete;
 
-    CArchive* archive;
+    CArchive* archive; // null once the record is registered nowhere
     uint32_t version = 0;
     uint32_t flags = 0;
-
-private:
-    suArchiveVersionMap* m_previous;
 };
 
 class TALLYREEL_API suArchiveVersion

@@ -32,9 +32,16 @@ class TALLYREEL_API dmConfigMgrHeader_c : public CObject
 {
     TR_DECLARE_SERIAL(dmConfigMgrHeader_c)
 public:
+    // Deletes the headers (suDeleteObject: those read from a stream stay
+    // with its load table), then empties the array.
+    ~dmConfigMgrHeader_c() override;
     void Serialize(CArchive& ar) override;
 
     CObArray headers; // dmConfigHeader_c objects
     int32_t newerFormat = 0;
     int32_t unused = 0;
 };
+
+// One manager header (null for a null reference); an object of another
+// class gives the bad-class archive exception.
+TALLYREEL_API CArchive& operator>>(CArchive& ar, dmConfigMgrHeader_c*& object);

@@ -40,6 +40,12 @@ public:
         , y(ay)
         , z(az)
     {}
+    // A copy of three raw doubles (x, y, z).
+    explicit gcVec3_c(const double v[3])
+        : x(v[0])
+        , y(v[1])
+        , z(v[2])
+    {}
 
     // Unit vector of (x, y, z); (0, 0, 0) when the squared length is below 1e-17.
     void setNormalized(double ax, double ay, double az);
@@ -50,6 +56,10 @@ public:
     void setZ(double v) { z = v; }
     void copyFrom(const gcVec3_c& v) { *this = v; }
     void zero() { x = y = z = 0; }
+    void clear() { zero(); }
+    // Component 0, 1 or 2 (x, y, z).
+    double component(int i) const { return (&x)[i]; }
+    void setComponent(int i, double v) { (&x)[i] = v; }
     double* data() { return &x; }
     const double* data() const { return &x; }
 
@@ -59,6 +69,7 @@ public:
     int normalizeChecked();
 
     gcVec3_c& operator+=(const gcVec3_c& v);
+    gcVec3_c& operator-=(const gcVec3_c& v);
     gcVec3_c& operator*=(double s);
 
     bool equals(const gcVec3_c& v) const; // every component within 1e-12 (strictly)
@@ -76,6 +87,12 @@ public:
     // A unit vector perpendicular to this.
     gcVec3_c perpendicular(int flag) const;
     void transformDir(const gcXform_c& xf);
+    // Maps the vector as a point: rotation (unless its nine numbers are
+    // exactly the identity's), scale (when it differs from 1 by more than
+    // 1e-8), the translation's non-zero components, then the transform's
+    // perspective information when it has one.
+    void applyTransform(const gcXform_c& xf);
+    void transformPoint(const gcXform_c& xf) { applyTransform(xf); }
     void rotateUnit(const gcXform_c& xf);
 
     // Read three doubles from a loading archive.
@@ -100,8 +117,35 @@ TALLYREEL_API double gcVec3Dot(const gcVec3_c& a, const gcVec3_c& b);
 TALLYREEL_API gcVec3_c gcVec3Cross(const gcVec3_c& a, const gcVec3_c& b);
 TALLYREEL_API double gcVec3Length(const gcVec3_c& v);
 TALLYREEL_API double gcVec3Triple(const gcVec3_c& a, const gcVec3_c& b, const gcVec3_c& n);
+// Every component within 1e-8 (strictly) / some component beyond 1e-8
+// (strictly): a difference of exactly 1e-8 is neither.
 TALLYREEL_API bool gcVec3Equal2(const gcVec3_c& a, const gcVec3_c& b);
 TALLYREEL_API bool gcVec3Differ2(const gcVec3_c& a, const gcVec3_c& b);
+// The names the document objects use for the same operations.
+inline gcVec3_c gcVec3Add(const gcVec3_c& a, const gcVec3_c& b)
+{
+    return gcVec3Add2(a, b);
+}
+inline gcVec3_c gcVec3Sub(const gcVec3_c& a, const gcVec3_c& b)
+{
+    return gcVec3Sub2(a, b);
+}
+inline bool gcVec3Equal(const gcVec3_c& a, const gcVec3_c& b)
+{
+    return gcVec3Equal2(a, b);
+}
+inline bool gcVec3Differ(const gcVec3_c& a, const gcVec3_c& b)
+{
+    return gcVec3Differ2(a, b);
+}
+// a + t (b - a).
+TALLYREEL_API gcVec3_c gcVec3Lerp(double t, const gcVec3_c& a, const gcVec3_c& b);
+// A copy of the point mapped by the transform (gcVec3_c::applyTransform).
+TALLYREEL_API gcVec3_c gcVec3TransformPoint(const gcVec3_c& p, const gcXform_c& xf);
+// Three doubles from a loading archive (write-only error on a storing one),
+// and to a storing archive (read-only error on a loading one).
+TALLYREEL_API gcVec3_c gcVec3ReadArchive(CArchive& ar);
+TALLYREEL_API void gcVec3WriteArchive(CArchive& ar, const gcVec3_c& v);
 TALLYREEL_API double gcVec3AngleBetween(const gcVec3_c& a, const gcVec3_c& b);
 TALLYREEL_API double gcVec3AngleAround(const gcVec3_c& a, const gcVec3_c& b, const gcVec3_c& n);
 TALLYREEL_API double gcVec3AngleXY(const gcVec3_c& a, const gcVec3_c& b);
@@ -146,18 +190,35 @@ public:
     void updateIdentityFlag();
 };
 
-// Perspective information that a transform may own.
+// Perspective information that a transform may own. A point p maps to
+// x = K.x + e / (p.z - K.z) (p.x - K.x), likewise y (K the centre, e the
+// depth, or the distance when the depth is negative); nothing when the
+// depth is 0 or |p.z - K.z| is at most 1e-8.
 class TALLYREEL_API mgPerspInfo_c
 {
 public:
     virtual ~mgPerspInfo_c();
     // The centre with the distance added to z.
     virtual gcVec3_c eyePoint() const;
+    // A deep copy of the same class.
+    virtual std::unique_ptr<mgPerspInfo_c> clone() const;
+    void apply(gcVec3_c& p) const;
 
     gcVec3_c centre;
     double distance = 0;
     double spare = 0;
     double depth = -1.0; // 0 turns the projection off; negative means the distance
+};
+
+// Perspective information of a model view: the eye looks along a direction.
+class TALLYREEL_API mgModelPerspInfo_c : public mgPerspInfo_c
+{
+public:
+    // centre + distance x direction.
+    gcVec3_c eyePoint() const override;
+    std::unique_ptr<mgPerspInfo_c> clone() const override;
+
+    gcVec3_c direction{0, 0, 1};
 };
 
 class TALLYREEL_API gcXform_c
@@ -174,7 +235,12 @@ public:
     gcXform_c(const gcXform_c& other);
     gcXform_c& operator=(const gcXform_c& other);
 
+    // Replaces the perspective information by a deep copy of the other's
+    // (nothing when the other has none).
     void copyPerspective(const gcXform_c& other);
+    double getScale() const { return scale; }
+    // Whether the transform carries perspective information.
+    bool hasExtraData() const { return perspective != nullptr; }
     void clearPerspective() { perspective.reset(); }
     int perspectiveInfo(mgPerspInfo_c& out) const;
     void setRotation(const gcMatrix3_c& m) { rotation = m; }

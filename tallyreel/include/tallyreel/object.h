@@ -24,6 +24,7 @@
 
 class CArchive;
 class CObject;
+class suLoadTable;
 
 // Set in a class's schema: objects of other stored schemas are read too
 // (the reader asks the archive for the stored schema).
@@ -58,6 +59,10 @@ private:
 class TALLYREEL_API CObject
 {
 public:
+    CObject() = default;
+    // A copy belongs to no load table, whoever owns the original.
+    CObject(const CObject&) {}
+    CObject& operator=(const CObject&) { return *this; }
     virtual ~CObject();
     virtual const CRuntimeClass* GetRuntimeClass() const;
     // Reads (or writes) the object's fields. The base reads nothing.
@@ -66,7 +71,21 @@ public:
 
     static const CRuntimeClass classCObject;
     static const CRuntimeClass* staticClass() { return &classCObject; }
+
+    // The load table that owns the object; null when none does.
+    const suLoadTable* owningTable() const { return m_owningTable; }
+
+private:
+    friend class suLoadTable;
+    const suLoadTable* m_owningTable = nullptr;
 };
+
+// What readers do where the document format deletes an object: an object
+// that a load table owns is only forgotten (the stream may still refer to
+// it, and the table frees it once); any other object is deleted. Safe in
+// the destructors of objects a table is freeing: objects of that table,
+// freed already or not, are recognised without being touched.
+TALLYREEL_API void suDeleteObject(CObject* object);
 
 #define TR_RUNTIME_CLASS(cls) (&cls::class##cls)
 
@@ -124,6 +143,15 @@ public:
     bool owns(const CObject* object) const;
 
 private:
+    friend void suDeleteObject(CObject* object);
+    // While the table is being destroyed: whether the object is (or was) one
+    // of its own, found without touching the object.
+    bool isDyingMember(const CObject* object) const;
+
     std::vector<Entry> m_entries;
     std::vector<std::unique_ptr<CObject>> m_owned;
+    // Set while the table is being destroyed.
+    const suLoadTable* m_outerDying = nullptr;
+    std::vector<const CObject*> m_dying;
+    mutable std::vector<const CObject*> m_dyingSorted;
 };

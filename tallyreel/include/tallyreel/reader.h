@@ -5,12 +5,12 @@
 // (too old, too new, part or assembly, where the display lists are, what a
 // document without display lists gives) and answers a result code:
 //   1  display-list version below 629        no model
-//   2  newer than 5000 outside the engine    no model
+//   2  newer than 5000 outside the engine    no model (gnh_isOrvaneApp)
 //   4  no compound file, or no root storage  no model
 //   5  none of the document extensions       no model
 //   7  an exception ended the reading        no model (its message is logged)
 //   18 reading finished                      a model (an empty one, flagged
-//      NoDisplayLists, when the document has no display lists), or none
+//      HasNoDisplayLists, when the document has no display lists), or none
 //      when the load was stopped through g_terminateLoad
 // After every result the document is gone from the storage cache. A read
 // holds the library lock from start to end.

@@ -1,5 +1,5 @@
 // runtime.h -- library-wide services: the log sink, message boxes and the
-// library lock.
+// library lock, serial numbers.
 //
 // The library never blocks on a user: its message boxes and the lines the
 // readers print go, one line per call, to one log sink (standard error
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -19,7 +20,8 @@
 typedef void (*suLogSinkFn)(void* context, const char* line);
 
 // Sets the sink (null restores standard error). The sink gets each line
-// without its line feed.
+// without its line feed, except debug lines (`gnh_odprintf`), which end in
+// CR LF as debugger lines do.
 TALLYREEL_API void suSetLogSink(suLogSinkFn sink, void* context);
 TALLYREEL_API void suLog(const char* format, ...) TALLYREEL_PRINTF(1, 2);
 TALLYREEL_API void suLogText(const std::string& line);
@@ -29,6 +31,11 @@ TALLYREEL_API void suLogText(const std::string& line);
 TALLYREEL_API int suMessageBox(const std::string& text);
 
 TALLYREEL_API std::recursive_mutex& suLibraryMutex();
+
+// A new number on every call (1, 2, 3, ... from any thread). Objects that
+// are ordered by identity (decals, the parts' display lists) take one at
+// creation, so a document gives the same order on every run.
+TALLYREEL_API uint64_t suNextSerial();
 
 class suLibraryLock
 {

@@ -27,6 +27,26 @@ extern const uint8_t kSignature[16];
 
 // Implode data with plain 8-bit literals only and the end code; dictBits 4, 5 or 6.
 Bytes ImplodeLiterals(const Bytes& plain, int dictBits = 6);
+
+// One step of implode data: a literal byte, or a copy of `length` bytes
+// (2 to 518) from `distance` bytes back (at most 256 for length 2, else
+// 64 << dictBits).
+struct ImplodeToken
+{
+    bool literal;
+    uint8_t byte;
+    unsigned length;
+    unsigned distance;
+};
+// Implode data of the tokens, literals plain (literalCoding 0) or through
+// the fixed literal code (1), ending with the end code. When plain is given
+// it receives the bytes the tokens stand for.
+Bytes ImplodeTokens(const std::vector<ImplodeToken>& tokens, int literalCoding, int dictBits,
+                    Bytes* plain = nullptr);
+// Greedy implode of the bytes: the longest earlier match of 3 bytes or more
+// within the window (a few candidates per position), else a 2-byte match
+// within 256 bytes, else a literal.
+Bytes Implode(const Bytes& plain, int literalCoding = 1, int dictBits = 6);
 // Legacy records of at most recordSize plain bytes each, then a (0, 0) record.
 Bytes LegacyRecords(const Bytes& plain, size_t recordSize = 4096);
 

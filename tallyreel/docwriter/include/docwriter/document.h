@@ -37,10 +37,23 @@ enum class StreamForm {
 // Adds the stream at path in the given form.
 void AddStream(CompoundWriter& writer, const std::string& path, const Bytes& plain, StreamForm form);
 
+// One configuration header; the fields after the name are written when
+// the version has them.
 struct ConfigEntry
 {
+    ConfigEntry(std::u16string n = {}, int32_t s = 2)
+        : name(std::move(n))
+        , status(s)
+    {}
     std::u16string name;
     int32_t status = 2;
+    int32_t number1 = 0;
+    uint32_t number2 = 0;         // from 1341
+    std::u16string alternateName; // from 2037
+    int32_t number3 = -1;         // from 2037
+    int32_t number4 = 0;          // from 2136
+    std::u16string text1, text2;  // from 2610
+    int32_t number5 = 0;          // from 3928
 };
 
 struct DocumentLayout
