@@ -158,7 +158,8 @@ QUILLON_API int CinemaIndexStyle(void);
 QUILLON_API ZTresult CinemaSetIndexStyle(int style);
 // Strips a trailing index in place.
 QUILLON_API char* CinemaRemoveIndex(char* name);
-// The base of untitled scene names ("untitled"); the caller keeps it alive.
+// Sets the base of untitled scene names ("untitled" at first; the caller
+// keeps the text alive) and answers it; null only answers it.
 QUILLON_API const char* CinemaDefineStrings(const char* untitled);
 
 QUILLON_EXTERN_C_END
