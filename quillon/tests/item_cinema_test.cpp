@@ -8,6 +8,9 @@
 #include <sollum/xcon.h>
 #include <sollum/xtra.h>
 
+#include <sollum/heap.h>
+
+#include "../src/item_internal.h"
 #include "item_fixture.h"
 
 namespace {
@@ -95,6 +98,21 @@ TEST_F(CinemaTest, FirstSceneMakesTheRootAndSubIdentsAreNumbered)
     ASSERT_EQ(CineSubCinemaAdd(second, third, 0), 1);
     EXPECT_EQ(CineSubCinemaIdent(second, third), longIdent);
     EXPECT_EQ(CineSubCinemaParent(third), second);
+}
+
+TEST_F(CinemaTest, SubIdentsFromFileNamesOfAnyLength)
+{
+    // A file's name without its folder names the entry, however long it is.
+    const std::string base(300, 'f');
+    Cinema* a = CinemaCreate(0);
+    Cinema* b = CinemaCreate(0);
+    Cinema* parent = CinemaCreate(0);
+    a->fileName = StringCopy(("/models/" + base).c_str());
+    b->fileName = StringCopy(("/other/" + base).c_str());
+    ASSERT_EQ(CineSubCinemaAdd(parent, a, 0), 1);
+    ASSERT_EQ(CineSubCinemaAdd(parent, b, 0), 1);
+    EXPECT_EQ(CineSubCinemaIdent(parent, a), base);
+    EXPECT_EQ(CineSubCinemaIdent(parent, b), base + "1");
 }
 
 TEST_F(CinemaTest, SubSceneMovesAndRefusals)
