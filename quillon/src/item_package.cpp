@@ -732,6 +732,28 @@ PackageInstanceData* CinePackageInstanceData(void* instance)
     return InstOf(instance);
 }
 
+namespace {
+
+// Runs a package change over the item's instance family, whose members always
+// carry the same packages: 0 for an item type's package (items carry those by
+// their type) or a refused family, else 1 when the change held for every member.
+template <class Change>
+int ChangeFamily(CineItem* item, CinePackage* package, Change&& change)
+{
+    if (CinePackageResolve(package) > 0)
+        return 0;
+    OrdArray family = {};
+    return CkptInner(0, [&] {
+        CkptArm1(
+            1, [](void* a) { OrdFree(static_cast<OrdArray*>(a)); }, &family);
+        if (!CineItemFamily(item, &family))
+            return 0;
+        return change(&family) ? 1 : 0;
+    });
+}
+
+} // namespace
+
 extern "C" {
 
 // --- Definitions -----------------------------------------------------------------------------------
@@ -887,35 +909,21 @@ int32_t CinePackageUseCount(CinePackage* package)
 int CineItemAddPackage(CineItem* item, CinePackage* package)
 {
     ZT_ASSERT_MAIN_THREAD();
-    if (CinePackageResolve(package) > 0)
-        return 0;
-    OrdArray family = {};
-    return CkptInner(0, [&] {
-        CkptArm1(
-            1, [](void* a) { OrdFree(static_cast<OrdArray*>(a)); }, &family);
-        if (!CineItemFamily(item, &family))
-            return 0;
-        for (uint32_t i = 0; i < family.count; ++i)
-            AddOne(OrdAt<CineItem>(&family, i), package);
-        return 1;
+    return ChangeFamily(item, package, [&](OrdArray* family) {
+        for (uint32_t i = 0; i < family->count; ++i)
+            AddOne(OrdAt<CineItem>(family, i), package);
+        return true;
     });
 }
 
 int CineItemRemPackage(CineItem* item, CinePackage* package)
 {
     ZT_ASSERT_MAIN_THREAD();
-    if (CinePackageResolve(package) > 0)
-        return 0;
-    OrdArray family = {};
-    return CkptInner(0, [&] {
-        CkptArm1(
-            1, [](void* a) { OrdFree(static_cast<OrdArray*>(a)); }, &family);
-        if (!CineItemFamily(item, &family))
-            return 0;
+    return ChangeFamily(item, package, [&](OrdArray* family) {
         bool all = true;
-        for (uint32_t i = 0; i < family.count; ++i)
-            all = RemOne(OrdAt<CineItem>(&family, i), package) && all;
-        return all ? 1 : 0;
+        for (uint32_t i = 0; i < family->count; ++i)
+            all = RemOne(OrdAt<CineItem>(family, i), package) && all;
+        return all;
     });
 }
 
