@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <stdint.h>
 
 #include <ztcom.h>
@@ -88,6 +89,26 @@ struct HostState
 };
 
 extern HostState g_host;
+
+// True when fn(word) answers true for one of the blank-separated words of a
+// tag's list (null: none).
+template <class Fn>
+bool HostAnyWord(const char* list, Fn&& fn)
+{
+    for (const char* p = list; p && *p;) {
+        while (*p == ' ')
+            ++p;
+        size_t n = 0;
+        while (p[n] && p[n] != ' ')
+            ++n;
+        if (n == 0)
+            break;
+        if (fn(std::string(p, n)))
+            return true;
+        p += n;
+    }
+    return false;
+}
 
 // The host lock (re-entrant) guards the registry and instance creation; the
 // loader lock guards recognitions. Recognitions make instances and load

@@ -31,15 +31,10 @@ void ReleaseArm(void* ifc)
         XObjectRelease(ifc);
 }
 
-int32_t Truncate(double d)
+// Strings read as whole numbers through a double, so "1e3" is 1000.
+int32_t TextToInt(const char* text)
 {
-    if (!(d == d))
-        return 0;
-    if (d >= 2147483647.0)
-        return INT32_MAX;
-    if (d <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(d);
+    return UmathTruncate(strtod(text, nullptr));
 }
 
 int32_t KindOf(ExoType* type)
@@ -158,82 +153,38 @@ ZTresult Dyn_Value(void* self, uint32_t index, void** out, int32_t writable) noe
     });
 }
 
-ZTresult Dyn_GetInt(void* self, uint32_t index, int32_t* out) noexcept
+// The numeric accessors' shared part: the entry at index, then `use(kind,
+// raw)` on its raw storage, which answers whether the kind has that form.
+template <class Use>
+ZTresult WithEntry(void* self, uint32_t index, Use&& use)
 {
     DynEntry* e = EntryAt(self, index);
     if (!e)
         return ZTe_OUTOFBOUNDS;
-    void* raw = RawOf(e->type, e->value);
-    switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER:
-        *out = *static_cast<int32_t*>(raw);
-        return ZTe_OK;
-    case EXOKIND_FLOAT:
-        *out = Truncate(*static_cast<double*>(raw));
-        return ZTe_OK;
-    case EXOKIND_STRING:
-        *out = Truncate(strtod(static_cast<char*>(raw), nullptr));
-        return ZTe_OK;
-    default:
-        return ZTe_FAILED;
-    }
+    return use(KindOf(e->type), RawOf(e->type, e->value)) ? ZTe_OK : ZTe_FAILED;
+}
+
+ZTresult Dyn_GetInt(void* self, uint32_t index, int32_t* out) noexcept
+{
+    return WithEntry(self, index, [&](int32_t kind, void* raw) {
+        return UmathRawGet<int32_t>(kind, raw, out, TextToInt);
+    });
 }
 
 ZTresult Dyn_SetInt(void* self, uint32_t index, int32_t value) noexcept
 {
-    DynEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    void* raw = RawOf(e->type, e->value);
-    switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER:
-        *static_cast<int32_t*>(raw) = value;
-        return ZTe_OK;
-    case EXOKIND_FLOAT:
-        *static_cast<double*>(raw) = value;
-        return ZTe_OK;
-    default:
-        return ZTe_FAILED;
-    }
+    return WithEntry(self, index, [&](int32_t kind, void* raw) { return UmathRawSet(kind, raw, value); });
 }
 
 ZTresult Dyn_GetFlt(void* self, uint32_t index, double* out) noexcept
 {
-    DynEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    void* raw = RawOf(e->type, e->value);
-    switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER:
-        *out = *static_cast<int32_t*>(raw);
-        return ZTe_OK;
-    case EXOKIND_FLOAT:
-        *out = *static_cast<double*>(raw);
-        return ZTe_OK;
-    case EXOKIND_STRING:
-        *out = atof(static_cast<char*>(raw));
-        return ZTe_OK;
-    default:
-        return ZTe_FAILED;
-    }
+    return WithEntry(self, index,
+                     [&](int32_t kind, void* raw) { return UmathRawGet<double>(kind, raw, out, atof); });
 }
 
 ZTresult Dyn_SetFlt(void* self, uint32_t index, double value) noexcept
 {
-    DynEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    void* raw = RawOf(e->type, e->value);
-    switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER:
-        *static_cast<int32_t*>(raw) = Truncate(value);
-        return ZTe_OK;
-    case EXOKIND_FLOAT:
-        *static_cast<double*>(raw) = value;
-        return ZTe_OK;
-    default:
-        return ZTe_FAILED;
-    }
+    return WithEntry(self, index, [&](int32_t kind, void* raw) { return UmathRawSet(kind, raw, value); });
 }
 
 ZTresult Dyn_GetString(void* self, uint32_t index, char* buffer, int32_t size) noexcept

@@ -158,9 +158,9 @@ void* PoolTake(GoPool* pool, size_t bytes)
             CkptRecover(ZTe_OUTOFMEMORY);
         const size_t need = (bytes + 7) & ~size_t(7);
         PoolChunk* chunk = nullptr;
-        for (ListNode* n = pool->open.head; n->succ; n = n->succ) {
-            if (reinterpret_cast<PoolChunk*>(n)->left >= need) {
-                chunk = reinterpret_cast<PoolChunk*>(n);
+        for (PoolChunk* c : ListItems<PoolChunk>(&pool->open)) {
+            if (c->left >= need) {
+                chunk = c;
                 break;
             }
         }
@@ -223,8 +223,8 @@ BZZone* BZCreateMT(uint32_t objectSize)
 void* BZAlloc(BZZone* z)
 {
     SemWait(z);
-    auto* b = reinterpret_cast<ZoneBlock*>(z->blocks.head);
-    if (!b->node.succ || b->freeCount == 0) {
+    ZoneBlock* b = ListFirst<ZoneBlock>(&z->blocks);
+    if (!b || b->freeCount == 0) {
         b = NewBlockHeld(z);
         if (!b)
             return nullptr; // no frame open; a shared zone's semaphore is already released
@@ -271,11 +271,10 @@ void BZPreAlloc(BZZone* z, int n)
     // Blocks with free slots come first, full ones last (BZAlloc moves a
     // block that fills up to the tail, BZFree one that gets a slot back to
     // the head): the walk stops at the first full block or once enough is free.
-    for (ListNode* node = z->blocks.head; node->succ && missing > 0; node = node->succ) {
-        const int32_t free = reinterpret_cast<ZoneBlock*>(node)->freeCount;
-        if (free == 0)
+    for (ZoneBlock* b : ListItems<ZoneBlock>(&z->blocks)) {
+        if (missing <= 0 || b->freeCount == 0)
             break;
-        missing -= free;
+        missing -= b->freeCount;
     }
     while (missing > 0) {
         if (!NewBlockHeld(z))
@@ -380,8 +379,7 @@ char* GoPoolString(GoPool* pool, const char* text)
 void GoPoolReset(GoPool* pool)
 {
     AppendList(&pool->open, &pool->full);
-    for (ListNode* n = pool->open.head; n->succ; n = n->succ) {
-        auto* c = reinterpret_cast<PoolChunk*>(n);
+    for (PoolChunk* c : ListItems<PoolChunk>(&pool->open)) {
         c->next = ChunkData(c);
         c->left = c->size;
     }

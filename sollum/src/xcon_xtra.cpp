@@ -72,8 +72,8 @@ void ForScope(XConKind* kind, XConGroup* group, Fn&& fn)
         fn(group);
         return;
     }
-    for (ListNode* n = kind->groups.head; n->succ; n = n->succ)
-        fn(reinterpret_cast<XConGroup*>(n));
+    for (XConGroup* g : ListItems<XConGroup>(&kind->groups))
+        fn(g);
 }
 
 // Adds a slot record to the target (the group, or the kind's root slots) and
@@ -118,8 +118,7 @@ XtraSlot* AddSlot(XConKind* kind, XConGroup* group)
         record->index = kind->rootCount + group->slotCount - 1;
     } else {
         record->index = kind->rootCount - 1;
-        for (ListNode* n = kind->groups.head; n->succ; n = n->succ) {
-            auto* g = reinterpret_cast<XConGroup*>(n);
+        for (XConGroup* g : ListItems<XConGroup>(&kind->groups)) {
             for (int32_t i = 0; i < g->slotCount; i++)
                 g->slots[i]->index++;
         }

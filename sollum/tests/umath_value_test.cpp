@@ -425,7 +425,7 @@ void EncodeThing(void* p, ExoTextBuf* buf)
 
 int s_objects;
 
-void* ThingObject(void* p, void* client)
+void* ThingObject(void* p, void*)
 {
     ++s_objects;
     return XObjectAllocate("global", p, nullptr); // any object of the model

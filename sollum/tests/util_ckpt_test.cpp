@@ -16,10 +16,6 @@ void Record(int n)
 {
     g_ran.push_back(n);
 }
-void RecordPtr(void* p)
-{
-    g_ran.push_back(static_cast<int>(reinterpret_cast<intptr_t>(p)));
-}
 
 struct CkptTest : ::testing::Test
 {
@@ -236,6 +232,7 @@ TEST_F(CkptTest, ActionRaisingDuringUnwindFailsTheNextFrameOut)
     // 3 runs, then the raising action: the failure goes out, and the outer
     // frame's unwinding runs 2 (still armed) and 1.
     EXPECT_EQ(code, ZTe_ABORT);
+    EXPECT_EQ(innerLevelSeen, 0);
     EXPECT_EQ(g_ran, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(CkptRecovering(), 0);
 }

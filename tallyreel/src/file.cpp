@@ -132,7 +132,7 @@ bool COleStreamFile::OpenStream(cfbStorage* storage, const CString& name, unsign
     return take(hr, std::move(stream), name, error);
 }
 
-bool COleStreamFile::CreateStream(cfbStorage* storage, const CString& name, unsigned flags,
+bool COleStreamFile::CreateStream(cfbStorage* storage, const CString& name, unsigned /*flags*/,
                                   CFileException* error)
 {
     Close();

@@ -75,7 +75,7 @@ inline const CmdArgDef kEchoArgs[] = {
     {"length", "distance", kOQ, nullptr}, {nullptr, nullptr, 0, nullptr},
 };
 
-inline ZTresult EchoUIHints(void* command, int32_t index, void* hints)
+inline ZTresult EchoUIHints(void* /*command*/, int32_t index, void* hints)
 {
     if (index == 2) {
         auto* h = static_cast<IZtUIHints*>(hints);

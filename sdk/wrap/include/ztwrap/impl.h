@@ -23,18 +23,18 @@ class CZtImpl_Loader
 {
 public:
     virtual ~CZtImpl_Loader() = default;
-    virtual ZTresult recognize(ZtLoadRequest* request) { return ZTe_NOTIMPL; }
-    virtual ZTresult loadInstance(ZtLoadRequest* request, void** out) { return ZTe_NOTIMPL; }
-    virtual ZTresult load(ZtLoadRequest* request, void* destination) { return ZTe_NOTIMPL; }
-    virtual ZTresult cleanup(ZtLoadRequest* request) { return ZTe_NOTIMPL; }
+    virtual ZTresult recognize(ZtLoadRequest* /*request*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult loadInstance(ZtLoadRequest* /*request*/, void** /*out*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult load(ZtLoadRequest* /*request*/, void* /*destination*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult cleanup(ZtLoadRequest* /*request*/) { return ZTe_NOTIMPL; }
 };
 
 class CZtImpl_Saver
 {
 public:
     virtual ~CZtImpl_Saver() = default;
-    virtual ZTresult verify(void* source, void* message) { return ZTe_NOTIMPL; }
-    virtual ZTresult save(void* source, const char* path, void* monitor) { return ZTe_NOTIMPL; }
+    virtual ZTresult verify(void* /*source*/, void* /*message*/) { return ZTe_NOTIMPL; }
+    virtual ZTresult save(void* /*source*/, const char* /*path*/, void* /*monitor*/) { return ZTe_NOTIMPL; }
 };
 
 // The implementation base of IZtVisitor.

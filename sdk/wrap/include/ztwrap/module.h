@@ -208,7 +208,10 @@ class CZtImpl_Module
 {
 public:
     virtual ~CZtImpl_Module() = default;
-    virtual ZTresult generate(const char* name, const ZtGUID* guid, void** out) { return ZTe_NOTIMPL; }
+    virtual ZTresult generate(const char* /*name*/, const ZtGUID* /*guid*/, void** /*out*/)
+    {
+        return ZTe_NOTIMPL;
+    }
     virtual int32_t keepLoaded() { return 1; }
 };
 
@@ -217,14 +220,14 @@ class CZtImpl_TagDescription
 public:
     virtual ~CZtImpl_TagDescription() = default;
     virtual int32_t count() = 0;
-    virtual ZTresult describe(int32_t index, ZtTagEntry* out) { return ZTe_NOTIMPL; }
+    virtual ZTresult describe(int32_t /*index*/, ZtTagEntry* /*out*/) { return ZTe_NOTIMPL; }
 };
 
 class CZtImpl_NeedContext
 {
 public:
     virtual ~CZtImpl_NeedContext() = default;
-    virtual ZTresult setContext(void* host) { return ZTe_NOTIMPL; }
+    virtual ZTresult setContext(void* /*host*/) { return ZTe_NOTIMPL; }
 };
 
 // A server's static tag table ends with a record whose name is null.
