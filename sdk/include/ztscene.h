@@ -1,9 +1,7 @@
 /*
  * ztscene.h -- the scene interfaces shared by the engine and plug-in modules:
  * scenes, items, item and scene graphs, string tags, channel reading and
- * writing, and the scene service of the "global" object; packages (servers
- * of class "package") with their per-item instances, and the two listener
- * interfaces through which objects hear the changes of scenes.
+ * writing, and the scene service of the "global" object.
  *
  * Same rules as <ztcom.h>: plain C, slot N called with the interface pointer
  * first, slots 0 to 2 the common operations, results as ztresult.h codes.
@@ -383,27 +381,26 @@ ZT_CHECK_SLOT(IZtSceneServiceTable, MeshInstanceByIndex, 22);
 ZT_CHECK_SLOT(IZtSceneServiceTable, Reserved23, 23);
 ZT_STATIC_ASSERT(sizeof(IZtSceneServiceTable) == ZT_SLOT_OFFSET(24), "sceneservice3 has 24 slots");
 
-/* ---- Packages and listeners of scene changes ------------------------------ */
-
-/* A package is a named bundle of channels and behaviour that the engine puts
- * on scene items. A package server carries the tags "super" (the name of
- * its super type's package, or "." for a root item type; absent on packages
- * that are no item type), "internal.typeCode" (the item type code in
- * decimal; without it the engine numbers the type from 1001 up),
- * "isMaskItem", "pkg.createCmd" ("-" forbids users to create such items) and
- * "pkg.graphs" (graphs the type's scenes need: "name+flags;name+flags", the
- * flags "+i" item graph, "+c" channel graph, "+t" tree, "+a" acyclic).
- */
+/* ---- Packages: servers of class "package" and their per-item instances ----
+ *
+ * A package is a named bundle of channels and behaviour that the engine puts
+ * on scene items. A package server carries the tags "super" (the name of its
+ * super type's package, or "." for a root item type; absent on packages that
+ * are no item type), "internal.typeCode" (the item type code in decimal;
+ * without it the engine numbers the type from 1001 up), "isMaskItem",
+ * "pkg.createCmd" ("-" forbids users to create such items) and "pkg.graphs"
+ * (graphs the type's scenes need: "name+flags;name+flags", the flags "+i"
+ * item graph, "+c" channel graph, "+t" tree, "+a" acyclic). */
 
 #define ZT_GUID_PACKAGE "438169AB-E3BE-548f-9DE5-E1091A60326E"         /* "package", the server class */
 #define ZT_GUID_PACKAGEINSTANCE "CE8FEA30-E6B9-5614-9D40-7C53B811B16A" /* "packageInstance" */
+#define ZT_GUID_ADDCHANNEL "ADFD817E-8876-5FE0-8E1A-CFA37AEEE540"      /* "addChan" */
+#define ZT_GUID_EVALUATION "CF52E1B1-0E09-50A0-B44A-124D934684EA"      /* no name */
 #define ZT_GUID_SCENELISTENER "886A44C0-557C-563E-BFE5-DAF495D84E85"   /* no name */
 #define ZT_GUID_LINKLISTENER "CB10E43D-6364-5FF7-8569-5FE7232A85DD"    /* no name */
 
 /* The size of the first buffer the engine hands to InstanceName. */
 #define ZT_PACKAGE_NAME_BUFFER 512
-
-/* ---- package: the object of a package server -------------------------- */
 
 typedef struct IZtPackageTable
 {
@@ -418,20 +415,6 @@ typedef struct IZtPackageTable
     /* 6: called once per package after a scene was loaded, with the scene object. */
     ZTresult (*AfterSceneLoad)(void* self, void* scene);
 } IZtPackageTable;
-
-typedef struct IZtPackage
-{
-    const IZtPackageTable* table;
-    void* object;
-} IZtPackage;
-
-ZT_STATIC_ASSERT(offsetof(IZtPackageTable, DefineChannels) == ZT_SLOT_OFFSET(3), "slot 3");
-ZT_STATIC_ASSERT(offsetof(IZtPackageTable, AttachItem) == ZT_SLOT_OFFSET(4), "slot 4");
-ZT_STATIC_ASSERT(offsetof(IZtPackageTable, SupportsInterface) == ZT_SLOT_OFFSET(5), "slot 5");
-ZT_STATIC_ASSERT(offsetof(IZtPackageTable, AfterSceneLoad) == ZT_SLOT_OFFSET(6), "slot 6");
-ZT_STATIC_ASSERT(sizeof(IZtPackageTable) == ZT_SLOT_OFFSET(7), "package has 7 slots");
-
-/* ---- packageInstance: a package on one item ---------------------------- */
 
 /* Item arguments are the item's object; ZTe_NOTIMPL from any method counts
  * as success. */
@@ -461,22 +444,66 @@ typedef struct IZtPackageInstanceTable
     void (*ItemRemoving)(void* self);
 } IZtPackageInstanceTable;
 
-typedef struct IZtPackageInstance
+/* addChan: defines the channels of a package. Once an operation has failed
+ * the object keeps that code and every later operation answers it. */
+typedef struct IZtAddChannelTable
 {
-    const IZtPackageInstanceTable* table;
-    void* object;
-} IZtPackageInstance;
+    ZT_COMMON_SLOTS;
+    /* 3: closes the channel under definition and starts one of a value type;
+     *    ZTe_INVALIDARG for a name that is no identifier or an unknown type;
+     *    a null name does nothing. */
+    ZTresult (*BeginChannel)(void* self, const char* name, const char* typeName);
+    ZtUnusedFn Slot4; /* 4: declared by the scene database's own header */
+    /* 5: the vector mode of the channel under definition ("RGBA"). */
+    ZTresult (*SetVectorMode)(void* self, const char* mode);
+    ZtUnusedFn Slot6; /* 6: declared by the scene database's own header */
+    /* 7: both default forms of the channel under definition. */
+    ZTresult (*SetChannelDefault)(void* self, double value, int32_t integer);
+} IZtAddChannelTable;
 
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, InstanceInit) == ZT_SLOT_OFFSET(3), "slot 3");
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, InstanceCleanup) == ZT_SLOT_OFFSET(4), "slot 4");
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, InstanceName) == ZT_SLOT_OFFSET(5), "slot 5");
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, DuplicateType) == ZT_SLOT_OFFSET(6), "slot 6");
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, AcceptsParent) == ZT_SLOT_OFFSET(7), "slot 7");
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, ItemAdded) == ZT_SLOT_OFFSET(8), "slot 8");
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, ItemAddedDeferred) == ZT_SLOT_OFFSET(9), "slot 9");
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, DeferredComplete) == ZT_SLOT_OFFSET(10), "slot 10");
-ZT_STATIC_ASSERT(offsetof(IZtPackageInstanceTable, ItemRemoving) == ZT_SLOT_OFFSET(11), "slot 11");
+/* An evaluation: the channels a computation reads. */
+typedef struct IZtEvaluationTable
+{
+    ZT_COMMON_SLOTS;
+    ZtUnusedFn Slot3; /* 3: declared by the evaluation's own header */
+    /* 4: adds the item's channel of that name (access 1: read) and gives its
+     *    evaluation index; a failure when the item has no such channel. */
+    ZTresult (*AddChannelName)(void* self, void* item, const char* name, int32_t access, int32_t* index);
+} IZtEvaluationTable;
+
+ZT_INTERFACE_POINTER(IZtPackage);
+ZT_INTERFACE_POINTER(IZtPackageInstance);
+ZT_INTERFACE_POINTER(IZtAddChannel);
+ZT_INTERFACE_POINTER(IZtEvaluation);
+
+ZT_CHECK_COMMON(IZtPackageTable);
+ZT_CHECK_SLOT(IZtPackageTable, DefineChannels, 3);
+ZT_CHECK_SLOT(IZtPackageTable, AttachItem, 4);
+ZT_CHECK_SLOT(IZtPackageTable, SupportsInterface, 5);
+ZT_CHECK_SLOT(IZtPackageTable, AfterSceneLoad, 6);
+ZT_STATIC_ASSERT(sizeof(IZtPackageTable) == ZT_SLOT_OFFSET(7), "package has 7 slots");
+ZT_CHECK_COMMON(IZtPackageInstanceTable);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, InstanceInit, 3);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, InstanceCleanup, 4);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, InstanceName, 5);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, DuplicateType, 6);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, AcceptsParent, 7);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, ItemAdded, 8);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, ItemAddedDeferred, 9);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, DeferredComplete, 10);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, ItemRemoving, 11);
 ZT_STATIC_ASSERT(sizeof(IZtPackageInstanceTable) == ZT_SLOT_OFFSET(12), "packageInstance has 12 slots");
+ZT_CHECK_COMMON(IZtAddChannelTable);
+ZT_CHECK_SLOT(IZtAddChannelTable, BeginChannel, 3);
+ZT_CHECK_SLOT(IZtAddChannelTable, Slot4, 4);
+ZT_CHECK_SLOT(IZtAddChannelTable, SetVectorMode, 5);
+ZT_CHECK_SLOT(IZtAddChannelTable, Slot6, 6);
+ZT_CHECK_SLOT(IZtAddChannelTable, SetChannelDefault, 7);
+ZT_STATIC_ASSERT(sizeof(IZtAddChannelTable) == ZT_SLOT_OFFSET(8), "addChan has 8 slots so far");
+ZT_CHECK_COMMON(IZtEvaluationTable);
+ZT_CHECK_SLOT(IZtEvaluationTable, Slot3, 3);
+ZT_CHECK_SLOT(IZtEvaluationTable, AddChannelName, 4);
+ZT_STATIC_ASSERT(sizeof(IZtEvaluationTable) == ZT_SLOT_OFFSET(5), "evaluation has 5 slots so far");
 
 /* ---- Listeners of scene changes ------------------------------------------ */
 
@@ -508,12 +535,6 @@ typedef struct IZtSceneListenerTable
     ZT_SCENE_LISTENER_SLOTS;
 } IZtSceneListenerTable;
 
-typedef struct IZtSceneListener
-{
-    const IZtSceneListenerTable* table;
-    void* object;
-} IZtSceneListener;
-
 /* The scene listener's slots, then the links of item graphs (19 to 22) and
  * of channel graphs (23 to 26). */
 typedef struct IZtLinkListenerTable
@@ -534,23 +555,22 @@ typedef struct IZtLinkListenerTable
                             int32_t toChannel); /* 26 */
 } IZtLinkListenerTable;
 
-typedef struct IZtLinkListener
-{
-    const IZtLinkListenerTable* table;
-    void* object;
-} IZtLinkListener;
+ZT_INTERFACE_POINTER(IZtSceneListener);
+ZT_INTERFACE_POINTER(IZtLinkListener);
 
-ZT_STATIC_ASSERT(offsetof(IZtSceneListenerTable, SceneCreate) == ZT_SLOT_OFFSET(3), "slot 3");
-ZT_STATIC_ASSERT(offsetof(IZtSceneListenerTable, SceneReserved) == ZT_SLOT_OFFSET(6), "slot 6");
-ZT_STATIC_ASSERT(offsetof(IZtSceneListenerTable, ItemAdd) == ZT_SLOT_OFFSET(9), "slot 9");
-ZT_STATIC_ASSERT(offsetof(IZtSceneListenerTable, ItemPackage) == ZT_SLOT_OFFSET(17), "slot 17");
-ZT_STATIC_ASSERT(offsetof(IZtSceneListenerTable, ChannelValue) == ZT_SLOT_OFFSET(18), "slot 18");
+ZT_CHECK_COMMON(IZtSceneListenerTable);
+ZT_CHECK_SLOT(IZtSceneListenerTable, SceneCreate, 3);
+ZT_CHECK_SLOT(IZtSceneListenerTable, SceneReserved, 6);
+ZT_CHECK_SLOT(IZtSceneListenerTable, ItemAdd, 9);
+ZT_CHECK_SLOT(IZtSceneListenerTable, ItemPackage, 17);
+ZT_CHECK_SLOT(IZtSceneListenerTable, ChannelValue, 18);
 ZT_STATIC_ASSERT(sizeof(IZtSceneListenerTable) == ZT_SLOT_OFFSET(19), "the scene listener has 19 slots");
-ZT_STATIC_ASSERT(offsetof(IZtLinkListenerTable, ChannelValue) == ZT_SLOT_OFFSET(18), "slot 18");
-ZT_STATIC_ASSERT(offsetof(IZtLinkListenerTable, LinkAdd) == ZT_SLOT_OFFSET(19), "slot 19");
-ZT_STATIC_ASSERT(offsetof(IZtLinkListenerTable, LinkReorder) == ZT_SLOT_OFFSET(22), "slot 22");
-ZT_STATIC_ASSERT(offsetof(IZtLinkListenerTable, ChanLinkAdd) == ZT_SLOT_OFFSET(23), "slot 23");
-ZT_STATIC_ASSERT(offsetof(IZtLinkListenerTable, ChanLinkReorder) == ZT_SLOT_OFFSET(26), "slot 26");
+ZT_CHECK_COMMON(IZtLinkListenerTable);
+ZT_CHECK_SLOT(IZtLinkListenerTable, ChannelValue, 18);
+ZT_CHECK_SLOT(IZtLinkListenerTable, LinkAdd, 19);
+ZT_CHECK_SLOT(IZtLinkListenerTable, LinkReorder, 22);
+ZT_CHECK_SLOT(IZtLinkListenerTable, ChanLinkAdd, 23);
+ZT_CHECK_SLOT(IZtLinkListenerTable, ChanLinkReorder, 26);
 ZT_STATIC_ASSERT(sizeof(IZtLinkListenerTable) == ZT_SLOT_OFFSET(27), "the link listener has 27 slots");
 
 ZTCOM_EXTERN_C_END
