@@ -10,6 +10,7 @@
 #include <tallyreel/reader.h>
 #include <tallyreel/tess.h>
 
+#include <docwriter/document.h>
 #include <docwriter/tessrecords.h>
 
 #include "testobj.h"
@@ -421,4 +422,26 @@ TEST(TessPart, HostileStreams)
     f.tess.params = std::vector<float>{};
     Bytes params = FaceBytes(f, 5000);
     EXPECT_EQ(ReadCause(params, 5000, [](CArchive& ar) { ReadAs<uoTempFaceTessData_c>(ar); }), 0);
+}
+
+TEST(TessPart, DescriptionRecordsRead)
+{
+    const RecordWriter* part = FindRecordWriter("tesspart");
+    const RecordWriter* props = FindRecordWriter("visprops");
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(props, nullptr);
+    for (unsigned v : {1200u, 3000u, 5000u}) {
+        ArchiveWriter w;
+        (*part)(w, {"2", "3"}, v);
+        (*props)(w, {}, v);
+        w.i32(kSentinel);
+        VersionedStream s(w.bytes(), v);
+        auto* read = ReadAs<uoTempPartTessData_c>(s.ar);
+        ASSERT_EQ(read->GetSize(), 2u);
+        auto* body = static_cast<uoTempBodyTessData_c*>(read->GetAt(1));
+        ASSERT_EQ(body->GetSize(), 3u);
+        EXPECT_EQ(static_cast<uoTempFaceTessData_c*>(body->GetAt(2))->tess.stripCount, 1);
+        EXPECT_NE(ReadAs<moVisualProperties_c>(s.ar), nullptr);
+        s.expectSentinelAndEnd();
+    }
 }
