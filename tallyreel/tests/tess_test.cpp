@@ -89,8 +89,9 @@ FaceForm FullFace()
 
 TEST(TessFace, EveryVersionGateOfTheRecord)
 {
-    const unsigned gates[] = {731,  817,  990,  998,  1182, 1254, 1276, 1332, 1674, 1750, 2012, 2090, 2107,
-                              2305, 2407, 2418, 2597, 2673, 3182, 3196, 4056, 4249, 4271, 4458, 4477, 4611};
+    const unsigned gates[] = {731,  817,  990,  998,  1182, 1254, 1276, 1332, 1674,
+                              1750, 2012, 2090, 2107, 2305, 2407, 2418, 2597, 2673,
+                              3000, 3182, 3196, 4056, 4249, 4271, 4458, 4477, 4611};
     const FaceForm form = FullFace();
     for (unsigned g : gates)
         for (unsigned v : {g - 1, g}) {
