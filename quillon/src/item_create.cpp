@@ -26,13 +26,6 @@ void FreeRecordArm(void* item)
     CineItemFreeRecord(static_cast<CineItem*>(item));
 }
 
-void FreeChannel(void* element)
-{
-    auto* def = static_cast<ChannelDef*>(element);
-    StringFree(def->name);
-    FreeHeap(def, sizeof(ChannelDef));
-}
-
 // --- The item batch ------------------------------------------------------------------------------
 
 void Release(CineItemBatch* batch)
@@ -275,7 +268,7 @@ void CineItemFreeRecord(CineItem* item)
         CinePackageSlotDestroy(reinterpret_cast<PackageSlot*>(n), false);
     item->packages.channelView = nullptr;
     TagArrayFree(&item->packages.tags);
-    OrdFreeAll(&item->packages.userChannels, FreeChannel);
+    CineChannelDefsFree(&item->packages.userChannels);
     if (item->object) {
         XObjectRelease(item->object);
         XObjectDelete("item", item);

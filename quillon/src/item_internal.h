@@ -20,6 +20,7 @@
 #include <sollum/list.h>
 #include <sollum/ord.h>
 #include <sollum/port.h>
+#include <sollum/texthint.h>
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 #include <sollum/xcon.h>
@@ -348,6 +349,25 @@ inline bool UndoRecording()
     return (UndoSysState() & (UNDO_COMPLETE | UNDO_SUSPENDED)) == UNDO_COMPLETE;
 }
 
+// item_chandef.cpp
+void CineChannelDefFree(ChannelDef* def);
+void CineChannelDefFreeArm(void* def);
+void CineChannelDefsFree(OrdArray* defs);
+// Copies the record whole (its own name and default value) with the owner and appends it.
+ChannelDef* CineChannelDefCopy(const ChannelDef* from, CinePackage* owner, OrdArray* target);
+void CineAddChannelDefine(void);
+// An "addChan" object that appends to target (item: the item whose user
+// channels are defined; owner: the owner of the new records).
+void* CineAddChannelCreate(CineItem* item, CinePackage* owner, OrdArray* target);
+// Copies records into the object's target, with the object's owner.
+void CineAddChannelCopyDefs(void* adder, const OrdArray* from);
+// Completes the open channel; the object's kept failure, or 0.
+ZTresult CineAddChannelEnd(void* adder);
+// The vector mode hint table: "V", "XY", "XYZ", "RGB", "RGBA".
+const TextHint* CineChannelVectorHints(void);
+// The item's cached channel view is dropped (its user channels changed).
+void CineItemDropChannelView(CineItem* item);
+
 // item_cinema.cpp
 void CinemaFreeRecord(Cinema* scene);
 // The display name of a scene: its file name without the folder, or the
@@ -428,6 +448,8 @@ void CineNamesFillAll(Cinema* scene);
 std::string CineItemDisplayName(CineItem* item);
 
 // item_package.cpp
+// The named built-in definition (null: the current one), made current; or null.
+CinePackageDef* CinePackageDefFind(const char* name);
 IZtPackage* CinePackageSetUp(CinePackage* package);
 PackageSlot* CinePackageSlotMake(CinePackage* package);
 void CinePackageSlotDestroy(PackageSlot* slot, bool cleanup);

@@ -157,7 +157,7 @@ void CinePackagesFree(void)
                 XObjectRelease(package->ifc);
             ServerDelete(package->serverObject);
         }
-        OrdFree(&package->channels);
+        CineChannelDefsFree(&package->channels);
         OrdFree(&package->subTypes);
         PlugServerRelease(package->server);
         FreeHeap(package, sizeof(CinePackage));
