@@ -27,7 +27,7 @@ namespace {
 constexpr size_t kNameRoom = 511;
 
 const TextHint kVectorModes[] = {
-    {0, "V"}, {1, "XY"}, {2, "XYZ"}, {3, "RGB"}, {4, "RGBA"}, {0, nullptr},
+    {0, "V"}, {1, "XY"}, {2, "XYZ"}, {3, "RGB"}, {4, "RGBA"}, {-1, nullptr},
 };
 
 int32_t KindOf(void* type)
@@ -536,11 +536,4 @@ const ChannelDef* CinePackageDefChannel(const char* name, int index)
     if (!def || index < 0 || static_cast<uint32_t>(index) >= def->channels.count)
         return nullptr;
     return OrdAt<ChannelDef>(&def->channels, static_cast<uint32_t>(index));
-}
-
-// --- Channel views ------------------------------------------------------------------------------
-
-void CineItemDropChannelView(CineItem* item)
-{
-    item->packages.channelView = nullptr;
 }

@@ -266,7 +266,7 @@ void CineItemFreeRecord(CineItem* item)
         CineInstanceNotify(reinterpret_cast<PackageSlot*>(n), PKGI_CLEANUP, nullptr);
     while (ListNode* n = RemHead(&item->packages.slots))
         CinePackageSlotDestroy(reinterpret_cast<PackageSlot*>(n), false);
-    item->packages.channelView = nullptr;
+    CineItemDropChannelView(item);
     TagArrayFree(&item->packages.tags);
     CineChannelDefsFree(&item->packages.userChannels);
     if (item->object) {

@@ -365,8 +365,11 @@ void CineAddChannelCopyDefs(void* adder, const OrdArray* from);
 ZTresult CineAddChannelEnd(void* adder);
 // The vector mode hint table: "V", "XY", "XYZ", "RGB", "RGBA".
 const TextHint* CineChannelVectorHints(void);
-// The item's cached channel view is dropped (its user channels changed).
+
+// item_channel.cpp
+// The item's cached channel view is dropped (its packages or user channels changed).
 void CineItemDropChannelView(CineItem* item);
+void CinePackageDropTypeView(CinePackage* package);
 
 // item_cinema.cpp
 void CinemaFreeRecord(Cinema* scene);

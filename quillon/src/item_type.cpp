@@ -157,6 +157,7 @@ void CinePackagesFree(void)
                 XObjectRelease(package->ifc);
             ServerDelete(package->serverObject);
         }
+        CinePackageDropTypeView(package);
         CineChannelDefsFree(&package->channels);
         OrdFree(&package->subTypes);
         PlugServerRelease(package->server);

@@ -71,11 +71,12 @@ TEST_F(ChanDefTest, VectorComponentsAndColourTypes)
 {
     DebugCapture capture;
     DBenable(2);
-    ASSERT_EQ(CinePackageAddChannel("Probe", 1, "tint", 19, nullptr, 6, 4, 4, 0.75, //
-                                    1, "glow", 2, nullptr, 6, 3,                   //
-                                    1, ".uv", 0, "float", 6, 1,                    //
-                                    1, "pos", 0, "distance", 6, 2, 1, nullptr),
-              1);
+    const int added = CinePackageAddChannel("Probe", 1, "tint", 19, nullptr, 6, 4, 4, 0.75, //
+                                            1, "glow", 2, nullptr, 6, 3,                    //
+                                            1, ".uv", 0, "float", 6, 1,                     //
+                                            1, "pos", 0, "distance", 6, 2, 1, nullptr);
+    DBenable(0);
+    ASSERT_EQ(added, 1);
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"tint.R", "tint.G", "tint.B", "tint.A", "glow.R", "glow.G", "glow.B",
                                         "X", "Y", "pos.X", "pos.Y", "pos.Z"}));

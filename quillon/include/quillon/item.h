@@ -162,4 +162,37 @@ QUILLON_API char* CinemaRemoveIndex(char* name);
 // keeps the text alive) and answers it; null only answers it.
 QUILLON_API const char* CinemaDefineStrings(const char* untitled);
 
+// --- Channels ----------------------------------------------------------------
+//
+// An item's channels are numbered root type's package first, then each
+// derived type's, then the extra packages in the order they were added, then
+// the item's user channels. Index arguments must be valid.
+
+typedef struct ChannelDef ChannelDef;
+typedef struct TextHint TextHint;
+typedef struct CinePackage CinePackage;
+
+QUILLON_API int32_t CineChannelCount(CineItem* item); // 0 for a null item
+QUILLON_API ChannelDef* Item_Chan(CineItem* item, int32_t index);
+QUILLON_API const char* CineChannelName(CineItem* item, int32_t index);
+// The first channel of exactly that name, or -1.
+QUILLON_API int32_t CineItemLookupChannel(CineItem* item, const char* name);
+// The first user channel of that name (its index among all channels), or -1.
+QUILLON_API int32_t CineItemLookupUserChannel(CineItem* item, const char* name);
+// The package that defines the channel, or null for a user channel.
+QUILLON_API CinePackage* CineChannelPackage(CineItem* item, int32_t index);
+// The vector mode; component (when asked) is the channel's place in its vector.
+QUILLON_API int32_t CineChannelVectorMode(CineItem* item, int32_t index, int32_t* component);
+// Mode 2: the whole item; mode 0: the channel's vector; otherwise the channel
+// alone. The first index, with the length in count.
+QUILLON_API int32_t Item_ChanRange(CineItem* item, int32_t index, int32_t mode, int32_t* count);
+// The channels of all items of the scene, in walk order; also stores every
+// item's channel offset.
+QUILLON_API int32_t Cinema_ChanCount(Cinema* scene);
+QUILLON_API int32_t Item_ChanOffset(Cinema* scene, CineItem* item);
+// Components of a vector mode: 1, 2, 3, 3, 4 for modes 0-4; 0 otherwise.
+QUILLON_API int32_t CineChannelVectorSize(int32_t mode);
+// The vector modes "V", "XY", "XYZ", "RGB", "RGBA" (values 0-4).
+QUILLON_API const TextHint* CineChannelVectorTextHints(void);
+
 QUILLON_EXTERN_C_END
