@@ -71,9 +71,9 @@ struct WMan
 
 WMan s_wman;
 
-constexpr const char* kDebugChannels[] = {"mouse-x",  "mouse-mapmouser",      "mouse-allquals", "mouse-chords",
-                                          "mouse-nme", "mouse-xy",            "mouse-downxy",   "inmap-regionSpecial",
-                                          "dragdrop", "syssupportdebug",      "FileMonitors"};
+constexpr const char* kDebugChannels[] = {
+    "mouse-x",      "mouse-mapmouser",     "mouse-allquals", "mouse-chords",    "mouse-nme",   "mouse-xy",
+    "mouse-downxy", "inmap-regionSpecial", "dragdrop",       "syssupportdebug", "FileMonitors"};
 
 struct SchemaRow
 {
@@ -84,24 +84,15 @@ struct SchemaRow
 };
 
 constexpr SchemaRow kSchema[] = {
-    {"Window", -1, 0, nullptr},
-    {"Position", 0, 2, "siiiii"},
-    {"DlgCenter", 0, 0, "ii"},
-    {"DlgAtMouse", 0, 0, "i"},
-    {"Transparency", 0, 0, "f"},
-    {"PaletteTransparency", 0, 0, "f"},
-    {"SystemSupport", -1, 0, nullptr},
-    {"Component", 6, 1, "ss"},
-    {"IsOS64Bit", 7, 0, "i"},
-    {"AffectsMultiMonitorOnly", 7, 0, "i"},
-    {"KnownGood", 7, 0, "s"},
-    {"BadVersion", 7, 0, nullptr},
-    {"Version", 11, 1, "s"},
-    {"Problem", 12, 2, "s"},
-    {"GoodVersion", 7, 0, nullptr},
-    {"Version", 14, 1, "s"},
-    {"Problem", 15, 2, "s"},
-    {"HelpURLs", -1, 0, nullptr},
+    {"Window", -1, 0, nullptr},        {"Position", 0, 2, "siiiii"},
+    {"DlgCenter", 0, 0, "ii"},         {"DlgAtMouse", 0, 0, "i"},
+    {"Transparency", 0, 0, "f"},       {"PaletteTransparency", 0, 0, "f"},
+    {"SystemSupport", -1, 0, nullptr}, {"Component", 6, 1, "ss"},
+    {"IsOS64Bit", 7, 0, "i"},          {"AffectsMultiMonitorOnly", 7, 0, "i"},
+    {"KnownGood", 7, 0, "s"},          {"BadVersion", 7, 0, nullptr},
+    {"Version", 11, 1, "s"},           {"Problem", 12, 2, "s"},
+    {"GoodVersion", 7, 0, nullptr},    {"Version", 14, 1, "s"},
+    {"Problem", 15, 2, "s"},           {"HelpURLs", -1, 0, nullptr},
     {"HelpURL", 17, 2, "ss"},
 };
 
@@ -140,7 +131,8 @@ void DeclareSchema()
     ConfigParm* parms[sizeof kSchema / sizeof kSchema[0]] = {};
     for (size_t i = 0; i < sizeof kSchema / sizeof kSchema[0]; i++) {
         const SchemaRow& row = kSchema[i];
-        parms[i] = DeclareParm(row.parent < 0 ? nullptr : parms[row.parent], row.name, row.kind, row.signature);
+        parms[i] =
+            DeclareParm(row.parent < 0 ? nullptr : parms[row.parent], row.name, row.kind, row.signature);
     }
 }
 
@@ -474,7 +466,8 @@ int32_t WManIsUserIdle(int32_t requireActive)
         if (requireActive)
             return NotIdle("App inactive");
         DBSprintf("useridle",
-                  "WManIsUserIdle() called; user is idle (app inactive and client doesn't require it to be active)\n");
+                  "WManIsUserIdle() called; user is idle (app inactive and client doesn't require it to be "
+                  "active)\n");
         return 1;
     }
     if (ZEZE_MouseButtonsDown())
@@ -493,13 +486,14 @@ int32_t WManDoWhenUserIsIdle(int32_t requireActive, WManIdleFn run, WManIdleFn c
     if (!s_wman.idleHandler)
         return 0;
     auto same = [&](const IdleRequest& r) { return r.run == run && r.cleanup == cleanup && r.data == data; };
-    if (std::any_of(s_wman.normal.begin(), s_wman.normal.end(), same) ||
-        std::any_of(s_wman.deferred.begin(), s_wman.deferred.end(), same))
+    if (std::any_of(s_wman.normal.begin(), s_wman.normal.end(), same)
+        || std::any_of(s_wman.deferred.begin(), s_wman.deferred.end(), same))
         return 0;
     return CkptInner<int32_t>(0, [&] {
         DBSprintf("useridle", "WManDoWhenUserIsIdle() called; Adding to %s list\n",
                   s_wman.executing ? "deffered" : "normal");
-        (s_wman.executing ? s_wman.deferred : s_wman.normal).push_back(IdleRequest{requireActive, run, cleanup, data});
+        (s_wman.executing ? s_wman.deferred : s_wman.normal)
+            .push_back(IdleRequest{requireActive, run, cleanup, data});
         if (s_wman.normal.empty())
             return int32_t(0);
         return int32_t(WManArmLazyHandler(s_wman.idleHandler));
@@ -513,7 +507,8 @@ int32_t WManIdleRequestCount(void)
 
 // --- Pointers ---
 
-PointerDef* WManAddPointer(uint32_t id, const uint16_t* bits, int32_t width, int32_t rows, int32_t hotX, int32_t hotY)
+PointerDef* WManAddPointer(uint32_t id, const uint16_t* bits, int32_t width, int32_t rows, int32_t hotX,
+                           int32_t hotY)
 {
     auto found = s_wman.pointers.find(id);
     if (found != s_wman.pointers.end())

@@ -23,7 +23,7 @@ struct LazyHandler
     uint32_t kinds;
     int32_t armed;
     int32_t destroy;
-    int32_t rearmed; // armed from inside its own callback
+    int32_t rearmed;   // armed from inside its own callback
     uint32_t firedRun; // the run that fired it (0: none)
 };
 
@@ -78,7 +78,8 @@ void Fire(LazyHandler* h)
         h->armed = 0;
         h->rearmed = 0;
         CkptInnerVoid([&] {
-            CkptArm1(1, [](void* o) { s_lazy.firing = static_cast<LazyHandler*>(o); }, outer);
+            CkptArm1(
+                1, [](void* o) { s_lazy.firing = static_cast<LazyHandler*>(o); }, outer);
             h->callback(h->data);
         });
     }

@@ -67,8 +67,8 @@ int Connection()
     return -1;
 }
 
-const ZezeBackend kHeadless = {"headless", Start, Stop, KeyState, Buttons, WorkArea, SetExecutionState, InputAttr,
-                               Connection};
+const ZezeBackend kHeadless = {"headless",        Start,     Stop,      KeyState, Buttons, WorkArea,
+                               SetExecutionState, InputAttr, Connection};
 
 } // namespace
 

@@ -163,7 +163,7 @@ const char* ZEZEWin_BackendName(void)
 }
 
 // The "input-cycle" port and its owner key (opalnt_loop.cpp notifies it).
-Port* ZezeInputCyclePort(void* (*ownerKey))
+Port* ZezeInputCyclePort(void*(*ownerKey))
 {
     *ownerKey = &s_layer.ownerKey;
     return s_layer.ownerKey ? s_layer.inputCycle : nullptr;
@@ -247,7 +247,8 @@ void ZezeQueueWait(int timeoutMs)
                 continue;
             w.queued = 1;
             std::lock_guard<std::mutex> hold(s_layer.lock);
-            s_layer.queue.push_back(ZezeMessage{nullptr, ZEZE_MSG_DESCRIPTOR, uintptr_t(w.descriptor), fds[i].revents});
+            s_layer.queue.push_back(
+                ZezeMessage{nullptr, ZEZE_MSG_DESCRIPTOR, uintptr_t(w.descriptor), fds[i].revents});
         }
     }
 }
@@ -332,8 +333,8 @@ int32_t WManEndInsomnia(void)
     if (--s_layer.insomnia == 0 && s_layer.backend)
         s_layer.backend->setExecutionState(0x80000000u);
     if (s_layer.insomnia < 0) {
-        DBfail("front/opalnt", __LINE__, "WARNING:  WManEndInsomnia() called more times than WManBeginInsomnia!",
-               "");
+        DBfail("front/opalnt", __LINE__,
+               "WARNING:  WManEndInsomnia() called more times than WManBeginInsomnia!", "");
         s_layer.insomnia = 0;
     }
     return s_layer.insomnia;

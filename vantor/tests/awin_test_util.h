@@ -60,6 +60,7 @@ inline Stepper* AddCounter(Counter* c, int32_t priority)
 {
     Stepper* s = StepperCreate(priority, nullptr, nullptr, CounterStep, c);
     StepperAttach(s, WObjIdleStepper(nullptr));
+    StepperReset(s); // ready to run
     return s;
 }
 

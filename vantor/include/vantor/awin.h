@@ -105,8 +105,8 @@ VANTOR_API void FireLazyHandlers(uint32_t kinds, void* pane);
 VANTOR_API uint32_t WManLazyPendingKinds(void);
 
 // --- Pointers -------------------------------------------------------------------
-VANTOR_API PointerDef* WManAddPointer(uint32_t id, const uint16_t* bits, int32_t width, int32_t rows, int32_t hotX,
-                                      int32_t hotY);
+VANTOR_API PointerDef* WManAddPointer(uint32_t id, const uint16_t* bits, int32_t width, int32_t rows,
+                                      int32_t hotX, int32_t hotY);
 VANTOR_API PointerDef* WManFindPointer(uint32_t id);
 
 // --- Input attributes -------------------------------------------------------------

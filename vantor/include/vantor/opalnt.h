@@ -18,9 +18,9 @@
 // Message codes.
 enum {
     ZEZE_MSG_PAINT = 0x000F,
-    ZEZE_MSG_TIMER = 0x0113,   // param1: the timer's id
-    ZEZE_MSG_INTERNAL = 0x0400, // param1: message, param2: data (WObjPostInternal)
-    ZEZE_MSG_WAKE = 0x0401,     // only ends a blocking wait
+    ZEZE_MSG_TIMER = 0x0113,      // param1: the timer's id
+    ZEZE_MSG_INTERNAL = 0x0400,   // param1: message, param2: data (WObjPostInternal)
+    ZEZE_MSG_WAKE = 0x0401,       // only ends a blocking wait
     ZEZE_MSG_DESCRIPTOR = 0x0402, // param1: descriptor, param2: poll() events
 };
 
