@@ -24,6 +24,25 @@ struct ZezeBackend
     uint32_t (*inputAttr)(uint32_t code, float* value);
     // The display connection's descriptor, or -1.
     int (*connection)(void);
+    // Native windows: made with outer position and size; null when refused.
+    void* (*createWindow)(uint32_t style, uint32_t exStyle, const char* title, int32_t x, int32_t y,
+                          int32_t width, int32_t height, void* owner, int32_t clientWidth,
+                          int32_t clientHeight);
+    void (*destroyWindow)(void* native);
+    void (*setTitle)(void* native, const char* title);
+    void (*moveWindow)(void* native, int32_t x, int32_t y, int32_t width, int32_t height, int32_t clientWidth,
+                       int32_t clientHeight);
+    void (*getRect)(void* native, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+    void (*show)(void* native, int32_t command);
+    void (*setTopmost)(void* native);
+    void (*setAlpha)(void* native, int32_t alpha);
+    void (*setCapture)(void* native); // null: release
+    void* (*activate)(void* native);  // answers the window active before
+    void (*setOwner)(void* native, void* owner);
+    void* (*owner)(void* native);
+    // Frame extras of a style: the outer rectangle of client {0, 0, 0, 0}.
+    void (*adjust)(uint32_t style, uint32_t exStyle, int32_t* left, int32_t* top, int32_t* right,
+                   int32_t* bottom);
 };
 
 const ZezeBackend* ZezeHeadlessBackend(void);
@@ -52,3 +71,5 @@ int ZezeTimerQueueDue(void);
 int ZezeTimerNextWait(void);
 void ZezeTimerFire(uint32_t id);
 void ZezeLoopReset(void);
+// Platform windows (opalnt_window.cpp): forgets the main and tool windows.
+void ZezeWindowsReset(void);

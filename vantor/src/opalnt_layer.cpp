@@ -97,6 +97,7 @@ void StopLayer()
     s_layer.ownerKey = 0;
     PortSetTickle(nullptr);
     ZezeTimersStop();
+    ZezeWindowsReset();
     if (s_layer.backend)
         s_layer.backend->stop();
     s_layer.backend = nullptr;

@@ -39,6 +39,38 @@ typedef void (*ZezeDescriptorFn)(void* data, int descriptor, int16_t events);
 // Sees every message the loop dispatches, before its window procedure.
 typedef void (*ZezeDispatchSpyFn)(void* data, const ZezeMessage* message);
 
+// The part of a window's description the layer reads (the window object
+// keeps it; until window objects exist callers pass a bare one).
+typedef struct ZezeWindow ZezeWindow;
+typedef struct WObjDesc
+{
+    const char* title;
+    void* display;
+    ZezeWindow* popoverParent; // the parent's platform window: a popup owned by it
+    uint32_t styleFlags;
+    int32_t frameType; // 1 plain, 2 main, 3 dialog, 4 palette
+    int32_t x, y;      // screen position of the client area
+    int32_t width, height;
+    int32_t maxWidth, maxHeight, minWidth, minHeight;
+    uint32_t geometryFlags; // 0x2 minimum, 0x4 maximum, 0x8 position, 0x10 restored size, 0x20 maximised
+    double transparency;
+} WObjDesc;
+
+struct ZezeWindow
+{
+    void* window; // the window object
+    WObjDesc* desc;
+    void* native;
+    int32_t frameWidth, frameHeight; // outer size minus client size
+    int32_t originX, originY;        // client origin inside the outer rectangle
+    int32_t curved;                  // has the curved-corner outline
+};
+
+typedef struct ZezePopBox
+{
+    int32_t x, y, width, height, focusOffset;
+} ZezePopBox;
+
 VANTOR_EXTERN_C_BEGIN
 
 // --- Start and stop ----------------------------------------------------------
@@ -48,6 +80,19 @@ VANTOR_API void ZEZEWin_Startup(void);
 VANTOR_API void ZEZEWin_Shutdown(void);
 // "headless" while the headless backend serves, null before the start.
 VANTOR_API const char* ZEZEWin_BackendName(void);
+
+// --- Platform windows ---------------------------------------------------------
+// Creates the native window for a description; *out holds the record while
+// the window manager computes the pane clips. Fails with ZTe_OUTOFMEMORY
+// when the native window cannot be made.
+VANTOR_API ZezeWindow* ZEZEWin_WinCreate(void* window, WObjDesc* desc, ZezeWindow** out);
+VANTOR_API void ZEZEWin_WinOpen(ZezeWindow* platform);
+VANTOR_API void ZEZEWin_WinDestroy(ZezeWindow* platform);
+// what: 1 title, else 4 move and size, else 8 size keeping the top-left.
+VANTOR_API void ZEZEWin_AlterDesc(ZezeWindow* platform, WObjDesc* desc, uint32_t what);
+VANTOR_API void ZEZEPop_AdjustBox(ZezePopBox* box);
+// The first platform window made while none was main (null: none).
+VANTOR_API ZezeWindow* ZEZEWin_MainWindow(void);
 
 // --- Event loop --------------------------------------------------------------
 // -1: the modal window is closed, or no window is open and the application is
@@ -98,5 +143,25 @@ VANTOR_API void ZEZEHeadless_GetWorkArea(int32_t* width, int32_t* height);
 // The keep-awake state last asked of the system (0 at start).
 VANTOR_API uint32_t ZEZEHeadless_ExecutionState(void);
 VANTOR_API void ZEZEHeadless_SetDispatchSpy(ZezeDispatchSpyFn spy, void* data);
+// Native windows: outer rectangle, title, last show command (0 hidden, 1
+// normal, 3 maximised, 4 shown without activation), style words, owner,
+// topmost, constant alpha (-1: not layered); the active and the capturing
+// window; the client surface (ARGB32) written as a PAM file.
+typedef struct ZezeHeadlessWindowInfo
+{
+    int32_t x, y, width, height;
+    uint32_t style, exStyle;
+    int32_t show;
+    void* owner;
+    int32_t topmost;
+    int32_t alpha;
+    const char* title;
+} ZezeHeadlessWindowInfo;
+VANTOR_API int ZEZEHeadless_WindowInfo(void* native, ZezeHeadlessWindowInfo* info);
+VANTOR_API void* ZEZEHeadless_ActiveWindow(void);
+VANTOR_API void* ZEZEHeadless_CaptureWindow(void);
+VANTOR_API int32_t ZEZEHeadless_WindowCount(void);
+VANTOR_API uint32_t* ZEZEHeadless_Surface(void* native, int32_t* width, int32_t* height);
+VANTOR_API int ZEZEHeadless_WriteSurface(void* native, const char* path);
 
 VANTOR_EXTERN_C_END
