@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -120,6 +121,10 @@ bool DecodeTiff(const std::vector<uint8_t>& bytes, Image& out)
     if (!tif)
         return false;
     uint32_t w = 0, h = 0;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    bool unassociated = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0
+        && extra[0] == EXTRASAMPLE_UNASSALPHA;
     bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && w > 0
         && h > 0 && uint64_t(w) * h <= kMaxPixels;
     if (ok) {
@@ -134,6 +139,12 @@ bool DecodeTiff(const std::vector<uint8_t>& bytes, Image& out)
                 out.pixels[4 * i + 1] = uint8_t(TIFFGetG(p));
                 out.pixels[4 * i + 2] = uint8_t(TIFFGetR(p));
                 out.pixels[4 * i + 3] = uint8_t(TIFFGetA(p));
+                // libtiff hands unassociated alpha over premultiplied.
+                unsigned a = TIFFGetA(p);
+                if (unassociated && a > 0 && a < 255)
+                    for (int c = 0; c < 3; c++)
+                        out.pixels[4 * i + c] =
+                            uint8_t(std::min(255u, (out.pixels[4 * i + c] * 255u + a / 2) / a));
             }
         }
     }
@@ -321,6 +332,24 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 // ---- reading
 
+void suBitmapTargetSize(int width, int height, int flag, int* outWidth, int* outHeight)
+{
+    int w = width, h = height;
+    if (w > kMaxSide || h > kMaxSide) {
+        double r = double(w) / double(h);
+        if (w >= h)
+            w = kMaxSide, h = std::max(1, int(kMaxSide / r));
+        else
+            h = kMaxSide, w = std::max(1, int(kMaxSide * r));
+    }
+    if (flag) {
+        w = NearestPowerOfTwo(w);
+        h = NearestPowerOfTwo(h);
+    }
+    *outWidth = w;
+    *outHeight = h;
+}
+
 int gnh_GetBitmapDataFromFile(const CString& path, int& width, int& height, int& stride, uint8_t** pixels,
                               int flag, int* loadedWidth, int* loadedHeight)
 {
@@ -332,18 +361,8 @@ int gnh_GetBitmapDataFromFile(const CString& path, int& width, int& height, int&
             *loadedWidth = image.width;
             *loadedHeight = image.height;
         }
-        int w = image.width, h = image.height;
-        if (w > kMaxSide || h > kMaxSide) {
-            double r = double(w) / double(h);
-            if (w >= h)
-                w = kMaxSide, h = std::max(1, int(kMaxSide / r));
-            else
-                h = kMaxSide, w = std::max(1, int(kMaxSide * r));
-        }
-        if (flag) {
-            w = NearestPowerOfTwo(w);
-            h = NearestPowerOfTwo(h);
-        }
+        int w, h;
+        suBitmapTargetSize(image.width, image.height, flag, &w, &h);
         if ((w != image.width || h != image.height) && !Resample(image, w, h))
             return 0;
         if (flag)

@@ -136,16 +136,18 @@ Bytes WriteTga(const TestImage& image)
 
 Bytes WritePng(const TestImage& image)
 {
-    Bytes raw;
-    Bytes rgba = Rgba(image);
+    const size_t row = size_t(image.width) * 4 + 1;
+    Bytes raw(row * size_t(image.height));
     for (int y = 0; y < image.height; y++) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgba.begin() + long(size_t(y) * image.width * 4),
-                   rgba.begin() + long(size_t(y + 1) * image.width * 4));
+        uint8_t* out = raw.data() + row * size_t(y);
+        const uint8_t* in = image.pixels.data() + (row - 1) * size_t(y);
+        out[0] = 0;
+        for (int x = 0; x < image.width; x++, in += 4)
+            out[1 + 4 * x] = in[2], out[2 + 4 * x] = in[1], out[3 + 4 * x] = in[0], out[4 + 4 * x] = in[3];
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     Bytes packed(packedSize);
-    compress(packed.data(), &packedSize, raw.data(), uLong(raw.size()));
+    compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 1);
     packed.resize(packedSize);
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;

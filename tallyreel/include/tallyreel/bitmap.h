@@ -30,6 +30,8 @@
 // has loaded.
 TALLYREEL_API int gnh_GetBitmapDataFromFile(const CString& path, int& width, int& height, int& stride,
                                             uint8_t** pixels, int flag, int* loadedWidth, int* loadedHeight);
+// The size an image of width x height reads at (the rules above).
+TALLYREEL_API void suBitmapTargetSize(int width, int height, int flag, int* outWidth, int* outHeight);
 // The same without the loaded size; the last two arguments are not used.
 TALLYREEL_API int gnh_GetPictureFileData(const CString& path, int& width, int& height, int& stride,
                                          uint8_t** pixels, int flag, int unused1, int unused2);
