@@ -275,7 +275,8 @@ std::shared_ptr<cfbStorage> dlDocReader::readThirdPartyStore(const CString& path
         suLogText(COleException(hr).GetErrorMessage());
         return nullptr;
     }
-    rootStorage = storage->rootStorage() ? std::shared_ptr<cfbStorage>(storage, storage->rootStorage()) : nullptr;
+    rootStorage =
+        storage->rootStorage() ? std::shared_ptr<cfbStorage>(storage, storage->rootStorage()) : nullptr;
     thirdPartyStore = std::move(store);
     return glisten;
 }
