@@ -92,6 +92,19 @@ void List(GNArchive& g, std::vector<T>& list)
     }
 }
 
+// A presence byte, then the record when present (made when loading).
+template <class T>
+void Optional(GNArchive& g, T*& record)
+{
+    bool present = record != nullptr;
+    Field(g, present);
+    if (present) {
+        if (!record)
+            record = new T;
+        record->serialize(g);
+    }
+}
+
 // Whether a stored custom-view name can be a file name here.
 bool UsableName(const std::string& name)
 {
@@ -239,24 +252,10 @@ void GNData::serialize(GNArchive& g)
     }
     List(g, MaskMaterials);
     EnvironmentMaterial.serialize(g);
-    if (g.version >= 3) {
-        bool present = CameraData != nullptr;
-        Field(g, present);
-        if (present) {
-            if (!CameraData)
-                CameraData = new GNCameraData;
-            CameraData->serialize(g);
-        }
-    }
-    if (g.version >= 5) {
-        bool present = SceneData != nullptr;
-        Field(g, present);
-        if (present) {
-            if (!SceneData)
-                SceneData = new GNSceneData;
-            SceneData->serialize(g);
-        }
-    }
+    if (g.version >= 3)
+        Optional(g, CameraData);
+    if (g.version >= 5)
+        Optional(g, SceneData);
 }
 
 // ---- custom views and their folder

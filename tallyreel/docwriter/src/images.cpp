@@ -16,16 +16,6 @@ namespace docwriter {
 
 namespace {
 
-void Put16(Bytes& b, uint16_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
 void PutBig32(Bytes& b, uint32_t v)
 {
     for (int i = 3; i >= 0; i--)
@@ -63,7 +53,7 @@ void PngChunk(Bytes& out, const char* type, const Bytes& data)
 void GifFrame(Bytes& b, int width, int height, const std::vector<uint8_t>& indexes)
 {
     b.push_back(0x2C);
-    Put16(b, 0), Put16(b, 0), Put16(b, uint16_t(width)), Put16(b, uint16_t(height));
+    PutU16(b, 0), PutU16(b, 0), PutU16(b, uint16_t(width)), PutU16(b, uint16_t(height));
     b.push_back(0);
     b.push_back(8); // minimum code size
     // Literal codes of 9 bits, a clear code before every 200 of them, so
@@ -104,13 +94,13 @@ Bytes WriteBmp(const TestImage& image, bool withAlpha)
     const uint32_t row = withAlpha ? uint32_t(image.width) * 4 : (uint32_t(image.width) * 3 + 3) & ~3u;
     const uint32_t size = row * uint32_t(image.height);
     Bytes b = {'B', 'M'};
-    Put32(b, 14 + infoSize + size), Put32(b, 0), Put32(b, 14 + infoSize);
-    Put32(b, infoSize), Put32(b, uint32_t(image.width)), Put32(b, uint32_t(image.height));
-    Put16(b, 1), Put16(b, withAlpha ? 32 : 24), Put32(b, withAlpha ? 3 : 0), Put32(b, size);
-    Put32(b, 2835), Put32(b, 2835), Put32(b, 0), Put32(b, 0);
+    PutU32(b, 14 + infoSize + size), PutU32(b, 0), PutU32(b, 14 + infoSize);
+    PutU32(b, infoSize), PutU32(b, uint32_t(image.width)), PutU32(b, uint32_t(image.height));
+    PutU16(b, 1), PutU16(b, withAlpha ? 32 : 24), PutU32(b, withAlpha ? 3 : 0), PutU32(b, size);
+    PutU32(b, 2835), PutU32(b, 2835), PutU32(b, 0), PutU32(b, 0);
     if (withAlpha) {
-        Put32(b, 0x00FF0000), Put32(b, 0x0000FF00), Put32(b, 0x000000FF), Put32(b, 0xFF000000);
-        Put32(b, 0x73524742);
+        PutU32(b, 0x00FF0000), PutU32(b, 0x0000FF00), PutU32(b, 0x000000FF), PutU32(b, 0xFF000000);
+        PutU32(b, 0x73524742);
         b.resize(b.size() + 36 + 12 + 16, 0);
     }
     for (int y = image.height - 1; y >= 0; y--) {
@@ -127,7 +117,7 @@ Bytes WriteBmp(const TestImage& image, bool withAlpha)
 Bytes WriteTga(const TestImage& image)
 {
     Bytes b = {0, 0, 2, 0, 0, 0, 0, 0};
-    Put16(b, 0), Put16(b, 0), Put16(b, uint16_t(image.width)), Put16(b, uint16_t(image.height));
+    PutU16(b, 0), PutU16(b, 0), PutU16(b, uint16_t(image.width)), PutU16(b, uint16_t(image.height));
     b.push_back(32);
     b.push_back(0x28); // 8 alpha bits, rows top to bottom
     b.insert(b.end(), image.pixels.begin(), image.pixels.end());
@@ -217,7 +207,7 @@ Bytes WriteGif(int width, int height, const std::vector<uint8_t>& indexes,
                const std::vector<uint8_t>& palette, const std::vector<uint8_t>* secondFrame)
 {
     Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
-    Put16(b, uint16_t(width)), Put16(b, uint16_t(height));
+    PutU16(b, uint16_t(width)), PutU16(b, uint16_t(height));
     b.push_back(0xF7); // a global table of 256 colours
     b.push_back(0), b.push_back(0);
     Bytes table = palette;
