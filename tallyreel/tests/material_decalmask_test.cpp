@@ -155,11 +155,12 @@ TEST(DecalMask, CachesAndFailures)
         f.file("CachedMask.bmp", docwriter::WriteBmp(Image(2, 2, [](int, int y) { return 100 * y; }), false));
 
     // Nothing saved without a bitmap folder: the decal and the caches stay.
+    CString folder = gnh_GetTempBMPFolder();
     gnh_SetTempBMPFolder(CString());
     dlDecal unsaved = DecalOf(image);
     unsaved.generateNewImageUsingMaskFile(CString(), mask, false);
     EXPECT_EQ(unsaved.Texture.FileName, image);
-    gnh_SetTempBMPFolder(gnh_MakeTempBMPFolder());
+    gnh_SetTempBMPFolder(folder);
 
     dlDecal first = DecalOf(image);
     first.generateNewImageUsingMaskFile(CString(), mask, false);
