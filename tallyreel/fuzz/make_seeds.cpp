@@ -10,8 +10,8 @@
 #include <docwriter/compress.h>
 #include <docwriter/document.h>
 #include <docwriter/records.h>
-#include <docwriter/tessrecords.h>
 #include <docwriter/scenedata.h>
+#include <docwriter/tessrecords.h>
 
 using docwriter::ArchiveWriter;
 using docwriter::Bytes;
