@@ -10,6 +10,12 @@ endif()
 # Warnings and floating-point rules for every target of the project.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
 
+# The test build can make allocations and file calls fail (the fault sweeps);
+# the release build compiles those injection points away.
+if(GLISTEN_TESTS)
+  add_compile_definitions(GLISTEN_FAULT_INJECTION=1)
+endif()
+
 if(GLISTEN_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -83,6 +83,7 @@ TEST(Ord, TrimThresholds)
                    Case{8, 0, 0}, Case{4, 0, 0}}) {
         // Storage of an exact capacity, as growth by other steps would leave.
         OrdArray a{static_cast<void**>(AllocHeap(c.capacity * sizeof(void*))), c.count, c.capacity};
+        ASSERT_NE(a.items, nullptr);
         for (uint32_t i = 0; i < c.count; ++i)
             a.items[i] = P(i + 1);
         OrdTrim(&a);

@@ -1,0 +1,36 @@
+// fault_sweep.h -- the fault sweeps of the test build.
+//
+// With GLISTEN_SWEEP set, a test program does not run its tests once but
+// sweeps each selected test (--gtest_filter applies) with faults injected:
+//
+//   GLISTEN_SWEEP=alloc  the Nth engine allocation fails;
+//   GLISTEN_SWEEP=io     the Nth open, read, write, flush, sync or rename of
+//                        the file layer fails (EACCES, a short read, ENOSPC);
+//
+// for N = 1, 2, ... up to the number of such calls the test makes. A first
+// run counts them without a fault. The runs go in batches, each batch a
+// child process that repeats the test once per fault point; a batch that
+// shows a fault is run again point by point, each point in a fresh child.
+// A run is a fault when it crashes, hangs, stops on a sanitizer report,
+// leaks (unless a fatal check of the test stopped it before its own
+// clean-up), or leaves checkpoint frames unbalanced. The test's own verdict
+// may differ from a run without faults and is not a fault.
+//
+// Further settings:
+//   GLISTEN_SWEEP_MAX      at most this many runs per test: the points are
+//                          then sampled evenly (0 or unset: all of them);
+//   GLISTEN_SWEEP_OFFSET   where the sample starts, so that successive
+//                          sweeps cover different points;
+//   GLISTEN_SWEEP_BATCH    fault points per child process (default 32);
+//   GLISTEN_SWEEP_TIMEOUT  seconds a child may take (default 120).
+//
+// The program prints one line per fault, with the output of the first runs
+// that showed it, and ends with a line "sweep: <kind> <program> tests <n>
+// points <n> runs <n> faults <n> ..."; it fails when any run was a fault.
+#pragma once
+
+// Runs the sweep when GLISTEN_SWEEP asks for one and answers the program's
+// exit code; answers -1 when no sweep is asked for. Call it after
+// InitGoogleTest and before the engine is touched: the runs start from a
+// clean process.
+int FaultSweepMain(int argc, char** argv);
