@@ -365,6 +365,57 @@ void WriteValue(IZtBlockWrite* w, ConfigValue* v)
     BlkWriteEnd(w);
 }
 
+// The first source read from the file at a resolved path.
+ConfigSource* SourceOfFile(const char* resolved)
+{
+    for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
+        ConfigSource* s = SourceOfLink(n);
+        if (s->pathType == 1 && s->resolved && strcmp(s->resolved, resolved) == 0)
+            return s;
+    }
+    return nullptr;
+}
+
+// True when target is among the imports of from, at any depth (or is from).
+bool Reaches(ConfigSource* from, ConfigSource* target)
+{
+    std::vector<ConfigSource*> todo{from}, seen;
+    while (!todo.empty()) {
+        ConfigSource* s = todo.back();
+        todo.pop_back();
+        if (s == target)
+            return true;
+        if (std::find(seen.begin(), seen.end(), s) != seen.end())
+            continue;
+        seen.push_back(s);
+        for (uint32_t i = 0; i < s->imports.count; ++i)
+            todo.push_back(static_cast<ConfigSource*>(s->imports.items[i]));
+    }
+    return false;
+}
+
+// Appends s (one reference taken) to the importer's imports; an import that
+// would close a cycle is logged and dropped, so that every file is read and
+// merged once.
+bool AddImport(ConfigSource* importer, ConfigSource* s)
+{
+    if (Reaches(s, importer)) {
+        DBLprintf(1, "CONF: import cycle: %s imports %s, which imports it\n",
+                  importer->resolved   ? importer->resolved
+                      : importer->path ? importer->path
+                                       : "?",
+                  s->resolved ? s->resolved : s->path);
+        ConfSourceRelease(s);
+        return false;
+    }
+    CkptInnerVoid([&] {
+        CkptArm1(
+            0, [](void* p) { ConfSourceRelease(static_cast<ConfigSource*>(p)); }, s);
+        OrdAppend(&importer->imports, s);
+    });
+    return true;
+}
+
 void ScanFolder(ConfigSource* importer, const char* folder)
 {
     struct Entry
@@ -388,7 +439,7 @@ void ScanFolder(ConfigSource* importer, const char* folder)
             continue;
         ConfigSource* s = ConfigSourceFind(e.path.c_str(), importer);
         s->flags |= SRC_SCANNED;
-        OrdAppend(&importer->imports, s);
+        AddImport(importer, s);
     }
     for (const Entry& e : entries) {
         if (!e.isFolder)
@@ -398,7 +449,7 @@ void ScanFolder(ConfigSource* importer, const char* folder)
             continue;
         ConfigSource* s = ConfigSourceFind(index.c_str(), importer);
         s->flags |= SRC_SCANNED | SRC_KIT;
-        OrdAppend(&importer->imports, s);
+        AddImport(importer, s);
     }
 }
 
@@ -471,15 +522,19 @@ ConfigSource* ConfigSourceFind(const char* path, ConfigSource* importer)
             return s;
         }
     }
-    auto* s = static_cast<ConfigSource*>(StdAlloc(sizeof(ConfigSource)));
-    CkptArm2PS(0, StdFreeArm, s, sizeof(ConfigSource));
-    NewList(&s->root.children);
-    s->path = StringCopy(path);
-    s->importer = importer;
-    s->refs = 1;
-    AddTail(&g_conf.sources, &s->link);
-    ConfDropBasisPaths();
-    return s;
+    // The free armed here covers only the making: a linked source belongs
+    // to the list of sources.
+    return CkptInner<ConfigSource*>(nullptr, [&] {
+        auto* s = static_cast<ConfigSource*>(StdAlloc(sizeof(ConfigSource)));
+        CkptArm2PS(0, StdFreeArm, s, sizeof(ConfigSource));
+        NewList(&s->root.children);
+        s->path = StringCopy(path);
+        s->importer = importer;
+        s->refs = 1;
+        AddTail(&g_conf.sources, &s->link);
+        ConfDropBasisPaths();
+        return s;
+    });
 }
 
 const char* ConfigSourcePath(ConfigSource* source, int create)
@@ -533,8 +588,19 @@ ConfigSource* ConfigSourceImport(const char* path, ConfigSource* importer, int c
     if (!p.empty() && (p.back() == '/' || p.back() == '\\') && p.size() > 1)
         p.pop_back();
     ConfigSource* s = ConfigSourceFind(p.c_str(), importer);
-    OrdAppend(&importer->imports, s);
     const char* resolved = ConfigSourcePath(s, create);
+    if (resolved && s->pathType == 1) {
+        // One file is one source, however its imports name it.
+        ConfigSource* same = SourceOfFile(resolved);
+        if (same && same != s) {
+            same->refs++;
+            ConfSourceRelease(s);
+            s = same;
+            resolved = s->resolved;
+        }
+    }
+    if (!AddImport(importer, s))
+        return s;
     if (resolved && s->pathType == 2) {
         s->flags |= SRC_FOLDER;
         ScanFolder(importer, resolved);
@@ -568,6 +634,9 @@ ZTresult ConfigSourceRead(ConfigSource* source)
         ConfSourceRelease(static_cast<ConfigSource*>(old.items[i]));
     OrdFree(&old);
     if (code != ZTe_OK) {
+        // The file fails as a whole; what it had read is dropped.
+        if (code != ZTe_DISABLED)
+            DBLprintf(1, "error parsing %s\n", where.c_str());
         ConfKitsDropSource(source);
         ConfSourceClear(source);
     }
@@ -582,8 +651,8 @@ int ConfigWriteFile(ConfigSource* source)
     if (!resolved || source->pathType != 1)
         return 0;
     const std::string path = resolved;
-    const std::string temp = path + ".tmp";
-    WriteStream* out = FileStrmWriteText(temp.c_str());
+    // The new file replaces the old one only once it is complete and on disk.
+    WriteStream* out = FileStrmWriteSave(path.c_str(), 0, nullptr);
     if (!out)
         return 0;
     IZtBlockWrite* w = nullptr;
@@ -605,18 +674,17 @@ int ConfigWriteFile(ConfigSource* source)
             BlkWriteEnd(w);
             BlkWriteDestroy(w);
             w = nullptr;
-            return out->flush(out) == 0 && out->error == 0 ? 1 : 0;
+            return 1;
         },
         [] { return 0; });
     if (w)
         BlkWriteDestroy(w);
-    const bool written = ok && out->error == 0;
-    StrmWriteDestroy(out);
-    // The new file replaces the old one only once it is complete.
-    if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-        FileDelete(temp.c_str());
+    if (!ok) {
+        StrmWriteDestroy(out); // the old file stays
         return 0;
     }
+    if (FileStrmWriteCommit(out) != ZTe_OK)
+        return 0;
     MacSetFileType(path.c_str(), ZT_ID4('T', 'E', 'X', 'T'));
     return 1;
 }

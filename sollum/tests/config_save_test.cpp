@@ -3,6 +3,9 @@
 // and the application's save event.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/port.h>
+#include <sollum/zezecall.h>
 
 #include "capture.h"
 #include "config_test_util.h"
@@ -33,6 +37,17 @@ protected:
     }
     std::string Database() { return ConfigGetDatabase(); }
 };
+
+// The names of the files (not folders) in the folder of path.
+std::vector<std::string> FilesBeside(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        if (e.is_regular_file())
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 const char kGolden[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <configuration>
@@ -72,7 +87,8 @@ TEST_F(ConfSave, SaveMatchesGoldenXml)
     ConfigFindAtom(nullptr, kitval, 1); // no text, no children: not written
     ASSERT_EQ(ConfigSave(), 1);
     EXPECT_EQ(ReadAll(Database()), kGolden);
-    EXPECT_FALSE(std::filesystem::exists(Database() + ".tmp"));
+    EXPECT_EQ(FilesBeside(Database()), std::vector<std::string>{std::filesystem::path(Database()).filename()})
+        << "no temporary file left";
 
     // Read back, the file gives the same values.
     ConfigShutdown();
@@ -88,12 +104,16 @@ TEST_F(ConfSave, FailedSaveLeavesTheOldFile)
     ASSERT_EQ(ConfigSave(), 1);
     const std::string saved = ReadAll(Database());
     EXPECT_NE(saved.find(">11<"), std::string::npos);
-    // The temporary file cannot be made: nothing changes on disk.
-    std::filesystem::create_directory(Database() + ".tmp");
+    // The new file cannot be put in place: nothing changes on disk.
+    zezeCalls.renameat2 = [](int, const char*, int, const char*, unsigned) {
+        errno = EACCES;
+        return -1;
+    };
     ConfigSet(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0), 12);
     EXPECT_EQ(ConfigSave(), 0);
+    zezeCalls = *ZEZE_CallDefaults();
     EXPECT_EQ(ReadAll(Database()), saved);
-    std::filesystem::remove(Database() + ".tmp");
+    EXPECT_EQ(FilesBeside(Database()), std::vector<std::string>{"user.cfg"}) << "no temporary file left";
     EXPECT_EQ(ConfigSave(), 1);
     EXPECT_NE(ReadAll(Database()).find(">12<"), std::string::npos);
 }
