@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -93,6 +94,12 @@ void SetResolved(ConfigSource* s, const char* path, int type)
 {
     StringSwap(&s->resolved, path);
     s->pathType = type;
+    // One file may be named by many paths ("a/../b", links): its identity
+    // tells that they are one.
+    struct stat st;
+    const bool known = type == 1 && stat(path, &st) == 0;
+    s->device = known ? static_cast<uint64_t>(st.st_dev) : 0;
+    s->inode = known ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 
 // --- Kits -------------------------------------------------------------------------------
@@ -365,15 +372,28 @@ void WriteValue(IZtBlockWrite* w, ConfigValue* v)
     BlkWriteEnd(w);
 }
 
-// The first source read from the file at a resolved path.
-ConfigSource* SourceOfFile(const char* resolved)
+// The source that stands for the file of s: the first source of that file,
+// however its path names it ("a/../b", links), or s itself. A reference on
+// s passes to the answer.
+ConfigSource* OneSourcePerFile(ConfigSource* s)
 {
+    if (s->pathType != 1 || !s->resolved)
+        return s;
     for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-        ConfigSource* s = SourceOfLink(n);
-        if (s->pathType == 1 && s->resolved && strcmp(s->resolved, resolved) == 0)
-            return s;
+        ConfigSource* t = SourceOfLink(n);
+        if (t == s)
+            return s; // the first of its file
+        if (!t->resolved && FileIsAbsolute(t->path))
+            ConfigSourcePath(t, 0);
+        if (t->pathType == 1 && t->resolved
+            && (strcmp(t->resolved, s->resolved) == 0
+                || (s->inode && t->inode == s->inode && t->device == s->device))) {
+            t->refs++;
+            ConfSourceRelease(s);
+            return t;
+        }
     }
-    return nullptr;
+    return s;
 }
 
 // True when target is among the imports of from, at any depth (or is from).
@@ -438,6 +458,8 @@ void ScanFolder(ConfigSource* importer, const char* folder)
         if (e.isFolder || e.path.size() < 4 || CIstrcmp(e.path.c_str() + e.path.size() - 4, ".cfg", 1) != 0)
             continue;
         ConfigSource* s = ConfigSourceFind(e.path.c_str(), importer);
+        ConfigSourcePath(s, 0);
+        s = OneSourcePerFile(s);
         s->flags |= SRC_SCANNED;
         AddImport(importer, s);
     }
@@ -448,6 +470,8 @@ void ScanFolder(ConfigSource* importer, const char* folder)
         if (FileTestType(index.c_str()) != 1)
             continue;
         ConfigSource* s = ConfigSourceFind(index.c_str(), importer);
+        ConfigSourcePath(s, 0);
+        s = OneSourcePerFile(s);
         s->flags |= SRC_SCANNED | SRC_KIT;
         AddImport(importer, s);
     }
@@ -590,14 +614,8 @@ ConfigSource* ConfigSourceImport(const char* path, ConfigSource* importer, int c
     ConfigSource* s = ConfigSourceFind(p.c_str(), importer);
     const char* resolved = ConfigSourcePath(s, create);
     if (resolved && s->pathType == 1) {
-        // One file is one source, however its imports name it.
-        ConfigSource* same = SourceOfFile(resolved);
-        if (same && same != s) {
-            same->refs++;
-            ConfSourceRelease(s);
-            s = same;
-            resolved = s->resolved;
-        }
+        s = OneSourcePerFile(s);
+        resolved = s->resolved;
     }
     if (!AddImport(importer, s))
         return s;

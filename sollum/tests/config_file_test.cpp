@@ -4,6 +4,7 @@
 // and copy on write over values of read-only files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,51 @@ TEST_F(ConfFiles, RootAttributesThatStopAFile)
         ConfigBasisAdd(file.c_str());
         EXPECT_EQ(ConfigListCount(nullptr, flag), before + (c.read ? 1 : 0)) << c.attributes;
     }
+}
+
+// A file nested deeper than the reader allows fails as a whole, and the
+// parms it had made stay whole: the next file and the next start use them.
+TEST_F(ConfFiles, TooDeepAFileFailsAloneAndStartUpGoesOn)
+{
+    std::string deep = "<configuration>";
+    for (int i = 0; i < 60; ++i)
+        deep += "<atom type=\"d" + std::to_string(i) + "\">";
+    for (int i = 0; i < 60; ++i)
+        deep += "</atom>";
+    deep += "</configuration>\n";
+    WriteAll(tmp / "res/10_deep.cfg", deep);
+    WriteAll(tmp / "res/20_fine.cfg", "<configuration><atom type=\"fine\">yes</atom></configuration>\n");
+    DebugCapture capture;
+    for (int start = 0; start < 2; ++start) {
+        StartFresh();
+        ConfigParm* fine = ConfigAddParm(nullptr, "fine", CONFIG_ATOM, "s");
+        ConfigMasterEnable();
+        EXPECT_EQ(Text(ConfigFindAtom(nullptr, fine, 0)), "yes");
+        EXPECT_NE(capture.str().find("error parsing " + (tmp / "res/10_deep.cfg")), std::string::npos);
+        ConfigShutdown();
+        started = false;
+    }
+}
+
+// A file that imports itself, and two that import each other, are each
+// read once; the cycle is logged.
+TEST_F(ConfFiles, ImportCyclesAreReadOnce)
+{
+    WriteAll(tmp / "res/self.cfg",
+             "<configuration><import>self.cfg</import><list type=\"seen\">self</list></configuration>\n");
+    WriteAll(
+        tmp / "res/ping.cfg",
+        "<configuration><import>../res/pong.cfg</import><list type=\"seen\">ping</list></configuration>\n");
+    WriteAll(tmp / "res/pong.cfg",
+             "<configuration><import>ping.cfg</import><list type=\"seen\">pong</list></configuration>\n");
+    DebugCapture capture;
+    StartFresh();
+    ConfigParm* seen = ConfigAddParm(nullptr, "seen", CONFIG_LIST, "s");
+    ConfigMasterEnable();
+    std::vector<std::string> texts = ListTexts(nullptr, seen);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"ping", "pong", "self"}));
+    EXPECT_NE(capture.str().find("CONF: import cycle"), std::string::npos);
 }
 
 TEST_F(ConfFiles, UnreadableFileKeepsItsValues)

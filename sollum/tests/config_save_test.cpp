@@ -173,6 +173,23 @@ TEST_F(ConfSave, ExportMovesValuesIntoTheirOwnFile)
     EXPECT_NE(ReadAll(Database()).find("<import>" + colours + "</import>"), std::string::npos);
 }
 
+TEST_F(ConfSave, FailedExportPutsEveryListValueBackInItsOrder)
+{
+    Fixture();
+    ConfigSet(ConfigListAppend(nullptr, menu), "one");
+    ConfigSet(ConfigListAppend(nullptr, menu), "two");
+    const std::vector<std::string> before = ListTexts(nullptr, menu);
+    const std::string nowhere = tmp / "no/such/folder/x.cfg";
+    EXPECT_EQ(ConfigExport(nowhere.c_str(), menu, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(ListTexts(nullptr, menu), before);
+    ASSERT_EQ(ConfigSave(), 1);
+    const std::string saved = ReadAll(Database());
+    const size_t one = saved.find(">one<"), two = saved.find(">two<");
+    ASSERT_NE(one, std::string::npos);
+    ASSERT_NE(two, std::string::npos);
+    EXPECT_LT(one, two);
+}
+
 TEST_F(ConfSave, Marks)
 {
     StartFresh();
