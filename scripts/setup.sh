@@ -3,9 +3,10 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  fonts-urw-base35 t1utils
   libxml2-utils
   imagemagick
   locales

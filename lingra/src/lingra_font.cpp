@@ -1,8 +1,10 @@
 // lingra_font.cpp -- the font list and the default interface fonts.
 //
 // The installed font families come from fontconfig: one entry per family
-// with an outline (scalable) face, described by its most regular face
-// (weight nearest 400, upright, normal width). FreeType reads that face's EM
+// with a TrueType-outline face, described by its most regular such face
+// (weight nearest 400, upright, normal width). Families of Type 1 and CFF
+// faces only are left out: the engine opens listed fonts among the TrueType
+// faces, so every listed id opens its own family. FreeType reads that face's EM
 // square and its classification (PANOSE) for the pitch and family byte.
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +120,10 @@ bool ReadFace(FcPattern* font, std::string* family, Face* face)
         return false;
     if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable)
         return false; // bitmap-only fonts are left out
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format
+        || std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0)
+        return false; // so are Type 1 and CFF faces
     *family = reinterpret_cast<const char*>(text);
     if (FcPatternGetString(font, FC_FILE, 0, &text) == FcResultMatch && text)
         face->file = reinterpret_cast<const char*>(text);
@@ -223,7 +229,7 @@ void BuildList()
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects =
         FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, FC_SCALABLE,
-                         FC_LANG, FC_CHARSET, static_cast<char*>(nullptr));
+                         FC_FONTFORMAT, FC_LANG, FC_CHARSET, static_cast<char*>(nullptr));
     FcFontSet* set = (all && objects) ? FcFontList(config, all, objects) : nullptr;
     std::map<std::string, Face> families;
     for (int i = 0; set && i < set->nfont; ++i) {

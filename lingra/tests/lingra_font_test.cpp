@@ -66,6 +66,16 @@ TEST_F(FontListTest, ListsTheInstalledFamiliesSortedWithCacheNames)
     }
 }
 
+// Families whose faces are all Type 1 or CFF (such as those of
+// fonts-urw-base35, which the setup script installs) are not listed: the
+// engine opens listed families among their TrueType faces.
+TEST_F(FontListTest, ListsOnlyFamiliesWithTrueTypeFaces)
+{
+    EXPECT_GE(FindFont("DejaVu Sans"), 0);
+    EXPECT_LT(FindFont("Nimbus Sans"), 0);
+    EXPECT_LT(FindFont("Nimbus Roman"), 0);
+}
+
 TEST_F(FontListTest, StartsAndStopsNest)
 {
     const int count = LingraFontCount();

@@ -61,6 +61,11 @@ typedef int32_t ZTresult;
 #define ZTe_MT_FAIL ZT_RESULT(0x84300001)
 #define ZTe_BADMODULE ZT_RESULT(0x84300002)
 
+/* Outline fonts (0x845000xx) */
+#define ZTe_FONT_BADFILE ZT_RESULT(0x84500001)    /* a font file or font id that cannot be used */
+#define ZTe_FONT_BADGLYPH ZT_RESULT(0x84500002)   /* a glyph that cannot be built */
+#define ZTe_FONT_BADSEGMENT ZT_RESULT(0x84500003) /* a broken segment header in a Type 1 file */
+
 /* File service (0x860000xx) */
 #define ZTe_FILE_SKIPPED ZT_RESULT(0x86000001) /* a file skipped at the user's choice */
 

@@ -12,5 +12,6 @@
 #include <ztconfig.h>
 #include <zthost.h>
 #include <ztlog.h>
+#include <ztmessage.h>
 
 #endif /* ZTSDK_H */

@@ -532,6 +532,7 @@ int ConfigPlatformTag(const char* tag)
 
 void ConfigSetPlatformProfile(int profile)
 {
+    ZT_ASSERT_MAIN_THREAD();
     g_profile = profile == 1 ? 1 : 0;
 }
 

@@ -14,6 +14,7 @@
 
 ConfigParm* ConfigAddParm(ConfigParm* parent, const char* name, int kind, const char* signature)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!name)
         return nullptr;
     return CkptInner<ConfigParm*>(nullptr, [&]() -> ConfigParm* {
@@ -85,6 +86,7 @@ int ConfigParmType(ConfigParm* parm)
 
 void ConfigParmSetHint(ConfigParm* parm, int letterIndex, const TextHint* table)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return;
     CkptInnerVoid([&] {
@@ -105,6 +107,7 @@ void ConfigParmSetHint(ConfigParm* parm, int letterIndex, const TextHint* table)
 
 void ConfigParmSetUserName(ConfigParm* parm)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return;
     CkptInnerVoid([&] {
@@ -115,12 +118,14 @@ void ConfigParmSetUserName(ConfigParm* parm)
 
 void ConfigParmSetIndirect(ConfigParm* parm, ConfigIndirectFn function)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (parm)
         parm->indirect = function;
 }
 
 void ConfigParmSetDependsOn(ConfigParm* parm, ConfigParm* other)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return;
     CkptInnerVoid([&] {
@@ -131,6 +136,7 @@ void ConfigParmSetDependsOn(ConfigParm* parm, ConfigParm* other)
 
 void ConfigSetSyncFunc(ConfigParm* parm, ConfigSyncFn function)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return;
     CkptInnerVoid([&] {
@@ -147,11 +153,13 @@ void ConfigSetSyncFunc(ConfigParm* parm, ConfigSyncFn function)
 
 void ConfigTrackSetOptional(ConfigParm* parm)
 {
+    ZT_ASSERT_MAIN_THREAD();
     CkptInnerVoid([&] { OrdAppend(&g_conf.optional, parm); });
 }
 
 void ConfigTrackSetRequired(ConfigParm* parm)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (parm)
         CkptInnerVoid([&] { OrdAppend(&g_conf.required, parm); });
 }

@@ -150,6 +150,7 @@ void RestoreMoved(std::vector<Moved>& moved)
 
 int ConfigSave(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!ConfWritable())
         return 0;
     return CkptInner<int>(0, [] {
@@ -162,6 +163,7 @@ int ConfigSave(void)
 
 int ConfigRevert(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ConfigSource* w = ConfWritable();
     if (!w)
         return 0;
@@ -176,6 +178,7 @@ int ConfigRevert(void)
 
 void ConfigReset(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ConfigSource* w = ConfWritable();
     if (!w)
         return;
@@ -189,6 +192,7 @@ void ConfigReset(void)
 
 int ConfigBasisAdd(const char* file)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ConfigSource* w = ConfWritable();
     if (!w || !file)
         return 0;
@@ -218,6 +222,7 @@ const char* ConfigBasisByIndex(int index)
 
 int ConfigBasisRemove(int index)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return 0;
 }
 
@@ -352,6 +357,7 @@ int ConfigExport(const char* file, ConfigParm* parm, ConfigExportMarkFn markFunc
 
 int ConfigImport(const char* file)
 {
+    ZT_ASSERT_MAIN_THREAD();
     DBfail(CONFIG_SOURCE, __LINE__, "can't import configs!", file ? file : "");
     return 1;
 }
@@ -360,6 +366,7 @@ int ConfigImport(const char* file)
 
 void ConfigPushDirect(const char* file)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!file)
         return;
     CkptInnerVoid([&] {
@@ -396,6 +403,7 @@ void ConfigPushDirect(const char* file)
 
 int ConfigPopDirect(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (g_conf.level <= 0)
         return 0;
     ConfigLevel level = g_conf.stack[g_conf.level];

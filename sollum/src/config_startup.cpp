@@ -78,6 +78,7 @@ const char* ConfigGenerateName(const char* prefix, const char* name, const char*
 
 void ConfigSetDatabase(const char* prefix, const char* name, const char* fileOrFolder)
 {
+    ZT_ASSERT_MAIN_THREAD();
     CkptInnerVoid([&] {
         StringSwap(&g_conf.database, ConfigGenerateName(prefix, name, fileOrFolder));
         if (fileOrFolder && *fileOrFolder) {
@@ -131,6 +132,7 @@ static void ShutdownState()
 
 int ConfigStartup(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return ZtModuleStart(s_module, [] {
         if (!UndoSysStartup())
             CkptRecover(CkptLatchCode());
@@ -170,6 +172,7 @@ int ConfigStartup(void)
 
 void ConfigShutdown(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ZtModuleStop(s_module, [] {
         ShutdownState();
         ConfFilesShutdown();
@@ -180,6 +183,7 @@ void ConfigShutdown(void)
 
 void ConfigMasterEnable(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     CkptInnerVoid([] {
         g_conf.enabled = 1;
         g_conf.babel = DBtest("babel") ? 1 : 0;
@@ -199,6 +203,7 @@ void ConfigMasterEnable(void)
 
 void ConfigWaitForEnable(ConfigEnableFn function, void* data)
 {
+    ZT_ASSERT_MAIN_THREAD();
     CkptInnerVoid([&] {
         if (g_conf.enabled)
             DBfail(CONFIG_SOURCE, __LINE__, "Can't wait for enable when already enabled!", "");

@@ -98,6 +98,7 @@ void ConfStore()
 
 void ConfigValidate(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (g_conf.valid || g_conf.level > 0)
         return;
     CkptInnerVoid([] {
@@ -116,6 +117,7 @@ void ConfigValidate(void)
 
 void ConfigPartialInvalidateBegin(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (g_conf.syncDepth == 0)
         g_conf.partial.count = 0;
     g_conf.syncDepth++;
@@ -123,6 +125,7 @@ void ConfigPartialInvalidateBegin(void)
 
 void ConfigPartialInvalidateParm(ConfigParm* parm)
 {
+    ZT_ASSERT_MAIN_THREAD();
     CkptInnerVoid([&] {
         for (uint32_t i = 0; i < g_conf.partial.count; ++i)
             if (g_conf.partial.items[i] == parm)
@@ -133,6 +136,7 @@ void ConfigPartialInvalidateParm(ConfigParm* parm)
 
 void ConfigPartialInvalidateEnd(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (g_conf.syncDepth <= 0)
         return;
     if (g_conf.partial.count == 0 || g_conf.syncDepth > 1) {

@@ -32,6 +32,7 @@ void ConfLogKind(int kind, ConfigParm* parm)
 
 ConfigValue* ConfigFindAtom(ConfigValue* parent, ConfigParm* parm, int create)
 {
+    ZT_ASSERT(!create || DBonMainThread(), "configuration values are made on the main thread");
     if (!parm)
         return nullptr;
     return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
@@ -55,6 +56,7 @@ ConfigValue* ConfigFindAtom(ConfigValue* parent, ConfigParm* parm, int create)
 
 ConfigValue* ConfigLookupAtom(ConfigValue* parent, const char* path, int create)
 {
+    ZT_ASSERT(!create || DBonMainThread(), "configuration values are made on the main thread");
     if (!path)
         return nullptr;
     return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
@@ -107,6 +109,7 @@ ConfigValue* ConfigListByIndex(ConfigValue* parent, ConfigParm* parm, int index)
 
 ConfigValue* ConfigListAppend(ConfigValue* parent, ConfigParm* parm)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return nullptr;
     return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
@@ -136,6 +139,7 @@ static bool Movable(ConfigValue* v)
 
 int ConfigListMove(ConfigValue* value, ConfigValue* after)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!Movable(value) || (after && (!Movable(after) || after->owner != value->owner)))
         return 0;
     if (after == value)
@@ -186,6 +190,7 @@ ConfigValue* ConfigFindHash(ConfigValue* parent, ConfigParm* parm, ...)
 
 ConfigValue* ConfigAddHash(ConfigValue* parent, ConfigParm* parm, ...)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return nullptr;
     va_list args;
@@ -280,6 +285,7 @@ int ConfigGet(ConfigValue* value, ...)
 
 int ConfigSet(ConfigValue* value, ...)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!value || !value->owner)
         return 0;
     va_list args;
@@ -302,6 +308,7 @@ const char* ConfigRawGet(ConfigValue* value)
 
 int ConfigRawSet(ConfigValue* value, const char* text)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!value || !value->owner)
         return 0;
     return CkptInner<int>(0, [&] {
@@ -368,6 +375,7 @@ static void RemoveBoth(ConfigValue* v)
 
 int ConfigRemValue(ConfigValue* value)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!value || !value->owner || !Removable(value))
         return 0;
     RemoveBoth(value);
@@ -376,6 +384,7 @@ int ConfigRemValue(ConfigValue* value)
 
 int ConfigClear(ConfigValue* parent, ConfigParm* parm)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return 0;
     return CkptInner<int>(0, [&] {
@@ -394,6 +403,7 @@ int ConfigClear(ConfigValue* parent, ConfigParm* parm)
 
 int ConfigMakeEmpty(ConfigValue* value)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return CkptInner<int>(0, [&] {
         ConfigValue* v = ConfResolveParent(value);
         if (!v)

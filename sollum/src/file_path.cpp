@@ -2,11 +2,12 @@
 // the operations on file names.
 #include <sollum/debug.h>
 #include <sollum/heap.h>
+#include <sollum/math.h>
 #include <sollum/path.h>
 #include <sollum/texthint.h>
 #include <sollum/zezefile.h>
 
-#include "file_internal.h"
+#include "zeze_file_internal.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -226,19 +227,7 @@ int FileParseName(const char* path, char* name, char* folder)
     std::string p = path ? path : "";
     NFileFromLocal(p.data(), p.c_str());
     std::string n, f;
-    bool atColon = false;
-    size_t slash = p.rfind('/');
-    if (slash != std::string::npos) {
-        // The root keeps its "/": the folder of /x is /.
-        f = p.substr(0, slash == 0 ? 1 : slash);
-        n = p.substr(slash + 1);
-    } else if (size_t colon = p.rfind(':'); colon != std::string::npos) {
-        f = p.substr(0, colon + 1);
-        n = p.substr(colon + 1);
-        atColon = true;
-    } else {
-        n = p;
-    }
+    const bool atColon = SplitPath(p, &n, &f);
     if (name) {
         CopyOut(name, n);
         NFileToLocal(name, name);
@@ -248,6 +237,37 @@ int FileParseName(const char* path, char* name, char* folder)
     CopyOut(folder, f);
     NFileToLocal(folder, folder);
     return !f.empty();
+}
+
+// ---------------------------------------------------------------------------
+// URLs
+
+const char* FileToURL(const char* path)
+{
+    if (!path)
+        path = "";
+    // An absolute path brings the third slash of "file:///" itself.
+    const char* rest = path[0] == '/' ? path + 1 : path;
+    size_t size = strlen(rest) + 9;
+    auto* out = static_cast<char*>(RollBuf(static_cast<uint32_t>(size < 512 ? 512 : size)));
+    if (!out)
+        return nullptr;
+    snprintf(out, size, "file:///%s", rest);
+    return out;
+}
+
+const char* FileFromURL(const char* text)
+{
+    const char* at = text ? strstr(text, "file:///") : nullptr;
+    if (!at)
+        return nullptr;
+    const char* rest = at + 7; // keep the third slash: the root
+    size_t size = strlen(rest) + 1;
+    auto* out = static_cast<char*>(RollBuf(static_cast<uint32_t>(size < 512 ? 512 : size)));
+    if (!out)
+        return nullptr;
+    memcpy(out, rest, size);
+    return out;
 }
 
 int FileMakeAbsolute(char* result, const char* path)

@@ -327,8 +327,16 @@ FileRef* FileRefScanPrivate(const char* path, uint32_t maxAge)
 // ---------------------------------------------------------------------------
 // References
 
+// A reference of the shared tree: the root (no path) or one hanging under
+// its folder. Private references of background scans are neither.
+inline bool InTree(const FileRef* ref)
+{
+    return ref && (ref->parent || !ref->path);
+}
+
 FileRef* FileRefAlloc(const char* path)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return CkptInner<FileRef*>(nullptr, [&] {
         FileRef* ref = path ? FindOrMake(Normalise(path)) : Root();
         ref->count++;
@@ -353,6 +361,7 @@ FileRef* FileRefAllocPrivate(const char* path)
 
 FileRef* FileRefCopy(FileRef* ref)
 {
+    ZT_ASSERT(!InTree(ref) || DBonMainThread(), "the file-reference tree belongs to the main thread");
     if (ref)
         ref->count++;
     return ref;
@@ -360,6 +369,7 @@ FileRef* FileRefCopy(FileRef* ref)
 
 void FileRefFree(FileRef* ref)
 {
+    ZT_ASSERT(!InTree(ref) || DBonMainThread(), "the file-reference tree belongs to the main thread");
     if (!ref)
         return;
     if (ref->count <= 0) {
@@ -478,6 +488,7 @@ int FileDateStringBuffer(const char* path, char* buffer)
 
 int FileRefScan(FileRef* ref, uint32_t maxAge)
 {
+    ZT_ASSERT(!InTree(ref) || DBonMainThread(), "the file-reference tree belongs to the main thread");
     FileRefFolder* f = ScannedFolder(ref);
     if (!f)
         return 0;
@@ -501,6 +512,7 @@ int FileRefScan(FileRef* ref, uint32_t maxAge)
 
 int FileRefSubCount(FileRef* ref, int flags)
 {
+    ZT_ASSERT(!InTree(ref) || DBonMainThread(), "the file-reference tree belongs to the main thread");
     FileRefFolder* f = ScannedFolder(ref);
     if (!f)
         return 0;
@@ -514,6 +526,7 @@ int FileRefSubCount(FileRef* ref, int flags)
 
 FileRef* FileRefSubRef(FileRef* ref, int flags, int index)
 {
+    ZT_ASSERT(!InTree(ref) || DBonMainThread(), "the file-reference tree belongs to the main thread");
     FileRefFolder* f = ScannedFolder(ref);
     if (!f || index < 0)
         return nullptr;

@@ -1,6 +1,7 @@
 // file_ref_async.cpp -- background folder scans: the file service's worker
 // scans into a private reference, and its asynchronous port announces the
 // result on the main thread.
+#include <sollum/debug.h>
 #include <sollum/ckpt.h>
 #include <sollum/fileref.h>
 #include <sollum/heap.h>
@@ -160,6 +161,7 @@ void FileRefAsyncStop()
 int FileRefScanAsync(const char* path, void* reserved, FileRefScanFn workerFunction,
                      FileRefScanFn doneFunction, void* key1, void* key2)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!path || !s_worker)
         return 0;
     return CkptInner(0, [&] {
@@ -179,11 +181,13 @@ int FileRefScanAsync(const char* path, void* reserved, FileRefScanFn workerFunct
 
 int FileRefScanAsyncAbort(void* key1, void* key2)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return RemoveQueued(Keys{key1, key2, false});
 }
 
 void FileRefScanAsyncClearEvents(void* key1, void* key2)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!s_port)
         return;
     Keys keys{key1, key2, false};

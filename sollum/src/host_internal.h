@@ -9,8 +9,10 @@
 #include <zthost.h>
 
 #include <sollum/btree.h>
+#include <sollum/debug.h>
 #include <sollum/host.h>
 #include <sollum/list.h>
+#include <sollum/mt.h>
 #include <sollum/loader.h>
 #include <sollum/ord.h>
 #include <sollum/port.h>
@@ -86,6 +88,53 @@ struct HostState
 };
 
 extern HostState g_host;
+
+// The host lock (re-entrant) guards the registry and instance creation; the
+// loader lock guards recognitions. Recognitions make instances and load
+// modules, which take the host lock, while module loading recognises files:
+// the host lock is always taken first, so the two are never taken in opposite
+// orders. The test build checks the order on every acquisition.
+struct HostLockDepth
+{
+    int32_t host;
+    int32_t loader;
+};
+HostLockDepth& HostLockDepths();
+
+struct HostLock
+{
+    HostLock()
+    {
+        ZT_ASSERT(HostLockDepths().loader == 0 || HostLockDepths().host > 0,
+                  "the host lock is taken before the loader lock");
+        MTEnterCS(g_host.lock);
+        ++HostLockDepths().host;
+    }
+    ~HostLock()
+    {
+        --HostLockDepths().host;
+        MTLeaveCS(g_host.lock);
+    }
+    HostLock(const HostLock&) = delete;
+    HostLock& operator=(const HostLock&) = delete;
+};
+
+struct LoaderLock
+{
+    HostLock host;
+    LoaderLock()
+    {
+        MTEnterCS(g_host.loaderLock);
+        ++HostLockDepths().loader;
+    }
+    ~LoaderLock()
+    {
+        --HostLockDepths().loader;
+        MTLeaveCS(g_host.loaderLock);
+    }
+    LoaderLock(const LoaderLock&) = delete;
+    LoaderLock& operator=(const LoaderLock&) = delete;
+};
 extern int g_hostKey; // the owner key of the host port
 
 // --- Registry (host_server.cpp) ----------------------------------------------

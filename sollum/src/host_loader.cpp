@@ -113,25 +113,6 @@ void Scan(HostListRecord* list, HostListFilterFn filter, HostListScanFn test, vo
 
 // --- Recognition ----------------------------------------------------------------
 
-// Recognitions make instances and load modules, which take the host lock,
-// while module loading recognises files: the host lock is always taken
-// first, so the two locks are never taken in opposite orders.
-struct LoaderLock
-{
-    LoaderLock()
-    {
-        MTEnterCS(g_host.lock);
-        MTEnterCS(g_host.loaderLock);
-    }
-    ~LoaderLock()
-    {
-        MTLeaveCS(g_host.loaderLock);
-        MTLeaveCS(g_host.lock);
-    }
-    LoaderLock(const LoaderLock&) = delete;
-    LoaderLock& operator=(const LoaderLock&) = delete;
-};
-
 int LoaderFilter(void* data, ServerRecord* server)
 {
     auto* request = static_cast<ZtLoadRequest*>(data);

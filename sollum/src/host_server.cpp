@@ -20,15 +20,6 @@ int g_hostKey;
 
 namespace {
 
-// Holds the host lock for a scope (also while a failure unwinds).
-struct HostLock
-{
-    HostLock() { MTEnterCS(g_host.lock); }
-    ~HostLock() { MTLeaveCS(g_host.lock); }
-    HostLock(const HostLock&) = delete;
-    HostLock& operator=(const HostLock&) = delete;
-};
-
 int CompareClass(const void* key, const void* element)
 {
     return GUIDCompare(static_cast<const ZtGUID*>(key),
@@ -132,6 +123,12 @@ struct TagsOnlyMark
 };
 
 } // namespace
+
+HostLockDepth& HostLockDepths()
+{
+    thread_local HostLockDepth depths{};
+    return depths;
+}
 
 // ---------------------------------------------------------------------------
 // Internal

@@ -114,6 +114,8 @@ void DirectRef(void* data, int flag)
         if (d->attributes)
             ImageAttrListRelease(d->attributes);
         OrdFree(&d->edits);
+    } else {
+        ImageInstFree(d); // an editable instance: its tiles and its base
     }
     FreeHeap(d, sizeof(DirectImage));
 }
@@ -238,6 +240,17 @@ void ImageDirectDefine(void)
     XCOMAddInterface("image.direct", g_imageGuids.write, &s_writeTable);
     XCOMAddInterface("image.direct", g_imageGuids.segment, &s_segmentTable);
     XCOMAddInterface("image.direct", g_imageGuids.direct, &s_directTable);
+}
+
+DirectImage* ImageDirectRecord(void* image)
+{
+    if (!image)
+        return nullptr;
+    const void* table = static_cast<IZtUnknown*>(image)->table;
+    if (table == &s_imageTable || table == &s_writeTable || table == &s_segmentTable
+        || table == &s_directTable)
+        return Rec(image);
+    return nullptr;
 }
 
 void* ImageCreate(PixelFormat format, int width, int height)

@@ -42,6 +42,10 @@ struct ImageGuids
 };
 extern ImageGuids g_imageGuids;
 
+// The record behind any interface of an "image.direct" object; null for
+// null and for every other object. Cheap: no query, no reference.
+DirectImage* ImageDirectRecord(void* image);
+
 // Object types of the family, defined by ImageStartup.
 void ImageDirectDefine(void);
 void ImageIndexDefine(void);
@@ -61,6 +65,29 @@ struct ImagePortEvent
     void* image;
     int x0, y0, x1, y1;
 };
+// Posts an event of code with the rectangle for image (a reference added);
+// nothing when the library is not running. Allocation failures raise.
+void ImagePostEvent(void* image, uint32_t code, int x0, int y0, int x1, int y1);
+
+// The change lock: a plain semaphore (no path may take it twice) guarding
+// changed rectangles, batch depths and the creation of paint tiles.
+void ImageChangeLock(void);
+void ImageChangeUnlock(void);
+
+// Painting (image_paint_*.cpp): the parts of an editable instance freed
+// with its record, and the drivers' worker pools, destroyed at shutdown.
+void ImageInstFree(DirectImage* record);
+void ImagePaintStop(void);
+
+// Jobs over worker threads: fn(context, i) for every i below count, on
+// `threads` threads of pool, or in order on the calling thread when pool is
+// null. Each call runs in a checkpoint frame of its own; once all have
+// ended the first failure is raised in the caller's frame. A pool is used
+// by one caller at a time.
+struct RWorker;
+typedef void (*ImageJobFn)(void* context, int index);
+RWorker* ImageJobPoolCreate(void);
+void ImageRunJobs(RWorker* pool, int threads, int count, ImageJobFn fn, void* context);
 
 // The attribute list of a new image (a sub-object of outer, which holds
 // the list's only reference); released with the image.

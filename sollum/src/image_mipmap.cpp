@@ -14,6 +14,7 @@
 #include <sollum/debug.h>
 #include <sollum/heap.h>
 #include <sollum/image.h>
+#include <sollum/imagepaint.h>
 #include <sollum/list.h>
 #include <sollum/mipmap.h>
 #include <sollum/mt.h>
@@ -533,16 +534,11 @@ inline bool SameObject(void* a, void* b)
     return XObjectPtr(a) == XObjectPtr(b);
 }
 
-// The image that edits of image change: the root of an editable instance.
+// The image that edits of image change: the base of an editable instance.
 void* RootImage(void* image)
 {
-    for (int guard = 0; guard < 64; ++guard) {
-        DirectImage* raw = ImageRawPointer(image);
-        if (!raw || !raw->base)
-            break;
-        image = raw->base;
-    }
-    return image;
+    void* base = ImageInstRoot(image);
+    return base ? base : image;
 }
 
 int LargestPowerBelow(int n)

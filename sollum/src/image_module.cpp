@@ -210,6 +210,7 @@ int ImageStartup(void)
 void ImageShutdown(void)
 {
     ZtModuleStop(s_module, [] {
+        ImagePaintStop();
         ImageFilesStop();
         ImageResampleStop();
         XObjectRelease(s_pixelImage);
@@ -223,6 +224,33 @@ void ImageShutdown(void)
         MTShutdown();
         VMathShutdown();
         XCOMShutdown();
+    });
+}
+
+void ImageChangeLock(void)
+{
+    MTSemaphoreWait(s_changeLock);
+}
+
+void ImageChangeUnlock(void)
+{
+    MTSemaphoreSignal(s_changeLock);
+}
+
+void ImagePostEvent(void* image, uint32_t code, int x0, int y0, int x1, int y1)
+{
+    if (!g_imagesPort || !image)
+        return;
+    CkptInnerVoid([&] {
+        auto* e = static_cast<ImagePortEvent*>(StdAlloc(sizeof(ImagePortEvent)));
+        CkptArm2PS(0, StdFreeArm, e, sizeof(ImagePortEvent));
+        e->image = XObjectAddRef(image);
+        CkptArm1(0, ReleaseArm, e->image);
+        e->x0 = x0;
+        e->y0 = y0;
+        e->x1 = x1;
+        e->y1 = y1;
+        PortNotify(g_imagesPort, &g_imagesPortKey, code, e); // the port owns e from here
     });
 }
 

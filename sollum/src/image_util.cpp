@@ -252,11 +252,16 @@ void ImageGetPixelBlend(void* image, float u, float v, int width, int height, fl
 
 void ImageEditEnd(void* image)
 {
-    if (!g_imagesPort || !image)
+    CkptInnerVoid([&] { ImagePostEvent(image, 2, 0, 0, 0, 0); });
+}
+
+void ImageUpdate(void* image)
+{
+    if (!image)
         return;
     CkptInnerVoid([&] {
-        auto* e = static_cast<ImagePortEvent*>(StdAlloc(sizeof(ImagePortEvent)));
-        e->image = XObjectAddRef(image);
-        PortNotify(g_imagesPort, &g_imagesPortKey, 2, e);
+        int w, h;
+        ImageGetSize(image, &w, &h);
+        ImagePostEvent(image, 1, 0, 0, w - 1, h - 1);
     });
 }

@@ -299,6 +299,14 @@ void ExecuteThread(void* raw)
     ReleaseRecord(run.thread);
 }
 
+namespace {
+// Platform threads run ExecuteThread; installed before any thread can start.
+struct ThreadEntryInstall
+{
+    ThreadEntryInstall() { ZezeSetThreadEntry(ExecuteThread); }
+} s_threadEntryInstall;
+} // namespace
+
 int MTSysMainThread(void)
 {
     return OPALmt_ThreadOp(nullptr, OPALMT_IS_MAIN);

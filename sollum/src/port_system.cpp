@@ -325,6 +325,7 @@ void FreeAllPorts()
 
 int PortsStartup(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     const int ok = ZtModuleStart(s_ports, [] {
         if (!XCOMStartup())
             CkptRecover(CkptLatchCode());
@@ -349,6 +350,7 @@ int PortsStartup(void)
 
 void PortsShutdown(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ZtModuleStop(s_ports, [] {
         FreeAllPorts();
         DestroyQueueLock();
@@ -361,6 +363,7 @@ void PortsShutdown(void)
 
 Port* PortCreate(void* portData, void* ownerKey, PortOwnerFn owner)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return CkptInner<Port*>(nullptr, [&] {
         auto* port = static_cast<Port*>(StdAlloc(sizeof(Port)));
         port->data = portData;
@@ -374,6 +377,7 @@ Port* PortCreate(void* portData, void* ownerKey, PortOwnerFn owner)
 
 void PortDestroy(Port* port)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!port)
         return;
     if (port->async && s_queueLock) {
@@ -387,17 +391,20 @@ void PortDestroy(Port* port)
 
 void PortSetServer(Port* port, int enable, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     port->ownerKey = enable ? key : nullptr;
 }
 
 void PortSetAsync(Port* port, PortReleaseFn release)
 {
+    ZT_ASSERT_MAIN_THREAD();
     port->async = 1;
     port->release = release;
 }
 
 void PortAddTranslator(Port* port, const ZtGUID* guid, PortTranslateFn translate)
 {
+    ZT_ASSERT_MAIN_THREAD();
     CkptInnerVoid([&] {
         auto* t = static_cast<PortTranslator*>(StdAlloc(sizeof(PortTranslator)));
         t->guid = guid;
@@ -408,11 +415,13 @@ void PortAddTranslator(Port* port, const ZtGUID* guid, PortTranslateFn translate
 
 int PortAttach(Port* port, void* user, PortCallbackFn callback)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return AttachListener(port, user, callback, nullptr, nullptr);
 }
 
 int PortAttachObject(Port* port, void* object)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!object)
         return 0;
     return CkptInner(0, [&] {
@@ -432,11 +441,13 @@ int PortAttachObject(Port* port, void* object)
 
 void PortDetach(Port* port, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     PortDetachObject(port, key);
 }
 
 int PortDetachObject(Port* port, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     PortListener* l = FindListener(port, key);
     if (!l)
         return 0;
@@ -450,6 +461,7 @@ int PortDetachObject(Port* port, void* key)
 
 void PortSetFilter(Port* port, void* key, uint32_t include, uint32_t exclude)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (PortListener* l = FindListener(port, key)) {
         l->include = include;
         l->exclude = exclude;
@@ -458,12 +470,14 @@ void PortSetFilter(Port* port, void* key, uint32_t include, uint32_t exclude)
 
 void PortDisable(Port* port, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (PortListener* l = FindListener(port, key))
         l->disabled++;
 }
 
 void PortEnable(Port* port, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (PortListener* l = FindListener(port, key))
         l->disabled--;
 }
@@ -473,6 +487,7 @@ void PortNotify(Port* port, void* ownerKey, uint32_t code, void* data)
     if (!port || ownerKey != port->ownerKey)
         return;
     if (!port->async) {
+        ZT_ASSERT_MAIN_THREAD();
         Deliver(port, nullptr, code, data);
         return;
     }
@@ -491,6 +506,7 @@ void PortNotify(Port* port, void* ownerKey, uint32_t code, void* data)
 
 void PortNotifyClient(Port* port, void* ownerKey, void* clientKey, uint32_t code, void* data)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!port || ownerKey != port->ownerKey)
         return;
     Deliver(port, clientKey, code, data);
@@ -512,11 +528,13 @@ void PortAsyncClearEvents(Port* port, PortEventTestFn test, void* testData)
 
 void PortSetTickle(PortTickleFn tickle)
 {
+    ZT_ASSERT_MAIN_THREAD();
     s_tickle = tickle;
 }
 
 void PortProcessQueued(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     // Released and freed after delivery, also when a listener's failure
     // unwinds through it.
     struct Taken
@@ -544,6 +562,7 @@ void PortProcessQueued(void)
 
 void PortAttachAll(void* object)
 {
+    ZT_ASSERT_MAIN_THREAD();
     for (auto* p = First<Port>(&s_global); p; p = Next(p))
         PortAttachObject(p, object);
     for (auto* p = First<Port>(&s_public); p; p = Next(p))
@@ -552,6 +571,7 @@ void PortAttachAll(void* object)
 
 void PortDetachAll(void* object)
 {
+    ZT_ASSERT_MAIN_THREAD();
     for (auto* p = First<Port>(&s_global); p; p = Next(p))
         PortDetach(p, object);
     for (auto* p = First<Port>(&s_public); p; p = Next(p))
@@ -562,6 +582,7 @@ void PortDetachAll(void* object)
 
 Port* GlobalPortAcquire(const char* name, void* portData, void* ownerKey, PortOwnerFn owner)
 {
+    ZT_ASSERT_MAIN_THREAD();
     Port* port = FindOrMake(&s_global, name);
     if (!port)
         return nullptr;
@@ -577,30 +598,35 @@ Port* GlobalPortAcquire(const char* name, void* portData, void* ownerKey, PortOw
 
 int GlobalPortAttach(const char* name, void* user, PortCallbackFn callback)
 {
+    ZT_ASSERT_MAIN_THREAD();
     Port* port = FindOrMake(&s_global, name);
     return port ? PortAttach(port, user, callback) : 0;
 }
 
 void GlobalPortDetach(const char* name, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Port* port = FindPort(&s_global, name))
         PortDetach(port, key);
 }
 
 void GlobalPortSetFilter(const char* name, void* key, uint32_t include, uint32_t exclude)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Port* port = FindPort(&s_global, name))
         PortSetFilter(port, key, include, exclude);
 }
 
 void GlobalPortDisable(const char* name, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Port* port = FindPort(&s_global, name))
         PortDisable(port, key);
 }
 
 void GlobalPortEnable(const char* name, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Port* port = FindPort(&s_global, name))
         PortEnable(port, key);
 }
@@ -609,6 +635,7 @@ void GlobalPortEnable(const char* name, void* key)
 
 int PublicPortAttach(const char* name, void* user, PortCallbackFn callback)
 {
+    ZT_ASSERT_MAIN_THREAD();
     Port* port = FindOrMake(&s_public, name);
     if (!port || !PortAttach(port, user, callback))
         return 0;
@@ -625,6 +652,7 @@ void PublicPortNotify(const char* name, uint32_t code, void* data)
 
 void PublicPortDetach(const char* name, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     Port* port = FindPort(&s_public, name);
     if (!port)
         return;
@@ -635,6 +663,7 @@ void PublicPortDetach(const char* name, void* key)
 
 int PublicPortAddTranslator(const char* name, const ZtGUID* guid, PortTranslateFn translate)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return CkptInner(0, [&] {
         Port* port = FindOrMake(&s_public, name);
         PortAddTranslator(port, guid, translate);
@@ -644,24 +673,28 @@ int PublicPortAddTranslator(const char* name, const ZtGUID* guid, PortTranslateF
 
 void PublicPortSetFilter(const char* name, void* key, uint32_t include, uint32_t exclude)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Port* port = FindPort(&s_public, name))
         PortSetFilter(port, key, include, exclude);
 }
 
 void PublicPortSetAsync(const char* name, PortReleaseFn release)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Port* port = FindPort(&s_public, name))
         PortSetAsync(port, release);
 }
 
 void PublicPortDisable(const char* name, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Port* port = FindPort(&s_public, name))
         PortDisable(port, key);
 }
 
 void PublicPortEnable(const char* name, void* key)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (Port* port = FindPort(&s_public, name))
         PortEnable(port, key);
 }

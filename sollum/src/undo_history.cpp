@@ -558,6 +558,7 @@ void UndoNewAction(UndoActionFn action)
 
 int UndoSysStartup(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     const int ok = ZtModuleStart(s_undo, [] {
         if (!XCOMStartup())
             CkptRecover(CkptLatchCode());
@@ -586,6 +587,7 @@ int UndoSysStartup(void)
 
 void UndoSysShutdown(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     ZtModuleStop(s_undo, [] {
         DestroyPort();
         DropEverything();
@@ -596,16 +598,19 @@ void UndoSysShutdown(void)
 
 void UndoSysMasterEnable(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     s_suspend = 0;
 }
 
 void UndoSuspendBegin(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     s_suspend++;
 }
 
 void UndoSuspendEnd(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     s_suspend--;
 }
 
@@ -627,6 +632,7 @@ int32_t UndoSysState(void)
 
 void UndoBlockBegin(int32_t kind, void* data, UndoFreeFn free)
 {
+    ZT_ASSERT_MAIN_THREAD();
     const bool outermost = s_depth < 0;
     const int ok = CkptInner(0, [&] {
         if (s_depth + 1 >= UNDO_MAX_BLOCKS)
@@ -653,6 +659,7 @@ void UndoBlockBegin(int32_t kind, void* data, UndoFreeFn free)
 
 void UndoBlockEnd(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (s_depth < 0)
         return;
     const int32_t kind = s_blocks[s_depth].kind;
@@ -688,6 +695,7 @@ void UndoBlockEnd(void)
 
 void UndoBlockAbort(int undo)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (s_depth < 0)
         return;
     UndoEntry* begin = s_blocks[s_depth].begin;
@@ -745,6 +753,7 @@ void* UndoBlockGetData(int32_t kind)
 
 UndoEntry* UndoBranchCreate(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return CkptInner<UndoEntry*>(nullptr, [&] {
         auto* branch = static_cast<Branch*>(StdAlloc(sizeof(Branch)));
         CkptArm2PS(0, StdFreeArm, branch, sizeof(Branch));
@@ -765,12 +774,14 @@ UndoEntry* UndoBranchCreate(void)
 
 void UndoBranchAbandon(UndoEntry* marker)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (marker)
         UndoDropEntry(marker);
 }
 
 void UndoBranchRestore(UndoEntry* marker)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!marker)
         return;
     ListNode* m = &marker->link;
@@ -802,6 +813,7 @@ void UndoBranchRestore(UndoEntry* marker)
 
 int UndoSysUndo(int revertVirtual)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (s_depth >= 0)
         return 0; // never in the middle of recording a step
     UndoEntry* end = StepMarkAtOrBefore(s_applied);
@@ -813,6 +825,7 @@ int UndoSysUndo(int revertVirtual)
 
 int UndoSysRedo(int revertVirtual)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (s_depth >= 0)
         return 0;
     UndoEntry* begin = StepMarkAfter(s_applied);
@@ -844,6 +857,7 @@ int32_t UndoNumRedo(void)
 
 void UndoSysSetMax(int32_t maximum)
 {
+    ZT_ASSERT_MAIN_THREAD();
     s_max = maximum;
     ApplyMax();
     Notify(UNDOEV_MAX, maximum);
@@ -856,6 +870,7 @@ int32_t UndoSysGetMax(void)
 
 void UndoSysClear(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     RevertAllVirtual();
     while (s_undoCount > 0)
         DropOldestStep();
@@ -866,6 +881,7 @@ void UndoSysClear(void)
 
 void UndoSysSetExternalSanityCheckFunc(UndoSanityFn check)
 {
+    ZT_ASSERT_MAIN_THREAD();
     s_sanity = check;
 }
 
@@ -873,6 +889,7 @@ void UndoSysSetExternalSanityCheckFunc(UndoSanityFn check)
 
 UndoVirtual* UndoVirtualCreate(void* owner, void* key, void* data, UndoVirtualFn free, UndoVirtualFn undo)
 {
+    ZT_ASSERT_MAIN_THREAD();
     return CkptInner<UndoVirtual*>(nullptr, [&] {
         auto* v = static_cast<UndoVirtual*>(StdAlloc(sizeof(UndoVirtual)));
         v->owner = owner;
@@ -887,6 +904,7 @@ UndoVirtual* UndoVirtualCreate(void* owner, void* key, void* data, UndoVirtualFn
 
 void UndoVirtualAdd(UndoVirtual* entry)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (!entry || entry->link.succ)
         return; // already in the list
     AddHead(&s_virtual, &entry->link);
@@ -895,6 +913,7 @@ void UndoVirtualAdd(UndoVirtual* entry)
 
 void UndoVirtualDestroy(UndoVirtual* entry)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (entry)
         VirtualRelease(entry);
 }
@@ -916,11 +935,13 @@ UndoVirtual* UndoVirtualActive(void* owner, void* key)
 
 void UndoVirtualSafe(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     s_virtualSafe = 1;
 }
 
 void UndoVirtualUnsafe(void)
 {
+    ZT_ASSERT_MAIN_THREAD();
     RevertAllVirtual();
 }
 
@@ -953,11 +974,13 @@ bool VirtualRevertBefore(UndoVirtual* entry)
 
 void UndoVirtualClear(UndoVirtual* entry)
 {
+    ZT_ASSERT_MAIN_THREAD();
     if (VirtualRevertBefore(entry))
         VirtualRelease(entry);
 }
 
 void UndoVirtualRemove(UndoVirtual* entry)
 {
+    ZT_ASSERT_MAIN_THREAD();
     VirtualRevertBefore(entry);
 }

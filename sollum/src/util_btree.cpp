@@ -1,14 +1,17 @@
 // util_btree.cpp -- B-trees, pointer sets and maps.
 //
-// Sections: nodes, splits and rebalancing; B-trees; pointer sets (LTab); maps
-// (LMap).
+// Sections: nodes, splits and rebalancing; structure checks; B-trees; pointer
+// sets (LTab); maps (LMap).
 #include <sollum/btree.h>
 #include <sollum/ckpt.h>
+#include <sollum/debug.h>
 #include <sollum/heap.h>
 #include <sollum/ord.h>
 #include <sollum/zeze.h>
 
 #include <string.h>
+
+#include <atomic>
 
 // --- Nodes, splits and rebalancing -------------------------------------------
 
@@ -282,6 +285,90 @@ void* SearchByFirstWord(BTree* t, const void* key, BTCursor* cursor)
     return nullptr;
 }
 
+// --- Structure checks ---------------------------------------------------------
+
+// Walks a tree checking what every change must keep: parent links, element
+// counts (1 to 2t in the root, t to 2t below it), leaves and inner nodes
+// never mixed in a node, every leaf at one depth, and for trees in pointer
+// order (sets, maps without a key compare) ascending elements.
+struct TreeCheck
+{
+    const BTree* t;
+    const char* fault = nullptr;
+    int leafDepth = -1;
+    bool byFirstWord = false;
+    bool any = false;
+    uintptr_t last = 0;
+
+    explicit TreeCheck(const BTree* tree)
+        : t(tree)
+    {
+        byFirstWord = t->compare == ComparePointerElement
+            || (t->compare == CompareMapElement && !static_cast<const LMap*>(t->compareUser)->compare);
+    }
+
+    bool Fail(const char* text)
+    {
+        fault = text;
+        return false;
+    }
+
+    bool Element(const BTNode* n, int i)
+    {
+        if (!byFirstWord)
+            return true;
+        uintptr_t k;
+        memcpy(&k, Elem(t, n, i), sizeof k);
+        if (any && k <= last)
+            return Fail("elements out of order");
+        any = true;
+        last = k;
+        return true;
+    }
+
+    bool Node(const BTNode* n, const BTNode* parent, int depth)
+    {
+        if (n->parent != parent)
+            return Fail("a node's parent link is wrong");
+        if (n->count > static_cast<int>(t->maxElements)
+            || n->count < (parent ? static_cast<int>(t->order) : 1))
+            return Fail("a node's element count is out of bounds");
+        const bool leaf = n->children[0] == nullptr;
+        for (int i = 0; i <= n->count; ++i)
+            if ((n->children[i] == nullptr) != leaf)
+                return Fail("a node mixes leaf and inner links");
+        if (leaf) {
+            if (leafDepth < 0)
+                leafDepth = depth;
+            if (depth != leafDepth)
+                return Fail("leaves at different depths");
+        }
+        for (int i = 0; i < n->count; ++i) {
+            if (!leaf && !Node(n->children[i], n, depth + 1))
+                return false;
+            if (!Element(n, i))
+                return false;
+        }
+        return leaf || Node(n->children[n->count], n, depth + 1);
+    }
+};
+
+// The test build checks the structure after every change: the whole tree
+// while it is at most two levels deep, deeper trees on every 64th change, so
+// that the check stays cheap next to the change itself.
+void CheckAfterChange([[maybe_unused]] const BTree* t)
+{
+#if ZT_DEBUG_CHECKS
+    static std::atomic<uint32_t> s_changes{0};
+    const BTNode* root = t->root;
+    const bool shallow = !root || !root->children[0] || !root->children[0]->children[0];
+    if (!shallow && (s_changes.fetch_add(1, std::memory_order_relaxed) & 63) != 0)
+        return;
+    const char* fault = nullptr;
+    ZT_ASSERT(BTCheck(t, &fault), fault);
+#endif
+}
+
 void FreeValue(LMap* m, void* value)
 {
     if (m->free)
@@ -383,6 +470,7 @@ int BTInsert(BTree* t, const void* element, BTCursor* cursor)
     if (!StockForInsert(t, cursor->node))
         return 0;
     InsertAt(t, cursor->node, cursor->index, element, nullptr);
+    CheckAfterChange(t);
     return 1;
 }
 
@@ -396,6 +484,7 @@ void BTDelete(BTree* t, BTCursor* cursor)
         memcpy(Elem(t, node, i), Elem(t, leaf, leaf->count - 1), t->elementSize);
         leaf->count--;
         Rebalance(t, leaf);
+        CheckAfterChange(t);
         return;
     }
     const int count = node->count;
@@ -404,6 +493,16 @@ void BTDelete(BTree* t, BTCursor* cursor)
     node->children[count] = nullptr;
     node->count = count - 1;
     Rebalance(t, node);
+    CheckAfterChange(t);
+}
+
+int BTCheck(const BTree* t, const char** fault)
+{
+    TreeCheck check{t};
+    const bool sound = !t->root || check.Node(t->root, nullptr, 0);
+    if (fault)
+        *fault = sound ? nullptr : check.fault;
+    return sound ? 1 : 0;
 }
 
 void* BTFirst(BTree* t, BTCursor* cursor)

@@ -1,6 +1,6 @@
 // util_debug.cpp -- debug output, the cycle profiler and the fatal stop.
 #include <sollum/debug.h>
-#include <sollum/mt.h>
+#include <sollum/zeze.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -257,7 +257,7 @@ void DBtimer(DBTimerRecord* timer, int flags, const char* format, ...)
     if (!DBtest("time"))
         return;
     std::lock_guard<std::recursive_mutex> guard(s_outputLock);
-    const uint32_t now = MSRuntime();
+    const uint32_t now = ZEZE_MSTime(2, 0); // the run-time clock (MSRuntime)
 
     if (timer && (flags & (DBTIMER_START | DBTIMER_STOP | DBTIMER_PAUSE))) {
         if (flags & DBTIMER_START) {
@@ -336,6 +336,24 @@ void DBfail(const char* source, int line, const char* text1, const char* text2)
 {
     DBLprintf(1, "#[fail] <%s>:%d %s %s\n", source ? source : "", line, text1 ? text1 : "",
               text2 ? text2 : "");
+}
+
+void DBcheckFailed(const char* file, int line, const char* condition, const char* text)
+{
+    const char* slash = file ? strrchr(file, '/') : nullptr;
+    const char* source = slash ? slash + 1 : file;
+    DBfail(source, line, condition, text);
+    if (DBlevel() < 1)
+        fprintf(stderr, "#[fail] <%s>:%d %s %s\n", source ? source : "", line, condition ? condition : "",
+                text ? text : "");
+    fflush(stdout);
+    fflush(stderr);
+    abort();
+}
+
+int DBonMainThread(void)
+{
+    return ZezeMainThreadState() != 0;
 }
 
 void panic(const char* text)

@@ -2,7 +2,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
-#include <sollum/mt.h>
+#include <sollum/zeze.h>
 
 #include <malloc.h>
 #include <stdlib.h>
@@ -162,7 +162,7 @@ void RipcordArmCleanup(size_t size)
 {
     if (s_flushing.load())
         return;
-    if (MTSysMainThread())
+    if (OPALmt_ThreadOp(nullptr, OPALMT_IS_MAIN))
         s_lowMemory.store(1);
     if (size == 0)
         return;
@@ -190,7 +190,7 @@ int RipcordFlushCaches(int mode)
     }
     if (mode == 0 && !s_lowMemory.load())
         return 0;
-    if (!MTSysMainThread())
+    if (!OPALmt_ThreadOp(nullptr, OPALMT_IS_MAIN))
         return 0;
     DBLprintf(1, "SYSTEM MEMORY LOW : flushing caches!\n");
     if (s_clients) {

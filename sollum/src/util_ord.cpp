@@ -67,18 +67,22 @@ inline OrdCompareFn OrDefault(OrdCompareFn compare)
 
 void InsertAt(OrdArray* a, void* element, uint32_t index)
 {
+    ZT_ASSERT(index <= a->count && a->count < a->capacity, "ordered array: insertion past its end");
     if (index < a->count)
         memmove(a->items + index + 1, a->items + index, Bytes(a->count - index));
     a->items[index] = element;
     a->count++;
+    ZT_ASSERT(OrdCheck(a), "ordered array: structure after an insertion");
 }
 
 void* RemoveAt(OrdArray* a, uint32_t index)
 {
+    ZT_ASSERT(index < a->count, "ordered array: removal past its end");
     void* e = a->items[index];
     a->count--;
     if (index < a->count)
         memmove(a->items + index, a->items + index + 1, Bytes(a->count - index));
+    ZT_ASSERT(OrdCheck(a), "ordered array: structure after a removal");
     return e;
 }
 
@@ -151,6 +155,7 @@ int InsertStringBy(OrdArray* a, const char* text, int unique, OrdCompareFn compa
         if (!Grow(a))
             return 0;
         InsertAt(a, copy, pos);
+        ZT_ASSERT(OrdCheckSorted(a, compare), "ordered array: out of order after an insertion");
         return 1;
     });
 }
@@ -339,8 +344,10 @@ void OrdInsert(OrdArray* array, void* element, OrdCompareFn compare)
 {
     compare = OrDefault(compare);
     const uint32_t pos = StablePoint(array, element, compare);
-    if (Grow(array))
+    if (Grow(array)) {
         InsertAt(array, element, pos);
+        ZT_ASSERT(OrdCheckSorted(array, compare), "ordered array: out of order after an insertion");
+    }
 }
 
 void* OrdInsertUnique(OrdArray* array, void* element, OrdCompareFn compare)
@@ -351,6 +358,7 @@ void* OrdInsertUnique(OrdArray* array, void* element, OrdCompareFn compare)
     if (!Grow(array))
         return nullptr;
     InsertAt(array, element, static_cast<uint32_t>(~found));
+    ZT_ASSERT(OrdCheckSorted(array, compare), "ordered array: out of order after an insertion");
     return element;
 }
 
@@ -409,6 +417,25 @@ void OrdSort(OrdArray* array, OrdCompareFn compare)
 {
     compare = OrDefault(compare);
     SortRunToEnd(array->items, array->count, SortTrampoline, &compare);
+    ZT_ASSERT(OrdCheckSorted(array, compare), "ordered array: out of order after sorting");
+}
+
+int OrdCheck(const OrdArray* array)
+{
+    if (!array || array->count > array->capacity)
+        return 0;
+    return array->capacity == 0 || array->items != nullptr;
+}
+
+int OrdCheckSorted(const OrdArray* array, OrdCompareFn compare)
+{
+    if (!OrdCheck(array))
+        return 0;
+    compare = OrDefault(compare);
+    for (uint32_t i = 1; i < array->count; ++i)
+        if (compare(array->items[i - 1], array->items[i]) > 0)
+            return 0;
+    return 1;
 }
 
 int OrdInsertString(OrdArray* array, const char* text, int unique)

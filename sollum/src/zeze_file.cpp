@@ -1,15 +1,12 @@
 // zeze_file.cpp -- the platform layer, file half: attributes, folder
-// listings, path forms, file operations and the launching of programs.
+// listings, path forms, file operations and starting programs.
 #include <lingra/lang.h>
 #include <sollum/debug.h>
-#include <sollum/math.h>
-#include <sollum/nfile.h>
-#include <sollum/path.h>
 #include <sollum/zezecall.h>
 #include <sollum/zezefile.h>
 #include <sollum/zezesave.h>
 
-#include "file_internal.h"
+#include "zeze_file_internal.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -62,14 +59,6 @@ const char* SpecialName(int number)
     return LingraSpecial(number);
 }
 
-char* Roll(size_t size)
-{
-    char* out = static_cast<char*>(RollBuf(static_cast<uint32_t>(size)));
-    if (out)
-        out[0] = '\0';
-    return out;
-}
-
 const char* AfterVolume(const char* path)
 {
     for (const char* p = path; *p && *p != '/'; ++p)
@@ -85,6 +74,85 @@ std::string Join(const std::string& folder, const char* name)
         out += '/';
     out += name;
     return out;
+}
+
+std::string Trimmed(const char* path)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+bool SplitPath(const std::string& path, std::string* name, std::string* folder)
+{
+    std::string n, f;
+    bool atColon = false;
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+        // The root keeps its "/": the folder of /x is /.
+        f = path.substr(0, slash == 0 ? 1 : slash);
+        n = path.substr(slash + 1);
+    } else if (size_t colon = path.rfind(':'); colon != std::string::npos) {
+        f = path.substr(0, colon + 1);
+        n = path.substr(colon + 1);
+        atColon = true;
+    } else {
+        n = path;
+    }
+    if (name)
+        *name = n;
+    if (folder)
+        *folder = f;
+    return atColon;
+}
+
+// Starts a program without a shell and reaps it in the background. show 0
+// puts it in a new session with its standard handles on /dev/null. Answers 0
+// or the system error.
+int Spawn(const std::vector<std::string>& words, int show)
+{
+    std::vector<char*> argv;
+    for (const std::string& w : words)
+        argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    if (!show) {
+        flags |= POSIX_SPAWN_SETSID;
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    // No handle of the engine is inherited beyond the standard three.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_setflags(&attr, flags);
+
+    pid_t pid = 0;
+    int err = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (err)
+        return err;
+    // Nobody waits for the program; a small thread collects its exit status.
+    // Without a thread (the system has none to give) the program still runs
+    // and is collected when the process ends.
+    try {
+        std::thread([pid] {
+            int status;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        }).detach();
+    } catch (const std::system_error&) {}
+    return 0;
 }
 
 } // namespace zfile
@@ -140,82 +208,6 @@ int Fill(const char* path, const struct stat& st, ZezeFileAttr* record)
     }
     FillTime(record, st.st_mtim);
     return 1;
-}
-
-// The path without trailing "/" (the root stays "/").
-std::string Trimmed(const char* path)
-{
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    return p;
-}
-
-// The folder part of a path for the folder operations ("" when none).
-std::string ParentOf(const std::string& path)
-{
-    std::string folder(path.size() + 2, '\0');
-    FileParseName(path.c_str(), nullptr, folder.data());
-    folder.resize(strlen(folder.c_str()));
-    return folder;
-}
-
-// The local form of a path handed to another program, its leading alias
-// ("res:...") resolved by the file service.
-std::string LaunchPath(const char* path)
-{
-    std::string local(strlen(path) + NFILE_PATH_SIZE, '\0');
-    NFileToLocalAlias(local.data(), path);
-    local.resize(strlen(local.c_str()));
-    return local;
-}
-
-// Starts a program without a shell and reaps it in the background. show 0
-// puts it in a new session with its standard handles on /dev/null. Answers 0
-// or the system error.
-int Spawn(const std::vector<std::string>& words, int show)
-{
-    std::vector<char*> argv;
-    for (const std::string& w : words)
-        argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    if (!show) {
-        flags |= POSIX_SPAWN_SETSID;
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    // No handle of the engine is inherited beyond the standard three.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_setflags(&attr, flags);
-
-    pid_t pid = 0;
-    int err = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (err)
-        return err;
-    // Nobody waits for the program; a small thread collects its exit status.
-    // Without a thread (the system has none to give) the program still runs
-    // and is collected when the process ends.
-    try {
-        std::thread([pid] {
-            int status;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        }).detach();
-    } catch (const std::system_error&) {}
-    return 0;
 }
 
 } // namespace
@@ -319,8 +311,7 @@ void ZEZE_FileScanDir(const char* folder, ZezeFileScanFn fn, void* reference)
     while (struct dirent* e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
             continue;
-        full.assign(strlen(folder) + strlen(e->d_name) + 2, '\0');
-        FilePathCompose(full.data(), e->d_name, folder);
+        full = Join(folder, e->d_name);
         record = ZezeFileAttr{};
         // An entry removed since the listing was read is left out.
         if (!ZEZE_FileGetAttr(full.c_str(), &record))
@@ -357,34 +348,6 @@ char* NFileToLocal(char* buffer, const char* neutral)
     return NFileFromLocal(buffer, neutral);
 }
 
-const char* FileToURL(const char* path)
-{
-    if (!path)
-        path = "";
-    // An absolute path brings the third slash of "file:///" itself.
-    const char* rest = path[0] == '/' ? path + 1 : path;
-    size_t size = strlen(rest) + 9;
-    char* out = Roll(size < 512 ? 512 : size);
-    if (!out)
-        return nullptr;
-    snprintf(out, size, "file:///%s", rest);
-    return out;
-}
-
-const char* FileFromURL(const char* text)
-{
-    const char* at = text ? strstr(text, "file:///") : nullptr;
-    if (!at)
-        return nullptr;
-    const char* rest = at + 7; // keep the third slash: the root
-    size_t size = strlen(rest) + 1;
-    char* out = Roll(size < 512 ? 512 : size);
-    if (!out)
-        return nullptr;
-    memcpy(out, rest, size);
-    return out;
-}
-
 // ---------------------------------------------------------------------------
 // File operations
 
@@ -393,7 +356,8 @@ ZTresult FileMakeDir(const char* path)
     if (!path || !*path)
         return ZTe_INVALIDARG;
     std::string p = Trimmed(path);
-    std::string parent = ParentOf(p);
+    std::string parent;
+    SplitPath(p, nullptr, &parent);
     if (!parent.empty() && parent != "/") {
         int type = FileTestType(parent.c_str());
         if (type == 0) {
@@ -534,45 +498,7 @@ int FileRename(const char* oldPath, const char* newPath)
 }
 
 // ---------------------------------------------------------------------------
-// Programs and documents
-
-int FileRevealInFileViewer(const char* path)
-{
-    if (!path || !*path)
-        return 0;
-    std::string folder = ParentOf(Trimmed(LaunchPath(path).c_str()));
-    if (folder.empty())
-        folder = ".";
-    return Spawn({"xdg-open", folder}, 0) == 0;
-}
-
-int FileOpenWithDefaultApp(const char* path)
-{
-    if (!path || !*path)
-        return 0;
-    return Spawn({"xdg-open", LaunchPath(path)}, 0) == 0;
-}
-
-int FileExecute(const char* const* words, int show)
-{
-    if (!words || !words[0])
-        return 0;
-    size_t count = 0;
-    while (words[count]) {
-        if (++count > 128)
-            return 0;
-    }
-    std::vector<std::string> argv;
-    argv.push_back(LaunchPath(words[0]));
-    for (size_t i = 1; i < count; ++i)
-        argv.emplace_back(words[i]);
-    int err = Spawn(argv, show);
-    if (err) {
-        DBprintf("FileExecute() call to CreateProcess() failed with error code %d\n", err);
-        return 0;
-    }
-    return 1;
-}
+// File types and the environment
 
 void MacSetFileType(const char*, uint32_t) {}
 

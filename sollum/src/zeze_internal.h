@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include <zthost.h>
+
 // The calling thread's checkpoint storage (null until ZEZE_CkptInit).
 extern thread_local void* zezeCkptData __attribute__((tls_model("initial-exec")));
 
@@ -18,3 +20,20 @@ void DBCrashWrite(const char* text);
 // thread; answers whether it ran. A thread that was let go must not touch
 // the records its owner has freed since.
 bool ZezeWhileAttached(void (*fn)(void*), void* context);
+
+// 1 on the main thread (the first thread that opened a checkpoint stack), 0
+// on another thread, -1 while there is no main thread yet.
+int ZezeMainThreadState();
+
+// Sets the function that every platform thread runs with the argument of its
+// record (the thread layer's ExecuteThread, installed when the library loads).
+void ZezeSetThreadEntry(void (*entry)(void* argument));
+
+// Module files (zeze_module.cpp). 1 when the file is an ELF shared object of
+// this machine's kind.
+int ZezeIsModuleFile(const char* path);
+// Opens a module's shared object and finds its entry; null (with a debug
+// line) when it does not open or has no entry.
+void* ZezeModuleOpen(const char* path, ZtModuleCreateFn* entry);
+// Closes a library that ZezeModuleOpen opened; null is ignored.
+void ZezeModuleClose(void* library);

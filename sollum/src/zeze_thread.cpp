@@ -2,7 +2,6 @@
 // threads, locks, per-thread checkpoint storage and millisecond clocks.
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
-#include <sollum/mt.h>
 #include <sollum/zeze.h>
 
 #include <errno.h>
@@ -23,6 +22,16 @@
 #include "zeze_internal.h"
 
 thread_local void* zezeCkptData __attribute__((tls_model("initial-exec"))) = nullptr;
+
+namespace {
+// The engine's thread function, installed by the thread layer (mt_thread.cpp).
+void (*s_threadEntry)(void* argument) = nullptr;
+} // namespace
+
+void ZezeSetThreadEntry(void (*entry)(void* argument))
+{
+    s_threadEntry = entry;
+}
 
 void ZezeInstallCrashHandler();   // zeze_crash.cpp
 void ZezeThreadSignalStack(bool); // zeze_crash.cpp
@@ -93,7 +102,8 @@ void* StartRoutine(void* raw)
     if (ctl->priority != 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), ctl->priority < 0 ? 5 : -5);
     CkptInitialize();
-    ExecuteThread(ctl->argument);
+    if (s_threadEntry)
+        s_threadEntry(ctl->argument);
     ZezeCkptFree();
     {
         std::lock_guard<std::mutex> guard(ctl->lock);
@@ -529,3 +539,11 @@ int ZEZE_Sound(int command, const void* data)
 }
 
 } // extern "C"
+
+int ZezeMainThreadState()
+{
+    const pid_t main = s_mainThread.load();
+    if (main == 0)
+        return -1;
+    return main == static_cast<pid_t>(CurrentThreadId()) ? 1 : 0;
+}

@@ -319,4 +319,16 @@ TEST_F(Path, StagedFilesList)
     FileSetSystemPath(3, "");
 }
 
+TEST(FilePath, Urls)
+{
+    EXPECT_STREQ(FileToURL("/home/a"), "file:///home/a");
+    EXPECT_STREQ(FileFromURL("open file:///home/a/b"), "/home/a/b");
+    EXPECT_STREQ(FileFromURL("file:///C:/a/b"), "/C:/a/b");
+    EXPECT_EQ(FileFromURL("http://x/y"), nullptr);
+    EXPECT_EQ(FileFromURL(nullptr), nullptr);
+    // Long paths are not cut at the usual 512 bytes.
+    std::string longPath = "/" + std::string(700, 'q');
+    EXPECT_EQ(FileFromURL(FileToURL(longPath.c_str())), longPath);
+}
+
 } // namespace

@@ -6,35 +6,11 @@
 
 #include <sollum/exotype.h>
 
+#include <strings_array.h>
+
 using namespace plugtest;
 
 namespace {
-
-// A value array of strings that collects what the script query appends.
-struct Strings
-{
-    std::vector<std::string> items;
-    const char* type = "string";
-};
-
-ZTresult Array_TypeName(void* self, const char** out) noexcept
-{
-    *out = static_cast<Strings*>(XObjectPtr(self))->type;
-    return ZTe_OK;
-}
-ZTresult Array_AddString(void* self, const char* text) noexcept
-{
-    static_cast<Strings*>(XObjectPtr(self))->items.push_back(text);
-    return ZTe_OK;
-}
-struct ArrayTable
-{
-    ZT_COMMON_SLOTS;
-    void* type3;
-    ZTresult (*TypeName)(void*, const char**);
-    void* slots5to7[3];
-    ZTresult (*AddString)(void*, const char*);
-} g_array = {nullptr, nullptr, nullptr, nullptr, Array_TypeName, {}, Array_AddString};
 
 class Service : public HostTest
 {
@@ -42,8 +18,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        XCOMDefineObject("test.strings", nullptr);
-        XCOMAddInterface("test.strings", GUIDLookup("valuearray"), &g_array);
+        TestStringsDefine();
         global = GlobalService(GUIDLookup("hostservice"));
         ASSERT_NE(global, nullptr);
         hs = static_cast<IZtHostService*>(global)->table;
@@ -55,8 +30,8 @@ protected:
     }
     std::vector<std::string> Ask(void* query, const char* attribute, ZTresult expect = ZTe_OK)
     {
-        Strings s;
-        void* array = XObjectAllocate("test.strings", &s, GUIDLookup("valuearray"));
+        TestStrings s;
+        void* array = TestStringsArray(s);
         auto* q = static_cast<IZtScriptQuery*>(query);
         EXPECT_EQ(q->table->QueryValues(query, attribute, array), expect) << attribute;
         XObjectRelease(array);
@@ -132,9 +107,9 @@ TEST_F(Service, ScriptQuerySelectsAndAnswers)
     EXPECT_EQ(q->Type(query, "classes", &type), ZTe_OK);
     EXPECT_EQ(type, 3);
 
-    Strings ints;
+    TestStrings ints;
     ints.type = "integer";
-    void* array = XObjectAllocate("test.strings", &ints, GUIDLookup("valuearray"));
+    void* array = TestStringsArray(ints);
     EXPECT_EQ(q->QueryValues(query, "classes", array), ZTe_QUERY_MISMATCHED_TYPE);
     XObjectRelease(array);
     XObjectRelease(query);

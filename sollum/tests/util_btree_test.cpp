@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <utility>
 #include <random>
 #include <set>
 #include <thread>
@@ -25,54 +27,28 @@ uintptr_t U(const void* p)
     return reinterpret_cast<uintptr_t>(p);
 }
 
-// Checks the shape of the tree: element counts, parent links, order within
-// and across nodes, and every leaf at the same depth. Returns the number of
-// elements; fills `keys` with the first word of every element in order.
+// Checks the tree with the library's own check (BTCheck: counts, parent
+// links, leaf depth, order) and fills `keys` with the first word of every
+// element in iteration order.
 struct Checker
 {
-    explicit Checker(const BTree* tree)
+    explicit Checker(BTree* tree)
         : t(tree)
     {}
-    const BTree* t;
+    BTree* t;
     std::vector<uintptr_t> keys;
-    int leafDepth = -1;
-
-    void Walk(const BTNode* n, const BTNode* parent, int depth)
-    {
-        ASSERT_EQ(n->parent, parent);
-        ASSERT_LE(n->count, static_cast<int>(t->maxElements));
-        if (parent) {
-            ASSERT_GE(n->count, static_cast<int>(t->order));
-        } else {
-            ASSERT_GE(n->count, 1);
-        }
-        const bool leaf = n->children[0] == nullptr;
-        for (int i = 0; i <= n->count; ++i)
-            ASSERT_EQ(n->children[i] == nullptr, leaf);
-        if (leaf) {
-            if (leafDepth < 0)
-                leafDepth = depth;
-            ASSERT_EQ(depth, leafDepth);
-        }
-        for (int i = 0; i < n->count; ++i) {
-            if (!leaf)
-                Walk(n->children[i], n, depth + 1);
-            uintptr_t k;
-            memcpy(&k, n->elements + static_cast<size_t>(i) * t->elementSize, sizeof k);
-            keys.push_back(k);
-        }
-        if (!leaf)
-            Walk(n->children[n->count], n, depth + 1);
-    }
 
     void Check()
     {
         keys.clear();
-        leafDepth = -1;
-        if (t->root)
-            Walk(t->root, nullptr, 0);
-        for (size_t i = 1; i < keys.size(); ++i)
-            ASSERT_LT(keys[i - 1], keys[i]);
+        const char* fault = nullptr;
+        ASSERT_EQ(BTCheck(t, &fault), 1) << fault;
+        BTCursor cursor;
+        for (void* e = BTFirst(t, &cursor); e; e = BTNext(t, &cursor)) {
+            uintptr_t k;
+            memcpy(&k, e, sizeof k);
+            keys.push_back(k);
+        }
     }
 };
 
@@ -359,6 +335,51 @@ TEST(LTab, AsyncSetSharedBetweenThreads)
     EXPECT_EQ(got.size(), 1000u);
     Checker(s).Check();
     LTabDestroy(s);
+}
+
+TEST(BTCheck, FindsBrokenTrees)
+{
+    struct Case
+    {
+        const char* name;
+        void (*breakIt)(BTree* t);
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"swapped elements",
+         [](BTree* t) {
+             BTNode* leaf = t->root->children[0];
+             std::swap(reinterpret_cast<void**>(leaf->elements)[0],
+                       reinterpret_cast<void**>(leaf->elements)[1]);
+         },
+         "elements out of order"},
+        {"parent link", [](BTree* t) { t->root->children[1]->parent = t->root->children[0]; }, "parent link"},
+        {"short node", [](BTree* t) { t->root->children[0]->count = 3; }, "element count"},
+        {"root as leaf", [](BTree* t) { t->root->children[1] = nullptr; }, "mixes leaf and inner"},
+    };
+    for (const Case& c : cases) {
+        LTab* s = LTabCreateRank(4);
+        for (uintptr_t i = 1; i <= 40; ++i)
+            LTabAdd(s, P(i * 8));
+        const char* fault = nullptr;
+        ASSERT_EQ(BTCheck(s, &fault), 1) << c.name;
+        EXPECT_EQ(fault, nullptr);
+        BTNode* saved[2] = {s->root->children[0], s->root->children[1]};
+        const int count = s->root->children[0]->count;
+        c.breakIt(s);
+        EXPECT_EQ(BTCheck(s, &fault), 0) << c.name;
+        EXPECT_NE(fault ? std::string(fault).find(c.fault) : std::string::npos, std::string::npos) << c.name;
+        // Mend what was broken so that the tree frees cleanly.
+        s->root->children[0] = saved[0];
+        s->root->children[1] = saved[1];
+        saved[0]->count = count;
+        saved[1]->parent = s->root;
+        void** e = reinterpret_cast<void**>(saved[0]->elements);
+        if (e[0] > e[1])
+            std::swap(e[0], e[1]);
+        ASSERT_EQ(BTCheck(s, &fault), 1) << c.name << ": " << fault;
+        LTabDestroy(s);
+    }
 }
 
 } // namespace

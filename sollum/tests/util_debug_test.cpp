@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include <thread>
 #include <sollum/debug.h>
 #include <sollum/zeze.h>
 
@@ -191,5 +192,23 @@ TEST(DebugMisc, Hooks)
     EXPECT_EQ(crash(), 0);
     EXPECT_EQ(MSWinVersion(), 3);
 }
+
+#if ZT_DEBUG_CHECKS
+TEST(DebugChecks, AFailedCheckPrintsTheFailLineAndStops)
+{
+    EXPECT_DEATH(ZT_ASSERT(1 + 1 == 3, "arithmetic"),
+                 "#\\[fail\\] <util_debug_test.cpp>:[0-9]+ 1 \\+ 1 == 3 arithmetic");
+    ZT_ASSERT(1 + 1 == 2, "never printed");
+}
+
+TEST(DebugChecks, MainThreadOnlyCallsStopOnOtherThreads)
+{
+    EXPECT_EQ(DBonMainThread(), 1);
+    int other = -1;
+    std::thread([&] { other = DBonMainThread(); }).join();
+    EXPECT_EQ(other, 0);
+    EXPECT_DEATH(std::thread([] { ZT_ASSERT_MAIN_THREAD(); }).join(), "main thread only");
+}
+#endif
 
 } // namespace

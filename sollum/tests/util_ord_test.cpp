@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sollum/debug.h>
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 #include <sollum/ord.h>
@@ -352,5 +353,33 @@ TEST(Ord, LocaleStrings)
         EXPECT_LE(LingraCompare(OrdAt<char>(&a, i - 1), OrdAt<char>(&a, i)), 0) << i;
     OrdFreeAllStrings(&a);
 }
+
+TEST(OrdCheck, StructureAndOrder)
+{
+    OrdArray a{};
+    EXPECT_EQ(OrdCheck(&a), 1);
+    EXPECT_EQ(OrdCheckSorted(&a, nullptr), 1);
+    for (uintptr_t v : {3, 1, 2})
+        OrdAppend(&a, reinterpret_cast<void*>(v));
+    EXPECT_EQ(OrdCheck(&a), 1);
+    EXPECT_EQ(OrdCheckSorted(&a, nullptr), 0);
+    OrdSort(&a, nullptr);
+    EXPECT_EQ(OrdCheckSorted(&a, nullptr), 1);
+    OrdArray broken = a;
+    broken.count = broken.capacity + 1;
+    EXPECT_EQ(OrdCheck(&broken), 0);
+    OrdFree(&a);
+}
+
+#if ZT_DEBUG_CHECKS
+TEST(OrdCheck, ASortedInsertIntoAnUnsortedArrayStops)
+{
+    OrdArray a{};
+    for (uintptr_t v : {40, 10, 30})
+        OrdAppend(&a, reinterpret_cast<void*>(v));
+    EXPECT_DEATH(OrdInsert(&a, reinterpret_cast<void*>(20), nullptr), "out of order after an insertion");
+    OrdFree(&a);
+}
+#endif
 
 } // namespace

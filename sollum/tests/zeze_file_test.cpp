@@ -1,5 +1,5 @@
-// The platform file layer: attributes, listings, path forms, file operations,
-// program launching and the system folders.
+// The platform file layer: attributes, listings, path forms and file
+// operations.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -168,7 +168,7 @@ TEST(ZezeFile, ScanDir)
     EXPECT_EQ(l2.entries[0].second.size, -1.0);
 }
 
-TEST(ZezeFile, PathFormsAndUrls)
+TEST(ZezeFile, PathForms)
 {
     // The neutral form of a Linux path is the path itself: "\" and bytes of
     // multibyte characters pass unchanged.
@@ -185,15 +185,6 @@ TEST(ZezeFile, PathFormsAndUrls)
     char small[5];
     EXPECT_STREQ(FileStringToLocal("/abcdef", small, sizeof small), "/abc");
     EXPECT_STREQ(FileStringFromLocal("/ab", small, sizeof small), "/ab");
-
-    EXPECT_STREQ(FileToURL("/home/a"), "file:///home/a");
-    EXPECT_STREQ(FileFromURL("open file:///home/a/b"), "/home/a/b");
-    EXPECT_STREQ(FileFromURL("file:///C:/a/b"), "/C:/a/b");
-    EXPECT_EQ(FileFromURL("http://x/y"), nullptr);
-    EXPECT_EQ(FileFromURL(nullptr), nullptr);
-    // Long paths are not cut at the usual 512 bytes.
-    std::string longPath = "/" + std::string(700, 'q');
-    EXPECT_EQ(FileFromURL(FileToURL(longPath.c_str())), longPath);
 }
 
 TEST(ZezeFile, MakeDir)
@@ -284,220 +275,6 @@ TEST(ZezeFile, DeleteRenameCopy)
     EXPECT_EQ(FileMakeCopy(dir.c_str(), (dir / "dircopy").c_str(), 0), 0);
     EXPECT_EQ(FileMakeCopy((dir / "missing").c_str(), (dir / "x").c_str(), 0), 0);
     EXPECT_EQ(FileTestType((dir / "x").c_str()), 0);
-}
-
-// A program that writes its arguments, one per line, into a file.
-std::string ArgsScript(const TempFolder& dir, const std::string& name, const std::string& out)
-{
-    std::string path = dir / name;
-    WriteFile(path,
-              "#!/bin/sh\n"
-              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                  + out
-                  + ".part'\n"
-                    "mv '"
-                  + out + ".part' '" + out + "'\n");
-    chmod(path.c_str(), 0755);
-    return path;
-}
-
-TEST(ZezeFile, ExecuteWithoutShell)
-{
-    TempFolder dir;
-    std::string out = dir / "args";
-    std::string program = ArgsScript(dir, "prog", out);
-
-    // Words reach the program as they are: quotes, blanks and shell
-    // characters are not interpreted.
-    const char* words[] = {program.c_str(), "plain", "with \"quote\" and blank",
-                           "$(touch x); *", "",      nullptr};
-    ASSERT_EQ(FileExecute(words, 0), 1);
-    ASSERT_TRUE(WaitForFile(out));
-    EXPECT_EQ(ReadFile(out), "plain\nwith \"quote\" and blank\n$(touch x); *\n\n");
-    EXPECT_EQ(FileTestType((dir / "x").c_str()), 0);
-
-    const char* none[] = {nullptr};
-    EXPECT_EQ(FileExecute(none, 1), 0);
-    EXPECT_EQ(FileExecute(nullptr, 1), 0);
-
-    // More than 128 words start nothing.
-    std::string out2 = dir / "args2";
-    std::string program2 = ArgsScript(dir, "prog2", out2);
-    std::vector<const char*> many(130, "w");
-    many[0] = program2.c_str();
-    many[129] = nullptr;
-    EXPECT_EQ(FileExecute(many.data(), 0), 0);
-    many[128] = nullptr; // 128 words are fine
-    EXPECT_EQ(FileExecute(many.data(), 0), 1);
-    ASSERT_TRUE(WaitForFile(out2));
-    std::string expected;
-    for (int i = 1; i < 128; ++i)
-        expected += "w\n";
-    EXPECT_EQ(ReadFile(out2), expected);
-
-    DebugLevel level(2);
-    DebugCapture cap;
-    std::string missing = dir / "no-such-program";
-    const char* bad[] = {missing.c_str(), nullptr};
-    EXPECT_EQ(FileExecute(bad, 1), 0);
-    EXPECT_NE(cap.str().find("FileExecute() call to CreateProcess() failed with error code 2\n"),
-              std::string::npos)
-        << cap.str();
-}
-
-TEST(ZezeFile, OpenAndRevealThroughXdgOpen)
-{
-    TempFolder dir;
-    EnvGuard env;
-    // No desktop opener on the search path: nothing is started.
-    mkdir((dir / "empty-bin").c_str(), 0755);
-    env.Set("PATH", dir / "empty-bin");
-    EXPECT_EQ(FileOpenWithDefaultApp("/tmp/doc.txt"), 0);
-    EXPECT_EQ(FileRevealInFileViewer("/tmp/doc.txt"), 0);
-
-    mkdir((dir / "bin").c_str(), 0755);
-    std::string out = dir / "opened";
-    ArgsScript(dir, "bin/xdg-open", out);
-    env.Set("PATH", (dir / "bin") + ":/usr/bin:/bin");
-    std::string doc = dir / "my doc.txt";
-    EXPECT_EQ(FileOpenWithDefaultApp(doc.c_str()), 1);
-    ASSERT_TRUE(WaitForFile(out));
-    EXPECT_EQ(ReadFile(out), doc + "\n");
-    unlink(out.c_str());
-    EXPECT_EQ(FileRevealInFileViewer(doc.c_str()), 1);
-    ASSERT_TRUE(WaitForFile(out));
-    EXPECT_EQ(ReadFile(out), dir.str() + "\n");
-    EXPECT_EQ(FileOpenWithDefaultApp(""), 0);
-    MacSetFileType(doc.c_str(), 0x54455854);
-}
-
-TEST(ZezeFile, TempProgramAndFixedFolders)
-{
-    EnvGuard env;
-    EXPECT_EQ(ZEZE_FileSysPath(17), nullptr);
-    EXPECT_EQ(ZEZE_FileSysPath(-1), nullptr);
-    EXPECT_EQ(ZEZE_FileSysPath(4), nullptr);
-    EXPECT_EQ(ZEZE_FileSysPath(ZEZE_SYSPATH_PROJECT), nullptr);
-
-    env.Set("TMPDIR", "/t/dir/");
-    env.Set("TEMP", "/t/temp");
-    EXPECT_STREQ(ZEZE_FileSysPath(3), "/t/dir"); // one trailing "/" goes
-    env.Unset("TMPDIR");
-    EXPECT_STREQ(ZEZE_FileSysPath(3), "/t/temp");
-    env.Unset("TEMP");
-    env.Set("TMP", "/");
-    EXPECT_STREQ(ZEZE_FileSysPath(3), "/"); // the root keeps its "/"
-    env.Unset("TMP");
-    EXPECT_STREQ(ZEZE_FileSysPath(3), "/tmp");
-
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    exe[n] = '\0';
-    EXPECT_STREQ(ZEZE_FileSysPath(0), exe);
-    std::string program(exe, strrchr(exe, '/'));
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(1)), program);
-    EXPECT_EQ(ZEZE_EnvVar("ZFILE_SURELY_UNSET"), nullptr);
-    env.Set("ZFILE_SET", "v");
-    EXPECT_STREQ(ZEZE_EnvVar("ZFILE_SET"), "v");
-
-    // The test program's folder holds no console program, help, extra or
-    // resource folder.
-    EXPECT_EQ(ZEZE_FileSysPath(5), nullptr);
-    EXPECT_EQ(ZEZE_FileSysPath(6), nullptr);
-    DebugLevel level(1);
-    DBselect("registry", 1);
-    {
-        DebugCapture cap;
-        EXPECT_EQ(std::string(ZEZE_FileSysPath(7)), program);
-        EXPECT_EQ(cap.str(),
-                  "[registry] Looking for base registry key \"SOFTWARE\\Brightforge\\Tulo\\5\" in default "
-                  "registry\n"
-                  "[registry] Key not found:\n"
-                  "[registry] Looking for base registry key \"SOFTWARE\\Brightforge\\Tulo\\5\" in alternate "
-                  "64-bit registry\n"
-                  "[registry] Key not found:\n"
-                  "[registry] Not found; failing.\n"
-                  "Help/docs directory not found!\n");
-    }
-    DBselect("registry", 0);
-    {
-        DebugCapture cap;
-        env.Unset("ORVANE_EXTRA");
-        env.Unset("ORVANE_RESRC");
-        EXPECT_EQ(std::string(ZEZE_FileSysPath(8)), program);
-        EXPECT_EQ(std::string(ZEZE_FileSysPath(9)), program);
-        EXPECT_EQ(cap.str(), "Module directory not found!\nResource directory not found!\n");
-    }
-    env.Set("ORVANE_EXTRA", "/opt/extra");
-    env.Set("ORVANE_RESRC", "/opt/resrc/");
-    EXPECT_STREQ(ZEZE_FileSysPath(8), "/opt/extra");
-    EXPECT_STREQ(ZEZE_FileSysPath(9), "/opt/resrc");
-}
-
-TEST(ZezeFile, UserFolders)
-{
-    TempFolder dir;
-    EnvGuard env;
-    std::string home = dir / "home";
-    mkdir(home.c_str(), 0755);
-    env.Set("HOME", home);
-    env.Unset("XDG_CONFIG_HOME");
-    env.Unset("XDG_DATA_HOME");
-
-    // The maker's folder under the configuration folder, made when missing.
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(10)), home + "/.config/Brightforge");
-    EXPECT_EQ(FileTestType((home + "/.config/Brightforge").c_str()), 2);
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(11)), home + "/.config/Brightforge");
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(14)), home + "/.config/Brightforge/Configs");
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(15)), home + "/.config/Brightforge/Scripts");
-    EXPECT_EQ(FileTestType((home + "/.config/Brightforge/Scripts").c_str()), 2);
-    env.Set("XDG_CONFIG_HOME", dir / "cfg");
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(10)), dir / "cfg/Brightforge");
-    env.Set("XDG_CONFIG_HOME", "relative/ignored");
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(10)), home + "/.config/Brightforge");
-
-    // Content and assets under the data folder.
-    DebugLevel level(1);
-    {
-        DebugCapture cap;
-        EXPECT_EQ(std::string(ZEZE_FileSysPath(12)), home + "/.local/share/Brightforge");
-        EXPECT_EQ(FileTestType((home + "/.local/share/Brightforge").c_str()), 2);
-        EXPECT_EQ(std::string(ZEZE_FileSysPath(13)), home + "/.local/share/Brightforge/Assets");
-        EXPECT_EQ(cap.str(), "Asset directory not found!\n");
-    }
-    env.Set("XDG_DATA_HOME", dir / "data");
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(12)), dir / "data/Brightforge");
-    mkdir((dir / "data/Brightforge/Assets").c_str(), 0755);
-    {
-        DebugCapture cap;
-        EXPECT_EQ(std::string(ZEZE_FileSysPath(13)), dir / "data/Brightforge/Assets");
-        EXPECT_EQ(cap.str(), "");
-    }
-
-    // Documents: the user folder of the XDG list, else ~/Documents, made when
-    // missing.
-    env.Unset("XDG_CONFIG_HOME");
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(16)), home + "/Documents");
-    EXPECT_EQ(FileTestType((home + "/Documents").c_str()), 2);
-    WriteFile(home + "/.config/user-dirs.dirs",
-              "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
-              "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(16)), home + "/Papers");
-    EXPECT_EQ(FileTestType((home + "/Papers").c_str()), 2);
-
-    // Without any home: the program folder for the maker's folder (with a
-    // line), the content folder for documents.
-    env.Unset("HOME");
-    {
-        DebugCapture cap;
-        std::string program = ZEZE_FileSysPath(1);
-        EXPECT_EQ(std::string(ZEZE_FileSysPath(10)), program);
-        EXPECT_EQ(cap.str(), "User profile directory not found!\n");
-    }
-    EXPECT_EQ(std::string(ZEZE_FileSysPath(16)), dir / "data/Brightforge");
-    env.Unset("XDG_DATA_HOME");
-    EXPECT_STREQ(ZEZE_FileSysPath(12), "/");
 }
 
 } // namespace

@@ -87,6 +87,12 @@ SOLLUM_API void BTDelete(BTree* tree, BTCursor* cursor);
 SOLLUM_API void* BTFirst(BTree* tree, BTCursor* cursor);
 SOLLUM_API void* BTNext(BTree* tree, BTCursor* cursor);
 SOLLUM_API void BTClear(BTree* tree);
+// Checks the tree's structure: parent links, element counts (1 to 2t in the
+// root, t to 2t below), every leaf at one depth, and for trees in pointer
+// order (sets, maps without a key compare) ascending elements. 1 when sound;
+// else 0 with *fault (when not null) naming the first fault found. The test
+// build runs it after every insertion and deletion.
+SOLLUM_API int BTCheck(const BTree* tree, const char** fault);
 SOLLUM_API void BTDestroy(BTree* tree);
 
 SOLLUM_API LTab* LTabCreate(void);

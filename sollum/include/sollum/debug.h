@@ -55,8 +55,34 @@ SOLLUM_API void DBtimer(DBTimerRecord* timer, int flags, const char* format, ...
 // The assertion-failure line "#[fail] <source>:line text1 text2" at level 1.
 SOLLUM_API void DBfail(const char* source, int line, const char* text1, const char* text2);
 
+// Debug-only checks (ZT_ASSERT below). A failed check prints the assertion
+// line "#[fail] <file>:line condition text" (also on standard error when the
+// debug level hides level 1) and stops the process with abort().
+SOLLUM_API __attribute__((noreturn)) void DBcheckFailed(const char* file, int line, const char* condition,
+                                                        const char* text);
+// 1 on the engine's main thread (the first thread that opened a checkpoint
+// stack), and on any thread while no main thread is known yet.
+SOLLUM_API int DBonMainThread(void);
+
 SOLLUM_API __attribute__((noreturn)) void panic(const char* text);
 SOLLUM_API int crash(void);
 SOLLUM_API int MSWinVersion(void);
 
 SOLLUM_EXTERN_C_END
+
+// Debug-only checks of stated contracts: main-thread-only entry points, lock
+// order, the structure of containers after a change. They are compiled in
+// unless NDEBUG is defined: on in the test builds, off in the release build
+// (where the condition is not evaluated). A check that fails stops the
+// process; it is never an answer to a caller's mistake that the engine
+// tolerates (those keep their "#[fail]" lines and carry on).
+#ifndef NDEBUG
+#define ZT_DEBUG_CHECKS 1
+#define ZT_ASSERT(condition, text)                                                                           \
+    ((condition) ? (void)0 : DBcheckFailed(__FILE__, __LINE__, #condition, text))
+#else
+#define ZT_DEBUG_CHECKS 0
+#define ZT_ASSERT(condition, text) ((void)sizeof((condition) ? 1 : 0))
+#endif
+// The calling function belongs to the main thread.
+#define ZT_ASSERT_MAIN_THREAD() ZT_ASSERT(DBonMainThread(), "main thread only")

@@ -63,6 +63,12 @@ SOLLUM_API void* OrdRemove(OrdArray* array, void* element, uint32_t index);
 SOLLUM_API void OrdRemoveElt(OrdArray* array, void* element);
 SOLLUM_API void OrdSort(OrdArray* array, OrdCompareFn compare);
 
+// Structure checks (the test build runs them after every change): OrdCheck
+// answers 1 when the count is within the storage; OrdCheckSorted also when
+// every element is in order by the callback (null: pointer order).
+SOLLUM_API int OrdCheck(const OrdArray* array);
+SOLLUM_API int OrdCheckSorted(const OrdArray* array, OrdCompareFn compare);
+
 // String arrays: locale order (current language) and byte order.
 SOLLUM_API int OrdInsertString(OrdArray* array, const char* text, int unique);
 SOLLUM_API int OrdInsertRawString(OrdArray* array, const char* text, int unique);

@@ -56,6 +56,26 @@ SOLLUM_API int FileSetExtension(char* name, const char* extension);
 // that name exists: 0, or ZTe_NOTFOUND when the folder does not exist. The
 // buffer must hold the name and 12 more bytes.
 SOLLUM_API ZTresult FileMakeUnique(char* path);
+// "file://" URLs of a path and back, in rolling buffers.
+SOLLUM_API const char* FileToURL(const char* path);
+SOLLUM_API const char* FileFromURL(const char* text);
+
+// Programs and documents. A leading alias of a path ("res:...") is resolved
+// by the file service first.
+// 1 when the file browser was started on the path's folder.
+SOLLUM_API int FileRevealInFileViewer(const char* path);
+// 1 when the document was handed to the desktop's default program.
+SOLLUM_API int FileOpenWithDefaultApp(const char* path);
+// Starts a program from a null-terminated list of at most 128 words (the
+// program first) without a shell; nobody waits for it. With show 0 it runs in
+// a new session with its standard handles on /dev/null. 1 when started.
+SOLLUM_API int FileExecute(const char* const* words, int show);
+
+// The folder of a system path index (ZEZE_SYSPATH_*) as the installation
+// places it, in a rolling buffer, or null. FileSystemPath caches it and
+// applies the overrides.
+SOLLUM_API const char* ZEZE_FileSysPath(int index);
+
 // Reads the staged-files list of the temp folder; answers 1.
 SOLLUM_API int StagedFileStartup(void);
 

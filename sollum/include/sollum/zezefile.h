@@ -89,9 +89,6 @@ SOLLUM_API char* FileStringFromLocal(const char* local, char* buffer, size_t siz
 // unchanged on Linux (the buffer holds at least the path; it may be the path).
 SOLLUM_API char* NFileFromLocal(char* buffer, const char* local);
 SOLLUM_API char* NFileToLocal(char* buffer, const char* neutral);
-// "file://" URLs of a path and back, in rolling buffers.
-SOLLUM_API const char* FileToURL(const char* path);
-SOLLUM_API const char* FileFromURL(const char* text);
 
 // Creates the folder and any missing parents: 0, ZTe_NOTFOUND,
 // ZTe_ALREADYEXISTS, ZTe_NOACCESS, ZTe_INVALIDARG (a parent is a file) or
@@ -107,22 +104,10 @@ SOLLUM_API int FileRename(const char* oldPath, const char* newPath);
 // time); with overwrite 0 an existing target makes it fail. An existing
 // target is replaced only by a complete copy (zezesave.h).
 SOLLUM_API int FileMakeCopy(const char* source, const char* target, int overwrite);
-
-// 1 when the file browser was started on the path's folder.
-SOLLUM_API int FileRevealInFileViewer(const char* path);
-// 1 when the document was handed to the desktop's default program.
-SOLLUM_API int FileOpenWithDefaultApp(const char* path);
-// Starts a program from a null-terminated list of at most 128 words (the
-// program first) without a shell; nobody waits for it. With show 0 it runs in
-// a new session with its standard handles on /dev/null. 1 when started.
-SOLLUM_API int FileExecute(const char* const* words, int show);
 // Does nothing on this platform.
 SOLLUM_API void MacSetFileType(const char* path, uint32_t type);
 
 // The value of an environment variable, or null.
 SOLLUM_API const char* ZEZE_EnvVar(const char* name);
-// The folder of a system path index (ZEZE_SYSPATH_*) in a rolling buffer, or
-// null. FileSystemPath (sollum/path.h) caches it and applies the overrides.
-SOLLUM_API const char* ZEZE_FileSysPath(int index);
 
 SOLLUM_EXTERN_C_END

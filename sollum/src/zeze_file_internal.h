@@ -1,11 +1,12 @@
-// file_internal.h -- helpers shared by the platform file layer and the file
-// name operations.
+// zeze_file_internal.h -- helpers of the platform file layer that the file
+// name operations share.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 namespace zfile {
 
@@ -19,8 +20,6 @@ char* SearchLast(const char* text, int code);
 void CapitalizeName(char* text);
 // The language's name of the configuration (4) and scripts (5) folders.
 const char* SpecialName(int number);
-// A rolling buffer of at least size bytes (not freed by the caller).
-char* Roll(size_t size);
 
 // The position just after the volume or alias colon of a path ("res:a/b"),
 // or the path itself when it has none: a colon counts only before the first
@@ -29,5 +28,18 @@ const char* AfterVolume(const char* path);
 
 // Joins folder and name with one "/" (none after a "/" or an empty folder).
 std::string Join(const std::string& folder, const char* name);
+
+// The path without trailing "/" (the root stays "/").
+std::string Trimmed(const char* path);
+
+// Splits a path into its last name and its folder: the folder of "/x" is
+// "/", and without a "/" a volume or alias colon ends the folder ("res:x":
+// "res:"). Answers whether the colon split it.
+bool SplitPath(const std::string& path, std::string* name, std::string* folder);
+
+// Starts a program without a shell and reaps it in the background. show 0
+// puts it in a new session with its standard handles on /dev/null. Answers 0
+// or the system error.
+int Spawn(const std::vector<std::string>& words, int show);
 
 } // namespace zfile

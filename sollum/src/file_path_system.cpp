@@ -1,4 +1,4 @@
-// zeze_file_sys.cpp -- the system folders of the installation.
+// file_path_system.cpp -- the system folders of the installation.
 //
 // Linux places: the temporary folder from TMPDIR, TEMP or TMP (else /tmp);
 // the maker's folder "Brightforge" under the XDG configuration folder and the
@@ -6,10 +6,11 @@
 // of the XDG user folders; the profile folder from HOME. There is no
 // registry: its look-ups report on the "registry" channel and find nothing.
 #include <sollum/debug.h>
+#include <sollum/math.h>
 #include <sollum/path.h>
 #include <sollum/zezefile.h>
 
-#include "file_internal.h"
+#include "zeze_file_internal.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -276,7 +277,8 @@ const char* ZEZE_FileSysPath(int index)
     // One trailing "/" goes, except the root's and one after a volume colon.
     if (value.size() > 1 && value.back() == '/' && value[value.size() - 2] != ':')
         value.pop_back();
-    char* out = Roll(value.size() < 260 ? 260 : value.size() + 1);
+    auto* out =
+        static_cast<char*>(RollBuf(static_cast<uint32_t>(value.size() < 260 ? 260 : value.size() + 1)));
     if (!out)
         return nullptr;
     memcpy(out, value.c_str(), value.size() + 1);
