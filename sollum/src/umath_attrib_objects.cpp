@@ -31,17 +31,6 @@ void ReleaseArm(void* ifc)
         XObjectRelease(ifc);
 }
 
-int32_t Truncate(double d)
-{
-    if (!(d == d))
-        return 0;
-    if (d >= 2147483647.0)
-        return INT32_MAX;
-    if (d <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-
 int32_t KindOf(ExoType* type)
 {
     return static_cast<int32_t>(type->query(type, nullptr, EXOOP_KIND, nullptr));
@@ -169,10 +158,10 @@ ZTresult Dyn_GetInt(void* self, uint32_t index, int32_t* out) noexcept
         *out = *static_cast<int32_t*>(raw);
         return ZTe_OK;
     case EXOKIND_FLOAT:
-        *out = Truncate(*static_cast<double*>(raw));
+        *out = UmathTrunc(*static_cast<double*>(raw));
         return ZTe_OK;
     case EXOKIND_STRING:
-        *out = Truncate(strtod(static_cast<char*>(raw), nullptr));
+        *out = UmathTrunc(strtod(static_cast<char*>(raw), nullptr));
         return ZTe_OK;
     default:
         return ZTe_FAILED;
@@ -226,7 +215,7 @@ ZTresult Dyn_SetFlt(void* self, uint32_t index, double value) noexcept
     void* raw = RawOf(e->type, e->value);
     switch (KindOf(e->type)) {
     case EXOKIND_INTEGER:
-        *static_cast<int32_t*>(raw) = Truncate(value);
+        *static_cast<int32_t*>(raw) = UmathTrunc(value);
         return ZTe_OK;
     case EXOKIND_FLOAT:
         *static_cast<double*>(raw) = value;

@@ -26,29 +26,6 @@ inline double& D(void* value)
     return *static_cast<double*>(value);
 }
 
-// A double as the nearest 32-bit integer, held inside the range.
-int32_t RoundToInt(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return Dnint(x);
-}
-
-int32_t TruncToInt(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
-
 // Sums and products wrap in 32 bits like the stored integer.
 int32_t Wrap(int64_t x)
 {
@@ -137,10 +114,10 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
         ExprPair r = {0.0, 0};
         if (type->code == EXOCODE_PIXEL) {
             ExprEvaluate(text ? text : "", ExprPixelTerms(), &r, 0);
-            I(value) = RoundToInt(r.value < 0.0 ? 0.0 : r.value);
+            I(value) = UmathRound(r.value < 0.0 ? 0.0 : r.value);
         } else {
             ExprEvaluate(text ? text : "", ExprPlainTerms(), &r, 0);
-            I(value) = RoundToInt(r.value);
+            I(value) = UmathRound(r.value);
         }
         return 1;
     }
@@ -160,7 +137,7 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
         I(value) = Wrap(static_cast<int64_t>(I(value)) * I(arg));
         return 1;
     case EXOOP_SCALE:
-        I(value) = TruncToInt(I(value) * D(arg) + 0.5);
+        I(value) = UmathTrunc(I(value) * D(arg) + 0.5);
         return 1;
     case EXOOP_CLEAR:
         I(value) = 0;

@@ -6,8 +6,32 @@
 
 #include <ztcom.h>
 
+#include <sollum/mathvec.h>
+
 #include <sollum/evaluate.h>
 #include <sollum/exotype.h>
+
+// --- Numbers to integers -----------------------------------------------------
+
+// Every conversion of an unbounded double (a parsed text, a stored or
+// streamed value, a computed field) to an integer goes through these: the
+// result is held inside the 32-bit range and NaN gives 0.
+
+// Toward zero.
+inline int32_t UmathTrunc(double d)
+{
+    if (!(d == d))
+        return 0;
+    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d));
+}
+
+// To the nearest, as Dnint.
+inline int32_t UmathRound(double d)
+{
+    if (!(d == d))
+        return 0;
+    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : Dnint(d));
+}
 
 // --- Built-in type records (static, registered by the registry's start) -----
 

@@ -141,14 +141,6 @@ int32_t Value_Type(void* self) noexcept
     });
 }
 
-// Toward zero, held inside the 32-bit range; NaN gives 0.
-int32_t Truncate(double d)
-{
-    if (!(d == d))
-        return 0;
-    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d));
-}
-
 int32_t KindOf(ExoPacket* p)
 {
     return static_cast<int32_t>(Query(p, EXOOP_KIND, nullptr));
@@ -172,7 +164,7 @@ ZTresult Value_GetInt(void* self, int32_t* out) noexcept
             *out = *static_cast<int32_t*>(raw);
             break;
         case EXOKIND_FLOAT:
-            *out = Truncate(*static_cast<double*>(raw));
+            *out = UmathTrunc(*static_cast<double*>(raw));
             break;
         case EXOKIND_STRING:
             *out = atoi(static_cast<const char*>(raw));
@@ -245,7 +237,7 @@ ZTresult Value_SetFlt(void* self, double value) noexcept
             return ZTe_FAILED;
         switch (kind) {
         case EXOKIND_INTEGER:
-            *static_cast<int32_t*>(raw) = Truncate(value);
+            *static_cast<int32_t*>(raw) = UmathTrunc(value);
             break;
         case EXOKIND_FLOAT:
             *static_cast<double*>(raw) = value;
