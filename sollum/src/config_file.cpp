@@ -366,6 +366,10 @@ void WriteValue(IZtBlockWrite* w, ConfigValue* v)
         for (ListNode* n = v->children.head; n->succ; n = n->succ)
             for (ConfigValue* c = FirstValue(reinterpret_cast<ConfigValueList*>(n)); c; c = NextValue(c))
                 WriteValue(w, c);
+    } else if (!*v->text) {
+        // An empty text is written as an empty "val", which reads back as
+        // empty: as the element's own text it would read back as no text.
+        WriteAttribute(w, 3, "");
     } else {
         BlkWriteString(w, v->text);
     }
@@ -452,8 +456,12 @@ void ScanFolder(ConfigSource* importer, const char* folder)
         &entries);
     // Files and sub-folders in name order, so that the files of a folder
     // override each other the same way on every file system.
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return CIstrcmp(a.path.c_str(), b.path.c_str(), 0) < 0; });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        // Names that differ only in letter case are two files: byte
+        // order between them.
+        const int c = CIstrcmp(a.path.c_str(), b.path.c_str(), 0);
+        return c != 0 ? c < 0 : a.path < b.path;
+    });
     for (const Entry& e : entries) {
         if (e.isFolder || e.path.size() < 4 || CIstrcmp(e.path.c_str() + e.path.size() - 4, ".cfg", 1) != 0)
             continue;

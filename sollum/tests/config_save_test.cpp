@@ -118,6 +118,27 @@ TEST_F(ConfSave, FailedSaveLeavesTheOldFile)
     EXPECT_NE(ReadAll(Database()).find(">12<"), std::string::npos);
 }
 
+// A text set to "" stays "" through saves and starts; it does not fall
+// back to the shipped default.
+TEST_F(ConfSave, EmptyTextSurvivesRestarts)
+{
+    WriteAll(tmp / "res/shipped.cfg", "<configuration><atom type=\"label\">shipped</atom></configuration>\n");
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        StartFresh();
+        ConfigParm* label = ConfigAddParm(nullptr, "label", CONFIG_ATOM, "s");
+        ConfigMasterEnable();
+        if (start == 0) {
+            EXPECT_EQ(Text(ConfigFindAtom(nullptr, label, 0)), "shipped");
+            ConfigSet(ConfigFindAtom(nullptr, label, 1), "");
+        }
+        EXPECT_EQ(Text(ConfigFindAtom(nullptr, label, 0)), "");
+        ASSERT_EQ(ConfigSave(), 1);
+        ConfigShutdown();
+        started = false;
+    }
+}
+
 TEST_F(ConfSave, RevertAndReset)
 {
     Fixture();
