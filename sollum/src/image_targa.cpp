@@ -129,6 +129,14 @@ ZTresult TargaReadHeader(TargaState* state, ReadStream* in)
         return ZTe_FAILED;
     if (idLength > 0 && in->skip(in, idLength) < 0)
         return ZTe_FAILED;
+    // What the file can hold, before anyone makes an image of the size it
+    // declares: an uncompressed body needs all its bytes, a run-length body
+    // at least one byte per 128 pixels.
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    const int64_t bytes = format == 1 ? 1 : format;
+    const int64_t least = type == 10 || type == 11 ? (pixels + 127) / 128 : pixels * bytes;
+    if (in->remaining < least)
+        return ZTe_IO_SHORTREAD;
     state->format = format;
     state->width = width;
     state->height = height;
