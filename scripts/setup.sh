@@ -10,6 +10,7 @@ PACKAGES=(
   libxml2-utils
   imagemagick
   locales
+  clang libclang-rt-14-dev
 )
 
 missing=()
