@@ -118,9 +118,11 @@ void CallAction(const CkptAction& a)
 CkptBlock* FailInnermost(CkptStack* s)
 {
     CkptBlock* block = &s->blocks[s->depth];
+    // Read once: an action that opens frames reuses this closed block.
+    const int32_t savedTop = block->savedTop;
     s->recovering = 1;
     s->depth--;
-    while (s->top > block->savedTop) {
+    while (s->top > savedTop) {
         const CkptAction a = s->actions[s->top];
         s->top--;
         CallAction(a);

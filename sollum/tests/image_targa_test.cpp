@@ -252,14 +252,18 @@ TEST_F(Targa, HostileSizesAreRefusedAtTheHeader)
     };
     for (const auto& file : hostile)
         EXPECT_EQ(Decode(file).header, ZTe_IO_SHORTREAD);
-    const std::string path = Path("huge.tga");
-    WriteFile(path, hostile[0]);
+    // Loads that fail at the header and in the pixels, more times than
+    // actions can be armed: each leaves the frames as it found them.
+    const std::string huge = Path("huge.tga"), cut = Path("cut.tga");
+    WriteFile(huge, hostile[0]);
+    WriteFile(cut, Cat(Header(10, 4, 1, 24, 0), {0x01, 1, 2, 3}));
     const int level = CkptLevel(), armed = CkptArmed();
-    for (int i = 0; i < 300; ++i) {
-        ZTresult code = 0;
-        EXPECT_EQ(TargaLoadFile(path.c_str(), &code), nullptr);
-        ASSERT_EQ(code, ZTe_IO_SHORTREAD) << "load " << i;
-    }
+    for (int i = 0; i < 300; ++i)
+        for (const std::string& path : {huge, cut}) {
+            ZTresult code = 0;
+            EXPECT_EQ(TargaLoadFile(path.c_str(), &code), nullptr);
+            ASSERT_EQ(code, ZTe_IO_SHORTREAD) << path << ", load " << i;
+        }
     EXPECT_EQ(CkptLevel(), level);
     EXPECT_EQ(CkptArmed(), armed);
 }

@@ -248,6 +248,32 @@ void Report(const char* title, const char* message, const char* detail)
     g_reports += std::string(title) + "|" + message + "|" + detail;
 }
 
+// Actions often release objects whose release opens frames of its own; the
+// closed frame's older actions still run (a failing load used to leave one
+// armed per call, until the limit).
+TEST_F(CkptTest, ActionsThatOpenFramesLeaveTheOlderActionsToRun)
+{
+    for (int round = 0; round < 300; ++round) {
+        g_ran.clear();
+        const ZTresult code = CkptBoundary([] {
+            CkptArm1I(1, Record, 1);
+            CkptArm1I(
+                0,
+                [](int) {
+                    CkptInnerVoid([] { CkptArm1I(1, Record, 20); });
+                    Record(2);
+                },
+                0);
+            CkptArm1I(1, Record, 3);
+            CkptRecover(ZTe_IO_SHORTREAD);
+            return ZTe_OK;
+        });
+        ASSERT_EQ(code, ZTe_IO_SHORTREAD);
+        ASSERT_EQ(g_ran, (std::vector<int>{3, 20, 2, 1}));
+        ASSERT_EQ(CkptArmed(), 0) << "round " << round;
+    }
+}
+
 TEST_F(CkptTest, RebalanceRepairsTheCycleAndReports)
 {
     DebugCapture cap;
