@@ -67,15 +67,16 @@ for i in "${!programs[@]}"; do
   fi
 done
 
-grep -E '^(FAULT|sweep:)' "$log" || true
+grep -E '^(FAULT|TEST FAULT|sweep:)' "$log" || true
 if [ "$status" -ne 0 ]; then
   echo "---- faults in detail ----"
   grep -v '^sweep:' "$log" | tail -n 400
 fi
 for kind in alloc io; do
   grep "^sweep: $kind " "$log" | awk -v kind="$kind" '
-    { tests += $5; points += $7; runs += $9; faults += $11 }
-    END { if (NR) printf "sweep %s: %d programs, %d tests, %d points, %d runs, %d faults\n", kind, NR, tests, points, runs, faults }'
+    { for (i = 4; i <= NF; i++) { split($i, kv, "="); sum[kv[1]] += kv[2] } }
+    END { if (NR) printf "sweep %s: %d programs, %d tests, %d of %d points, %d runs, %d faults, %d test faults\n",
+                         kind, NR, sum["tests"], sum["points"], sum["of"], sum["runs"], sum["faults"], sum["test-faults"] }'
 done
 rm -f "$log"
 exit "$status"

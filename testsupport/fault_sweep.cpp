@@ -178,8 +178,45 @@ struct Outcome
     Report report{};
     std::vector<Repetition> repetitions;
     bool leakedAfterFatal = false; // a leak, but a fatal check stopped the test
+    bool testsOwn = false;         // the fault lies in the test's code (see TestsOwn)
     std::string fault;             // empty when the runs were sound
 };
+
+// A report in the test's own code: the innermost frame of the code built
+// here is a test file, or a null pointer faulted in one engine source called
+// from a test file (the test went on with the null answer of a step that
+// failed, and the engine function it handed it to touched it). A null
+// pointer met after frames of several engine sources counts against the
+// engine, as does every other report.
+bool TestsOwn(const std::string& output)
+{
+    const size_t error = output.find("runtime error: ");
+    const size_t asan = output.find("ERROR: AddressSanitizer: ");
+    const size_t at = std::min(error, asan);
+    if (at == std::string::npos)
+        return false;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    const bool null = line.find("null pointer") != std::string::npos
+        || line.find("SEGV on unknown address 0x000000000") != std::string::npos;
+    // The sources of this build on the frames of the first report, innermost
+    // first, up to the first test file; headers (inline helpers) are skipped.
+    std::vector<std::string> engine;
+    for (size_t p = output.find("\n    #", at); p != std::string::npos; p = output.find("\n    #", p + 1)) {
+        const std::string frame = output.substr(p + 1, output.find('\n', p + 1) - p - 1);
+        const size_t tests = frame.find("/tests/");
+        if (tests != std::string::npos && frame.find("testsupport/") == std::string::npos)
+            return engine.empty() || (null && engine.size() == 1);
+        const size_t src = frame.find("/src/");
+        if (src == std::string::npos || frame.find("/usr/") != std::string::npos)
+            continue;
+        const std::string file = frame.substr(src, frame.find(':', src) - src);
+        if (std::find(engine.begin(), engine.end(), file) == engine.end())
+            engine.push_back(file);
+        if (frame.find("testsupport/") != std::string::npos)
+            break;
+    }
+    return false;
+}
 
 std::string OutputOf(int fd)
 {
@@ -258,9 +295,10 @@ Outcome Run(Mode mode, const std::string& test, const std::vector<long>& points,
     } else if (!reported || WEXITSTATUS(status) != 0) {
         const std::string output = OutputOf(outputFd);
         if (output.find("Sanitizer") != std::string::npos
-            || output.find("runtime error") != std::string::npos)
+            || output.find("runtime error") != std::string::npos) {
             out.fault = "sanitizer report";
-        else {
+            out.testsOwn = TestsOwn(output);
+        } else {
             snprintf(text, sizeof text, "ended early (exit code %d)", WEXITSTATUS(status));
             out.fault = text;
         }
@@ -283,10 +321,11 @@ Outcome Run(Mode mode, const std::string& test, const std::vector<long>& points,
 void PrintFault(const char* kind, const std::string& test, long failAt, long points, const Outcome& o,
                 int outputFd, bool withOutput)
 {
+    const char* whose = o.testsOwn ? "TEST FAULT" : "FAULT";
     if (failAt)
-        printf("FAULT %s %ld/%ld %s: %s\n", kind, failAt, points, test.c_str(), o.fault.c_str());
+        printf("%s %s %ld/%ld %s: %s\n", whose, kind, failAt, points, test.c_str(), o.fault.c_str());
     else
-        printf("FAULT %s (no fault injected) %s: %s\n", kind, test.c_str(), o.fault.c_str());
+        printf("%s %s (no fault injected) %s: %s\n", whose, kind, test.c_str(), o.fault.c_str());
     if (!withOutput)
         return;
     std::string output = OutputOf(outputFd);
@@ -316,7 +355,7 @@ std::vector<long> Points(long first, long count, long max, long offset)
 
 struct Tally
 {
-    long tests = 0, points = 0, runs = 0, faults = 0, leaksAfterFatal = 0;
+    long tests = 0, points = 0, total = 0, runs = 0, faults = 0, testFaults = 0, leaksAfterFatal = 0;
 };
 
 // Sweeps one test: runs the points in batches, and a batch that shows a
@@ -328,9 +367,15 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
     ++tally.tests;
     int shown = 0;
     long count = -1; // known after the first batch
+    int shownTests = 0;
     auto report = [&](long point, const Outcome& o) {
-        ++tally.faults;
-        PrintFault(kind, test, point, count, o, outputFd, shown++ < 2);
+        if (o.testsOwn) {
+            ++tally.testFaults;
+            PrintFault(kind, test, point, count, o, outputFd, shownTests++ < 1);
+        } else {
+            ++tally.faults;
+            PrintFault(kind, test, point, count, o, outputFd, shown++ < 2);
+        }
     };
     auto runBatch = [&](const std::vector<long>& points) {
         Outcome o = Run(mode, test, points, outputFd, timeout);
@@ -372,6 +417,7 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
     runBatch(first);
     if (count < 0)
         return; // the run without a fault failed: reported above
+    tally.total += count;
     tally.points += std::min(count, firstBatch - 1);
     const std::vector<long> rest =
         Points(firstBatch, count, max > 0 ? std::max(1L, max - (firstBatch - 1)) : 0, offset);
@@ -413,8 +459,9 @@ int FaultSweepMain(int argc, char** argv)
         fflush(stdout);
     }
     fclose(output);
-    printf("sweep: %s %s tests %ld points %ld runs %ld faults %ld (leaks after a fatal check of the test: "
-           "%ld)\n",
-           kind, program, tally.tests, tally.points, tally.runs, tally.faults, tally.leaksAfterFatal);
+    printf("sweep: %s %s tests=%ld points=%ld of=%ld runs=%ld faults=%ld test-faults=%ld "
+           "leaks-after-fatal=%ld\n",
+           kind, program, tally.tests, tally.points, tally.total, tally.runs, tally.faults, tally.testFaults,
+           tally.leaksAfterFatal);
     return tally.faults ? 1 : 0;
 }

@@ -14,7 +14,11 @@
 // A run is a fault when it crashes, hangs, stops on a sanitizer report,
 // leaks (unless a fatal check of the test stopped it before its own
 // clean-up), or leaves checkpoint frames unbalanced. The test's own verdict
-// may differ from a run without faults and is not a fault.
+// may differ from a run without faults and is not a fault. A sanitizer
+// report in the test's own code (its innermost frame in a test file, or a
+// null pointer faulting in an engine function called straight from a test
+// file: the test went on with the null answer of a failed step) is a test
+// fault: listed, counted apart, and not failing the sweep.
 //
 // Further settings:
 //   GLISTEN_SWEEP_MAX      at most this many runs per test: the points are
@@ -24,9 +28,11 @@
 //   GLISTEN_SWEEP_BATCH    fault points per child process (default 32);
 //   GLISTEN_SWEEP_TIMEOUT  seconds a child may take (default 120).
 //
-// The program prints one line per fault, with the output of the first runs
-// that showed it, and ends with a line "sweep: <kind> <program> tests <n>
-// points <n> runs <n> faults <n> ..."; it fails when any run was a fault.
+// The program prints one line per fault ("FAULT", or "TEST FAULT"), with the
+// output of the first runs that showed it, and ends with a line
+// "sweep: <kind> <program> tests=<n> points=<n> of=<n> runs=<n> faults=<n>
+// test-faults=<n> leaks-after-fatal=<n>" (points swept of the points there
+// are); it fails when any run was a fault of the engine.
 #pragma once
 
 // Runs the sweep when GLISTEN_SWEEP asks for one and answers the program's
