@@ -388,53 +388,65 @@ struct LimitRun
 
 thread_local LimitRun* t_run;
 
-// Opens frame n through one helper; its body arms a failure-only action
-// that records the frame, then opens frame n + 1.
-void Open(Via via, int n)
+// Runs body in one frame opened through the helper; answers the failure the
+// helper hands back to its caller (0 when it hands back none: it succeeded,
+// or the failure passed on beyond the caller).
+template <class Body>
+ZTresult Through(Via via, Body&& body)
 {
-    if (n > 125)
-        return;
-    auto body = [&] {
-        t_run->deepest = n;
-        CkptArm1I(
-            0, [](int frame) { t_run->failed.push_back(frame); }, n);
-        Open(via, n + 1);
-    };
     switch (via) {
     case Via::Inner:
         CkptInner(0, [&] {
             body();
             return 1;
         });
-        break;
+        return ZTe_OK;
     case Via::InnerVoid:
         CkptInnerVoid(body);
-        break;
-    case Via::Frame:
-        CkptFrame(body, [&] {
-            if (n == 120)
-                t_run->frame120 = CkptLatchCode();
-        });
-        break;
+        return ZTe_OK;
+    case Via::Frame: {
+        ZTresult code = ZTe_OK;
+        CkptFrame(body, [&] { code = CkptLatchCode(); });
+        return code;
+    }
     case Via::Boundary:
-        (void)CkptBoundary(body);
-        break;
+        return CkptBoundary(body);
     case Via::BoundaryMethod:
         CkptMethod(CkptBoundary(body));
-        break;
+        return ZTe_OK;
     case Via::Guard:
-        (void)CkptGuard(0, [&] {
-            body();
-            return 1;
-        });
-        break;
+        return CkptGuard(-1,
+                         [&] {
+                             body();
+                             return 0;
+                         })
+                == -1
+            ? CkptLatchCode()
+            : ZTe_OK;
     case Via::Primitive:
         if (CkptBeginBuf()) {
             body();
             CkptEnd();
         }
-        break;
+        return ZTe_OK;
     }
+    return ZTe_OK;
+}
+
+// Opens frame n through one helper; its body arms a failure-only action
+// that records the frame, then opens frame n + 1.
+void Open(Via via, int n)
+{
+    if (n > 125)
+        return;
+    const ZTresult code = Through(via, [&] {
+        t_run->deepest = n;
+        CkptArm1I(
+            0, [](int frame) { t_run->failed.push_back(frame); }, n);
+        Open(via, n + 1);
+    });
+    if (n == 120 && via == Via::Frame)
+        t_run->frame120 = code;
 }
 
 LimitRun NestToTheLimit(Via via)
@@ -511,29 +523,8 @@ TEST_F(CkptTest, ActionLimitThroughEveryHelper)
                         CkptArm1I(
                             0, [](int) { ran += 1000; }, 0); // the 241st: never recorded
                 };
-                switch (c.via) {
-                case Via::Inner:
-                case Via::InnerVoid:
-                    CkptInnerVoid(body);
-                    break;
-                case Via::Frame:
-                    CkptFrame(body, [&] { inner = inner ? inner : CkptLatchCode(); });
-                    break;
-                case Via::Boundary:
-                case Via::Guard:
-                    if (const ZTresult r = CkptBoundary(body); !inner)
-                        inner = r;
-                    break;
-                case Via::BoundaryMethod:
-                    CkptMethod(CkptBoundary(body));
-                    break;
-                case Via::Primitive:
-                    if (CkptBeginBuf()) {
-                        body();
-                        CkptEnd();
-                    }
-                    break;
-                }
+                if (const ZTresult code = Through(c.via, body); !inner)
+                    inner = code;
             };
             const ZTresult outer = CkptBoundary([&] { open(1); });
             EXPECT_NE(cap.str().find("CKPT/err: Recovery action overflow!"), std::string::npos);
