@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,47 +105,65 @@ std::vector<std::string> SelectedTests()
 
 // --- Injection in the child ---
 
-// What one repetition of the test saw.
-struct Repetition
+// What the child tells the parent, one record at a time, so that the parent
+// knows how far a child that crashed or hung got: the point after the last
+// repetition it reported is the one that stopped it.
+struct Record
 {
-    long count; // fault points it passed
-    int fatal;  // a fatal check of the test stopped it
+    int32_t end;        // 0: one repetition of the test ended; 1: the run ended
+    int32_t fatal;      // repetition: a fatal check of the test stopped it
+    int32_t unbalanced; // repetition: it left checkpoint frames unbalanced
+    int32_t leaked;     // end: the leak check found leaks
+    int64_t count;      // repetition: the fault points it passed
 };
 
-std::vector<long> s_points;            // the fault point of each repetition (0: none)
-std::vector<Repetition> s_repetitions; // filled as they end
-long s_failAt = 0;
+std::vector<long> s_points; // the fault point of each repetition (0: none)
+int s_reportFd = -1;
+
+void Send(const Record& r)
+{
+    if (write(s_reportFd, &r, sizeof r) != static_cast<ssize_t>(sizeof r))
+        _exit(3);
+}
 
 // Each repetition of the test gets its own fault point. Counting starts
 // when the test starts and stops when it ends, so that the set-up of the
-// program and of the suite is not swept.
+// program and of the suite is not swept. A repetition is reported when its
+// iteration ends, after the frame check (an older listener, so it sees the
+// end of the test after this one) has judged it.
 class Counting : public ::testing::EmptyTestEventListener
 {
+    size_t iteration_ = 0;
+    int imbalances_ = 0; // the frame check's count when the repetition began
+    Record current_{};
+
     void OnTestIterationStart(const ::testing::UnitTest&, int iteration) override
     {
-        s_failAt = s_points[static_cast<size_t>(iteration)];
+        iteration_ = static_cast<size_t>(iteration);
+        current_ = Record{};
+        imbalances_ = FrameCheckFailures();
     }
-    void OnTestStart(const ::testing::TestInfo&) override { FaultPoints::Restart(s_failAt); }
+    void OnTestStart(const ::testing::TestInfo&) override { FaultPoints::Restart(s_points[iteration_]); }
     void OnTestEnd(const ::testing::TestInfo& test) override
     {
         FaultPoints::Stop();
-        s_repetitions.push_back({FaultPoints::count(), test.result()->HasFatalFailure() ? 1 : 0});
+        current_.count = FaultPoints::count();
+        current_.fatal = test.result()->HasFatalFailure() ? 1 : 0;
+    }
+    void OnTestIterationEnd(const ::testing::UnitTest&, int) override
+    {
+        current_.unbalanced = FrameCheckFailures() > imbalances_ ? 1 : 0;
+        fflush(stdout);
+        fflush(stderr);
+        Send(current_);
     }
 };
 
-// --- One run ---
-
-struct Report
-{
-    int repetitions;
-    int unbalanced;
-    int leaked;
-};
-
 // Runs the test once per fault point in s_points, in this process, and
-// writes the report and each repetition's record to reportFd.
+// reports each repetition, then the end of the run, to reportFd.
 [[noreturn]] void RunChild(Mode mode, const std::string& test, int reportFd, int outputFd)
 {
+    s_reportFd = reportFd;
     dup2(outputFd, STDOUT_FILENO);
     dup2(outputFd, STDERR_FILENO);
     CkptInitialize();
@@ -154,29 +173,27 @@ struct Report
     ::testing::UnitTest::GetInstance()->listeners().Append(new Counting);
     FaultPoints points(mode == Mode::Alloc ? FaultKind::Alloc : FaultKind::Io, 0);
     FaultPoints::Stop();
-    s_repetitions.reserve(s_points.size());
     const int failed = RUN_ALL_TESTS(); // the verdict may differ under faults
     (void)failed;
     FaultPoints::Stop();
-    Report report{};
-    report.repetitions = static_cast<int>(s_repetitions.size());
-    report.unbalanced = FrameCheckFailed();
+    Record end{};
+    end.end = 1;
 #ifdef SWEEP_LEAK_CHECK
-    report.leaked = __lsan_do_recoverable_leak_check();
+    end.leaked = __lsan_do_recoverable_leak_check();
 #endif
     fflush(stdout);
     fflush(stderr);
-    const size_t bytes = s_repetitions.size() * sizeof(Repetition);
-    if (write(reportFd, &report, sizeof report) != static_cast<ssize_t>(sizeof report)
-        || (bytes && write(reportFd, s_repetitions.data(), bytes) != static_cast<ssize_t>(bytes)))
-        _exit(3);
+    Send(end);
     _exit(0);
 }
 
+// --- One run ---
+
 struct Outcome
 {
-    Report report{};
-    std::vector<Repetition> repetitions;
+    std::vector<Record> repetitions; // those that ended, in order
+    bool finished = false;           // the end record arrived
+    bool leaked = false;
     bool leakedAfterFatal = false; // a leak, but a fatal check stopped the test
     bool testsOwn = false;         // the fault lies in the test's code (see TestsOwn)
     std::string fault;             // empty when the runs were sound
@@ -229,10 +246,21 @@ std::string OutputOf(int fd)
     return text;
 }
 
-bool ReadAll(int fd, void* buffer, size_t size)
+// Reads one record; false at the end of the pipe (or a torn record), and
+// sets `hung` when none came within the timeout.
+bool ReadRecord(int fd, Record& r, long timeout, bool& hung)
 {
-    auto* p = static_cast<char*>(buffer);
+    auto* p = reinterpret_cast<char*>(&r);
+    size_t size = sizeof r;
     while (size > 0) {
+        pollfd poller{fd, POLLIN, 0};
+        const int ready = poll(&poller, 1, static_cast<int>(timeout * 1000));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            hung = true;
+            return false;
+        }
         const ssize_t n = read(fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
@@ -245,6 +273,7 @@ bool ReadAll(int fd, void* buffer, size_t size)
 }
 
 // Runs the test once for each fault point (0: none) in one child process.
+// A repetition may take up to `timeout` seconds.
 Outcome Run(Mode mode, const std::string& test, const std::vector<long>& points, int outputFd, long timeout)
 {
     Outcome out;
@@ -271,16 +300,18 @@ Outcome Run(Mode mode, const std::string& test, const std::vector<long>& points,
         out.fault = "fork failed";
         return out;
     }
-    // The report arrives at the end; a crash closes the pipe without one.
-    pollfd p{fds[0], POLLIN, 0};
-    const bool hung = poll(&p, 1, static_cast<int>(timeout * 1000)) == 0;
-    bool reported = false;
-    if (hung) {
-        kill(pid, SIGKILL);
-    } else if (ReadAll(fds[0], &out.report, sizeof out.report) && out.report.repetitions >= 0) {
-        out.repetitions.resize(static_cast<size_t>(out.report.repetitions));
-        reported = ReadAll(fds[0], out.repetitions.data(), out.repetitions.size() * sizeof(Repetition));
+    bool hung = false;
+    Record r{};
+    while (!out.finished && ReadRecord(fds[0], r, timeout, hung)) {
+        if (r.end) {
+            out.finished = true;
+            out.leaked = r.leaked != 0;
+        } else {
+            out.repetitions.push_back(r);
+        }
     }
+    if (hung)
+        kill(pid, SIGKILL);
     close(fds[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
@@ -292,7 +323,7 @@ Outcome Run(Mode mode, const std::string& test, const std::vector<long>& points,
     } else if (WIFSIGNALED(status)) {
         snprintf(text, sizeof text, "crash (signal %d)", WTERMSIG(status));
         out.fault = text;
-    } else if (!reported || WEXITSTATUS(status) != 0) {
+    } else if (!out.finished || WEXITSTATUS(status) != 0) {
         const std::string output = OutputOf(outputFd);
         if (output.find("Sanitizer") != std::string::npos
             || output.find("runtime error") != std::string::npos) {
@@ -302,15 +333,14 @@ Outcome Run(Mode mode, const std::string& test, const std::vector<long>& points,
             snprintf(text, sizeof text, "ended early (exit code %d)", WEXITSTATUS(status));
             out.fault = text;
         }
-    } else if (out.report.unbalanced) {
+    } else if (std::any_of(out.repetitions.begin(), out.repetitions.end(),
+                           [](const Record& one) { return one.unbalanced != 0; })) {
         out.fault = "checkpoint frames unbalanced";
-    } else if (out.report.leaked) {
+    } else if (out.leaked) {
         // A test stopped by a fatal check skips its own clean-up: what it
         // leaks then is not the engine's.
-        bool fatal = false;
-        for (const Repetition& r : out.repetitions)
-            fatal = fatal || r.fatal;
-        if (fatal)
+        if (std::any_of(out.repetitions.begin(), out.repetitions.end(),
+                        [](const Record& one) { return one.fatal != 0; }))
             out.leakedAfterFatal = true;
         else
             out.fault = "leak";
@@ -358,9 +388,14 @@ struct Tally
     long tests = 0, points = 0, total = 0, runs = 0, faults = 0, testFaults = 0, leaksAfterFatal = 0;
 };
 
-// Sweeps one test: runs the points in batches, and a batch that shows a
-// fault again point by point, each in a fresh child, so that every fault is
-// named by its point and seen in a clean process.
+// Sweeps one test: runs the points in batches, each batch in one child.
+// A point that showed a fault in its batch (it crashed, hung or stopped on
+// a report, or left frames unbalanced) is run again alone in a fresh child,
+// so that every fault is named by its point and seen in a clean process; a
+// batch that stopped early goes on after the point that stopped it. A leak
+// is seen only for a whole batch: its points are run again one by one (a
+// leak seen only with fatal checks needs only the points whose test ran to
+// its end).
 void SweepTest(Mode mode, const char* kind, const std::string& test, long max, long offset, long batch,
                long timeout, int outputFd, Tally& tally)
 {
@@ -377,35 +412,73 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
             PrintFault(kind, test, point, count, o, outputFd, shown++ < 2);
         }
     };
-    auto runBatch = [&](const std::vector<long>& points) {
-        Outcome o = Run(mode, test, points, outputFd, timeout);
-        tally.runs += static_cast<long>(points.size());
-        if (count < 0 && !o.repetitions.empty())
-            count = o.repetitions[0].count;
-        if (o.fault.empty() && !o.leakedAfterFatal)
+    // Runs one point alone; `inBatch` is what its batch showed (empty: only
+    // a leak of the batch as a whole).
+    auto alone = [&](long point, const std::string& inBatch) -> bool {
+        Outcome one = Run(mode, test, {point}, outputFd, timeout);
+        ++tally.runs;
+        if (point == 0 && !one.repetitions.empty())
+            count = one.repetitions[0].count;
+        tally.leaksAfterFatal += one.leakedAfterFatal;
+        if (!one.fault.empty()) {
+            report(point, one);
+        } else if (!inBatch.empty()) {
+            // Seen only after the earlier points of the batch: a fault that
+            // an earlier failure left behind in the process.
+            one.fault = inBatch + ", only after the earlier points of its batch";
+            report(point, one);
+        } else {
+            return false;
+        }
+        return true;
+    };
+    std::function<void(const std::vector<long>&)> runBatch = [&](const std::vector<long>& points) {
+        if (points.empty())
             return;
+        const Outcome o = Run(mode, test, points, outputFd, timeout);
+        const size_t done = o.repetitions.size();
+        if (count < 0 && done > 0)
+            count = o.repetitions[0].count;
         if (points.size() == 1) {
+            ++tally.runs;
             tally.leaksAfterFatal += o.leakedAfterFatal;
             if (!o.fault.empty())
                 report(points[0], o);
             return;
         }
-        // Again point by point; a leak seen only with fatal checks needs
-        // only the points whose test ran to its end.
+        if (!o.finished && done < points.size()) {
+            // The point after the last one reported stopped the child. The
+            // points before it ran again as a batch (their leaks were not
+            // checked), the rest go on.
+            tally.runs += static_cast<long>(done);
+            alone(points[done], o.fault);
+            if (points[done] == 0)
+                return; // the run without a fault failed: nothing to count
+            runBatch(std::vector<long>(points.begin(), points.begin() + static_cast<long>(done)));
+            runBatch(std::vector<long>(points.begin() + static_cast<long>(done) + 1, points.end()));
+            return;
+        }
+        tally.runs += static_cast<long>(points.size());
+        if (o.fault.empty() && !o.leakedAfterFatal)
+            return;
+        bool named = false;
         for (size_t i = 0; i < points.size(); ++i) {
-            if (o.fault.empty() && i < o.repetitions.size() && o.repetitions[i].fatal) {
-                ++tally.leaksAfterFatal;
-                continue;
-            }
             if (count >= 0 && points[i] > count)
                 break; // past the last point: nothing was injected
-            const Outcome one = Run(mode, test, {points[i]}, outputFd, timeout);
-            ++tally.runs;
-            if (points[i] == 0 && !one.repetitions.empty())
-                count = one.repetitions[0].count;
-            tally.leaksAfterFatal += one.leakedAfterFatal;
-            if (!one.fault.empty())
-                report(points[i], one);
+            if (i < done && o.repetitions[i].unbalanced)
+                named = alone(points[i], "checkpoint frames unbalanced") || named;
+            else if (!o.finished)
+                named = alone(points[i], "") || named; // it stopped after its last repetition
+            else if (o.leaked && i < done && o.repetitions[i].fatal)
+                ++tally.leaksAfterFatal;
+            else if (o.leaked)
+                named = alone(points[i], "") || named;
+        }
+        if (!named && !o.fault.empty()) {
+            // No point shows it alone: the batch as a whole is the fault.
+            Outcome whole = o;
+            whole.fault += ", only after all the points of its batch";
+            report(points.back(), whole);
         }
     };
     // A short first batch starts with a run without a fault, which counts

@@ -9,8 +9,11 @@
 //
 // for N = 1, 2, ... up to the number of such calls the test makes. A first
 // run counts them without a fault. The runs go in batches, each batch a
-// child process that repeats the test once per fault point; a batch that
-// shows a fault is run again point by point, each point in a fresh child.
+// child process that repeats the test once per fault point and reports each
+// repetition as it ends; a point that shows a fault in its batch is run
+// again alone, in a fresh child, and a batch that stopped early goes on
+// after the point that stopped it. A leak is seen per batch: its points are
+// then run again one by one.
 // A run is a fault when it crashes, hangs, stops on a sanitizer report,
 // leaks (unless a fatal check of the test stopped it before its own
 // clean-up), or leaves checkpoint frames unbalanced. The test's own verdict
@@ -26,7 +29,7 @@
 //   GLISTEN_SWEEP_OFFSET   where the sample starts, so that successive
 //                          sweeps cover different points;
 //   GLISTEN_SWEEP_BATCH    fault points per child process (default 32);
-//   GLISTEN_SWEEP_TIMEOUT  seconds a child may take (default 120).
+//   GLISTEN_SWEEP_TIMEOUT  seconds one repetition may take (default 120).
 //
 // The program prints one line per fault ("FAULT", or "TEST FAULT"), with the
 // output of the first runs that showed it, and ends with a line

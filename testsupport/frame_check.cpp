@@ -10,7 +10,7 @@
 
 namespace {
 
-bool s_failed = false;
+int s_failures = 0; // imbalances found so far (tests and the end)
 
 class FrameCheck : public ::testing::EmptyTestEventListener
 {
@@ -31,7 +31,7 @@ class FrameCheck : public ::testing::EmptyTestEventListener
         const int armed = CkptArmed();
         if (depth == depth_ && armed == armed_)
             return;
-        s_failed = true;
+        ++s_failures;
         ADD_FAILURE() << "checkpoint frames unbalanced by " << test.test_suite_name() << "." << test.name()
                       << ": frame depth " << depth_ << " -> " << depth << ", armed actions " << armed_
                       << " -> " << armed;
@@ -41,7 +41,7 @@ class FrameCheck : public ::testing::EmptyTestEventListener
     {
         if (CkptLevel() == -1 && CkptArmed() == 0)
             return;
-        s_failed = true;
+        ++s_failures;
         fprintf(stderr, "checkpoint frames open at exit: frame depth %d, armed actions %d\n", CkptLevel(),
                 CkptArmed());
     }
@@ -54,7 +54,7 @@ void FrameCheckInstall()
     ::testing::UnitTest::GetInstance()->listeners().Append(new FrameCheck);
 }
 
-bool FrameCheckFailed()
+int FrameCheckFailures()
 {
-    return s_failed;
+    return s_failures;
 }

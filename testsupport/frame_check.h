@@ -5,5 +5,5 @@
 
 // Registers the check with GoogleTest (once, before the tests run).
 void FrameCheckInstall();
-// True once any test, or the end of the program, found frames unbalanced.
-bool FrameCheckFailed();
+// How many tests (and the end of the program) found frames unbalanced so far.
+int FrameCheckFailures();

@@ -21,5 +21,5 @@ int main(int argc, char** argv)
         return swept;
     CkptInitialize();
     const int failed = RUN_ALL_TESTS();
-    return failed || FrameCheckFailed() ? 1 : 0;
+    return failed || FrameCheckFailures() ? 1 : 0;
 }
