@@ -7,8 +7,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-# Warnings and floating-point rules for every target of the project.
-add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
+# Warnings and floating-point rules for every target of the project. The CI
+# build (scripts/test.sh) makes warnings errors; headers of other projects
+# come in as system headers and do not count.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(GLISTEN_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # The test build can make allocations and file calls fail (the fault sweeps);
 # the release build compiles those injection points away.
@@ -29,6 +34,16 @@ if(GLISTEN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Test programs are compiled without optimisation: their code is mostly the
+# expansion of the test macros, which costs far more to optimise than it gains
+# at run time. Nor is their own code checked for undefined behaviour (a third
+# of their compile time): the libraries they test keep the build's own flags
+# and sanitizers, AddressSanitizer covers the test code too.
+set(GLISTEN_TEST_COMPILE_OPTIONS -O0)
+if(GLISTEN_SANITIZE MATCHES "undefined")
+  list(APPEND GLISTEN_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
+
 # glisten_library(NAME SOURCES... [LINK libs...])
 #   A shared engine library whose public headers live in NAME/include and
 #   whose sources live in NAME/src. Sources are globbed so that new files of a
@@ -45,25 +60,66 @@ function(glisten_library name)
 endfunction()
 
 # glisten_tests(NAME LINK libs...)
-#   One test program per file NAME/tests/*_test.cpp (other .cpp files in
-#   tests/ are shared by all of them), each run by CTest as one test.
+#   The tests of a library, NAME/tests/*_test.cpp, built as one program per
+#   family (the file name up to its first "_"): NAME_FAMILY_tests compiles the
+#   family's test files as one translation unit, each file inside a namespace
+#   of its own so that their file-local names never meet, after the headers
+#   they include. Other .cpp files in tests/ are linked into every program.
+#   Every test file stays one CTest test, NAME.STEM, which runs only that
+#   file's tests (--glisten_test_file, see testsupport/test_main.cpp).
+#   glisten_test_program(NAME STEM OUT) names the program of a test file.
+function(glisten_test_program name stem out)
+  string(REGEX MATCH "^[^_]+" _family ${stem})
+  set(${out} ${name}_${_family}_tests PARENT_SCOPE)
+endfunction()
+
 function(glisten_tests name)
   if(NOT GLISTEN_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
-  file(GLOB _shared CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  file(GLOB _tests CONFIGURE_DEPENDS ${_dir}/*_test.cpp)
+  file(GLOB _shared CONFIGURE_DEPENDS ${_dir}/*.cpp)
   list(REMOVE_ITEM _shared ${_tests} "")
+  # The headers a test file includes are read here, so a change to a test
+  # file runs the configuration again (it takes a moment).
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_tests})
+  set(_families)
   foreach(_t ${_tests})
     get_filename_component(_stem ${_t} NAME_WE)
-    set(_exe ${name}_${_stem})
-    add_executable(${_exe} ${_t} ${_shared})
+    glisten_test_program(${name} ${_stem} _exe)
+    list(APPEND _families ${_exe})
+    list(APPEND _files_${_exe} ${_t})
+  endforeach()
+  list(REMOVE_DUPLICATES _families)
+  foreach(_exe ${_families})
+    set(_includes)
+    set(_bodies)
+    foreach(_t ${_files_${_exe}})
+      file(STRINGS ${_t} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+      foreach(_line ${_lines})
+        string(STRIP "${_line}" _line)
+        list(APPEND _includes "${_line}")
+      endforeach()
+      get_filename_component(_stem ${_t} NAME_WE)
+      string(APPEND _bodies "namespace glisten_test_${_stem} {\n#include \"${_t}\"\n} // namespace glisten_test_${_stem}\n")
+    endforeach()
+    list(REMOVE_DUPLICATES _includes)
+    list(JOIN _includes "\n" _head)
+    set(_unity ${CMAKE_CURRENT_BINARY_DIR}/tests/${_exe}.cpp)
+    file(CONFIGURE OUTPUT ${_unity} CONTENT
+         "// Generated from ${name}/tests by glisten_tests: do not edit.\n${_head}\n\n${_bodies}" @ONLY)
+    add_executable(${_exe} ${_unity} ${_shared})
+    target_include_directories(${_exe} PRIVATE ${_dir})
     target_link_libraries(${_exe} PRIVATE ${ARG_LINK} glisten_testmain)
+    target_compile_options(${_exe} PRIVATE ${GLISTEN_TEST_COMPILE_OPTIONS})
     set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_test(NAME ${name}.${_stem} COMMAND ${_exe})
-    set_tests_properties(${name}.${_stem} PROPERTIES
-      ENVIRONMENT "GLISTEN_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    foreach(_t ${_files_${_exe}})
+      get_filename_component(_stem ${_t} NAME_WE)
+      add_test(NAME ${name}.${_stem} COMMAND ${_exe} --glisten_test_file=${_stem}.cpp)
+      set_tests_properties(${name}.${_stem} PROPERTIES ENVIRONMENT "GLISTEN_TEST_DATA=${_dir}/data")
+    endforeach()
   endforeach()
 endfunction()
 

@@ -16,7 +16,8 @@ import sys
 
 # Library folder -> the libraries it may use. "sdk/include" (the C interface
 # headers shared with plug-ins) may be used by every library; the SDK wrapper
-# library ("sdk") only by the console program and the plug-ins.
+# library ("sdk/wrap") only by the console program and the plug-ins, and the
+# fake engine ("sdk/fake") only by tests and benchmarks.
 ENGINE = ["lingra", "sollum", "quillon", "vantor", "tressel", "orvane"]
 LIBRARIES = {
     "lingra": [],
@@ -25,15 +26,19 @@ LIBRARIES = {
     "vantor": ["sollum", "lingra"],
     "tressel": ["quillon", "vantor", "sollum", "lingra"],
     "orvane": ["tressel", "quillon", "vantor", "sollum", "lingra"],
-    "apps/glisten": ["sdk"] + ENGINE,
+    "apps/glisten": ["sdk", "sdk/wrap"] + ENGINE,
     "sdk": [],
+    "sdk/wrap": [],
+    "sdk/fake": [],
     "tallyreel": [],
-    "ferrule": ["sdk", "tallyreel"],
-    "extra/*": ["sdk"],
+    "ferrule": ["sdk", "sdk/wrap", "tallyreel"],
+    "extra/*": ["sdk", "sdk/wrap"],
     "testsupport": ["sollum", "lingra"],
 }
 # What the tests of every library may use besides their library's own rule.
-TEST_EXTRA = ["testsupport"]
+TEST_EXTRA = ["testsupport", "sdk/fake"]
+# Libraries whose headers sit under include/ in a folder not named after them.
+INCLUDE_DIR = {"sdk/wrap": "ztwrap", "sdk/fake": "ztfake"}
 SOURCE_EXT = (".cpp", ".c", ".h", ".hpp")
 SKIP_DIRS = {"build", ".git", "fuzz", "tools", "bench"}
 
@@ -47,6 +52,8 @@ def fault(path, text):
 def library_of(rel):
     """The library folder holding a path relative to the root, or None."""
     parts = rel.split("/")
+    if parts[0] == "sdk" and len(parts) > 1 and "sdk/" + parts[1] in LIBRARIES:
+        return "sdk/" + parts[1]
     if parts[0] in ("apps", "extra") and len(parts) > 1:
         key = parts[0] + "/" + parts[1]
         return key if parts[0] == "apps" else "extra/" + parts[1]
@@ -57,10 +64,18 @@ def rule_of(lib):
     return LIBRARIES["extra/*"] if lib.startswith("extra/") else LIBRARIES.get(lib, [])
 
 
+def nested_library(root, dirpath, name, lib):
+    """Whether a folder below a library's is a library of its own (sdk/wrap in sdk)."""
+    rel = os.path.relpath(os.path.join(dirpath, name), root)
+    return rel != lib and rel in LIBRARIES
+
+
 def source_files(root, lib):
     base = os.path.join(root, lib)
     for dirpath, dirnames, filenames in os.walk(base):
-        dirnames[:] = sorted(d for d in dirnames if d not in SKIP_DIRS and d != "data")
+        dirnames[:] = sorted(
+            d for d in dirnames if d not in SKIP_DIRS and d != "data" and not nested_library(root, dirpath, d, lib)
+        )
         for name in sorted(filenames):
             if name.endswith(SOURCE_EXT):
                 yield os.path.relpath(os.path.join(dirpath, name), root)
@@ -194,7 +209,7 @@ def check_names(fams, lib, files):
     stems = {os.path.basename(s).rsplit(".", 1)[0] for s in sources}
     for f in fams:
         for h in f.headers:
-            sub = lib.split("/")[-1]
+            sub = INCLUDE_DIR.get(lib, lib.split("/")[-1])
             if not os.path.exists(os.path.join(ROOT, lib, "include", sub, h)):
                 fault("docs/ARCHITECTURE.md", f"{lib}/{f.name}: no header {lib}/include/{sub}/{h}")
     for s in sources:
@@ -212,7 +227,7 @@ def check_names(fams, lib, files):
         if not ok:
             fault(s, f"is named after no header of family {fam} ({', '.join(f.headers)})")
     for t in files:
-        if not t.startswith(lib + "/tests/") or not t.endswith("_test.cpp") or t.count("/") != 2:
+        if not t.startswith(lib + "/tests/") or not t.endswith("_test.cpp") or t.count("/") != lib.count("/") + 2:
             continue
         stem = os.path.basename(t)[: -len("_test.cpp")]
         if stem in by_name:
@@ -288,7 +303,7 @@ LINK_RE = re.compile(r"\b(target_link_libraries)\s*\(\s*([A-Za-z0-9_]+)([^)]*)\)
 
 def cmake_files(root, lib):
     for dirpath, dirnames, filenames in os.walk(os.path.join(root, lib)):
-        dirnames[:] = [d for d in dirnames if d not in {"build", ".git"}]
+        dirnames[:] = [d for d in dirnames if d not in {"build", ".git"} and not nested_library(root, dirpath, d, lib)]
         if "CMakeLists.txt" in filenames:
             yield os.path.join(dirpath, "CMakeLists.txt")
 
@@ -313,7 +328,7 @@ def check_links(root, libs):
                 words = re.findall(r"[A-Za-z0-9_:]+", rest)
                 if kind.startswith("glisten_"):
                     words = words[words.index("LINK") + 1 :] if "LINK" in words else []
-                test = kind == "glisten_tests" or "test" in name
+                test = kind in ("glisten_tests", "glisten_benchmarks") or "test" in name
                 allowed = set(rule_of(lib)) | {lib} | (set(TEST_EXTRA) | set(rule_of("testsupport")) if test else set())
                 for w in words:
                     o = owner.get(w)

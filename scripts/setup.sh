@@ -10,6 +10,8 @@ PACKAGES=(
   libxml2-utils
   imagemagick
   locales
+  zlib1g-dev
+  libgsf-1-dev
   clang libclang-rt-14-dev
 )
 

@@ -13,7 +13,7 @@ case "$SANITIZE" in
 esac
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DGLISTEN_TESTS=ON -DGLISTEN_BENCHMARKS=OFF -DGLISTEN_SANITIZE="$SANITIZE" >/dev/null
+  -DGLISTEN_TESTS=ON -DGLISTEN_BENCHMARKS=OFF -DGLISTEN_SANITIZE="$SANITIZE" -DGLISTEN_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allow_user_segv_handler=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0}"

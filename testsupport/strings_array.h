@@ -33,17 +33,15 @@ inline ZTresult AddString(void* self, const char* text) noexcept
     return ZTe_OK;
 }
 
-struct Table
+inline IZtValueArrayTable MakeTable()
 {
-    ZT_COMMON_SLOTS;
-    void* type3;
-    ZTresult (*TypeName)(void*, const char**);
-    void* slots5to7[3];
-    ZTresult (*AddString)(void*, const char*);
-};
-static_assert(offsetof(Table, AddString) == ZT_SLOT_OFFSET(ZT_VALUEARRAY_ADDSTRING_SLOT));
+    IZtValueArrayTable t{};
+    t.TypeName = TypeName;
+    t.AddString = AddString;
+    return t;
+}
 
-inline Table g_table = {nullptr, nullptr, nullptr, nullptr, TypeName, {}, AddString};
+inline IZtValueArrayTable g_table = MakeTable();
 
 } // namespace teststrings
 

@@ -24,6 +24,12 @@ MAP = """# Architecture
 | zeze | platform | zeze.h | zeze_ | zeze_ | util (mutual) |
 | image | images | image.h, mipmap.h | image_ | image_ | util |
 
+#### sdk/wrap
+
+| family | what it holds | public headers | source prefix | test prefix | may use |
+|---|---|---|---|---|---|
+| module | the module object | module.h | module_ | module_ | |
+
 #### extra/orb
 
 | family | what it holds | public headers | source prefix | test prefix | may use |
@@ -55,7 +61,11 @@ GOOD = {
     "sdk/CMakeLists.txt": "add_library(ztsdk_headers INTERFACE)\nadd_library(ztsdk_wrap STATIC x.cpp)\n",
     "sdk/include/ztcom.h": "",
     "extra/orb/CMakeLists.txt": "add_library(orb MODULE src/orb.cpp)\ntarget_link_libraries(orb PRIVATE ztsdk_wrap)\n",
-    "extra/orb/src/orb_main.cpp": "#include <ztcom.h>\n#include <orb/orb.h>\n",
+    "extra/orb/src/orb_main.cpp": "#include <ztcom.h>\n#include <orb/orb.h>\n#include <ztwrap/module.h>\n",
+    "sdk/wrap/CMakeLists.txt": "add_library(ztwrap STATIC src/module_this.cpp)\n",
+    "sdk/wrap/include/ztwrap/module.h": "#include <ztcom.h>\n",
+    "sdk/wrap/src/module_this.cpp": "#include <ztwrap/module.h>\n",
+    "sdk/wrap/tests/module_this_test.cpp": "#include <ztwrap/module.h>\n#include <sollum/ckpt.h>\n",
     "extra/orb/include/orb/orb.h": "",
 }
 
@@ -90,6 +100,9 @@ class CheckLayers(unittest.TestCase):
              "links sollum of sollum"),
             ({"lingra/CMakeLists.txt": "glisten_library(lingra LINK sollum)\n"}, "links sollum of sollum"),
             ({"sollum/CMakeLists.txt": "glisten_library(sollum LINK lingra ztsdk_wrap)\n"}, "links ztsdk_wrap of sdk"),
+            ({"sollum/src/util_list.cpp": "#include <ztwrap/module.h>\n"}, "sollum may not use sdk/wrap"),
+            ({"sdk/wrap/src/module_this.cpp": "#include <sollum/ckpt.h>\n"}, "sdk/wrap may not use sollum"),
+            ({"sdk/wrap/src/wrappers.cpp": ""}, "belongs to no family"),
             ({"sollum/src/util_list.cpp": '#include "../../lingra/src/lingra_internal.h"\n',
               "lingra/src/lingra_internal.h": ""}, "reaches into lingra"),
             # families

@@ -470,23 +470,28 @@ ZT_CHECK_SLOT(IZtValueTextTable, Encode, 3);
 ZT_CHECK_SLOT(IZtValueTextTable, Decode, 4);
 ZT_STATIC_ASSERT(sizeof(IZtValueTextTable) == ZT_SLOT_OFFSET(5), "value text has 5 slots");
 
-/* valuearray: a list of values of one type. */
+/* valuearray: a list of values of one type. Kinds as IZtValue Type. Index
+ * operations answer ZTe_OUTOFBOUNDS past the end. The adding slots answer
+ * ZTe_FAILED for a value the array's type cannot take (texts go only into
+ * "string" and "filepath" arrays); arrays that cannot grow answer
+ * ZTe_NOTIMPL. Query answers ("queryvalues"), script query answers and
+ * vector values share this one table. */
 typedef struct IZtValueArrayTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Type)(void* self, int32_t* kind);                                 /* 3 */
-    ZTresult (*TypeName)(void* self, const char** name);                         /* 4 */
-    int32_t (*Count)(void* self);                                                /* 5 */
-    ZtUnusedFn Unused6;                                                          /* 6 */
-    ZtUnusedFn Unused7;                                                          /* 7 */
-    ZtUnusedFn Unused8;                                                          /* 8 */
-    ZTresult (*AddFloat)(void* self, double value);                              /* 9 */
-    ZTresult (*AddEmpty)(void* self);                                            /* 10 */
-    ZtUnusedFn Unused11;                                                         /* 11 */
-    ZtUnusedFn Unused12;                                                         /* 12 */
-    ZTresult (*GetFloat)(void* self, uint32_t index, double* out);               /* 13 */
+    ZTresult (*Type)(void* self, int32_t* kind);                    /* 3 */
+    ZTresult (*TypeName)(void* self, const char** name);            /* 4 */
+    int32_t (*Count)(void* self);                                   /* 5 */
+    ZTresult (*AddEmpty)(void* self, void** value);                 /* 6: value object out, or null */
+    ZTresult (*AddValue)(void* self, void* value);                  /* 7: a copy of a value object */
+    ZTresult (*AddInt)(void* self, int32_t value);                  /* 8 */
+    ZTresult (*AddFloat)(void* self, double value);                 /* 9 */
+    ZTresult (*AddString)(void* self, const char* text);            /* 10 */
+    ZTresult (*GetValue)(void* self, uint32_t index, void** value); /* 11: value object out */
+    ZTresult (*GetInt)(void* self, uint32_t index, int32_t* out);   /* 12 */
+    ZTresult (*GetFloat)(void* self, uint32_t index, double* out);  /* 13 */
     ZTresult (*GetText)(void* self, uint32_t index, char* buffer, int32_t size); /* 14 */
-    ZtUnusedFn Unused15;                                                         /* 15 */
+    ZTresult (*FirstUnique)(void* self, int32_t* index);                         /* 15 */
     ZTresult (*Reset)(void* self);                                               /* 16 */
 } IZtValueArrayTable;
 
@@ -494,10 +499,16 @@ ZT_CHECK_COMMON(IZtValueArrayTable);
 ZT_CHECK_SLOT(IZtValueArrayTable, Type, 3);
 ZT_CHECK_SLOT(IZtValueArrayTable, TypeName, 4);
 ZT_CHECK_SLOT(IZtValueArrayTable, Count, 5);
+ZT_CHECK_SLOT(IZtValueArrayTable, AddEmpty, 6);
+ZT_CHECK_SLOT(IZtValueArrayTable, AddValue, 7);
+ZT_CHECK_SLOT(IZtValueArrayTable, AddInt, 8);
 ZT_CHECK_SLOT(IZtValueArrayTable, AddFloat, 9);
-ZT_CHECK_SLOT(IZtValueArrayTable, AddEmpty, 10);
+ZT_CHECK_SLOT(IZtValueArrayTable, AddString, 10);
+ZT_CHECK_SLOT(IZtValueArrayTable, GetValue, 11);
+ZT_CHECK_SLOT(IZtValueArrayTable, GetInt, 12);
 ZT_CHECK_SLOT(IZtValueArrayTable, GetFloat, 13);
 ZT_CHECK_SLOT(IZtValueArrayTable, GetText, 14);
+ZT_CHECK_SLOT(IZtValueArrayTable, FirstUnique, 15);
 ZT_CHECK_SLOT(IZtValueArrayTable, Reset, 16);
 ZT_STATIC_ASSERT(sizeof(IZtValueArrayTable) == ZT_SLOT_OFFSET(17), "value array has 17 slots");
 
@@ -628,6 +639,25 @@ typedef struct IZtMonitor
 ZT_STATIC_ASSERT(offsetof(IZtMonitorTable, Initialize) == ZT_SLOT_OFFSET(3), "slot 3");
 ZT_STATIC_ASSERT(offsetof(IZtMonitorTable, Increment) == ZT_SLOT_OFFSET(4), "slot 4");
 ZT_STATIC_ASSERT(sizeof(IZtMonitorTable) == ZT_SLOT_OFFSET(5), "the monitor has 5 slots");
+
+/* ---- IZtVisitor: one call per element of a walk ------------------------------
+ * Implemented by plug-ins and called by the engine's enumerations (mesh
+ * elements, persistent entries): Evaluate runs once per element; a failure
+ * code stops the walk and becomes its result. */
+
+#define ZT_GUID_VISITOR "C8966C84-D7CD-5170-95C2-8D4E398EF783"
+
+typedef struct IZtVisitorTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Evaluate)(void* self); /* 3 */
+} IZtVisitorTable;
+
+ZT_INTERFACE_POINTER(IZtVisitor);
+
+ZT_CHECK_COMMON(IZtVisitorTable);
+ZT_CHECK_SLOT(IZtVisitorTable, Evaluate, 3);
+ZT_STATIC_ASSERT(sizeof(IZtVisitorTable) == ZT_SLOT_OFFSET(4), "the visitor has 4 slots");
 
 /* ---- Block streams: a tree of nested blocks holding typed values ---------- */
 

@@ -18,7 +18,7 @@
 #include <ztcom.h>
 
 #define ZT_GUID_PERSISTSERVICE "65FADAE4-25A4-5439-A84F-A755654F960B"
-#define ZT_GUID_PERSISTVISITOR "C8966C84-D7CD-5170-95C2-8D4E398EF783"
+#define ZT_GUID_PERSISTVISITOR ZT_GUID_VISITOR
 #define ZT_GUID_PERSISTENTRY "AC3B64D9-7DBA-5480-A1D1-A05FA575EACE"
 
 /* Entry kinds of Start. */
@@ -44,15 +44,8 @@ ZT_CHECK_SLOT(IZtPersistServiceTable, End, 6);
 ZT_CHECK_SLOT(IZtPersistServiceTable, AddValue, 7);
 ZT_STATIC_ASSERT(sizeof(IZtPersistServiceTable) == ZT_SLOT_OFFSET(8), "persist service has 8 slots");
 
-typedef struct IZtPersistVisitorTable
-{
-    ZT_COMMON_SLOTS;
-    ZTresult (*Evaluate)(void* self); /* 3 */
-} IZtPersistVisitorTable;
-
-ZT_CHECK_COMMON(IZtPersistVisitorTable);
-ZT_CHECK_SLOT(IZtPersistVisitorTable, Evaluate, 3);
-ZT_STATIC_ASSERT(sizeof(IZtPersistVisitorTable) == ZT_SLOT_OFFSET(4), "persist visitor has 4 slots");
+/* The visitor that Configure calls is the engine's visitor (ztcom.h). */
+typedef IZtVisitorTable IZtPersistVisitorTable;
 
 typedef struct IZtPersistEntryTable
 {
@@ -77,7 +70,7 @@ ZT_CHECK_SLOT(IZtPersistEntryTable, Clear, 9);
 ZT_STATIC_ASSERT(sizeof(IZtPersistEntryTable) == ZT_SLOT_OFFSET(10), "persist entry has 10 slots");
 
 ZT_INTERFACE_POINTER(IZtPersistService);
-ZT_INTERFACE_POINTER(IZtPersistVisitor);
+typedef IZtVisitor IZtPersistVisitor;
 ZT_INTERFACE_POINTER(IZtPersistEntry);
 
 #endif /* ZTCONFIG_H */

@@ -145,11 +145,8 @@ typedef struct IZtHostServiceTable
 } IZtHostServiceTable;
 
 /* ---- scriptquery: answers to a script's questions --------------------------
- * Answers are appended to a value array of type "string" through slot 8 of
- * its table, AddString (self, text) -> result code. */
-
-typedef ZTresult (*ZtValueArrayAddStringFn)(void* self, const char* text);
-#define ZT_VALUEARRAY_ADDSTRING_SLOT 8
+ * Answers are appended to a value array of type "string" through its
+ * AddString slot (IZtValueArrayTable, slot 10). */
 
 typedef struct IZtScriptQueryTable
 {

@@ -174,6 +174,13 @@ typedef struct IZtNotifyServiceTable
     ZTresult (*Lookup)(void* self, const char* name, const char* args, void** out); /* 8 */
 } IZtNotifyServiceTable;
 
+ZT_INTERFACE_POINTER(IZtLogService);
+ZT_INTERFACE_POINTER(IZtLog);
+ZT_INTERFACE_POINTER(IZtLogEntry);
+ZT_INTERFACE_POINTER(IZtLogInfoBlock);
+ZT_INTERFACE_POINTER(IZtNotifier);
+ZT_INTERFACE_POINTER(IZtNotifyService);
+
 ZT_CHECK_COMMON(IZtLogServiceTable);
 ZT_CHECK_SLOT(IZtLogServiceTable, ScriptQuery, 3);
 ZT_CHECK_SLOT(IZtLogServiceTable, SubSystemCount, 4);

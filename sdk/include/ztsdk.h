@@ -13,5 +13,11 @@
 #include <zthost.h>
 #include <ztlog.h>
 #include <ztmessage.h>
+#include <ztcommand.h>
+#include <ztscene.h>
+#include <ztlocator.h>
+#include <ztmesh.h>
+#include <zttrisurf.h>
+#include <ztselect.h>
 
 #endif /* ZTSDK_H */

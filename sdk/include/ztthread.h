@@ -117,6 +117,14 @@ typedef struct IZtWorkListTable
     ZTresult (*Clear)(void* self);    /* 6: empties the list, items not freed */
 } IZtWorkListTable;
 
+ZT_INTERFACE_POINTER(IZtThreadService);
+ZT_INTERFACE_POINTER(IZtThreadMutex);
+ZT_INTERFACE_POINTER(IZtThreadGroup);
+ZT_INTERFACE_POINTER(IZtThreadSlot);
+ZT_INTERFACE_POINTER(IZtThreadSlotClient);
+ZT_INTERFACE_POINTER(IZtThreadJob);
+ZT_INTERFACE_POINTER(IZtWorkList);
+
 ZT_STATIC_ASSERT(offsetof(IZtThreadServiceTable, CreateMutex) == ZT_SLOT_OFFSET(3), "slot 3");
 ZT_STATIC_ASSERT(offsetof(IZtThreadServiceTable, CreateCriticalSection) == ZT_SLOT_OFFSET(4), "slot 4");
 ZT_STATIC_ASSERT(offsetof(IZtThreadServiceTable, CreateGroup) == ZT_SLOT_OFFSET(5), "slot 5");

@@ -15,6 +15,8 @@
 #include <sollum/pointcloud.h>
 #include <sollum/voxel.h>
 
+#include "../tests/spatial_test_util.h"
+
 namespace {
 
 uint32_t Next(uint32_t& s)
@@ -58,24 +60,6 @@ struct Scene
     }
 };
 
-bool RayBox(const float* box, const double* o, const double* d)
-{
-    double t0 = 0, t1 = INFINITY;
-    for (int a = 0; a < 3; a++) {
-        if (d[a] == 0) {
-            if (o[a] < box[a] || o[a] > box[3 + a])
-                return false;
-            continue;
-        }
-        double u = (box[a] - o[a]) / d[a], v = (box[3 + a] - o[a]) / d[a];
-        if (u > v)
-            std::swap(u, v);
-        t0 = u > t0 ? u : t0;
-        t1 = v < t1 ? v : t1;
-    }
-    return t0 <= t1;
-}
-
 void BM_USubIntersect(benchmark::State& state)
 {
     Scene scene(int(state.range(0)));
@@ -98,7 +82,7 @@ void BM_RaysBruteForce(benchmark::State& state)
         const auto& r = scene.rays[i++ & 255];
         int hits = 0;
         for (const SSubObj& b : scene.subs)
-            hits += RayBox(b.box, r.data(), r.data() + 3);
+            hits += RayMeetsBox(b.box, r.data(), r.data() + 3);
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
@@ -136,7 +120,7 @@ void BM_BoxTreeEnumerate(benchmark::State& state)
             t, &u,
             [](void* user, const float* mn, const float*) {
                 const auto* k = static_cast<RayUser*>(user);
-                return RayBox(mn, k->o, k->d) ? 1 : 0; // min and max are contiguous
+                return RayMeetsBox(mn, k->o, k->d) ? 1 : 0; // min and max are contiguous
             },
             [](void* user, void*) {
                 static_cast<RayUser*>(user)->hits++;

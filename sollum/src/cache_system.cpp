@@ -93,19 +93,6 @@ struct Section
     Section& operator=(const Section&) = delete;
 };
 
-template <class T>
-T* First(ListHeader* h)
-{
-    return h->head->succ ? reinterpret_cast<T*>(h->head) : nullptr;
-}
-
-template <class T>
-T* Next(T* n)
-{
-    ListNode* s = n->link.succ;
-    return s && s->succ ? reinterpret_cast<T*>(s) : nullptr;
-}
-
 // Takes the slot's data off it; its free goes to frees.
 void DropData(CacheSlot* s, Frees& frees)
 {
@@ -141,7 +128,7 @@ void Report(Cache* c, bool toLog);
 void Evict(Cache* c, Frees& frees)
 {
     std::vector<CacheSlot*> candidates;
-    for (CacheSlot* s = First<CacheSlot>(&c->slots); s; s = Next(s))
+    for (CacheSlot* s = ListFirst<CacheSlot>(&c->slots); s; s = ListNext(s))
         if (!s->lock && !s->holds && s->data && s->info.size > 0)
             candidates.push_back(s);
     std::stable_sort(candidates.begin(), candidates.end(), [](const CacheSlot* a, const CacheSlot* b) {
@@ -169,7 +156,7 @@ void EvictIfOver(Cache* c, Frees& frees)
 uint32_t Recount(Cache* c)
 {
     uint32_t total = 0;
-    for (CacheSlot* s = First<CacheSlot>(&c->slots); s; s = Next(s))
+    for (CacheSlot* s = ListFirst<CacheSlot>(&c->slots); s; s = ListNext(s))
         total += s->info.size + 4;
     c->total = total;
     return total;
@@ -178,7 +165,7 @@ uint32_t Recount(Cache* c)
 uint32_t Active(Cache* c)
 {
     uint32_t total = 0;
-    for (CacheSlot* s = First<CacheSlot>(&c->slots); s; s = Next(s))
+    for (CacheSlot* s = ListFirst<CacheSlot>(&c->slots); s; s = ListNext(s))
         if (s->info.refCount)
             total += s->info.size + 4;
     return total;
@@ -194,7 +181,7 @@ void Report(Cache* c, bool toLog)
         DBprintf("Cache Dump (%s): active = %d   all = %d  inactive = %d\n", name, static_cast<int>(active),
                  static_cast<int>(all), static_cast<int>(all - active));
         DBprintf("\n");
-        for (CacheSlot* s = First<CacheSlot>(&c->slots); s; s = Next(s))
+        for (CacheSlot* s = ListFirst<CacheSlot>(&c->slots); s; s = ListNext(s))
             DBprintf("   Cache Slot (%s) = %d bytes \n", s->info.name ? s->info.name : "",
                      static_cast<int>(s->info.size));
         return;
@@ -204,7 +191,7 @@ void Report(Cache* c, bool toLog)
     LogMessage(s_log, ZTe_INFO, "Cache Dump (%s): active = %d   all = %d  inactive = %d", name,
                static_cast<int>(active), static_cast<int>(all), static_cast<int>(all - active));
     double activeMb = 0, inactiveMb = 0;
-    for (CacheSlot* s = First<CacheSlot>(&c->slots); s; s = Next(s)) {
+    for (CacheSlot* s = ListFirst<CacheSlot>(&c->slots); s; s = ListNext(s)) {
         const double mb = s->info.size * (1.0 / 1048576.0);
         const char* slotName = s->info.name ? s->info.name : "";
         if (s->info.refCount >= 1) {
@@ -238,9 +225,9 @@ void DestroyCache(Cache* c, Frees& frees)
     DBLprintf(3, "CacheDestroy():  Cache %s had %d remaining slots\n", c->name ? c->name : "",
               static_cast<int>(c->slotCount));
     Remove(&c->link);
-    while (CacheSlot* s = First<CacheSlot>(&c->slots))
+    while (CacheSlot* s = ListFirst<CacheSlot>(&c->slots))
         DestroySlot(s, frees);
-    while (CacheSlot* s = First<CacheSlot>(&c->evicted))
+    while (CacheSlot* s = ListFirst<CacheSlot>(&c->evicted))
         DestroySlot(s, frees);
     StringFree(c->name);
     FreeHeap(c, sizeof(Cache));
@@ -265,7 +252,7 @@ void Teardown()
     EvalStackTeardown();
     {
         Section section;
-        while (Cache* c = First<Cache>(&s_caches))
+        while (Cache* c = ListFirst<Cache>(&s_caches))
             DestroyCache(c, section.frees);
     }
     EvalStackFreeTypes();
@@ -280,12 +267,8 @@ void Teardown()
 int CacheStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!ExoTypeStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ExoTypeShutdown);
-        if (!LogStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, LogShutdown);
+        ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+        ZtModuleRequire(LogStartup, LogShutdown);
         NewList(&s_caches);
         s_cs = MTCreateCriticalSectionForSure();
         CkptArm0(0, DestroySection);
@@ -358,7 +341,7 @@ Cache* CacheLookup(const char* name)
 {
     if (!name || !s_module.count)
         return nullptr;
-    for (Cache* c = First<Cache>(&s_caches); c; c = Next(c))
+    for (Cache* c = ListFirst<Cache>(&s_caches); c; c = ListNext(c))
         if (c->name && strcmp(c->name, name) == 0)
             return c;
     return nullptr;
@@ -590,7 +573,7 @@ CacheSlot* CacheSlotLookup(Cache* cache, const char* name)
     if (!cache || !name)
         return nullptr;
     Section section;
-    for (CacheSlot* s = First<CacheSlot>(&cache->slots); s; s = Next(s))
+    for (CacheSlot* s = ListFirst<CacheSlot>(&cache->slots); s; s = ListNext(s))
         if (s->info.name && strcmp(s->info.name, name) == 0)
             return s;
     return nullptr;
@@ -600,8 +583,8 @@ void CacheSlotLookupPattern(Cache* cache, const char* text, CachePatternFn fn, v
 {
     if (!cache || !text || !fn)
         return;
-    for (CacheSlot* s = First<CacheSlot>(&cache->slots); s;) {
-        CacheSlot* next = Next(s);
+    for (CacheSlot* s = ListFirst<CacheSlot>(&cache->slots); s;) {
+        CacheSlot* next = ListNext(s);
         if (s->info.name && strstr(s->info.name, text))
             fn(user, s);
         s = next;
@@ -613,9 +596,9 @@ int CacheSlotEnumerate(Cache* cache, CacheEnumFn fn, void* user)
     if (!fn)
         return 0;
     int last = 0;
-    for (Cache* c = cache ? cache : First<Cache>(&s_caches); c; c = cache ? nullptr : Next(c))
-        for (CacheSlot* s = First<CacheSlot>(&c->slots); s;) {
-            CacheSlot* next = Next(s);
+    for (Cache* c = cache ? cache : ListFirst<Cache>(&s_caches); c; c = cache ? nullptr : ListNext(c))
+        for (CacheSlot* s = ListFirst<CacheSlot>(&c->slots); s;) {
+            CacheSlot* next = ListNext(s);
             last = fn(s, user);
             s = next;
         }
@@ -625,9 +608,9 @@ int CacheSlotEnumerate(Cache* cache, CacheEnumFn fn, void* user)
 void CachePurge(Cache* cache, CachePurgeTestFn test, void* user, int destroy)
 {
     Section section;
-    for (Cache* c = cache ? cache : First<Cache>(&s_caches); c; c = cache ? nullptr : Next(c))
-        for (CacheSlot* s = First<CacheSlot>(&c->slots); s;) {
-            CacheSlot* next = Next(s);
+    for (Cache* c = cache ? cache : ListFirst<Cache>(&s_caches); c; c = cache ? nullptr : ListNext(c))
+        for (CacheSlot* s = ListFirst<CacheSlot>(&c->slots); s;) {
+            CacheSlot* next = ListNext(s);
             if (!test || test(s, &s->info, user)) {
                 if (destroy)
                     DestroySlot(s, section.frees);
@@ -641,14 +624,14 @@ void CachePurge(Cache* cache, CachePurgeTestFn test, void* user, int destroy)
 void CacheDumpLog(Cache* cache)
 {
     Section section;
-    for (Cache* c = cache ? cache : First<Cache>(&s_caches); c; c = cache ? nullptr : Next(c))
+    for (Cache* c = cache ? cache : ListFirst<Cache>(&s_caches); c; c = cache ? nullptr : ListNext(c))
         Report(c, true);
 }
 
 void CacheDump(Cache* cache)
 {
     Section section;
-    for (Cache* c = cache ? cache : First<Cache>(&s_caches); c; c = cache ? nullptr : Next(c))
+    for (Cache* c = cache ? cache : ListFirst<Cache>(&s_caches); c; c = cache ? nullptr : ListNext(c))
         Report(c, false);
 }
 

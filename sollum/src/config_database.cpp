@@ -40,7 +40,7 @@ ConfigValue* ConfResolveParent(ConfigValue* parent)
 
 ConfigValue* ConfFindKey(ConfigValueList* list, const char* key)
 {
-    for (ConfigValue* v = FirstValue(list); v; v = NextValue(v))
+    for (ConfigValue* v = FirstValue(list); v; v = ListNext(v))
         if (v->key && key && strcmp(v->key, key) == 0)
             return v;
     return nullptr;
@@ -146,9 +146,9 @@ ConfigValue* ConfValueNew(ConfigValueList* list, ConfigValue* before)
 
 ConfigValueList* ConfListFind(ConfigValue* value, ConfigParm* parm)
 {
-    for (ListNode* n = value->children.head; n->succ; n = n->succ)
-        if (reinterpret_cast<ConfigValueList*>(n)->parm == parm)
-            return reinterpret_cast<ConfigValueList*>(n);
+    for (ConfigValueList* list : ListItems<ConfigValueList>(&value->children))
+        if (list->parm == parm)
+            return list;
     return nullptr;
 }
 
@@ -166,8 +166,7 @@ ConfigValueList* ConfListMake(ConfigValue* value, ConfigParm* parm)
 
 void ConfValueEmpty(ConfigValue* value)
 {
-    while (!ListIsEmpty(&value->children)) {
-        auto* l = reinterpret_cast<ConfigValueList*>(value->children.head);
+    while (ConfigValueList* l = ListFirst<ConfigValueList>(&value->children)) {
         while (ConfigValue* v = FirstValue(l))
             ConfValueFree(v);
         Remove(&l->link);
@@ -188,8 +187,7 @@ void ConfValueFree(ConfigValue* value)
 ConfigParm* ConfParmChild(ConfigParm* parent, const char* name)
 {
     ListHeader* list = ParmList(parent);
-    for (ListNode* n = list->head; n->succ; n = n->succ) {
-        auto* p = reinterpret_cast<ConfigParm*>(n);
+    for (ConfigParm* p : ListItems<ConfigParm>(list)) {
         if (CIstrcmp(p->name, name, 1) == 0)
             return p;
     }
@@ -228,9 +226,7 @@ void ConfReadAll()
     CkptArm0(1, UndoSuspendEnd);
     for (bool again = true; again;) {
         again = false;
-        for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-            auto* s =
-                reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
+        for (ConfigSource* s : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources)) {
             if (s->flags & (SRC_READ | SRC_FOLDER))
                 continue;
             s->flags |= SRC_READ;

@@ -15,6 +15,7 @@
 
 #include <sollum/block.h>
 #include <sollum/ckpt.h>
+#include <sollum/module.h>
 #include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
@@ -75,11 +76,6 @@ const BlockDesc* ElementOf(int kind)
 
 int g_profile = 0; // 0 this system, 1 the 32-bit Windows profile
 
-inline ConfigSource* SourceOfLink(ListNode* n)
-{
-    return reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
-}
-
 bool Exists(const char* path, int* type)
 {
     const int t = FileTestType(path);
@@ -104,10 +100,9 @@ void SetResolved(ConfigSource* s, const char* path, int type)
 
 // --- Kits -------------------------------------------------------------------------------
 
-int KitAliases(NFileAliasFn callback, void* data, int aliasableOnly)
+int KitAliases(NFileAliasFn callback, void* data, int)
 {
-    for (ListNode* n = g_conf.kits.head; n->succ; n = n->succ) {
-        auto* k = reinterpret_cast<ConfigKit*>(n);
+    for (ConfigKit* k : ListItems<ConfigKit>(&g_conf.kits)) {
         if (const int r = callback(data, k->name, k->folder))
             return r;
     }
@@ -131,8 +126,8 @@ ConfigKit* KitDefine(const char* name, const char* path, ConfigSource* source)
         return nullptr;
     }
     const std::string full = std::string("kit_") + name;
-    for (ListNode* n = g_conf.kits.head; n->succ; n = n->succ)
-        if (CIstrcmp(reinterpret_cast<ConfigKit*>(n)->name, full.c_str(), 1) == 0) {
+    for (ConfigKit* kit : ListItems<ConfigKit>(&g_conf.kits))
+        if (CIstrcmp(kit->name, full.c_str(), 1) == 0) {
             DBLprintf(1, "kit name {%s} already defined\n", name);
             return nullptr;
         }
@@ -197,7 +192,7 @@ ConfigParm* FindParm(ConfigParm* enclosing, const char* name)
 
 ConfigValue* FindKey(ConfigValueList* list, const char* key)
 {
-    for (ConfigValue* v = FirstValue(list); v; v = NextValue(v))
+    for (ConfigValue* v = FirstValue(list); v; v = ListNext(v))
         if (v->key && strcmp(v->key, key) == 0)
             return v;
     return nullptr;
@@ -337,8 +332,8 @@ ZTresult ReadFile(ConfigSource* source, const char* path, ReadState& st)
 
 bool HasChildValues(ConfigValue* v)
 {
-    for (ListNode* n = v->children.head; n->succ; n = n->succ)
-        if (FirstValue(reinterpret_cast<ConfigValueList*>(n)))
+    for (ConfigValueList* list : ListItems<ConfigValueList>(&v->children))
+        if (FirstValue(list))
             return true;
     return false;
 }
@@ -363,8 +358,8 @@ void WriteValue(IZtBlockWrite* w, ConfigValue* v)
     if (children) {
         if (v->text)
             WriteAttribute(w, 3, v->text);
-        for (ListNode* n = v->children.head; n->succ; n = n->succ)
-            for (ConfigValue* c = FirstValue(reinterpret_cast<ConfigValueList*>(n)); c; c = NextValue(c))
+        for (ConfigValueList* list : ListItems<ConfigValueList>(&v->children))
+            for (ConfigValue* c = FirstValue(list); c; c = ListNext(c))
                 WriteValue(w, c);
     } else if (!*v->text) {
         // An empty text is written as an empty "val", which reads back as
@@ -548,8 +543,7 @@ void ConfigSetPlatformProfile(int profile)
 
 ConfigSource* ConfigSourceFind(const char* path, ConfigSource* importer)
 {
-    for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-        ConfigSource* s = SourceOfLink(n);
+    for (ConfigSource* s : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources)) {
         if (FilePathsEqual(s->path, path) && (FileIsAbsolute(path) || s->importer == importer)) {
             s->refs++;
             return s;
@@ -695,8 +689,8 @@ int ConfigWriteFile(ConfigSource* source)
                 BlkWriteString(w, imp->path);
                 BlkWriteEnd(w);
             }
-            for (ListNode* n = source->root.children.head; n->succ; n = n->succ)
-                for (ConfigValue* v = FirstValue(reinterpret_cast<ConfigValueList*>(n)); v; v = NextValue(v))
+            for (ConfigValueList* list : ListItems<ConfigValueList>(&source->root.children))
+                for (ConfigValue* v = FirstValue(list); v; v = ListNext(v))
                     WriteValue(w, v);
             BlkWriteEnd(w);
             BlkWriteDestroy(w);
@@ -718,12 +712,8 @@ int ConfigWriteFile(ConfigSource* source)
 
 void ConfFilesStartup()
 {
-    if (!StreamStartup())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, StreamShutdown);
-    if (!NFileStartup())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, NFileShutdown);
+    ZtModuleRequire(StreamStartup, StreamShutdown);
+    ZtModuleRequire(NFileStartup, NFileShutdown);
     NFileAddAliasClient(KitAliases, NFILE_PRIORITY_KIT);
 }
 
@@ -735,9 +725,7 @@ void ConfFilesShutdown()
 
 void ConfKitsDropSource(ConfigSource* source)
 {
-    for (ListNode* n = g_conf.kits.head; n->succ;) {
-        auto* k = reinterpret_cast<ConfigKit*>(n);
-        n = n->succ;
+    for (ConfigKit* k : ListItems<ConfigKit>(&g_conf.kits)) {
         if (k->source == source)
             KitFree(k);
     }
@@ -745,6 +733,6 @@ void ConfKitsDropSource(ConfigSource* source)
 
 void ConfKitsFree()
 {
-    while (!ListIsEmpty(&g_conf.kits))
-        KitFree(reinterpret_cast<ConfigKit*>(g_conf.kits.head));
+    while (ConfigKit* kit = ListFirst<ConfigKit>(&g_conf.kits))
+        KitFree(kit);
 }

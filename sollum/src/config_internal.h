@@ -140,23 +140,11 @@ T* ConfAlloc()
     return static_cast<T*>(StdAlloc(sizeof(T)));
 }
 
+// The first value of a value list (null for no list); ListNext and ListPrev
+// walk on.
 inline ConfigValue* FirstValue(ConfigValueList* list)
 {
-    if (!list || ListIsEmpty(&list->values))
-        return nullptr;
-    return reinterpret_cast<ConfigValue*>(list->values.head);
-}
-
-inline ConfigValue* NextValue(ConfigValue* v)
-{
-    ListNode* n = v->link.succ;
-    return n->succ ? reinterpret_cast<ConfigValue*>(n) : nullptr;
-}
-
-inline ConfigValue* PrevValue(ConfigValue* v)
-{
-    ListNode* n = v->link.pred;
-    return n->pred ? reinterpret_cast<ConfigValue*>(n) : nullptr;
+    return list ? ListFirst<ConfigValue>(&list->values) : nullptr;
 }
 
 // The list of a parm's children; the top-level parms for null.

@@ -20,16 +20,15 @@ namespace {
 
 void ComputeMerge(ListHeader* parms, bool enabled)
 {
-    for (ListNode* n = parms->head; n->succ; n = n->succ) {
-        auto* p = reinterpret_cast<ConfigParm*>(n);
+    for (ConfigParm* p : ListItems<ConfigParm>(parms)) {
         bool got = false;
         if (enabled && (p->flags & PARM_DECLARED)) {
             if (p->kind == CONFIG_ATOM && !p->signature)
                 got = true;
             else if (p->kind == CONFIG_HASH && SigLength(p) == 1) {
                 got = true;
-                for (ListNode* c = p->children.head; c->succ; c = c->succ)
-                    if (reinterpret_cast<ConfigParm*>(c)->kind != CONFIG_HASH)
+                for (ConfigParm* child : ListItems<ConfigParm>(&p->children))
+                    if (child->kind != CONFIG_HASH)
                         got = false;
             }
         }
@@ -61,8 +60,7 @@ void Scramble(ConfigValue* merged, ConfigParm* parm)
 
 void MergeChildren(ConfigValue* source, ConfigValue* merged, int owned)
 {
-    for (ListNode* n = source->children.head; n->succ; n = n->succ) {
-        auto* list = reinterpret_cast<ConfigValueList*>(n);
+    for (ConfigValueList* list : ListItems<ConfigValueList>(&source->children)) {
         ConfigParm* parm = list->parm;
         if (!(parm->flags & PARM_DECLARED))
             continue;
@@ -72,11 +70,11 @@ void MergeChildren(ConfigValue* source, ConfigValue* merged, int owned)
         // Keys of a long hash are found through an index instead of one
         // search of the merged list per value.
         std::unordered_map<std::string_view, ConfigValue*> index;
-        const bool indexed = parm->kind == CONFIG_HASH && FirstValue(list) && NextValue(FirstValue(list));
+        const bool indexed = parm->kind == CONFIG_HASH && FirstValue(list) && ListNext(FirstValue(list));
         if (indexed)
-            for (ConfigValue* m = FirstValue(ml); m; m = NextValue(m))
+            for (ConfigValue* m = FirstValue(ml); m; m = ListNext(m))
                 index.emplace(m->key ? m->key : "", m);
-        for (ConfigValue* sv = FirstValue(list); sv; sv = NextValue(sv)) {
+        for (ConfigValue* sv = FirstValue(list); sv; sv = ListNext(sv)) {
             ConfigValue* m = nullptr;
             if (parm->kind == CONFIG_LIST) {
                 m = ConfValueNew(ml, nullptr);
@@ -130,17 +128,14 @@ void ConfMergeAll()
     } else {
         // Values of the parms taken up again are rebuilt from scratch, so
         // that list values are not appended a second time.
-        for (ListNode* n = root->children.head; n->succ;) {
-            auto* list = reinterpret_cast<ConfigValueList*>(n);
-            n = n->succ;
+        for (ConfigValueList* list : ListItems<ConfigValueList>(&root->children)) {
             if (!(list->parm->flags & PARM_FROZEN))
                 while (ConfigValue* v = FirstValue(list))
                     ConfValueFree(v);
         }
     }
-    for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ)
-        reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link))->flags &=
-            ~SRC_MERGED;
+    for (ConfigSource* s : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources))
+        s->flags &= ~SRC_MERGED;
     ConfMergeSource(g_conf.stack[0].source, root, 1);
 }
 

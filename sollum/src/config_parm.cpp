@@ -62,8 +62,8 @@ int ConfigParmCount(ConfigParm* parent)
 {
     int n = 0;
     ListHeader* list = ParmList(parent);
-    for (ListNode* c = list->head; c->succ; c = c->succ)
-        if (reinterpret_cast<ConfigParm*>(c)->flags & PARM_DECLARED)
+    for (ConfigParm* p : ListItems<ConfigParm>(list))
+        if (p->flags & PARM_DECLARED)
             ++n;
     return n;
 }
@@ -71,8 +71,7 @@ int ConfigParmCount(ConfigParm* parent)
 ConfigParm* ConfigParmByIndex(ConfigParm* parent, int index)
 {
     ListHeader* list = ParmList(parent);
-    for (ListNode* c = list->head; c->succ; c = c->succ) {
-        auto* p = reinterpret_cast<ConfigParm*>(c);
+    for (ConfigParm* p : ListItems<ConfigParm>(list)) {
         if ((p->flags & PARM_DECLARED) && index-- == 0)
             return p;
     }

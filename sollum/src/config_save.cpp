@@ -21,10 +21,10 @@ namespace {
 template <class Fn>
 void ForEachChild(ConfigValue* v, Fn&& fn)
 {
-    for (ListNode* n = v->children.head; n->succ; n = n->succ) {
+    for (ConfigValueList* list : ListItems<ConfigValueList>(&v->children)) {
         ConfigValue* next = nullptr;
-        for (ConfigValue* c = FirstValue(reinterpret_cast<ConfigValueList*>(n)); c; c = next) {
-            next = NextValue(c);
+        for (ConfigValue* c = FirstValue(list); c; c = next) {
+            next = ListNext(c);
             fn(c);
         }
     }
@@ -90,8 +90,8 @@ int Enumerate(ConfigValue* v, ConfigParm* parm, ConfigEnumFn fn, void* data)
     if (!parm || ConfParmOf(v) == parm)
         if (const int r = fn(data, v))
             return r;
-    for (ListNode* n = v->children.head; n->succ; n = n->succ)
-        for (ConfigValue* c = FirstValue(reinterpret_cast<ConfigValueList*>(n)); c; c = NextValue(c))
+    for (ConfigValueList* list : ListItems<ConfigValueList>(&v->children))
+        for (ConfigValue* c = FirstValue(list); c; c = ListNext(c))
             if (const int r = Enumerate(c, parm, fn, data))
                 return r;
     return 0;
@@ -104,9 +104,8 @@ void RemergeLevel()
         return;
     ConfigLevel& level = g_conf.stack[g_conf.level];
     ConfValueEmpty(level.merged);
-    for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ)
-        reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link))->flags &=
-            ~SRC_MERGED;
+    for (ConfigSource* s : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources))
+        s->flags &= ~SRC_MERGED;
     ConfComputeMerge();
     ConfMergeSource(level.source, level.merged, 1);
 }
@@ -220,7 +219,7 @@ const char* ConfigBasisByIndex(int index)
     return static_cast<ConfigSource*>(w->imports.items[index])->path;
 }
 
-int ConfigBasisRemove(int index)
+int ConfigBasisRemove(int)
 {
     ZT_ASSERT_MAIN_THREAD();
     return 0;
@@ -233,9 +232,7 @@ const OrdArray* ConfigBasisPath(void)
     return CkptInner<const OrdArray*>(nullptr, [] {
         auto* paths = static_cast<OrdArray*>(StdAlloc(sizeof(OrdArray)));
         g_conf.basisPaths = paths;
-        for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-            auto* s =
-                reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
+        for (ConfigSource* s : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources)) {
             if ((s->flags & SRC_FOLDER) && s->resolved)
                 OrdAppend(paths, StringCopy(s->resolved));
         }
@@ -391,9 +388,8 @@ void ConfigPushDirect(const char* file)
         NewList(&merged->children);
         CkptArm1(
             0, [](void* v) { ConfValueFree(static_cast<ConfigValue*>(v)); }, merged);
-        for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ)
-            reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link))
-                ->flags &= ~SRC_MERGED;
+        for (ConfigSource* source : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources))
+            source->flags &= ~SRC_MERGED;
         ConfComputeMerge();
         ConfMergeSource(s, merged, 1);
         g_conf.level++;

@@ -28,8 +28,7 @@ ZtModuleCount s_module;
 
 void FreeParm(ConfigParm* parm)
 {
-    while (!ListIsEmpty(&parm->children)) {
-        auto* c = reinterpret_cast<ConfigParm*>(parm->children.head);
+    while (ConfigParm* c = ListFirst<ConfigParm>(&parm->children)) {
         Remove(&c->link);
         FreeParm(c);
     }
@@ -40,7 +39,7 @@ void FreeParm(ConfigParm* parm)
     FreeHeap(parm, sizeof(ConfigParm));
 }
 
-void AppEvent(void* user, void* portData, uint32_t code, void* data)
+void AppEvent(void*, void*, uint32_t code, void*)
 {
     if (code == 5)
         ConfigSave();
@@ -116,15 +115,13 @@ static void ShutdownState()
         g_conf.stack[i] = ConfigLevel{};
     }
     g_conf.level = -1;
-    while (!ListIsEmpty(&g_conf.sources))
-        ConfSourceFree(reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(g_conf.sources.head)
-                                                       - offsetof(ConfigSource, link)));
+    while (ConfigSource* source = ListFirst<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources))
+        ConfSourceFree(source);
     OrdFree(&g_conf.syncs);
     OrdFree(&g_conf.waiters);
     ConfKitsFree();
     OrdFree(&g_conf.partial);
-    while (!ListIsEmpty(&g_conf.parms)) {
-        auto* p = reinterpret_cast<ConfigParm*>(g_conf.parms.head);
+    while (ConfigParm* p = ListFirst<ConfigParm>(&g_conf.parms)) {
         Remove(&p->link);
         FreeParm(p);
     }
@@ -139,12 +136,8 @@ int ConfigStartup(void)
 {
     ZT_ASSERT_MAIN_THREAD();
     return ZtModuleStart(s_module, [] {
-        if (!UndoSysStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, UndoSysShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
+        ZtModuleRequire(UndoSysStartup, UndoSysShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
         ConfFilesStartup();
         char* database = g_conf.database;
         g_conf.database = nullptr;

@@ -21,8 +21,7 @@ void CallSyncs(int direction)
 
 void FreezeAll(ListHeader* parms, bool on)
 {
-    for (ListNode* n = parms->head; n->succ; n = n->succ) {
-        auto* p = reinterpret_cast<ConfigParm*>(n);
+    for (ConfigParm* p : ListItems<ConfigParm>(parms)) {
         if (on)
             p->flags |= PARM_FROZEN;
         else

@@ -30,19 +30,30 @@ void ConfLogKind(int kind, ConfigParm* parm)
 
 // --- Values --------------------------------------------------------------------------------
 
+// The value functions' shared part: the resolved parent of a parm of the
+// expected kind (a parm of another kind is logged), handed to `use`; null
+// when there is none.
+template <class Use>
+ConfigValue* WithParent(ConfigValue* parent, ConfigParm* parm, int kind, Use&& use)
+{
+    return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
+        ConfigValue* p = ConfResolveParent(parent);
+        if (!p)
+            return nullptr;
+        if (parm->kind != kind) {
+            ConfLogKind(kind, parm);
+            return nullptr;
+        }
+        return use(p);
+    });
+}
+
 ConfigValue* ConfigFindAtom(ConfigValue* parent, ConfigParm* parm, int create)
 {
     ZT_ASSERT(!create || DBonMainThread(), "configuration values are made on the main thread");
     if (!parm)
         return nullptr;
-    return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
-        ConfigValue* p = ConfResolveParent(parent);
-        if (!p)
-            return nullptr;
-        if (parm->kind != CONFIG_ATOM) {
-            ConfLogKind(CONFIG_ATOM, parm);
-            return nullptr;
-        }
+    return WithParent(parent, parm, CONFIG_ATOM, [&](ConfigValue* p) -> ConfigValue* {
         if (ConfParmOf(p) == parm) {
             if (create && !ConfMakeOwned(p))
                 return nullptr;
@@ -78,18 +89,21 @@ ConfigValue* ConfigLookupAtom(ConfigValue* parent, const char* path, int create)
     });
 }
 
+// The number of values of the parm under a value (0 for no value).
+static int ValueCount(ConfigValue* value, ConfigParm* parm)
+{
+    int n = 0;
+    if (value)
+        for (ConfigValue* v = FirstValue(ConfListFind(value, parm)); v; v = ListNext(v))
+            ++n;
+    return n;
+}
+
 int ConfigListCount(ConfigValue* parent, ConfigParm* parm)
 {
     if (!parm)
         return 0;
-    return CkptInner<int>(0, [&] {
-        ConfigValue* p = ConfResolveParent(parent);
-        int n = 0;
-        if (p)
-            for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = NextValue(v))
-                ++n;
-        return n;
-    });
+    return CkptInner<int>(0, [&] { return ValueCount(ConfResolveParent(parent), parm); });
 }
 
 ConfigValue* ConfigListByIndex(ConfigValue* parent, ConfigParm* parm, int index)
@@ -100,7 +114,7 @@ ConfigValue* ConfigListByIndex(ConfigValue* parent, ConfigParm* parm, int index)
         ConfigValue* p = ConfResolveParent(parent);
         if (!p)
             return nullptr;
-        for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = NextValue(v))
+        for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = ListNext(v))
             if (index-- == 0)
                 return v;
         return nullptr;
@@ -112,14 +126,7 @@ ConfigValue* ConfigListAppend(ConfigValue* parent, ConfigParm* parm)
     ZT_ASSERT_MAIN_THREAD();
     if (!parm)
         return nullptr;
-    return CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
-        ConfigValue* p = ConfResolveParent(parent);
-        if (!p)
-            return nullptr;
-        if (parm->kind != CONFIG_LIST) {
-            ConfLogKind(CONFIG_LIST, parm);
-            return nullptr;
-        }
+    return WithParent(parent, parm, CONFIG_LIST, [&](ConfigValue* p) -> ConfigValue* {
         ConfigValue* sp = ConfMakeOwned(p);
         if (!sp)
             return nullptr;
@@ -146,7 +153,7 @@ int ConfigListMove(ConfigValue* value, ConfigValue* after)
         return 1;
     ConfigValue* before = nullptr; // move before this one when after is null
     if (!after) {
-        for (ConfigValue* p = PrevValue(value); p && Movable(p); p = PrevValue(p))
+        for (ConfigValue* p = ListPrev(value); p && Movable(p); p = ListPrev(p))
             before = p;
         if (!before)
             return 1;
@@ -174,14 +181,7 @@ ConfigValue* ConfigFindHash(ConfigValue* parent, ConfigParm* parm, ...)
         return nullptr;
     va_list args;
     va_start(args, parm);
-    ConfigValue* r = CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
-        ConfigValue* p = ConfResolveParent(parent);
-        if (!p)
-            return nullptr;
-        if (parm->kind != CONFIG_HASH) {
-            ConfLogKind(CONFIG_HASH, parm);
-            return nullptr;
-        }
+    ConfigValue* r = WithParent(parent, parm, CONFIG_HASH, [&](ConfigValue* p) {
         return ConfFindKey(ConfListFind(p, parm), KeyText(parm, &args));
     });
     va_end(args);
@@ -195,16 +195,8 @@ ConfigValue* ConfigAddHash(ConfigValue* parent, ConfigParm* parm, ...)
         return nullptr;
     va_list args;
     va_start(args, parm);
-    ConfigValue* r = CkptInner<ConfigValue*>(nullptr, [&]() -> ConfigValue* {
-        ConfigValue* p = ConfResolveParent(parent);
-        if (!p)
-            return nullptr;
-        if (parm->kind != CONFIG_HASH) {
-            ConfLogKind(CONFIG_HASH, parm);
-            return nullptr;
-        }
-        return ConfHashAdd(p, parm, KeyText(parm, &args));
-    });
+    ConfigValue* r = WithParent(parent, parm, CONFIG_HASH,
+                                [&](ConfigValue* p) { return ConfHashAdd(p, parm, KeyText(parm, &args)); });
     va_end(args);
     return r;
 }
@@ -218,12 +210,7 @@ int ConfigHashCount(ConfigValue* parent, ConfigParm* parm)
             ConfLogKind(CONFIG_HASH, parm);
             return 0;
         }
-        ConfigValue* p = ConfResolveParent(parent);
-        int n = 0;
-        if (p)
-            for (ConfigValue* v = FirstValue(ConfListFind(p, parm)); v; v = NextValue(v))
-                ++n;
-        return n;
+        return ValueCount(ConfResolveParent(parent), parm);
     });
 }
 
@@ -353,8 +340,7 @@ const char* ConfigValueFilepath(ConfigValue* value)
     ConfigValue* v = value->origin ? value->origin : value;
     while (v->owner)
         v = v->owner->value;
-    for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-        auto* s = reinterpret_cast<ConfigSource*>(reinterpret_cast<char*>(n) - offsetof(ConfigSource, link));
+    for (ConfigSource* s : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources)) {
         if (&s->root == v)
             return s->path;
     }
@@ -392,7 +378,7 @@ int ConfigClear(ConfigValue* parent, ConfigParm* parm)
         if (!p)
             return 0;
         ConfigValueList* list = ConfListFind(p, parm);
-        for (ConfigValue* v = FirstValue(list); v; v = NextValue(v))
+        for (ConfigValue* v = FirstValue(list); v; v = ListNext(v))
             if (!Removable(v))
                 return 0;
         while (ConfigValue* v = FirstValue(list))
@@ -410,8 +396,7 @@ int ConfigMakeEmpty(ConfigValue* value)
             return 0;
         int r = 1;
         ListHeader* parms = ParmList(ConfParmOf(v));
-        for (ListNode* n = parms->head; n->succ; n = n->succ) {
-            auto* p = reinterpret_cast<ConfigParm*>(n);
+        for (ConfigParm* p : ListItems<ConfigParm>(parms)) {
             if (p->flags & PARM_DECLARED)
                 r = ConfigClear(v, p);
         }

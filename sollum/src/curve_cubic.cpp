@@ -6,24 +6,14 @@
 
 #include <initializer_list>
 
+#include "geom_internal.h"
+
+using geom::Cross;
+using geom::Dot;
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-inline double Dot(const double* a, const double* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline void Cross(double* out, const double* a, const double* b)
-{
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
 
 // The squared speed |b + 2ct + 3dt^2|^2, expanded.
 inline double SpeedSquared(const Cubic* c, double t)

@@ -87,8 +87,7 @@ int EachAlias(int belowPriority, int aliasableOnly, Fn&& fn)
     auto thunk = [](void* data, const char* name, const char* folder) -> int {
         return (*static_cast<Fn*>(data))(name, folder);
     };
-    for (ListNode* n = Clients()->head; n->succ; n = n->succ) {
-        auto* c = reinterpret_cast<AliasClient*>(n);
+    for (AliasClient* c : ListItems<AliasClient>(Clients())) {
         if (c->node.priority >= belowPriority)
             break;
         if (int r = c->resolver(thunk, &fn, aliasableOnly))
@@ -424,15 +423,9 @@ void AddInterface()
 int NFileStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
-        if (!MTStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, MTShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
+        ZtModuleRequire(MTStartup, MTShutdown);
         CkptArm0(0, Teardown);
         FileTypeSetup();
         FileRefAsyncStart();

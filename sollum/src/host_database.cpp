@@ -54,8 +54,7 @@ void Store(ConfigValue* root)
             ConfigSet(ConfigFindAtom(e, s_db.module, 1), s->module->path);
             if (s->flags & SERVER_DIRECT)
                 ConfigSet(ConfigFindAtom(e, s_db.direct, 1), 1);
-            for (ListNode* n = s->tags.head; n->succ; n = n->succ) {
-                auto* t = reinterpret_cast<ServerTag*>(n);
+            for (ServerTag* t : ListItems<ServerTag>(&s->tags)) {
                 ConfigSet(ConfigAddHash(e, s_db.tag, t->name), t->value);
             }
         }

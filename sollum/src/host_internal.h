@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <stdint.h>
 
 #include <ztcom.h>
@@ -89,6 +90,26 @@ struct HostState
 
 extern HostState g_host;
 
+// True when fn(word) answers true for one of the blank-separated words of a
+// tag's list (null: none).
+template <class Fn>
+bool HostAnyWord(const char* list, Fn&& fn)
+{
+    for (const char* p = list; p && *p;) {
+        while (*p == ' ')
+            ++p;
+        size_t n = 0;
+        while (p[n] && p[n] != ' ')
+            ++n;
+        if (n == 0)
+            break;
+        if (fn(std::string(p, n)))
+            return true;
+        p += n;
+    }
+    return false;
+}
+
 // The host lock (re-entrant) guards the registry and instance creation; the
 // loader lock guards recognitions. Recognitions make instances and load
 // modules, which take the host lock, while module loading recognises files:
@@ -158,8 +179,6 @@ void PlugServerReadTags(ServerRecord* s);
 void* PlugAllocate(ServerRecord* s);
 // Makes an instance with the tags-only marker set and releases it again.
 void PlugAllocateTagsOnly(ServerRecord* s);
-void PlugServerAddRef(ServerRecord* s);
-void PlugServerRelease(ServerRecord* s);
 // Removes the server from its class and releases the registry's reference.
 void PlugServerUnlink(ServerRecord* s, int announce);
 void PlugSendEvent(uint32_t code, const char* className, const char* serverName);

@@ -42,21 +42,9 @@ namespace {
 ZtLoadRequest* s_stack[LOADER_MAX_NESTING];
 int s_depth;
 
-HostListEntry* FirstEntry(const HostListRecord* list)
-{
-    ListNode* n = list->entries.head;
-    return n->succ ? reinterpret_cast<HostListEntry*>(n) : nullptr;
-}
-
-HostListEntry* NextEntry(const HostListEntry* e)
-{
-    ListNode* n = e->link.succ;
-    return n->succ ? reinterpret_cast<HostListEntry*>(n) : nullptr;
-}
-
 HostListEntry* FindEntry(const HostListRecord* list, const ServerRecord* server)
 {
-    for (HostListEntry* e = FirstEntry(list); e; e = NextEntry(e))
+    for (HostListEntry* e = ListFirst<HostListEntry>(&list->entries); e; e = ListNext(e))
         if (e->server == server)
             return e;
     return nullptr;
@@ -90,8 +78,8 @@ void Scan(HostListRecord* list, HostListFilterFn filter, HostListScanFn test, vo
     ServerClassRecord* c = list->klass;
     for (uint32_t i = 0; i < c->servers.count; ++i)
         OrdAt<ServerRecord>(&c->servers, i)->flags |= SERVER_UNTRIED;
-    for (HostListEntry* e = FirstEntry(list); e;) {
-        HostListEntry* next = NextEntry(e);
+    for (HostListEntry* e = ListFirst<HostListEntry>(&list->entries); e;) {
+        HostListEntry* next = ListNext(e);
         if (e->server->klass == c && !e->server->removed) {
             e->server->flags &= ~static_cast<uint32_t>(SERVER_UNTRIED);
             if (e->instance && (!filter || filter(data, e->server)) && Visit(list, e, test, data))
@@ -118,29 +106,18 @@ int LoaderFilter(void* data, ServerRecord* server)
 {
     auto* request = static_cast<ZtLoadRequest*>(data);
     const char* list = ServerGetInfoTag(server, "loader.classList");
-    if (!list)
-        return 0;
-    const char* p = list;
-    char word[256];
-    while (*p) {
-        while (*p == ' ')
-            ++p;
-        size_t n = 0;
-        while (p[n] && p[n] != ' ')
-            ++n;
-        if (n == 0)
-            break;
-        if (n < sizeof(word)) {
-            memcpy(word, p, n);
-            word[n] = 0;
-            if (const ZtGUID* klass = GUIDClass(word))
-                for (const ZtGUID* const* w = request->classes; *w; ++w)
-                    if (*w == klass)
-                        return 1;
-        }
-        p += n;
-    }
-    return 0;
+    return HostAnyWord(list,
+                       [&](const std::string& word) {
+                           const ZtGUID* klass = GUIDClass(word.c_str());
+                           if (!klass)
+                               return false;
+                           for (const ZtGUID* const* w = request->classes; *w; ++w)
+                               if (*w == klass)
+                                   return true;
+                           return false;
+                       })
+        ? 1
+        : 0;
 }
 
 // Pops the request and cleans the loader up, also when the callback raises.

@@ -27,18 +27,6 @@ namespace {
 
 ZtModuleCount s_module;
 
-ModuleRecord* FirstModule()
-{
-    ListNode* n = g_host.modules.head;
-    return n && n->succ ? reinterpret_cast<ModuleRecord*>(n) : nullptr;
-}
-
-ModuleRecord* NextModule(const ModuleRecord* m)
-{
-    ListNode* n = m->link.succ;
-    return n->succ ? reinterpret_cast<ModuleRecord*>(n) : nullptr;
-}
-
 void ReleaseInterface(void* ifc)
 {
     if (ifc)
@@ -95,7 +83,7 @@ void Teardown()
     PlugDatabaseForget();
     PlugServiceRemove();
     PlugLoaderListDestroy();
-    for (ModuleRecord* m = FirstModule(); m; m = NextModule(m))
+    for (ModuleRecord* m = ListFirst<ModuleRecord>(&g_host.modules); m; m = ListNext(m))
         UnloadIdle(m);
     if (g_host.port) {
         PortNotify(g_host.port, &g_host.classes, HOSTEVENT_SHUTDOWN, nullptr);
@@ -145,7 +133,7 @@ ModuleRecord* PlugModuleFindOrMake(const char* path)
             if (FileMakeRelative(relative.data(), path, HostPathGet()))
                 kept = relative.c_str();
         }
-        for (ModuleRecord* m = FirstModule(); m; m = NextModule(m))
+        for (ModuleRecord* m = ListFirst<ModuleRecord>(&g_host.modules); m; m = ListNext(m))
             if (strcmp(m->path, kept.c_str()) == 0)
                 return m;
         auto* m = static_cast<ModuleRecord*>(StdAlloc(sizeof(ModuleRecord)));
@@ -160,7 +148,7 @@ ModuleRecord* PlugModuleFindOrMake(const char* path)
 void PlugModuleLoad(ModuleRecord* m)
 {
     int n = 0;
-    for (ModuleRecord* r = FirstModule(); r; r = NextModule(r)) {
+    for (ModuleRecord* r = ListFirst<ModuleRecord>(&g_host.modules); r; r = ListNext(r)) {
         ++r->age;
         ++n;
     }
@@ -168,7 +156,7 @@ void PlugModuleLoad(ModuleRecord* m)
     if (m->module)
         return;
     if (g_host.threshold >= 0)
-        for (ModuleRecord* r = FirstModule(); r; r = NextModule(r))
+        for (ModuleRecord* r = ListFirst<ModuleRecord>(&g_host.modules); r; r = ListNext(r))
             if (r != m && r->age > n * g_host.threshold)
                 UnloadIdle(r);
     CkptInnerVoid([&] {
@@ -223,18 +211,10 @@ void* PlugModuleContext(ModuleRecord* m)
 int HostStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
-        if (!ExoTypeStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ExoTypeShutdown);
-        if (!ConfigStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ConfigShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
+        ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+        ZtModuleRequire(ConfigStartup, ConfigShutdown);
         CkptArm0(0, Teardown);
         g_host.lock = MTCreateCriticalSectionForSure();
         g_host.loaderLock = MTCreateCriticalSectionForSure();
@@ -278,7 +258,7 @@ void HostFastShutdown(void)
 {
     if (!g_host.running)
         return;
-    for (ModuleRecord* m = FirstModule(); m; m = NextModule(m))
+    for (ModuleRecord* m = ListFirst<ModuleRecord>(&g_host.modules); m; m = ListNext(m))
         PlugModuleUnload(m);
     NewList(&g_host.modules);
 }
@@ -342,7 +322,7 @@ void HostFlush(void)
 {
     if (!g_host.running)
         return;
-    for (ModuleRecord* m = FirstModule(); m; m = NextModule(m))
+    for (ModuleRecord* m = ListFirst<ModuleRecord>(&g_host.modules); m; m = ListNext(m))
         UnloadIdle(m);
 }
 

@@ -31,26 +31,12 @@ void Notify(uint32_t code, const char* path)
 // 1 when the blank-separated words of list name the class.
 int NamesClass(const char* list, const char* className, const ZtGUID* klass)
 {
-    if (!list)
-        return 0;
-    const char* p = list;
-    while (*p) {
-        while (*p == ' ')
-            ++p;
-        size_t n = 0;
-        while (p[n] && p[n] != ' ')
-            ++n;
-        if (n == 0)
-            break;
-        std::string word(p, n);
-        if (word == className)
-            return 1;
-        const ZtGUID* wordClass = GUIDClass(word.c_str());
-        if (klass && wordClass == klass)
-            return 1;
-        p += n;
-    }
-    return 0;
+    return HostAnyWord(list,
+                       [&](const std::string& word) {
+                           return word == className || (klass && GUIDClass(word.c_str()) == klass);
+                       })
+        ? 1
+        : 0;
 }
 
 // The savers of class "saver" that write objects of the class, by name.

@@ -36,21 +36,9 @@ int CompareServers(const void* a, const void* b)
     return strcmp(static_cast<const ServerRecord*>(a)->name, static_cast<const ServerRecord*>(b)->name);
 }
 
-ServerTag* FirstTag(const ServerRecord* s)
-{
-    ListNode* n = s->tags.head;
-    return n->succ ? reinterpret_cast<ServerTag*>(n) : nullptr;
-}
-
-ServerTag* NextTag(const ServerTag* t)
-{
-    ListNode* n = t->link.succ;
-    return n->succ ? reinterpret_cast<ServerTag*>(n) : nullptr;
-}
-
 ServerTag* FindTag(const ServerRecord* s, const char* name)
 {
-    for (ServerTag* t = FirstTag(s); t; t = NextTag(t))
+    for (ServerTag* t = ListFirst<ServerTag>(&s->tags); t; t = ListNext(t))
         if (strcmp(t->name, name) == 0)
             return t;
     return nullptr;
@@ -595,7 +583,7 @@ const char* ServerTagByIndex(ServerRecord* server, int index, const char** name)
         return nullptr;
     PlugServerReadTags(server);
     int i = 0;
-    for (ServerTag* t = FirstTag(server); t; t = NextTag(t), ++i)
+    for (ServerTag* t = ListFirst<ServerTag>(&server->tags); t; t = ListNext(t), ++i)
         if (i == index) {
             if (name)
                 *name = t->name;

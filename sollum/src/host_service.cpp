@@ -225,8 +225,8 @@ ZTresult Query_Select(void* self, const char* attribute, const char* which) noex
 
 void Append(void* array, const char* text)
 {
-    auto add = reinterpret_cast<ZtValueArrayAddStringFn>(ZT_SLOT(array, ZT_VALUEARRAY_ADDSTRING_SLOT));
-    CkptMethod(add(array, text));
+    auto* va = static_cast<IZtValueArray*>(array);
+    CkptMethod(va->table->AddString(array, text));
 }
 
 void AppendServers(void* array, const char* onlyClass)

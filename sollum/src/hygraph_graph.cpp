@@ -383,12 +383,8 @@ IZtHyGraphTable s_table = {nullptr,       nullptr,       nullptr,       IfcAddLi
 int HyGraphStartup(void)
 {
     const int ok = ZtModuleStart(s_hygraph, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
         s_guid = GUIDLookup(HYGRAPH_GUID);
         if (!s_guid)
             CkptRecover(ZTe_STARTUP);

@@ -180,7 +180,11 @@ void ImageRangeInvalidate(void* image)
 {
     if (ImageGetFormat(image) & ZT_PIXFMT_INDEXED)
         return;
-    DirectImage* d = ImageRawPointer(image);
+    ImageRangeReset(ImageRawPointer(image));
+}
+
+void ImageRangeReset(DirectImage* d)
+{
     d->rangeMin = 0.0f;
     d->rangeMax = 1.0f;
     d->rangeAccumulate = 0;

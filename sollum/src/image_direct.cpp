@@ -218,18 +218,6 @@ void FreeUnowned(void* record, void* owned)
         FreeHeap(record, sizeof(DirectImage));
 }
 
-void RangeReset(DirectImage* d)
-{
-    d->rangeMin = 0.0f;
-    d->rangeMax = 1.0f;
-    d->rangeAccumulate = 0;
-    d->rangeValid = 0;
-    d->scan[0] = 0;
-    d->scan[1] = 0;
-    d->scan[2] = d->table.width - 1;
-    d->scan[3] = d->table.height - 1;
-}
-
 } // namespace
 
 void ImageDirectDefine(void)
@@ -273,7 +261,7 @@ void* ImageCreate(PixelFormat format, int width, int height)
         LineTableBuild(&d->table, width, height, PixelFormatBytes(format));
         d->scratch = static_cast<uint8_t*>(StdAlloc(static_cast<size_t>(width) * 16));
         d->changed[0] = d->changed[1] = d->changed[2] = d->changed[3] = -1;
-        RangeReset(d);
+        ImageRangeReset(d);
         d->attributes = ImageAttrListCreate(image);
         return image;
     });

@@ -4,6 +4,7 @@
 #include <sollum/block.h>
 #include <sollum/cache.h>
 #include <sollum/ckpt.h>
+#include <sollum/module.h>
 #include <sollum/host.h>
 #include <sollum/imagefile.h>
 #include <sollum/log.h>
@@ -15,9 +16,7 @@ namespace {
 
 void Start(int (*startup)(void), void (*shutdown)(void))
 {
-    if (!startup())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, shutdown);
+    ZtModuleRequire(startup, shutdown);
 }
 
 } // namespace

@@ -42,6 +42,10 @@ struct ImageGuids
 };
 extern ImageGuids g_imageGuids;
 
+// Forgets a direct image's value range: 0 to 1, not accumulated, the whole
+// image to scan (image_access.cpp).
+void ImageRangeReset(DirectImage* image);
+
 // The record behind any interface of an "image.direct" object; null for
 // null and for every other object. Cheap: no query, no reference.
 DirectImage* ImageDirectRecord(void* image);

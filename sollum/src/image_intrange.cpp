@@ -537,17 +537,9 @@ ZTresult Range_Test(void* self, int32_t value) noexcept
 
 void FillTables()
 {
-    s_valueTable.Clone = Value_Clone;
-    s_valueTable.Copy = Value_Copy;
-    s_valueTable.Compare = Value_Compare;
-    s_valueTable.Type = Value_Type;
-    s_valueTable.GetInt = Value_GetInt;
-    s_valueTable.SetInt = Value_SetInt;
-    s_valueTable.GetFlt = Value_GetFlt;
-    s_valueTable.SetFlt = Value_SetFlt;
-    s_valueTable.GetString = Value_GetString;
-    s_valueTable.SetString = Value_SetString;
-    s_valueTable.RawValue = Value_RawValue;
+    ValueTableFill(&s_valueTable, Value_Clone, Value_Copy, Value_Compare, Value_Type, Value_GetInt,
+                   Value_SetInt, Value_GetFlt, Value_SetFlt, Value_GetString, Value_SetString,
+                   Value_RawValue);
     s_streamTable.Write = Stream_Unused;
     s_streamTable.Read = Stream_Unused;
     s_textTable.Encode = Text_Encode;

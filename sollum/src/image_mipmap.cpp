@@ -76,9 +76,12 @@ namespace {
 
 // ---- texel readers --------------------------------------------------------
 
-template <bool Blank>
-int ReadBase(MipLevel* level, int n, const int* cols, const int* rows, const int* colOut, const int* rowOut,
-             float* out)
+// The n x n texels at cols x rows into out (four floats each): a texel
+// outside the image (Blank) reads as zero, every other one through
+// fetch(x, y, texel). Answers 1 when Blank left every texel outside.
+template <bool Blank, class Fetch>
+int ReadTexels(int n, const int* cols, const int* rows, const int* colOut, const int* rowOut, float* out,
+               Fetch&& fetch)
 {
     int inside = 0;
     for (int r = 0; r < n; ++r)
@@ -89,10 +92,19 @@ int ReadBase(MipLevel* level, int n, const int* cols, const int* rows, const int
                 continue;
             }
             ++inside;
-            p[0] = p[1] = p[2] = p[3] = 0.0f;
-            ImageGetPixel(level->data, cols[c], rows[r], ZT_PIXFMT_FRGBA, p);
+            fetch(cols[c], rows[r], p);
         }
     return Blank && inside == 0;
+}
+
+template <bool Blank>
+int ReadBase(MipLevel* level, int n, const int* cols, const int* rows, const int* colOut, const int* rowOut,
+             float* out)
+{
+    return ReadTexels<Blank>(n, cols, rows, colOut, rowOut, out, [&](int x, int y, float* p) {
+        p[0] = p[1] = p[2] = p[3] = 0.0f;
+        ImageGetPixel(level->data, x, y, ZT_PIXFMT_FRGBA, p);
+    });
 }
 
 template <bool Blank>
@@ -127,24 +139,15 @@ int ReadComputed(MipLevel* level, int n, const int* cols, const int* rows, const
                  const int* rowOut, float* out)
 {
     const auto* t = static_cast<const MipTiles*>(level->data);
-    int inside = 0;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
-            float* p = out + (r * n + c) * 4;
-            if (Blank && (colOut[c] || rowOut[r])) {
-                p[0] = p[1] = p[2] = p[3] = 0.0f;
-                continue;
-            }
-            ++inside;
-            const uint8_t* src = TilePixel(t, cols[c], rows[r]);
-            if (Float) {
-                memcpy(p, src, 16);
-            } else {
-                for (int k = 0; k < 4; ++k)
-                    p[k] = static_cast<float>(src[k]) * (1.0f / 255.0f);
-            }
+    return ReadTexels<Blank>(n, cols, rows, colOut, rowOut, out, [&](int x, int y, float* p) {
+        const uint8_t* src = TilePixel(t, x, y);
+        if (Float) {
+            memcpy(p, src, 16);
+        } else {
+            for (int k = 0; k < 4; ++k)
+                p[k] = static_cast<float>(src[k]) * (1.0f / 255.0f);
         }
-    return Blank && inside == 0;
+    });
 }
 
 TexelReader ReaderFor(const MIPmap* m, int kind)
@@ -578,8 +581,7 @@ void MipImagesListener(void*, void*, uint32_t code, void* data)
     if (!image)
         return;
     MTSemaphoreWait(s_registryLock);
-    for (ListNode* n = s_registry.head; n->succ; n = n->succ) {
-        auto* m = reinterpret_cast<MIPmap*>(n);
+    for (MIPmap* m : ListItems<MIPmap>(&s_registry)) {
         if (!SameObject(m->image, image))
             continue;
         MTSemaphoreWait(m->buildLock);
@@ -598,8 +600,7 @@ MIPmap* MIPmapCreate(void* image, int wrapU, int wrapV, int filter, float blur, 
     if (!image)
         return nullptr;
     MTSemaphoreWait(s_registryLock);
-    for (ListNode* n = s_registry.head; n->succ; n = n->succ) {
-        auto* m = reinterpret_cast<MIPmap*>(n);
+    for (MIPmap* m : ListItems<MIPmap>(&s_registry)) {
         if (SameObject(m->image, image) && m->wrapU == wrapU && m->wrapV == wrapV && m->filter == filter
             && m->blur == blur && m->minSpot == minimumSpot) {
             ++m->refs;

@@ -65,7 +65,7 @@ void DestroyPortArm()
 }
 
 // The value type "image": one image reference per value.
-void* ImageValueAlloc(ExoType* type)
+void* ImageValueAlloc(ExoType*)
 {
     return StdAlloc(sizeof(void*));
 }
@@ -146,21 +146,11 @@ void NameGuids()
 int ImageStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!VMathStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, VMathShutdown);
-        if (!MTStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, MTShutdown);
-        if (!ExoTypeStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ExoTypeShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(VMathStartup, VMathShutdown);
+        ZtModuleRequire(MTStartup, MTShutdown);
+        ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
 
         NameGuids();
 

@@ -48,12 +48,8 @@ void ReleaseArm(void* ifc)
 int IUtilStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!ExoTypeStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, ExoTypeShutdown);
-        if (!HostStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, HostShutdown);
+        ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+        ZtModuleRequire(HostStartup, HostShutdown);
         if (!IntRngDefineType())
             CkptRecover(CkptLatchCode());
         HostAddBuiltIn("value", "intrange", CreateRange, nullptr);

@@ -771,9 +771,7 @@ void DefineTypes()
 void StartWork()
 {
     DBsystem("sdklog", 1);
-    if (!ExoTypeStartup())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, ExoTypeShutdown);
+    ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
     OrdInit(&g_log.subsystems);
     OrdInit(&g_log.infoBlocks);
     OrdInit(&g_log.disabled);

@@ -1,6 +1,7 @@
 // math_matrix.cpp -- 2x2 and 3x3 matrices, rotation orders, Euler and
 // heading-pitch-bank angles, LU inversion and eigenvectors.
 #include <sollum/mathmatrix.h>
+#include <sollum/mathquat.h>
 
 #include <math.h>
 #include <string.h>
@@ -313,18 +314,7 @@ void MatrixVectorRotationStep(double* m, const double* from, const double* to, f
         q[0] = q[1] = q[2] = 0.0;
         q[3] = 1.0;
     }
-    n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
-    const double s = n < Tol(n) ? 0.0 : 2.0 / n;
-    const double x = q[0], y = q[1], z = q[2], w = q[3];
-    m[0] = 1.0 - s * (y * y + z * z);
-    m[1] = s * (x * y + w * z);
-    m[2] = s * (x * z - w * y);
-    m[3] = s * (x * y - w * z);
-    m[4] = 1.0 - s * (x * x + z * z);
-    m[5] = s * (y * z + w * x);
-    m[6] = s * (x * z + w * y);
-    m[7] = s * (y * z - w * x);
-    m[8] = 1.0 - s * (x * x + y * y);
+    QuaternionToMatrix(q, m);
 }
 
 void MatrixVectorRotation(double* m, const double* from, const double* to)

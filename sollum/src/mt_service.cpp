@@ -284,7 +284,7 @@ void SemaphoreDestroyArm(void* semaphore)
 
 // threadservice ----------------------------------------------------------
 
-ZTresult ServiceCreateMutex(void* self, void** out) noexcept
+ZTresult ServiceCreateMutex(void*, void** out) noexcept
 {
     return CkptBoundary([&] {
         void* sem = MTCreateSemaphore(1, 1);
@@ -294,7 +294,7 @@ ZTresult ServiceCreateMutex(void* self, void** out) noexcept
     });
 }
 
-ZTresult ServiceCreateSection(void* self, void** out) noexcept
+ZTresult ServiceCreateSection(void*, void** out) noexcept
 {
     return CkptBoundary([&] {
         void* cs = MTCreateCriticalSectionForSure();
@@ -305,7 +305,7 @@ ZTresult ServiceCreateSection(void* self, void** out) noexcept
     });
 }
 
-ZTresult ServiceCreateGroup(void* self, void** out) noexcept
+ZTresult ServiceCreateGroup(void*, void** out) noexcept
 {
     return CkptBoundary([&] {
         auto* g = static_cast<GroupObject*>(StdAlloc(sizeof(GroupObject)));
@@ -327,7 +327,7 @@ int ServiceIsMainThread(void*)
     return MTSysMainThread();
 }
 
-ZTresult ServiceCreateSlot(void* self, uint32_t size, void* client, void** out) noexcept
+ZTresult ServiceCreateSlot(void*, uint32_t size, void* client, void** out) noexcept
 {
     return CkptBoundary([&] {
         auto* s = static_cast<SlotObject*>(StdAlloc(sizeof(SlotObject)));
@@ -347,7 +347,7 @@ ZTresult ServiceCreateSlot(void* self, uint32_t size, void* client, void** out) 
     });
 }
 
-ZTresult ServiceProcessJob(void* self, void* job) noexcept
+ZTresult ServiceProcessJob(void*, void* job) noexcept
 {
     // Outside the frame's body: the frame's end-actions use it after the body returned.
     JobRun run{MTSysNumProcessors(), nullptr};

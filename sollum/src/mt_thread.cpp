@@ -143,9 +143,7 @@ int MTStartup(void)
         }
         FreelanceReset();
         CkptSetThreadData(&s_main);
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
         MTServiceStart();
     });
 }
@@ -400,8 +398,8 @@ void MTSlotDestroy(MTSlot* slot)
         return;
     ListLock lock;
     EnsureList();
-    for (ListNode* n = s_threads.head; n->succ; n = n->succ)
-        FreeValue(reinterpret_cast<MTThread*>(n), slot);
+    for (MTThread* t : ListItems<MTThread>(&s_threads))
+        FreeValue(t, slot);
     slot->inUse = 0;
     slot->size = 0;
     slot->freeFn = nullptr;

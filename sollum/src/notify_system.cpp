@@ -320,12 +320,8 @@ void DeleteInstances()
 int NotifyStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
-        if (!HostStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, HostShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
+        ZtModuleRequire(HostStartup, HostShutdown);
         OrdInit(&s_instances);
         OrdInit(&s_made);
         NewList(&s_descs);

@@ -48,11 +48,6 @@ struct State
 
 ZtModuleCount s_module;
 
-inline bool Empty(const ListHeader* h)
-{
-    return h->tailpred == reinterpret_cast<const ListNode*>(h);
-}
-
 PersistEntry* EntryOf(void* self)
 {
     return static_cast<PersistEntry*>(XObjectPtr(self));
@@ -77,8 +72,8 @@ PersistEntry* NewEntry(const char* name, int kind, PersistEntry* parent)
 
 void FreeEntry(PersistEntry* e)
 {
-    while (!Empty(&e->children))
-        FreeEntry(reinterpret_cast<PersistEntry*>(e->children.head));
+    while (PersistEntry* child = ListFirst<PersistEntry>(&e->children))
+        FreeEntry(child);
     Remove(&e->link);
     XObjectDelete("persist.entry", e);
     StringFree(e->name);
@@ -88,14 +83,14 @@ void FreeEntry(PersistEntry* e)
 void ClearSelection(PersistEntry* e)
 {
     e->selected = nullptr;
-    for (ListNode* n = e->children.head; n->succ; n = n->succ)
-        ClearSelection(reinterpret_cast<PersistEntry*>(n));
+    for (PersistEntry* child : ListItems<PersistEntry>(&e->children))
+        ClearSelection(child);
 }
 
 void SyncAll(ConfigParm*, int)
 {
-    for (ListNode* n = s.roots.head; n->succ; n = n->succ)
-        ClearSelection(reinterpret_cast<PersistEntry*>(n));
+    for (PersistEntry* root : ListItems<PersistEntry>(&s.roots))
+        ClearSelection(root);
 }
 
 int KindOf(ExoType* type)
@@ -138,8 +133,8 @@ void DeclareAll(PersistEntry* e)
 {
     if (!e->parm)
         DeclareParm(e);
-    for (ListNode* n = e->children.head; n->succ; n = n->succ)
-        DeclareAll(reinterpret_cast<PersistEntry*>(n));
+    for (PersistEntry* child : ListItems<PersistEntry>(&e->children))
+        DeclareAll(child);
 }
 
 // The configuration value that holds the entry's values: null with ZTe_OK
@@ -544,9 +539,7 @@ int PersistStartup(void)
     return ZtModuleStart(s_module, [] {
         // The host starts the object model, ports, value types and the
         // configuration that persistent entries live in.
-        if (!HostStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, HostShutdown);
+        ZtModuleRequire(HostStartup, HostShutdown);
         NewList(&s.roots);
         s.depth = -1;
         s.service = GUIDLookup(ZT_GUID_PERSISTSERVICE);
@@ -570,8 +563,8 @@ int PersistStartup(void)
 void PersistShutdown(void)
 {
     ZtModuleStop(s_module, [] {
-        while (!Empty(&s.roots))
-            FreeEntry(reinterpret_cast<PersistEntry*>(s.roots.head));
+        while (PersistEntry* root = ListFirst<PersistEntry>(&s.roots))
+            FreeEntry(root);
         s.depth = -1;
         HostShutdown();
     });

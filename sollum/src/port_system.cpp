@@ -51,22 +51,9 @@ void QueueUnlock()
     OPALmt_Semaphore(&s_queueLock, OPALSEM_RELEASE, 0, 0);
 }
 
-template <class T>
-T* First(const ListHeader* list)
-{
-    return list->head->succ ? reinterpret_cast<T*>(list->head) : nullptr;
-}
-
-template <class T>
-T* Next(T* item)
-{
-    ListNode* n = item->link.succ;
-    return n->succ ? reinterpret_cast<T*>(n) : nullptr;
-}
-
 PortListener* FindListener(Port* port, void* key)
 {
-    for (auto* l = First<PortListener>(&port->listeners); l; l = Next(l))
+    for (auto* l = ListFirst<PortListener>(&port->listeners); l; l = ListNext(l))
         if (l->key == key && !l->removed)
             return l;
     return nullptr;
@@ -96,9 +83,9 @@ void DropListener(Port* port, PortListener* l)
 void Sweep(Port* port)
 {
     port->removalPending = 0;
-    PortListener* l = First<PortListener>(&port->listeners);
+    PortListener* l = ListFirst<PortListener>(&port->listeners);
     while (l) {
-        PortListener* next = Next(l);
+        PortListener* next = ListNext(l);
         if (l->removed)
             FreeListener(l);
         l = next;
@@ -148,8 +135,8 @@ inline void Call(Port* port, PortListener* l, uint32_t code, void* data)
 void Deliver(Port* port, void* clientKey, uint32_t code, void* data)
 {
     DeliveryScope scope(port);
-    for (ListNode* n = port->listeners.head; n->succ; n = n->succ) {
-        auto* l = reinterpret_cast<PortListener*>(n);
+    // Listeners attached during the delivery hear this event too.
+    for (PortListener* l = ListFirst<PortListener>(&port->listeners); l; l = ListNext(l)) {
         if (clientKey && l->key != clientKey)
             continue;
         if (Hears(l, code))
@@ -192,7 +179,7 @@ void FreePort(Port* port)
         Remove(&port->link);
         StringFree(port->name);
     }
-    while (auto* l = First<PortListener>(&port->listeners))
+    while (auto* l = ListFirst<PortListener>(&port->listeners))
         FreeListener(l);
     while (ListNode* t = RemHead(&port->translators))
         FreeHeap(t, sizeof(PortTranslator));
@@ -203,7 +190,7 @@ Port* FindPort(const ListHeader* list, const char* name)
 {
     if (!name)
         return nullptr;
-    for (auto* p = First<Port>(list); p; p = Next(p))
+    for (auto* p = ListFirst<Port>(list); p; p = ListNext(p))
         if (strcmp(p->name, name) == 0)
             return p;
     return nullptr;
@@ -234,15 +221,11 @@ void TakeEvents(Port* port, ListHeader* out, Test&& test)
 {
     NewList(out);
     QueueLock();
-    ListNode* n = s_queue.head;
-    while (n->succ) {
-        ListNode* next = n->succ;
-        auto* e = reinterpret_cast<PortEvent*>(n);
+    for (PortEvent* e : ListItems<PortEvent>(&s_queue)) {
         if ((!port || e->port == port) && test(e)) {
-            Remove(n);
-            AddTail(out, n);
+            Remove(&e->link);
+            AddTail(out, &e->link);
         }
-        n = next;
     }
     QueueUnlock();
 }
@@ -311,9 +294,9 @@ void FreeAllPorts()
     ListHeader events;
     TakeEvents(nullptr, &events, [](PortEvent*) { return true; });
     ReleaseEvents(&events, false);
-    while (auto* p = First<Port>(&s_global))
+    while (auto* p = ListFirst<Port>(&s_global))
         FreePort(p);
-    while (auto* p = First<Port>(&s_public)) {
+    while (auto* p = ListFirst<Port>(&s_public)) {
         DBprintf("Public port %s unfreed\n", p->name);
         FreePort(p);
     }
@@ -327,9 +310,7 @@ int PortsStartup(void)
 {
     ZT_ASSERT_MAIN_THREAD();
     const int ok = ZtModuleStart(s_ports, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
         NewList(&s_global);
         NewList(&s_public);
         NewList(&s_queue);
@@ -427,7 +408,7 @@ int PortAttachObject(Port* port, void* object)
     return CkptInner(0, [&] {
         void* ifc = nullptr;
         PortTranslator* t;
-        for (t = First<PortTranslator>(&port->translators); t; t = Next(t)) {
+        for (t = ListFirst<PortTranslator>(&port->translators); t; t = ListNext(t)) {
             ifc = XObjectQuery(object, t->guid);
             if (ifc)
                 break;
@@ -563,18 +544,18 @@ void PortProcessQueued(void)
 void PortAttachAll(void* object)
 {
     ZT_ASSERT_MAIN_THREAD();
-    for (auto* p = First<Port>(&s_global); p; p = Next(p))
+    for (auto* p = ListFirst<Port>(&s_global); p; p = ListNext(p))
         PortAttachObject(p, object);
-    for (auto* p = First<Port>(&s_public); p; p = Next(p))
+    for (auto* p = ListFirst<Port>(&s_public); p; p = ListNext(p))
         PortAttachObject(p, object);
 }
 
 void PortDetachAll(void* object)
 {
     ZT_ASSERT_MAIN_THREAD();
-    for (auto* p = First<Port>(&s_global); p; p = Next(p))
+    for (auto* p = ListFirst<Port>(&s_global); p; p = ListNext(p))
         PortDetach(p, object);
-    for (auto* p = First<Port>(&s_public); p; p = Next(p))
+    for (auto* p = ListFirst<Port>(&s_public); p; p = ListNext(p))
         PortDetach(p, object);
 }
 
@@ -590,7 +571,7 @@ Port* GlobalPortAcquire(const char* name, void* portData, void* ownerKey, PortOw
     port->ownerKey = ownerKey;
     port->owner = owner;
     if (owner)
-        for (auto* l = First<PortListener>(&port->listeners); l; l = Next(l))
+        for (auto* l = ListFirst<PortListener>(&port->listeners); l; l = ListNext(l))
             if (!l->removed)
                 owner(ownerKey, portData, PORT_OWNER_ATTACH, l->key);
     return port;

@@ -7,21 +7,6 @@
 
 namespace {
 
-inline Stepper* First(SeqSys* seq)
-{
-    return reinterpret_cast<Stepper*>(seq->steppers.head);
-}
-
-inline Stepper* Next(Stepper* st)
-{
-    return reinterpret_cast<Stepper*>(st->node.succ);
-}
-
-inline bool IsEnd(Stepper* st)
-{
-    return st->node.succ == nullptr;
-}
-
 inline void* SeqUser(Stepper* st)
 {
     return st->sequencer ? st->sequencer->user : nullptr;
@@ -45,7 +30,7 @@ void UpdateTriggers(SeqSys* seq)
 {
     while (seq) {
         int any = 0;
-        for (Stepper* st = First(seq); !IsEnd(st); st = Next(st))
+        for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st))
             if (st->trigger)
                 any = 1;
         seq->trigger = any;
@@ -60,7 +45,7 @@ void UpdateTriggers(SeqSys* seq)
 // equal to its own.
 void InsertByPriority(SeqSys* seq, Stepper* stepper)
 {
-    for (Stepper* st = First(seq); !IsEnd(st); st = Next(st))
+    for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st))
         if (st->priority <= stepper->priority) {
             ListNode* pred = st->node.pred;
             Insert(&seq->steppers, &stepper->node,
@@ -97,7 +82,7 @@ void StopStepper(Stepper* st)
 // Resets every stepper of seq: stopped, given its reset, made ready.
 void ResetAll(SeqSys* seq)
 {
-    for (Stepper* st = First(seq); !IsEnd(st); st = Next(st)) {
+    for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st)) {
         StopStepper(st);
         if (st->reset) {
             st->state = STEPPER_IDLE;
@@ -167,7 +152,7 @@ int NestedTrigger(void* user, void*)
     auto* seq = static_cast<SeqSys*>(user);
     if (!seq->trigger)
         return 0;
-    for (Stepper* st = First(seq); !IsEnd(st); st = Next(st))
+    for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st))
         if (st->state == STEPPER_IDLE && st->trigger && st->trigger(st->user, seq->user)) {
             st->state = STEPPER_READY;
             RaiseReschedule(seq);
@@ -181,7 +166,7 @@ int32_t NestedScore(void* user, void*)
     auto* seq = static_cast<SeqSys*>(user);
     if (seq->current && !seq->reschedule)
         return seq->current->priority;
-    for (Stepper* st = First(seq); !IsEnd(st); st = Next(st))
+    for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st))
         if (st->state != STEPPER_IDLE)
             return st->priority;
     return SEQSYS_NO_PRIORITY;
@@ -190,7 +175,7 @@ int32_t NestedScore(void* user, void*)
 void DestroySteppers(SeqSys* seq)
 {
     while (!ListIsEmpty(&seq->steppers))
-        StepperDestroy(First(seq));
+        StepperDestroy(ListFirst<Stepper>(&seq->steppers));
 }
 
 void NestedFree(void* user, void*)
@@ -238,14 +223,14 @@ int SeqSysStep(SeqSys* seq)
     bool busy = false;
 
     // 1. Threads.
-    for (Stepper* st = First(seq); !IsEnd(st); st = Next(st))
+    for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st))
         HandleThread(st, busy);
 
     // 2. Triggers, on the outermost sequencer only.
     if (seq->trigger && !seq->parent) {
         bool marked = false;
         int32_t mark = 0;
-        for (Stepper* st = First(seq); !IsEnd(st); st = Next(st)) {
+        for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st)) {
             if (marked && st->priority < mark)
                 break;
             if (st->state == STEPPER_THREADED)
@@ -265,7 +250,7 @@ int SeqSysStep(SeqSys* seq)
     if (!seq->current || seq->reschedule) {
         Stepper* best = nullptr;
         int32_t bestScore = 0;
-        for (Stepper* st = First(seq); !IsEnd(st); st = Next(st)) {
+        for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st)) {
             if (best && st->priority < best->priority)
                 break;
             if (st->state == STEPPER_THREADED || (st->state == STEPPER_READY && st->threadFn))
@@ -329,7 +314,7 @@ int SeqSysStep(SeqSys* seq)
 
 int32_t SeqSysTopPriority(SeqSys* seq)
 {
-    for (Stepper* st = First(seq); !IsEnd(st); st = Next(st))
+    for (Stepper* st = ListFirst<Stepper>(&seq->steppers); st; st = ListNext(st))
         if (st->state != STEPPER_IDLE || (st->trigger && st->trigger(st->user, seq->user)))
             return st->priority;
     return SEQSYS_NO_PRIORITY;

@@ -9,24 +9,6 @@
 
 namespace {
 
-inline GeoLoopNode* First(const GeoLoop* l)
-{
-    ListNode* n = l->nodes.head;
-    return n->succ ? reinterpret_cast<GeoLoopNode*>(n) : nullptr;
-}
-
-inline GeoLoopNode* Last(const GeoLoop* l)
-{
-    ListNode* n = l->nodes.tailpred;
-    return n->pred ? reinterpret_cast<GeoLoopNode*>(n) : nullptr;
-}
-
-inline GeoLoopNode* Next(const GeoLoopNode* n)
-{
-    ListNode* s = n->node.succ;
-    return s->succ ? reinterpret_cast<GeoLoopNode*>(s) : nullptr;
-}
-
 inline double U(const GeoLoop* l, const double* p)
 {
     return p[l->test.first];
@@ -57,11 +39,11 @@ int Crossings(const GeoLoop* l, const double* p)
     if (pu < l->box.min[fu] - t || pu > l->box.max[fu] + t || pv < l->box.min[fv] - t
         || pv > l->box.max[fv] + t)
         return -1;
-    GeoLoopNode* prev = Last(l);
+    GeoLoopNode* prev = ListLast<GeoLoopNode>(&l->nodes);
     if (!prev)
         return 0;
     int count = 0;
-    for (GeoLoopNode* cur = First(l); cur; prev = cur, cur = Next(cur)) {
+    for (GeoLoopNode* cur = ListFirst<GeoLoopNode>(&l->nodes); cur; prev = cur, cur = ListNext(cur)) {
         const double cu = U(l, cur->position), cv = V(l, cur->position);
         const double qu = U(l, prev->position), qv = V(l, prev->position);
         const double dU = pu - cu, dV = pv - cv;
@@ -109,8 +91,7 @@ int ListTest(const ListHeader* list, const T* point, double* distance)
     if (distance)
         *distance = INFINITY;
     int total = 0;
-    for (ListNode* n = list->head; n->succ; n = n->succ) {
-        const auto* l = reinterpret_cast<const GeoLoop*>(n);
+    for (const GeoLoop* l : ListItems<GeoLoop>(list)) {
         if (!l->closed)
             continue;
         const int c = Crossings(l, p);
@@ -168,8 +149,8 @@ void GeoLoopFree(GeoLoop* loop)
 
 void GeoLoopFreeList(ListHeader* list)
 {
-    while (list->head->succ)
-        GeoLoopFree(reinterpret_cast<GeoLoop*>(list->head));
+    while (GeoLoop* l = ListFirst<GeoLoop>(list))
+        GeoLoopFree(l);
 }
 
 GeoLoop* GeoLoopCopy(ListHeader* list, const GeoLoop* src)
@@ -183,7 +164,7 @@ GeoLoop* GeoLoopCopy(ListHeader* list, const GeoLoop* src)
         l->ccw = src->ccw;
         l->closed = src->closed;
         BBoxCopy(&l->box, &src->box);
-        for (GeoLoopNode* n = First(src); n; n = Next(n))
+        for (GeoLoopNode* n = ListFirst<GeoLoopNode>(&src->nodes); n; n = ListNext(n))
             NewNode(l, n->position, n->kind, n->user);
         l->valid = 0;
         return l;
@@ -197,8 +178,8 @@ int GeoLoopReverse(GeoLoop* loop)
     while (ListNode* n = RemHead(&loop->nodes))
         AddHead(&reversed, n);
     MoveList(&loop->nodes, &reversed);
-    for (GeoLoopNode* a = First(loop); a; a = Next(a)) {
-        GeoLoopNode* b = Next(a);
+    for (GeoLoopNode* a = ListFirst<GeoLoopNode>(&loop->nodes); a; a = ListNext(a)) {
+        GeoLoopNode* b = ListNext(a);
         if (!b) {
             if (a->kind == GEOLOOP_CUBIC)
                 a->kind = GEOLOOP_POINT;
@@ -217,13 +198,13 @@ int GeoLoopValidate(GeoLoop* loop)
 {
     if (loop->valid)
         return 1;
-    GeoLoopNode* kept = First(loop);
+    GeoLoopNode* kept = ListFirst<GeoLoopNode>(&loop->nodes);
     while (kept && kept->kind == GEOLOOP_CONTROL)
-        kept = Next(kept);
+        kept = ListNext(kept);
     if (kept) {
         memcpy(loop->reference, kept->position, sizeof loop->reference);
-        for (GeoLoopNode* n = Next(kept); n;) {
-            GeoLoopNode* next = Next(n);
+        for (GeoLoopNode* n = ListNext(kept); n;) {
+            GeoLoopNode* next = ListNext(n);
             if (n->kind != GEOLOOP_CONTROL) {
                 if (DVecEqual(n->position, kept->position, 3))
                     GeoLoopFreeNode(n);
@@ -242,23 +223,21 @@ int GeoLoopValidate(GeoLoop* loop)
 
 void GeoLoopListValidate(ListHeader* list)
 {
-    for (ListNode* n = list->head; n->succ; n = n->succ)
-        GeoLoopValidate(reinterpret_cast<GeoLoop*>(n));
+    for (GeoLoop* l : ListItems<GeoLoop>(list))
+        GeoLoopValidate(l);
 }
 
 void GeoLoopListSetParents(ListHeader* list)
 {
     // Every loop first: a loop listed later may contain an earlier one.
     GeoLoopListValidate(list);
-    for (ListNode* n = list->head; n->succ; n = n->succ) {
-        auto* q = reinterpret_cast<GeoLoop*>(n);
+    for (GeoLoop* q : ListItems<GeoLoop>(list)) {
         if (!q->closed)
             continue;
         int count = 0;
         GeoLoop* parent = nullptr;
         double best = 0.0;
-        for (ListNode* m = list->head; m->succ; m = m->succ) {
-            auto* r = reinterpret_cast<GeoLoop*>(m);
+        for (GeoLoop* r : ListItems<GeoLoop>(list)) {
             if (r == q || !r->closed)
                 continue;
             double d = 0.0;
@@ -280,10 +259,10 @@ void GeoLoopListSetParents(ListHeader* list)
 
 void GeoLoopBBox(const GeoLoop* loop, BBox* out)
 {
-    GeoLoopNode* n = First(loop);
+    GeoLoopNode* n = ListFirst<GeoLoopNode>(&loop->nodes);
     if (n) {
         BBoxInit(out, n->position);
-        for (n = Next(n); n; n = Next(n))
+        for (n = ListNext(n); n; n = ListNext(n))
             BBoxExpand(out, n->position);
     }
     BBoxSetExtent(out);
@@ -291,13 +270,13 @@ void GeoLoopBBox(const GeoLoop* loop, BBox* out)
 
 double GeoLoopArea(const GeoLoop* loop)
 {
-    GeoLoopNode* p0 = First(loop);
+    GeoLoopNode* p0 = ListFirst<GeoLoopNode>(&loop->nodes);
     if (!p0)
         return 0.0;
     const double u0 = U(loop, p0->position), v0 = V(loop, p0->position);
     double sum = 0.0;
-    for (GeoLoopNode* a = Next(p0); a; a = Next(a)) {
-        GeoLoopNode* b = Next(a);
+    for (GeoLoopNode* a = ListNext(p0); a; a = ListNext(a)) {
+        GeoLoopNode* b = ListNext(a);
         if (!b)
             break;
         sum += ((U(loop, a->position) - u0) * (V(loop, b->position) - v0)
@@ -341,11 +320,11 @@ int GeoLoopListTestPosF(const ListHeader* list, const float* point, double* dist
 double GeoLoopDistToPos(const GeoLoop* loop, const double* point)
 {
     double best = INFINITY;
-    GeoLoopNode* prev = Last(loop);
+    GeoLoopNode* prev = ListLast<GeoLoopNode>(&loop->nodes);
     if (!prev)
         return best;
     const double pu = U(loop, point), pv = V(loop, point);
-    for (GeoLoopNode* cur = First(loop); cur; prev = cur, cur = Next(cur)) {
+    for (GeoLoopNode* cur = ListFirst<GeoLoopNode>(&loop->nodes); cur; prev = cur, cur = ListNext(cur)) {
         const double dU = U(loop, prev->position) - pu, dV = V(loop, prev->position) - pv;
         const double eU = U(loop, cur->position) - U(loop, prev->position);
         const double eV = V(loop, cur->position) - V(loop, prev->position);

@@ -102,8 +102,7 @@ bool CanSplit(const OctreeNode* n)
 template <class Fn>
 int Visit(const OctreeNode* n, const double* lo, const double* hi, Fn& fn)
 {
-    for (ListNode* l = n->points.head; l->succ; l = l->succ) {
-        auto* p = reinterpret_cast<OctreePoint*>(l);
+    for (OctreePoint* p : ListItems<OctreePoint>(&n->points)) {
         bool inside = true;
         for (int a = 0; a < 3 && inside; a++) {
             const double v = fabs(double(p->position[a]));
@@ -233,9 +232,9 @@ void OctreeAddPoint(Octree* t, const float* point, void* data)
         // point is linked, so that nothing can fail after that.
         const bool split = leaf->count + 1 > t->capacity && CanSplit(leaf);
         if (split) {
-            for (ListNode* l = leaf->points.head; l->succ; l = l->succ) {
+            for (OctreePoint* p : ListItems<OctreePoint>(&leaf->points)) {
                 double pm[3];
-                Mirror(reinterpret_cast<OctreePoint*>(l)->position, pm);
+                Mirror(p->position, pm);
                 const int i = HalfIndex(leaf, pm);
                 if (!leaf->child[i])
                     MakeChild(leaf, i);

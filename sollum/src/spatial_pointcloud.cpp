@@ -382,8 +382,8 @@ void SurfaceCloudTriangle(SurfaceCloud* c, const float* v0, const float* v1, con
         MakePiece(c, e0, e1, e2);
         while (ListNode* n = RemHead(&c->work))
             Subdivide(c, reinterpret_cast<CloudTriangle*>(n));
-        for (ListNode* n = c->leaves.head; n->succ; n = n->succ)
-            Fill(c, reinterpret_cast<CloudTriangle*>(n));
+        for (CloudTriangle* t : ListItems<CloudTriangle>(&c->leaves))
+            Fill(c, t);
         NewList(&c->leaves);
         GoPoolReset(c->pool);
     });

@@ -678,9 +678,7 @@ bool BlkParseValue(int kind, const char* token, void* values, int index)
 int StreamStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
         GUIDSetAlias("sideeffect", "75A235A4-7CE4-5F7F-BDE5-E6B4CCE01F4F");
         GUIDSetClass("sideeffect", "sideeffect");
         BlkFillTextTables();

@@ -474,6 +474,13 @@ bool SkipStartTagRest(BlockReader* r)
     }
 }
 
+// The rest of a processing instruction, comment or declaration whose opening
+// NextTag read.
+void SkipMarkup(BlockReader* r, TagKind kind)
+{
+    SkipPast(r, kind == TAG_PI ? "?>" : (kind == TAG_COMMENT ? "-->" : ">"));
+}
+
 // Content up to and including the end tag that closes it, counting nested
 // elements of any name.
 void SkipContent(BlockReader* r)
@@ -481,7 +488,7 @@ void SkipContent(BlockReader* r)
     char name[128];
     int depth = 1;
     for (;;) {
-        switch (NextTag(r, name)) {
+        switch (const TagKind kind = NextTag(r, name)) {
         case TAG_NONE:
             return;
         case TAG_START:
@@ -493,14 +500,8 @@ void SkipContent(BlockReader* r)
             if (--depth == 0)
                 return;
             break;
-        case TAG_PI:
-            SkipPast(r, "?>");
-            break;
-        case TAG_COMMENT:
-            SkipPast(r, "-->");
-            break;
-        case TAG_DECL:
-            SkipPast(r, ">");
+        default: // processing instructions, comments, declarations
+            SkipMarkup(r, kind);
             break;
         }
     }
@@ -560,7 +561,7 @@ ZTresult XmlFind(void* self, const ZtBlockDesc* list, int32_t flags, uint32_t* i
                 SkipPast(r, "\"");
                 continue;
             }
-            switch (NextTag(r, name)) {
+            switch (const TagKind kind = NextTag(r, name)) {
             case TAG_NONE:
                 return ZTe_FALSE;
             case TAG_END:
@@ -577,14 +578,8 @@ ZTresult XmlFind(void* self, const ZtBlockDesc* list, int32_t flags, uint32_t* i
                 if (!SkipStartTagRest(r))
                     SkipContent(r);
                 break;
-            case TAG_PI:
-                SkipPast(r, "?>");
-                break;
-            case TAG_COMMENT:
-                SkipPast(r, "-->");
-                break;
-            case TAG_DECL:
-                SkipPast(r, ">");
+            default: // processing instructions, comments, declarations
+                SkipMarkup(r, kind);
                 break;
             }
         }
@@ -623,7 +618,7 @@ bool EndsText(const BlockReader* r, int c)
     return c < 0 || (r->state == 2 ? c == '"' : c == '<');
 }
 
-ZTresult XmlReadString(void* self, char* buffer, int32_t size, int32_t flags, int32_t* length) noexcept
+ZTresult XmlReadString(void* self, char* buffer, int32_t size, int32_t, int32_t* length) noexcept
 {
     *length = 0;
     if (buffer && size > 0)

@@ -40,6 +40,43 @@ int32_t Latching(S* stream, Body&& body)
     });
 }
 
+// The element slots of a stream kind, all through its one element function
+// (bytes, 16-bit and 32-bit words, swapped to little-endian or native).
+using ReadElementsFn = int32_t (*)(ReadStream* s, void* buffer, int32_t count, int size, bool swap);
+using WriteElementsFn = int32_t (*)(WriteStream* s, const void* values, int32_t count, int size, bool swap);
+
+template <ReadElementsFn Elements, int Size, bool Swap>
+int32_t ReadAs(ReadStream* s, void* buffer, int32_t count)
+{
+    return Elements(s, buffer, count, Size, Swap);
+}
+
+template <WriteElementsFn Elements, int Size, bool Swap>
+int32_t WriteAs(WriteStream* s, const void* values, int32_t count)
+{
+    return Elements(s, values, count, Size, Swap);
+}
+
+template <ReadElementsFn Elements>
+void SetReaders(ReadStream* s)
+{
+    s->read = ReadAs<Elements, 1, false>;
+    s->readU2 = ReadAs<Elements, 2, true>;
+    s->readU2Native = ReadAs<Elements, 2, false>;
+    s->readU4 = ReadAs<Elements, 4, true>;
+    s->readU4Native = ReadAs<Elements, 4, false>;
+}
+
+template <WriteElementsFn Elements>
+void SetWriters(WriteStream* s)
+{
+    s->write = WriteAs<Elements, 1, false>;
+    s->writeU2 = WriteAs<Elements, 2, true>;
+    s->writeU2Native = WriteAs<Elements, 2, false>;
+    s->writeU4 = WriteAs<Elements, 4, true>;
+    s->writeU4Native = WriteAs<Elements, 4, false>;
+}
+
 // --- File read streams --------------------------------------------------------
 
 struct FileSource
@@ -101,27 +138,6 @@ void FileReadClose(ReadStream* s)
 {
     ZEZE_CALL(fclose)(FileSrc(s)->file);
     FreeHeap(s, sizeof(FileReadStream));
-}
-
-int32_t FileRead(ReadStream* s, void* b, int32_t n)
-{
-    return FileReadElements(s, b, n, 1, false);
-}
-int32_t FileReadU2(ReadStream* s, void* b, int32_t n)
-{
-    return FileReadElements(s, b, n, 2, true);
-}
-int32_t FileReadU2Native(ReadStream* s, void* b, int32_t n)
-{
-    return FileReadElements(s, b, n, 2, false);
-}
-int32_t FileReadU4(ReadStream* s, void* b, int32_t n)
-{
-    return FileReadElements(s, b, n, 4, true);
-}
-int32_t FileReadU4Native(ReadStream* s, void* b, int32_t n)
-{
-    return FileReadElements(s, b, n, 4, false);
 }
 
 int32_t FileReadLine(ReadStream* s, char* buffer, int32_t size)
@@ -242,27 +258,6 @@ void MemReadClose(ReadStream* s)
     FreeHeap(s, sizeof(MemReadStream));
 }
 
-int32_t MemRead(ReadStream* s, void* b, int32_t n)
-{
-    return MemReadElements(s, b, n, 1, false);
-}
-int32_t MemReadU2(ReadStream* s, void* b, int32_t n)
-{
-    return MemReadElements(s, b, n, 2, true);
-}
-int32_t MemReadU2Native(ReadStream* s, void* b, int32_t n)
-{
-    return MemReadElements(s, b, n, 2, false);
-}
-int32_t MemReadU4(ReadStream* s, void* b, int32_t n)
-{
-    return MemReadElements(s, b, n, 4, true);
-}
-int32_t MemReadU4Native(ReadStream* s, void* b, int32_t n)
-{
-    return MemReadElements(s, b, n, 4, false);
-}
-
 int32_t MemReadLine(ReadStream* s, char* buffer, int32_t size)
 {
     if (s->error)
@@ -368,27 +363,6 @@ int32_t FileWriteElements(WriteStream* s, const void* values, int32_t count, int
     });
 }
 
-int32_t FileWrite(WriteStream* s, const void* v, int32_t n)
-{
-    return FileWriteElements(s, v, n, 1, false);
-}
-int32_t FileWriteU2(WriteStream* s, const void* v, int32_t n)
-{
-    return FileWriteElements(s, v, n, 2, true);
-}
-int32_t FileWriteU2Native(WriteStream* s, const void* v, int32_t n)
-{
-    return FileWriteElements(s, v, n, 2, false);
-}
-int32_t FileWriteU4(WriteStream* s, const void* v, int32_t n)
-{
-    return FileWriteElements(s, v, n, 4, true);
-}
-int32_t FileWriteU4Native(WriteStream* s, const void* v, int32_t n)
-{
-    return FileWriteElements(s, v, n, 4, false);
-}
-
 int32_t FileSeek(WriteStream* s, int64_t position)
 {
     if (s->error)
@@ -427,11 +401,7 @@ void SetFileWrite(WriteStream* s, FILE* f)
 {
     s->sink = f;
     s->close = FileWriteClose;
-    s->write = FileWrite;
-    s->writeU2 = FileWriteU2;
-    s->writeU2Native = FileWriteU2Native;
-    s->writeU4 = FileWriteU4;
-    s->writeU4Native = FileWriteU4Native;
+    SetWriters<FileWriteElements>(s);
     s->seek = FileSeek;
     s->flush = FileFlush;
 }
@@ -529,27 +499,6 @@ int32_t MemWriteElements(WriteStream* s, const void* values, int32_t count, int 
     });
 }
 
-int32_t MemWrite(WriteStream* s, const void* v, int32_t n)
-{
-    return MemWriteElements(s, v, n, 1, false);
-}
-int32_t MemWriteU2(WriteStream* s, const void* v, int32_t n)
-{
-    return MemWriteElements(s, v, n, 2, true);
-}
-int32_t MemWriteU2Native(WriteStream* s, const void* v, int32_t n)
-{
-    return MemWriteElements(s, v, n, 2, false);
-}
-int32_t MemWriteU4(WriteStream* s, const void* v, int32_t n)
-{
-    return MemWriteElements(s, v, n, 4, true);
-}
-int32_t MemWriteU4Native(WriteStream* s, const void* v, int32_t n)
-{
-    return MemWriteElements(s, v, n, 4, false);
-}
-
 int32_t MemSeek(WriteStream* s, int64_t position)
 {
     if (s->error)
@@ -593,12 +542,8 @@ ReadStream* FileStrmReadOpen(const char* path, void* monitor)
         s->source = &fs->source;
         s->remaining = size;
         s->close = FileReadClose;
-        s->read = FileRead;
+        SetReaders<FileReadElements>(s);
         s->readLine = FileReadLine;
-        s->readU2 = FileReadU2;
-        s->readU2Native = FileReadU2Native;
-        s->readU4 = FileReadU4;
-        s->readU4Native = FileReadU4Native;
         s->skip = FileSkip;
         s->peek = FilePeek;
         if (monitor) {
@@ -631,12 +576,8 @@ ReadStream* MemStrmReadCreate(const void* buffer, int64_t length, int copy)
         s->source = &ms->source;
         s->remaining = length;
         s->close = MemReadClose;
-        s->read = MemRead;
+        SetReaders<MemReadElements>(s);
         s->readLine = MemReadLine;
-        s->readU2 = MemReadU2;
-        s->readU2Native = MemReadU2Native;
-        s->readU4 = MemReadU4;
-        s->readU4Native = MemReadU4Native;
         s->skip = MemSkip;
         s->peek = MemPeek;
         return s;
@@ -707,11 +648,7 @@ WriteStream* MemStrmWriteCreate(void)
     return CkptInner<WriteStream*>(nullptr, [&] {
         auto* s = static_cast<WriteStream*>(StdAlloc(sizeof(WriteStream)));
         s->close = MemWriteClose;
-        s->write = MemWrite;
-        s->writeU2 = MemWriteU2;
-        s->writeU2Native = MemWriteU2Native;
-        s->writeU4 = MemWriteU4;
-        s->writeU4Native = MemWriteU4Native;
+        SetWriters<MemWriteElements>(s);
         s->seek = MemSeek;
         s->flush = nullptr;
         return s;

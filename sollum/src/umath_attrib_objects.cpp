@@ -31,6 +31,12 @@ void ReleaseArm(void* ifc)
         XObjectRelease(ifc);
 }
 
+// Strings read as whole numbers through a double, so "1e3" is 1000.
+int32_t TextToInt(const char* text)
+{
+    return UmathTruncate(strtod(text, nullptr));
+}
+
 int32_t KindOf(ExoType* type)
 {
     return static_cast<int32_t>(type->query(type, nullptr, EXOOP_KIND, nullptr));
@@ -147,82 +153,38 @@ ZTresult Dyn_Value(void* self, uint32_t index, void** out, int32_t writable) noe
     });
 }
 
-ZTresult Dyn_GetInt(void* self, uint32_t index, int32_t* out) noexcept
+// The numeric accessors' shared part: the entry at index, then `use(kind,
+// raw)` on its raw storage, which answers whether the kind has that form.
+template <class Use>
+ZTresult WithEntry(void* self, uint32_t index, Use&& use)
 {
     DynEntry* e = EntryAt(self, index);
     if (!e)
         return ZTe_OUTOFBOUNDS;
-    void* raw = RawOf(e->type, e->value);
-    switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER:
-        *out = *static_cast<int32_t*>(raw);
-        return ZTe_OK;
-    case EXOKIND_FLOAT:
-        *out = UmathTrunc(*static_cast<double*>(raw));
-        return ZTe_OK;
-    case EXOKIND_STRING:
-        *out = UmathTrunc(strtod(static_cast<char*>(raw), nullptr));
-        return ZTe_OK;
-    default:
-        return ZTe_FAILED;
-    }
+    return use(KindOf(e->type), RawOf(e->type, e->value)) ? ZTe_OK : ZTe_FAILED;
+}
+
+ZTresult Dyn_GetInt(void* self, uint32_t index, int32_t* out) noexcept
+{
+    return WithEntry(self, index, [&](int32_t kind, void* raw) {
+        return UmathRawGet<int32_t>(kind, raw, out, TextToInt);
+    });
 }
 
 ZTresult Dyn_SetInt(void* self, uint32_t index, int32_t value) noexcept
 {
-    DynEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    void* raw = RawOf(e->type, e->value);
-    switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER:
-        *static_cast<int32_t*>(raw) = value;
-        return ZTe_OK;
-    case EXOKIND_FLOAT:
-        *static_cast<double*>(raw) = value;
-        return ZTe_OK;
-    default:
-        return ZTe_FAILED;
-    }
+    return WithEntry(self, index, [&](int32_t kind, void* raw) { return UmathRawSet(kind, raw, value); });
 }
 
 ZTresult Dyn_GetFlt(void* self, uint32_t index, double* out) noexcept
 {
-    DynEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    void* raw = RawOf(e->type, e->value);
-    switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER:
-        *out = *static_cast<int32_t*>(raw);
-        return ZTe_OK;
-    case EXOKIND_FLOAT:
-        *out = *static_cast<double*>(raw);
-        return ZTe_OK;
-    case EXOKIND_STRING:
-        *out = atof(static_cast<char*>(raw));
-        return ZTe_OK;
-    default:
-        return ZTe_FAILED;
-    }
+    return WithEntry(self, index,
+                     [&](int32_t kind, void* raw) { return UmathRawGet<double>(kind, raw, out, atof); });
 }
 
 ZTresult Dyn_SetFlt(void* self, uint32_t index, double value) noexcept
 {
-    DynEntry* e = EntryAt(self, index);
-    if (!e)
-        return ZTe_OUTOFBOUNDS;
-    void* raw = RawOf(e->type, e->value);
-    switch (KindOf(e->type)) {
-    case EXOKIND_INTEGER:
-        *static_cast<int32_t*>(raw) = UmathTrunc(value);
-        return ZTe_OK;
-    case EXOKIND_FLOAT:
-        *static_cast<double*>(raw) = value;
-        return ZTe_OK;
-    default:
-        return ZTe_FAILED;
-    }
+    return WithEntry(self, index, [&](int32_t kind, void* raw) { return UmathRawSet(kind, raw, value); });
 }
 
 ZTresult Dyn_GetString(void* self, uint32_t index, char* buffer, int32_t size) noexcept
@@ -314,18 +276,12 @@ int32_t Array_Count(void* self) noexcept
     return static_cast<int32_t>(ListOf(self)->values.count);
 }
 
-ZTresult Array_Unused(void*) noexcept
+// Appends a new value in its allocated state; with `out`, hands it out as a
+// writable value object sharing the array's storage.
+ZTresult Array_AddEmpty(void* self, void** out) noexcept
 {
-    return ZTe_NOTIMPL;
-}
-
-ZTresult Array_AddFloat(void*, double) noexcept
-{
-    return ZTe_NOTIMPL;
-}
-
-ZTresult Array_AddEmpty(void* self) noexcept
-{
+    if (out)
+        *out = nullptr;
     return CkptBoundary([&] {
         ValueList* list = ListOf(self);
         void* value = ExoAlloc(list->type);
@@ -333,13 +289,10 @@ ZTresult Array_AddEmpty(void* self) noexcept
             CkptRecover(ZTe_OUTOFMEMORY);
         CkptArm2(0, FreeValueArm, list->type, value);
         OrdAppend(&list->values, value);
+        if (out)
+            *out = ExoWrapValue(list->type, value, EXOWRAP_WRITABLE);
         return ZTe_OK;
     });
-}
-
-ZTresult Array_GetFloat(void*, uint32_t, double*) noexcept
-{
-    return ZTe_NOTIMPL;
 }
 
 ZTresult Array_GetText(void* self, uint32_t index, char* buffer, int32_t size) noexcept
@@ -354,10 +307,47 @@ ZTresult Array_GetText(void* self, uint32_t index, char* buffer, int32_t size) n
     return ZTe_OK;
 }
 
+ZTresult Array_AddValue(void*, void*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_AddInt(void*, int32_t) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_AddFloat(void*, double) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_AddString(void*, const char*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_GetValue(void*, uint32_t, void**) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_GetInt(void*, uint32_t, int32_t*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_GetFloat(void*, uint32_t, double*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_FirstUnique(void*, int32_t*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+ZTresult Array_Reset(void*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+
 IZtValueArrayTable s_arrayTable = {
-    nullptr,      nullptr,        nullptr,       Array_Type,     Array_TypeName, Array_Count,
-    Array_Unused, Array_Unused,   Array_Unused,  Array_AddFloat, Array_AddEmpty, Array_Unused,
-    Array_Unused, Array_GetFloat, Array_GetText, Array_Unused,   Array_Unused,
+    nullptr,        nullptr,        nullptr,       Array_Type,        Array_TypeName,  Array_Count,
+    Array_AddEmpty, Array_AddValue, Array_AddInt,  Array_AddFloat,    Array_AddString, Array_GetValue,
+    Array_GetInt,   Array_GetFloat, Array_GetText, Array_FirstUnique, Array_Reset,
 };
 
 // --- "attr.wrap" ----------------------------------------------------------------

@@ -364,12 +364,8 @@ int ExoTypeStartup(void)
 {
     const int ok = ZtModuleStart(s_exo, [] {
         snprintf(s_wholeSuffix, sizeof(s_wholeSuffix), "%3.1f", 0.0);
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
         OrdInit(&s_byName);
         OrdInit(&s_byCode);
         CkptArm0(0, Teardown);

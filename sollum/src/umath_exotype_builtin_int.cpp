@@ -137,7 +137,7 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
         I(value) = Wrap(static_cast<int64_t>(I(value)) * I(arg));
         return 1;
     case EXOOP_SCALE:
-        I(value) = UmathTrunc(I(value) * D(arg) + 0.5);
+        I(value) = UmathTruncate(I(value) * D(arg) + 0.5);
         return 1;
     case EXOOP_CLEAR:
         I(value) = 0;
@@ -158,15 +158,18 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
     }
 }
 
-// --- "boolean" ----------------------------------------------------------------
+// --- Choice types -------------------------------------------------------------
 
-intptr_t BooleanQuery(ExoType*, void* value, int32_t op, void* arg)
+// The handlers of a choice type ("boolean", "axis"): a small whole number,
+// streamed as one byte. name gives the display (display true) or raw text of
+// a number; parse reads text; keep holds a copied number in range (streamed
+// numbers are taken as they come).
+intptr_t ChoiceQuery(void* value, int32_t op, void* arg, const char* (*name)(int32_t number, bool display))
 {
     switch (op) {
     case EXOOP_TEXT:
-        return PutFormatted(arg, I(value) ? "True" : "False");
     case EXOOP_RAWTEXT:
-        return PutFormatted(arg, I(value) ? "true" : "false");
+        return PutFormatted(arg, name(I(value), op == EXOOP_TEXT));
     case EXOOP_KIND:
         return EXOKIND_INTEGER;
     case EXOOP_RAW:
@@ -176,6 +179,44 @@ intptr_t BooleanQuery(ExoType*, void* value, int32_t op, void* arg)
     default:
         return 0;
     }
+}
+
+intptr_t ChoiceModify(void* value, int32_t op, void* arg, int32_t (*parse)(const char* text),
+                      int32_t (*keep)(int32_t number))
+{
+    switch (op) {
+    case EXOOP_TEXT:
+    case EXOOP_RAWTEXT:
+        I(value) = parse(static_cast<const char*>(arg));
+        return 1;
+    case EXOOP_COMPARE:
+        return Order(I(value), I(arg));
+    case EXOOP_CLEAR:
+        I(value) = 0;
+        return 1;
+    case EXOOP_COPY:
+    case EXOOP_RAW:
+        I(value) = keep(I(arg));
+        return 1;
+    case EXOOP_STREAM:
+        return ReadByte(arg, value);
+    default:
+        return -1;
+    }
+}
+
+// --- "boolean" ----------------------------------------------------------------
+
+const char* BooleanName(int32_t number, bool display)
+{
+    if (display)
+        return number ? "True" : "False";
+    return number ? "true" : "false";
+}
+
+intptr_t BooleanQuery(ExoType*, void* value, int32_t op, void* arg)
+{
+    return ChoiceQuery(value, op, arg, BooleanName);
 }
 
 int32_t ParseBoolean(const char* text)
@@ -189,51 +230,30 @@ int32_t ParseBoolean(const char* text)
     return 0;
 }
 
+int32_t KeepBoolean(int32_t number)
+{
+    return number != 0 ? 1 : 0;
+}
+
 intptr_t BooleanModify(ExoType*, void* value, int32_t op, void* arg)
 {
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT:
-        I(value) = ParseBoolean(static_cast<const char*>(arg));
-        return 1;
-    case EXOOP_COMPARE:
-        return Order(I(value), I(arg));
-    case EXOOP_CLEAR:
-        I(value) = 0;
-        return 1;
-    case EXOOP_COPY:
-    case EXOOP_RAW:
-        I(value) = I(arg) != 0 ? 1 : 0;
-        return 1;
-    case EXOOP_STREAM:
-        return ReadByte(arg, value);
-    default:
-        return -1;
-    }
+    return ChoiceModify(value, op, arg, ParseBoolean, KeepBoolean);
 }
 
 // --- "axis" -------------------------------------------------------------------
 
-intptr_t AxisQuery(ExoType*, void* value, int32_t op, void* arg)
+const char* AxisName(int32_t number, bool display)
 {
     static const char* const kUpper[] = {"X", "Y", "Z"};
     static const char* const kLower[] = {"x", "y", "z"};
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
-        const int32_t v = I(value);
-        const char* const* names = op == EXOOP_TEXT ? kUpper : kLower;
-        return PutFormatted(arg, v >= 0 && v <= 2 ? names[v] : "ERROR");
-    }
-    case EXOOP_KIND:
-        return EXOKIND_INTEGER;
-    case EXOOP_RAW:
-        return UmathPtr(value);
-    case EXOOP_STREAM:
-        return WriteByte(arg, value);
-    default:
-        return 0;
-    }
+    if (number < 0 || number > 2)
+        return "ERROR";
+    return display ? kUpper[number] : kLower[number];
+}
+
+intptr_t AxisQuery(ExoType*, void* value, int32_t op, void* arg)
+{
+    return ChoiceQuery(value, op, arg, AxisName);
 }
 
 int32_t ParseAxis(const char* text)
@@ -260,25 +280,7 @@ int32_t ClampAxis(int32_t v)
 
 intptr_t AxisModify(ExoType*, void* value, int32_t op, void* arg)
 {
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT:
-        I(value) = ParseAxis(static_cast<const char*>(arg));
-        return 1;
-    case EXOOP_COMPARE:
-        return Order(I(value), I(arg));
-    case EXOOP_CLEAR:
-        I(value) = 0;
-        return 1;
-    case EXOOP_COPY:
-    case EXOOP_RAW:
-        I(value) = ClampAxis(I(arg));
-        return 1;
-    case EXOOP_STREAM:
-        return ReadByte(arg, value); // not clamped
-    default:
-        return -1;
-    }
+    return ChoiceModify(value, op, arg, ParseAxis, ClampAxis);
 }
 
 // --- "memory" -----------------------------------------------------------------

@@ -346,6 +346,45 @@ ZTresult Array_NotImpl(void*) noexcept
     return ZTe_NOTIMPL;
 }
 
+ZTresult Array_AddEmptyNotImpl(void*, void** out) noexcept
+{
+    if (out)
+        *out = nullptr;
+    return ZTe_NOTIMPL;
+}
+
+ZTresult Array_AddValueNotImpl(void*, void*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+
+ZTresult Array_AddIntNotImpl(void*, int32_t) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+
+ZTresult Array_AddStringNotImpl(void*, const char*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+
+ZTresult Array_GetValueNotImpl(void*, uint32_t, void** out) noexcept
+{
+    if (out)
+        *out = nullptr;
+    return ZTe_NOTIMPL;
+}
+
+ZTresult Array_GetIntNotImpl(void*, uint32_t, int32_t*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+
+ZTresult Array_FirstUniqueNotImpl(void*, int32_t*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+
 ZTresult Array_AddFloatRO(void*, double) noexcept
 {
     return ZTe_NOTIMPL;
@@ -390,13 +429,16 @@ void FillArrayTable(IZtValueArrayTable* t, bool writable)
     t->Type = Array_Type;
     t->TypeName = Array_TypeName;
     t->Count = Array_Count;
-    t->Unused6 = t->Unused7 = t->Unused8 = Array_NotImpl;
+    t->AddEmpty = Array_AddEmptyNotImpl;
+    t->AddValue = Array_AddValueNotImpl;
+    t->AddInt = Array_AddIntNotImpl;
     t->AddFloat = writable ? Array_AddFloat : Array_AddFloatRO;
-    t->AddEmpty = Array_NotImpl;
-    t->Unused11 = t->Unused12 = Array_NotImpl;
+    t->AddString = Array_AddStringNotImpl;
+    t->GetValue = Array_GetValueNotImpl;
+    t->GetInt = Array_GetIntNotImpl;
     t->GetFloat = Array_GetFloat;
     t->GetText = Array_GetTextNotImpl;
-    t->Unused15 = Array_NotImpl;
+    t->FirstUnique = Array_FirstUniqueNotImpl;
     t->Reset = writable ? Array_Reset : Array_NotImpl;
 }
 

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <type_traits>
+
 #include <ztcom.h>
 
 #include <sollum/mathvec.h>
@@ -18,7 +20,7 @@
 // result is held inside the 32-bit range and NaN gives 0.
 
 // Toward zero.
-inline int32_t UmathTrunc(double d)
+inline int32_t UmathTruncate(double d)
 {
     if (!(d == d))
         return 0;
@@ -97,6 +99,53 @@ typedef ExoType* (*UmathCompoundFn)(const char* name);
 void UmathSetCompoundLookup(UmathCompoundFn fn);
 
 // --- Value objects (their object types are set up by the registry's start) ---
+
+// Numbers (int32_t or double) in and out of the raw storage of a value of
+// the given kind (EXOKIND_*): integers and floats convert into each other,
+// doubles to integers toward zero and held in range; a string reads through
+// fromText and takes no number. Each answers false for a kind without that
+// form.
+template <class T>
+T UmathFromDouble(double d)
+{
+    if constexpr (std::is_same_v<T, int32_t>)
+        return UmathTruncate(d);
+    else
+        return d;
+}
+
+template <class T>
+bool UmathRawGet(int32_t kind, const void* raw, T* out, T (*fromText)(const char* text))
+{
+    switch (kind) {
+    case EXOKIND_INTEGER:
+        *out = static_cast<T>(*static_cast<const int32_t*>(raw));
+        return true;
+    case EXOKIND_FLOAT:
+        *out = UmathFromDouble<T>(*static_cast<const double*>(raw));
+        return true;
+    case EXOKIND_STRING:
+        *out = fromText(static_cast<const char*>(raw));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class T>
+bool UmathRawSet(int32_t kind, void* raw, T value)
+{
+    switch (kind) {
+    case EXOKIND_INTEGER:
+        *static_cast<int32_t*>(raw) = UmathFromDouble<int32_t>(static_cast<double>(value));
+        return true;
+    case EXOKIND_FLOAT:
+        *static_cast<double*>(raw) = static_cast<double>(value);
+        return true;
+    default:
+        return false;
+    }
+}
 
 void UmathValueSetup();
 // The value object types of the vector, matrix and pointer values.

@@ -73,8 +73,8 @@ void ZoneParts(int* whole, double* fraction)
 // The year and day of the year of a date or date-time value.
 void SplitDate(double value, int* day, int* year)
 {
-    *year = Held(UmathTrunc(value / 1000.0), kYearLimit);
-    *day = Held(UmathTrunc(floor(value - 1000.0 * *year)), kDayLimit);
+    *year = Held(UmathTruncate(value / 1000.0), kYearLimit);
+    *day = Held(UmathTruncate(floor(value - 1000.0 * *year)), kDayLimit);
 }
 
 } // namespace
@@ -146,11 +146,11 @@ void LocalTime(double dateTime, bool roundMinutes, int* hour, int* minute, doubl
     ZoneParts(&iz, &fz);
     // A hair over the stored fraction, so that 14:30 does not read 14:29:59.
     const double f = (dateTime - floor(dateTime)) * 24.0 + 1e-9;
-    const int c = UmathTrunc(f);
+    const int c = UmathTruncate(f);
     double m = (f + fz - c) * 60.0;
     if (roundMinutes)
         m = floor(m + 0.5);
-    int M = UmathTrunc(floor(m));
+    int M = UmathTruncate(floor(m));
     double s = (m - M) * 60.0;
     s = s > 0.0 ? floor(s) : 0.0;
     int carry = 0;
@@ -238,13 +238,13 @@ void TimeOfDayGet(double x, int* hour, int* minute, double* seconds)
     ZoneParts(&iz, &fz);
     const double whole = trunc(x);
     const double m = (x + fz - whole) * 60.0;
-    int M = UmathTrunc(floor(m));
+    int M = UmathTruncate(floor(m));
     double s = (m - M) * 60.0;
     if (s >= 59.999999) {
         ++M;
         s = fmod(s, 59.999999);
     }
-    int h = iz + UmathTrunc(fmod(whole, 24.0)); // shown modulo 24
+    int h = iz + UmathTruncate(fmod(whole, 24.0)); // shown modulo 24
     while (M < 0) {
         M += 60;
         --h;
@@ -371,7 +371,7 @@ intptr_t DateQuery(ExoType* type, void* value, int32_t op, void* arg)
     case EXOOP_TEXT:
     case EXOOP_RAWTEXT: {
         int month, day, year;
-        DateGet(UmathTrunc(D(value)), &month, &day, &year);
+        DateGet(UmathTruncate(D(value)), &month, &day, &year);
         char text[64];
         snprintf(text, sizeof(text), "%2d/%02d/%04d", month, day, year);
         return PutText(arg, text);
@@ -404,7 +404,7 @@ intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
     case EXOOP_STEP: {
         const ExoStep* step = static_cast<const ExoStep*>(arg);
         int month, day, year;
-        DateGet(UmathTrunc(D(value)), &month, &day, &year);
+        DateGet(UmathTruncate(D(value)), &month, &day, &year);
         int doy;
         if (step->flags & EXOSTEP_FINE) {
             doy = Held(int64_t{MDYToDOY(month, day, year)} + step->count, kDayLimit);

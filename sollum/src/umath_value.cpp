@@ -141,6 +141,11 @@ int32_t Value_Type(void* self) noexcept
     });
 }
 
+int32_t TextToInt(const char* text)
+{
+    return atoi(text);
+}
+
 int32_t KindOf(ExoPacket* p)
 {
     return static_cast<int32_t>(Query(p, EXOOP_KIND, nullptr));
@@ -151,102 +156,44 @@ void* RawOf(ExoPacket* p)
     return reinterpret_cast<void*>(Query(p, EXOOP_RAW, nullptr));
 }
 
-ZTresult Value_GetInt(void* self, int32_t* out) noexcept
+// The numeric accessors' shared part: inside the boundary, a write first
+// checks that the value may change; then `use(kind, raw)` reads or writes
+// the raw storage and answers whether the kind has that form.
+template <class Use>
+ZTresult WithRaw(void* self, bool write, Use&& use)
 {
     return CkptBoundary([&]() -> ZTresult {
         ExoPacket* p = PacketOf(self);
+        if (write && !Writable(p))
+            return ZTe_NOACCESS;
         const int32_t kind = KindOf(p);
         void* raw = RawOf(p);
         if (!raw)
             return ZTe_FAILED;
-        switch (kind) {
-        case EXOKIND_INTEGER:
-            *out = *static_cast<int32_t*>(raw);
-            break;
-        case EXOKIND_FLOAT:
-            *out = UmathTrunc(*static_cast<double*>(raw));
-            break;
-        case EXOKIND_STRING:
-            *out = atoi(static_cast<const char*>(raw));
-            break;
-        default:
-            return ZTe_FAILED;
-        }
-        return ZTe_OK;
+        return use(kind, raw) ? ZTe_OK : ZTe_FAILED;
     });
+}
+
+ZTresult Value_GetInt(void* self, int32_t* out) noexcept
+{
+    return WithRaw(self, false,
+                   [&](int32_t kind, void* raw) { return UmathRawGet<int32_t>(kind, raw, out, TextToInt); });
 }
 
 ZTresult Value_SetInt(void* self, int32_t value) noexcept
 {
-    return CkptBoundary([&]() -> ZTresult {
-        ExoPacket* p = PacketOf(self);
-        if (!Writable(p))
-            return ZTe_NOACCESS;
-        const int32_t kind = KindOf(p);
-        void* raw = RawOf(p);
-        if (!raw)
-            return ZTe_FAILED;
-        switch (kind) {
-        case EXOKIND_INTEGER:
-            *static_cast<int32_t*>(raw) = value;
-            break;
-        case EXOKIND_FLOAT:
-            *static_cast<double*>(raw) = value;
-            break;
-        default:
-            return ZTe_FAILED;
-        }
-        return ZTe_OK;
-    });
+    return WithRaw(self, true, [&](int32_t kind, void* raw) { return UmathRawSet(kind, raw, value); });
 }
 
 ZTresult Value_GetFlt(void* self, double* out) noexcept
 {
-    return CkptBoundary([&]() -> ZTresult {
-        ExoPacket* p = PacketOf(self);
-        const int32_t kind = KindOf(p);
-        void* raw = RawOf(p);
-        if (!raw)
-            return ZTe_FAILED;
-        switch (kind) {
-        case EXOKIND_INTEGER:
-            *out = *static_cast<int32_t*>(raw);
-            break;
-        case EXOKIND_FLOAT:
-            *out = *static_cast<double*>(raw);
-            break;
-        case EXOKIND_STRING:
-            *out = atof(static_cast<const char*>(raw));
-            break;
-        default:
-            return ZTe_FAILED;
-        }
-        return ZTe_OK;
-    });
+    return WithRaw(self, false,
+                   [&](int32_t kind, void* raw) { return UmathRawGet<double>(kind, raw, out, atof); });
 }
 
 ZTresult Value_SetFlt(void* self, double value) noexcept
 {
-    return CkptBoundary([&]() -> ZTresult {
-        ExoPacket* p = PacketOf(self);
-        if (!Writable(p))
-            return ZTe_NOACCESS;
-        const int32_t kind = KindOf(p);
-        void* raw = RawOf(p);
-        if (!raw)
-            return ZTe_FAILED;
-        switch (kind) {
-        case EXOKIND_INTEGER:
-            *static_cast<int32_t*>(raw) = UmathTrunc(value);
-            break;
-        case EXOKIND_FLOAT:
-            *static_cast<double*>(raw) = value;
-            break;
-        default:
-            return ZTe_FAILED;
-        }
-        return ZTe_OK;
-    });
+    return WithRaw(self, true, [&](int32_t kind, void* raw) { return UmathRawSet(kind, raw, value); });
 }
 
 ZTresult Value_GetString(void* self, char* buffer, int32_t size) noexcept
@@ -425,17 +372,9 @@ IZtValueServiceTable s_serviceTable;
 
 void FillTables()
 {
-    s_valueTable.Clone = Value_Clone;
-    s_valueTable.Copy = Value_Copy;
-    s_valueTable.Compare = Value_Compare;
-    s_valueTable.Type = Value_Type;
-    s_valueTable.GetInt = Value_GetInt;
-    s_valueTable.SetInt = Value_SetInt;
-    s_valueTable.GetFlt = Value_GetFlt;
-    s_valueTable.SetFlt = Value_SetFlt;
-    s_valueTable.GetString = Value_GetString;
-    s_valueTable.SetString = Value_SetString;
-    s_valueTable.RawValue = Value_RawValue;
+    ValueTableFill(&s_valueTable, Value_Clone, Value_Copy, Value_Compare, Value_Type, Value_GetInt,
+                   Value_SetInt, Value_GetFlt, Value_SetFlt, Value_GetString, Value_SetString,
+                   Value_RawValue);
 
     s_stepTable.Step = Step_Step;
     s_stepTable.Detent = Step_Detent;
@@ -497,3 +436,4 @@ void* ExoValueToExport(ExoType* type, void* value, int writable)
 {
     return ExoWrapValue(type, value, writable ? EXOWRAP_WRITABLE : 0);
 }
+

@@ -158,8 +158,8 @@ void VirtualRevert(UndoVirtual* v)
 
 void RevertAllVirtual()
 {
-    while (!ListIsEmpty(&s_virtual))
-        VirtualRevert(reinterpret_cast<UndoVirtual*>(s_virtual.head));
+    while (UndoVirtual* v = ListFirst<UndoVirtual>(&s_virtual))
+        VirtualRevert(v);
 }
 
 // --- Entries ------------------------------------------------------------------------
@@ -450,8 +450,7 @@ void DestroyPort()
 
 void DropEverything()
 {
-    while (!ListIsEmpty(&s_virtual)) {
-        auto* v = reinterpret_cast<UndoVirtual*>(s_virtual.head);
+    while (UndoVirtual* v = ListFirst<UndoVirtual>(&s_virtual)) {
         VirtualUnlink(v);
         VirtualRelease(v);
     }
@@ -560,12 +559,8 @@ int UndoSysStartup(void)
 {
     ZT_ASSERT_MAIN_THREAD();
     const int ok = ZtModuleStart(s_undo, [] {
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!PortsStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, PortsShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(PortsStartup, PortsShutdown);
         ResetState();
         s_port = GlobalPortAcquire("undoglobal", &s_history, &s_portKey, nullptr);
         CkptArm0(0, DestroyPort);
@@ -925,8 +920,7 @@ void* UndoVirtualGetData(UndoVirtual* entry)
 
 UndoVirtual* UndoVirtualActive(void* owner, void* key)
 {
-    for (ListNode* n = s_virtual.head; n->succ; n = n->succ) {
-        auto* v = reinterpret_cast<UndoVirtual*>(n);
+    for (UndoVirtual* v : ListItems<UndoVirtual>(&s_virtual)) {
         if (v->owner == owner && (!key || v->key == key))
             return v;
     }
@@ -955,17 +949,13 @@ bool VirtualRevertBefore(UndoVirtual* entry)
         RevertAllVirtual();
         return false;
     }
-    ListNode* n = s_virtual.head;
-    while (n->succ) {
-        ListNode* next = n->succ;
-        auto* v = reinterpret_cast<UndoVirtual*>(n);
+    for (UndoVirtual* v : ListItems<UndoVirtual>(&s_virtual)) {
         if (v == entry) {
             VirtualUnlink(v);
             return true;
         }
         if (v->owner != entry->owner)
             VirtualRevert(v);
-        n = next;
     }
     return false;
 }

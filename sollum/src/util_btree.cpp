@@ -248,11 +248,11 @@ int CompareMapElement(void* user, const void* key, const void* element)
     return m->compare ? m->compare(m->compareUser, key, other) : ComparePointers(key, other);
 }
 
-// BTSearch for trees whose elements start with a pointer in pointer order
-// (sets, and maps without a key compare), with the comparison inline.
-void* SearchByFirstWord(BTree* t, const void* key, BTCursor* cursor)
+// The bisection of BTSearch over any comparison: order(element) answers the
+// key's order against an element (negative before, 0 equal, positive after).
+template <class Order>
+void* SearchWith(BTree* t, BTCursor* cursor, Order&& order)
 {
-    const uintptr_t k = reinterpret_cast<uintptr_t>(key);
     BTNode* n = t->root;
     BTNode* last = nullptr;
     int lo = 0;
@@ -261,16 +261,15 @@ void* SearchByFirstWord(BTree* t, const void* key, BTCursor* cursor)
         int hi = n->count;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            uintptr_t e;
-            memcpy(&e, Elem(t, n, mid), sizeof e);
-            if (k == e) {
+            const int c = order(Elem(t, n, mid));
+            if (c == 0) {
                 if (cursor) {
                     cursor->node = n;
                     cursor->index = mid;
                 }
                 return Elem(t, n, mid);
             }
-            if (k > e)
+            if (c > 0)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -431,38 +430,19 @@ void BTUnlock(BTree* tree)
 
 void* BTSearch(BTree* t, const void* key, BTCursor* cursor)
 {
+    // Trees whose elements start with a pointer in pointer order (sets, and
+    // maps without a key compare) compare inline.
     if (t->compare == ComparePointerElement
-        || (t->compare == CompareMapElement && !static_cast<const LMap*>(t->compareUser)->compare))
-        return SearchByFirstWord(t, key, cursor);
-    BTNode* n = t->root;
-    BTNode* last = nullptr;
-    int lo = 0;
-    while (n) {
-        lo = 0;
-        int hi = n->count;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const int c = t->compare(t->compareUser, key, Elem(t, n, mid));
-            if (c == 0) {
-                if (cursor) {
-                    cursor->node = n;
-                    cursor->index = mid;
-                }
-                return Elem(t, n, mid);
-            }
-            if (c > 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        last = n;
-        n = n->children[lo];
+        || (t->compare == CompareMapElement && !static_cast<const LMap*>(t->compareUser)->compare)) {
+        const uintptr_t k = reinterpret_cast<uintptr_t>(key);
+        return SearchWith(t, cursor, [k](const char* element) {
+            uintptr_t e;
+            memcpy(&e, element, sizeof e);
+            return k == e ? 0 : (k > e ? 1 : -1);
+        });
     }
-    if (cursor) {
-        cursor->node = last;
-        cursor->index = last ? lo : 0;
-    }
-    return nullptr;
+    return SearchWith(t, cursor,
+                      [t, key](const char* element) { return t->compare(t->compareUser, key, element); });
 }
 
 int BTInsert(BTree* t, const void* element, BTCursor* cursor)

@@ -114,7 +114,9 @@ void CallAction(const CkptAction& a)
 // Closes the innermost frame as failed and runs every action armed in it,
 // newest first, whatever its run-always flag. Each action is taken off the
 // stack before it is called, so one that raises is not run again and its
-// failure goes to the next frame out. Returns the closed frame.
+// failure goes to the next frame out. An action may open frames of its own:
+// they reuse the closed frame's record, so its extent is read first.
+// Returns the closed frame.
 CkptBlock* FailInnermost(CkptStack* s)
 {
     CkptBlock* block = &s->blocks[s->depth];

@@ -439,7 +439,7 @@ void AudioShutdown(void)
         ZEZE_Sound(AUDIO_CMD_SHUTDOWN, nullptr);
 }
 
-int AudioSample(void* handle, int32_t a, int32_t b, int32_t c, int32_t* out)
+int AudioSample(void*, int32_t a, int32_t b, int32_t c, int32_t* out)
 {
     AudioSampleData data = {a, b, c, 0};
     const int result = ZEZE_Sound(AUDIO_CMD_SAMPLE, &data);

@@ -158,9 +158,9 @@ void* PoolTake(GoPool* pool, size_t bytes)
             CkptRecover(ZTe_OUTOFMEMORY);
         const size_t need = (bytes + 7) & ~size_t(7);
         PoolChunk* chunk = nullptr;
-        for (ListNode* n = pool->open.head; n->succ; n = n->succ) {
-            if (reinterpret_cast<PoolChunk*>(n)->left >= need) {
-                chunk = reinterpret_cast<PoolChunk*>(n);
+        for (PoolChunk* c : ListItems<PoolChunk>(&pool->open)) {
+            if (c->left >= need) {
+                chunk = c;
                 break;
             }
         }
@@ -223,8 +223,8 @@ BZZone* BZCreateMT(uint32_t objectSize)
 void* BZAlloc(BZZone* z)
 {
     SemWait(z);
-    auto* b = reinterpret_cast<ZoneBlock*>(z->blocks.head);
-    if (!b->node.succ || b->freeCount == 0) {
+    ZoneBlock* b = ListFirst<ZoneBlock>(&z->blocks);
+    if (!b || b->freeCount == 0) {
         b = NewBlockHeld(z);
         if (!b)
             return nullptr; // no frame open; a shared zone's semaphore is already released
@@ -268,8 +268,8 @@ void BZPreAlloc(BZZone* z, int n)
 {
     SemWait(z);
     int64_t missing = n;
-    for (ListNode* node = z->blocks.head; node->succ; node = node->succ)
-        missing -= reinterpret_cast<ZoneBlock*>(node)->freeCount;
+    for (ZoneBlock* b : ListItems<ZoneBlock>(&z->blocks))
+        missing -= b->freeCount;
     while (missing > 0) {
         if (!NewBlockHeld(z))
             return; // no frame open; the semaphore is already released
@@ -373,8 +373,7 @@ char* GoPoolString(GoPool* pool, const char* text)
 void GoPoolReset(GoPool* pool)
 {
     AppendList(&pool->open, &pool->full);
-    for (ListNode* n = pool->open.head; n->succ; n = n->succ) {
-        auto* c = reinterpret_cast<PoolChunk*>(n);
+    for (PoolChunk* c : ListItems<PoolChunk>(&pool->open)) {
         c->next = ChunkData(c);
         c->left = c->size;
     }

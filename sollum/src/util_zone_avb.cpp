@@ -58,7 +58,7 @@ int SysUpdateEnd(AVBuffer* b)
     return 1;
 }
 
-void* SysGrab(AVBuffer* b, int index, int count)
+void* SysGrab(AVBuffer* b, int index, int)
 {
     SystemDesc& d = Sys(b)->d;
     d.access = 1;

@@ -58,23 +58,6 @@ GUIDName* FindName(const char* name)
     return s_names && name ? static_cast<GUIDName*>(StrHashLookup(s_names, name)) : nullptr;
 }
 
-inline GUIDName* FirstName(GUIDRecord* record)
-{
-    return reinterpret_cast<GUIDName*>(record->names.head);
-}
-
-inline GUIDName* NextName(GUIDName* entry)
-{
-    auto* next = reinterpret_cast<GUIDName*>(entry->node.succ);
-    return next->node.succ ? next : nullptr;
-}
-
-inline GUIDName* Names(GUIDRecord* record)
-{
-    GUIDName* first = FirstName(record);
-    return first->node.succ ? first : nullptr;
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -160,7 +143,7 @@ GUIDName* TextEntry(const ZtGUID* guid)
 
 GUIDName* ShortestName(GUIDRecord* record, GUIDName* best)
 {
-    for (GUIDName* e = Names(record); e; e = NextName(e))
+    for (GUIDName* e = ListFirst<GUIDName>(&record->names); e; e = ListNext(e))
         if (!best || strlen(e->name) < strlen(best->name))
             best = e;
     return best;
@@ -316,7 +299,7 @@ const char* GUIDGetString(const ZtGUID* guid)
     if (!guid)
         return nullptr;
     if (GUIDRecord* record = FindRecord(guid))
-        for (GUIDName* e = Names(record); e; e = NextName(e))
+        for (GUIDName* e = ListFirst<GUIDName>(&record->names); e; e = ListNext(e))
             if (!e->alias)
                 return e->name;
     GUIDName* entry = TextEntry(guid);

@@ -38,8 +38,8 @@ void DestroySlotRecords(XtraSlot** slots, int32_t count)
 // the list is empty or its head page is full.
 void Record(ListHeader* list, void* item, uintptr_t* array)
 {
-    auto* page = reinterpret_cast<XConDocketPage*>(list->head);
-    if (ListIsEmpty(list) || page->count == XCON_DOCKET_PAGE) {
+    XConDocketPage* page = ListFirst<XConDocketPage>(list);
+    if (!page || page->count == XCON_DOCKET_PAGE) {
         page = static_cast<XConDocketPage*>(StdAlloc(sizeof(XConDocketPage)));
         AddHead(list, &page->node);
     }
@@ -51,11 +51,8 @@ void Record(ListHeader* list, void* item, uintptr_t* array)
 template <class Fn>
 void ForPages(ListHeader* list, Fn&& fn)
 {
-    for (ListNode* n = list->head; n->succ;) {
-        ListNode* next = n->succ;
-        fn(reinterpret_cast<XConDocketPage*>(n));
-        n = next;
-    }
+    for (XConDocketPage* page : ListItems<XConDocketPage>(list))
+        fn(page);
 }
 
 void FreePages(ListHeader* list)
@@ -101,8 +98,8 @@ void XConEnumScope(XConKind* kind, XConGroup* group, XConVisitFn visit)
         kind->enumerate(group->key, visit);
         return;
     }
-    for (ListNode* n = kind->groups.head; n->succ; n = n->succ)
-        kind->enumerate(reinterpret_cast<XConGroup*>(n)->key, visit);
+    for (XConGroup* g : ListItems<XConGroup>(&kind->groups))
+        kind->enumerate(g->key, visit);
 }
 
 int XConPendingAdds(XConGroup* group)
@@ -110,8 +107,7 @@ int XConPendingAdds(XConGroup* group)
     XConState& s = XConGlobal();
     std::lock_guard<std::mutex> guard(s.listLock);
     int count = 0;
-    for (ListNode* n = s.dockets.head; n->succ; n = n->succ) {
-        auto* d = reinterpret_cast<XConDocket*>(n);
+    for (XConDocket* d : ListItems<XConDocket>(&s.dockets)) {
         if (d->group == group)
             ForPages(&d->add, [&](XConDocketPage* p) { count += p->count; });
     }
@@ -122,8 +118,7 @@ void XConRenewDocketArrays(XConGroup* group)
 {
     XConState& s = XConGlobal();
     std::lock_guard<std::mutex> guard(s.listLock);
-    for (ListNode* n = s.dockets.head; n->succ; n = n->succ) {
-        auto* d = reinterpret_cast<XConDocket*>(n);
+    for (XConDocket* d : ListItems<XConDocket>(&s.dockets)) {
         if (d->group != group)
             continue;
         ForPages(&d->add, [&](XConDocketPage* p) {
@@ -154,8 +149,8 @@ void XConShutdown(void)
             if (kind->rootCount > 0 || kind->maxGroupSlots > 0)
                 DBLprintf(4, "xtra [%s], max root: %2d, max sub: %d\n", ID4String(kind->code),
                           kind->rootCount, kind->maxGroupSlots);
-            while (!ListIsEmpty(&kind->groups))
-                XConRemoveGroup(reinterpret_cast<XConGroup*>(kind->groups.head), 1);
+            while (XConGroup* g = ListFirst<XConGroup>(&kind->groups))
+                XConRemoveGroup(g, 1);
             DestroySlotRecords(kind->rootSlots, kind->rootCount);
             if (kind->rootSlots)
                 FreeHeap(kind->rootSlots, sizeof(XtraSlot*) * static_cast<size_t>(kind->rootCount));
@@ -186,6 +181,18 @@ XConKind* XConCreateR(uint32_t code, XConEnumerateFn enumerate, void* third)
         AddTail(&s.kinds, &kind->node);
         return kind;
     });
+}
+
+XConKind* XConLookup(uint32_t code)
+{
+    if (s_module.count <= 0)
+        return nullptr;
+    XConState& s = XConGlobal();
+    std::lock_guard<std::mutex> guard(s.listLock);
+    for (ListNode* n = s.kinds.head; n->succ; n = n->succ)
+        if (reinterpret_cast<XConKind*>(n)->code == code)
+            return reinterpret_cast<XConKind*>(n);
+    return nullptr;
 }
 
 XConGroup* XConAddGroup(XConKind* kind, void* key)

@@ -72,8 +72,8 @@ void ForScope(XConKind* kind, XConGroup* group, Fn&& fn)
         fn(group);
         return;
     }
-    for (ListNode* n = kind->groups.head; n->succ; n = n->succ)
-        fn(reinterpret_cast<XConGroup*>(n));
+    for (XConGroup* g : ListItems<XConGroup>(&kind->groups))
+        fn(g);
 }
 
 // Adds a slot record to the target (the group, or the kind's root slots) and
@@ -118,8 +118,7 @@ XtraSlot* AddSlot(XConKind* kind, XConGroup* group)
         record->index = kind->rootCount + group->slotCount - 1;
     } else {
         record->index = kind->rootCount - 1;
-        for (ListNode* n = kind->groups.head; n->succ; n = n->succ) {
-            auto* g = reinterpret_cast<XConGroup*>(n);
+        for (XConGroup* g : ListItems<XConGroup>(&kind->groups)) {
             for (int32_t i = 0; i < g->slotCount; i++)
                 g->slots[i]->index++;
         }
@@ -136,16 +135,6 @@ XtraSlot* AddSlot(XConKind* kind, XConGroup* group)
     if (group && group->slotCount > kind->maxGroupSlots)
         kind->maxGroupSlots = group->slotCount;
     return record;
-}
-
-XConKind* FindKind(uint32_t code)
-{
-    XConState& s = XConGlobal();
-    std::lock_guard<std::mutex> guard(s.listLock);
-    for (ListNode* n = s.kinds.head; n->succ; n = n->succ)
-        if (reinterpret_cast<XConKind*>(n)->code == code)
-            return reinterpret_cast<XConKind*>(n);
-    return nullptr;
 }
 
 void RetireArm(void* slot)
@@ -193,7 +182,7 @@ extern "C" {
 XtraSlot* XtraAlloc(uint32_t code, void* groupKey, uint32_t size, XtraFreeFn freeFn, void* user)
 {
     return CkptInner<XtraSlot*>(nullptr, [&] {
-        XConKind* kind = FindKind(code);
+        XConKind* kind = XConLookup(code);
         if (!kind) {
             DBfail("xtra", 931, "", "");
             CkptRecover(ZTe_NOTFOUND);

@@ -533,7 +533,7 @@ void MSSleep(uint32_t milliseconds)
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-int ZEZE_Sound(int command, const void* data)
+int ZEZE_Sound(int, const void*)
 {
     return 0;
 }

@@ -230,7 +230,7 @@ TEST_F(ConfSave, Marks)
     {
         int seen = 0;
     } walk;
-    auto third = [](void* data, ConfigValue* v) { return ++static_cast<Walk*>(data)->seen == 3 ? 42 : 0; };
+    auto third = [](void* data, ConfigValue*) { return ++static_cast<Walk*>(data)->seen == 3 ? 42 : 0; };
     EXPECT_EQ(ConfigMarkEnumerate(menu, third, &walk), 42);
     EXPECT_EQ(walk.seen, 3);
     walk.seen = 0;

@@ -58,12 +58,7 @@ class ConfFolders : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"res", "module", "user", "prefs"})
-            std::filesystem::create_directories(tmp / sub);
-        FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (tmp / "res").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_MODULE, (tmp / "module").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_USER, (tmp / "user").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_PREFS, (tmp / "prefs").c_str());
+        PointSystemFoldersAt(tmp);
         env.Set("CONF_TEST_RES", ConfData() + "/res");
         env.Set("CONF_TEST_EXTRA", ConfData() + "/extra");
         DBenable(1);

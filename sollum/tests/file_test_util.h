@@ -2,6 +2,10 @@
 // tests.
 #pragma once
 
+#include <filesystem>
+
+#include <sollum/path.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,3 +115,15 @@ struct DebugLevel
     explicit DebugLevel(int level) { DBenable(level); }
     ~DebugLevel() { DBenable(saved); }
 };
+
+// Makes the folders res, module, user and prefs in a temporary folder and
+// points the resource, module, user and prefs system paths at them.
+inline void PointSystemFoldersAt(const TempFolder& tmp)
+{
+    for (const char* sub : {"res", "module", "user", "prefs"})
+        std::filesystem::create_directories(tmp / sub);
+    FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (tmp / "res").c_str());
+    FileSetSystemPath(ZEZE_SYSPATH_MODULE, (tmp / "module").c_str());
+    FileSetSystemPath(ZEZE_SYSPATH_USER, (tmp / "user").c_str());
+    FileSetSystemPath(ZEZE_SYSPATH_PREFS, (tmp / "prefs").c_str());
+}

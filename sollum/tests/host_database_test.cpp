@@ -23,12 +23,7 @@ class Database : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"res", "module", "user", "prefs"})
-            std::filesystem::create_directories(tmp / sub);
-        FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (tmp / "res").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_MODULE, (tmp / "module").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_USER, (tmp / "user").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_PREFS, (tmp / "prefs").c_str());
+        PointSystemFoldersAt(tmp);
         std::filesystem::copy_file(std::string(TEST_MODULE_DIR) + "/good_module.zt",
                                    std::filesystem::path(tmp / "module") / "good.zt");
         std::filesystem::copy_file(std::string(TEST_MODULE_DIR) + "/x.zt",

@@ -76,13 +76,9 @@ TEST(ImageModule, NamesAndTables)
 
 void ServiceSlots()
 {
-    int application = 0;
-    Ref global(XObjectAllocate("global", &application, nullptr));
-    void* raw = nullptr;
-    ASSERT_EQ(
-        static_cast<IZtUnknown*>(global.get())->table->Query(global, GUIDLookup(ZT_GUID_IMAGESERVICE), &raw),
-        ZTe_OK);
-    Ref service(raw);
+    Ref service = ImageService();
+    ASSERT_NE(service.get(), nullptr);
+    void* raw = service.get();
     const IZtImageServiceTable* t = static_cast<IZtImageService*>(raw)->table;
     EXPECT_EQ(t->Unused3(raw), ZTe_NOTIMPL);
     EXPECT_EQ(t->Unused7(raw), ZTe_NOTIMPL);

@@ -45,6 +45,17 @@ private:
     void* p_ = nullptr;
 };
 
+// The image service of a fresh "global" object (null when it has none); the
+// global object lives as long as the service reference.
+inline Ref ImageService()
+{
+    int application = 0;
+    Ref global(XObjectAllocate("global", &application, nullptr));
+    void* raw = nullptr;
+    static_cast<IZtUnknown*>(global.get())->table->Query(global, GUIDLookup(ZT_GUID_IMAGESERVICE), &raw);
+    return Ref(raw);
+}
+
 inline Ref Writable(void* image)
 {
     return Ref(XObjectQuery(image, GUIDLookup(ZT_GUID_IMAGEWRITE)));

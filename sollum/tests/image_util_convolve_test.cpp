@@ -15,6 +15,7 @@
 #include <sollum/zeze.h>
 
 #include "capture.h"
+#include "image_paint_test_util.h"
 #include "image_test_util.h"
 
 namespace {
@@ -51,16 +52,6 @@ float At(void* image, int x, int y, int c)
     float p[4];
     ImageGetPixel(image, x, y, ZT_PIXFMT_FRGBA, p);
     return p[c];
-}
-
-// The pixel bytes of every line.
-std::vector<uint8_t> Bytes(void* image)
-{
-    DirectImage* d = ImageRawPointer(image);
-    std::vector<uint8_t> out;
-    for (int y = 0; y < d->table.height; ++y)
-        out.insert(out.end(), d->table.lines[y], d->table.lines[y] + d->table.lineBytes);
-    return out;
 }
 
 // Filters src into a new image of its format, under a frame of the test's

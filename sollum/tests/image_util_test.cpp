@@ -209,13 +209,9 @@ TEST_F(ImageUtil, PixelBlendAtEdgesAndInside)
 
 TEST_F(ImageUtil, ServiceForwardsCompositeLineAndTemperature)
 {
-    int application = 0;
-    Ref global(XObjectAllocate("global", &application, nullptr));
-    void* raw = nullptr;
-    ASSERT_EQ(
-        static_cast<IZtUnknown*>(global.get())->table->Query(global, GUIDLookup(ZT_GUID_IMAGESERVICE), &raw),
-        ZTe_OK);
-    Ref serviceRef(raw);
+    Ref serviceRef = ImageService();
+    ASSERT_NE(serviceRef.get(), nullptr);
+    void* raw = serviceRef.get();
     auto* service = static_cast<IZtImageService*>(raw);
     Ref img = Filled(3, 3, 255, 255, 255, 255);
     const float a[2] = {0, 1}, b[2] = {2, 1};

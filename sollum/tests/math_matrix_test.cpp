@@ -26,6 +26,18 @@ void Ordered(double* m, int order, const double* perAxis)
         MatrixRotate(m, perAxis[ax[n]], ax[n]);
 }
 
+// Euler angles a (about the order's axes ax[0], ax[1], ax[2]) rebuild m.
+void ExpectRebuilds(const double* m, int order, const int* ax, const double* a)
+{
+    double back[3];
+    back[ax[0]] = a[0];
+    back[ax[1]] = a[1];
+    back[ax[2]] = a[2];
+    Matrix r;
+    Ordered(r, order, back);
+    ExpectMatrixNear(r, m, 9, 1e-12);
+}
+
 TEST(Matrix3, ConventionsAndComposition)
 {
     Matrix m;
@@ -175,13 +187,7 @@ TEST(Matrix3, EulerAnglesInAllSixOrders)
             double a[3];
             MatrixToEuler(m, ax[0], ax[1], ax[2], 0, a);
             // a0 about i, a1 about j, a2 about k: rebuilding gives M again.
-            double back[3];
-            back[ax[0]] = a[0];
-            back[ax[1]] = a[1];
-            back[ax[2]] = a[2];
-            Matrix r;
-            Ordered(r, order, back);
-            ExpectMatrixNear(r, m, 9, 1e-12);
+            ExpectRebuilds(m, order, ax, a);
             // Within the principal range the angles themselves come back.
             if (fabs(perAxis[ax[1]]) < kPi / 2) {
                 EXPECT_NEAR(a[0], perAxis[ax[0]], 1e-12) << order;
@@ -196,6 +202,7 @@ TEST(Matrix3, EulerAnglesInAllSixOrders)
             // The search from nearby angles finds the per-axis angles again.
             double guess[3] = {perAxis[0] + 0.01, perAxis[1] - 0.02, perAxis[2] + 0.015};
             EXPECT_EQ(MatrixUpdateEuler(m, guess, order), 1);
+            Matrix r;
             Ordered(r, order, guess);
             ExpectMatrixNear(r, m, 9, 2e-3);
             ExpectMatrixNear(guess, perAxis, 3, 2e-2);
@@ -210,13 +217,7 @@ TEST(Matrix3, EulerAnglesInAllSixOrders)
         double a[3];
         MatrixToEuler(m, ax[0], ax[1], ax[2], 0, a);
         EXPECT_EQ(a[2], 0.0) << order;
-        double back[3];
-        back[ax[0]] = a[0];
-        back[ax[1]] = a[1];
-        back[ax[2]] = a[2];
-        Matrix r;
-        Ordered(r, order, back);
-        ExpectMatrixNear(r, m, 9, 1e-12);
+        ExpectRebuilds(m, order, ax, a);
     }
     // A matrix that is no rotation is never reached: the search gives up.
     Matrix scaled;

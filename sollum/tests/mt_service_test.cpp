@@ -171,8 +171,8 @@ struct Client
 {
     Guest guest;
     std::atomic<intptr_t> next{1};
-    std::mutex lock;
-    std::vector<intptr_t> freed;
+    std::mutex lock{};
+    std::vector<intptr_t> freed{};
 };
 
 ZTresult ClientMake(void* self, void** out)
@@ -264,8 +264,8 @@ struct Job
     std::atomic<int> steps{0};
     int given = 0; // under the job's mutex
     int done = 0;  // under the job's mutex
-    std::mutex lock;
-    std::vector<Guest*> perThread;
+    std::mutex lock{};
+    std::vector<Guest*> perThread{};
     std::atomic<int> concurrentDone{0};
     std::atomic<int> overlap{0};
 };

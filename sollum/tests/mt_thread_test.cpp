@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <eventually.h>
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/mt.h>
@@ -34,18 +35,6 @@ protected:
     }
     int level = 0;
 };
-
-// Waits (briefly) until pred holds.
-template <class Pred>
-bool Eventually(Pred pred)
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (pred())
-            return true;
-        MSSleep(1);
-    }
-    return pred();
-}
 
 TEST_F(MT, SlotsRunOutAtSixtyFourAndFreedOnesAreReused)
 {

@@ -251,11 +251,11 @@ struct ListenTable
     void (*Changed)(void* self, uint32_t code);
 };
 std::vector<std::pair<int, uint32_t>> g_objectHeard; // (which interface, code)
-void ChangedA(void* self, uint32_t code)
+void ChangedA(void*, uint32_t code)
 {
     g_objectHeard.push_back({1, code});
 }
-void ChangedB(void* self, uint32_t code)
+void ChangedB(void*, uint32_t code)
 {
     g_objectHeard.push_back({2, code});
 }

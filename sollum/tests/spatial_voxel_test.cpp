@@ -15,6 +15,8 @@
 #include <sollum/ckpt.h>
 #include <sollum/voxel.h>
 
+#include "spatial_test_util.h"
+
 namespace {
 
 struct GridDeleter
@@ -62,25 +64,6 @@ std::vector<std::array<int, 3>> RayVoxels(USub* g, const double* o, const double
         },
         &out, nullptr);
     return out;
-}
-
-// The ray origin + t d, t >= 0, touches the closed box.
-bool RayMeetsBox(const float* box, const double* o, const double* d)
-{
-    double t0 = 0, t1 = INFINITY;
-    for (int a = 0; a < 3; a++) {
-        if (d[a] == 0) {
-            if (o[a] < box[a] || o[a] > box[3 + a])
-                return false;
-            continue;
-        }
-        double u = (box[a] - o[a]) / d[a], v = (box[3 + a] - o[a]) / d[a];
-        if (u > v)
-            std::swap(u, v);
-        t0 = std::max(t0, u);
-        t1 = std::min(t1, v);
-    }
-    return t0 <= t1;
 }
 
 TEST(USub, ResolutionAndVoxels)

@@ -637,10 +637,10 @@ struct Entry
 {
     EntryType type;
     int kind = 0;
-    std::vector<double> values;
-    std::string text;
+    std::vector<double> values{};
+    std::string text{};
     int desc = 0;
-    std::shared_ptr<Node> child;
+    std::shared_ptr<Node> child{};
 };
 struct Node
 {

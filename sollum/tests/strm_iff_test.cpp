@@ -84,7 +84,7 @@ struct PropLog
     std::vector<intptr_t> freed;
 };
 
-void* ReadProp(IFFReader* r, void* user, uint32_t chunk)
+void* ReadProp(IFFReader* r, void* user, uint32_t)
 {
     auto* log = static_cast<PropLog*>(user);
     uint8_t b = 0;

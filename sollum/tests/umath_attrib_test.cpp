@@ -231,14 +231,21 @@ TEST_F(AttrTest, ValueArrays)
 
     array = static_cast<IZtValueArray*>(ValueArrayFromOrd("integer", nullptr));
     ASSERT_NE(array, nullptr);
-    EXPECT_EQ(array->table->AddEmpty(array), ZTe_OK);
-    EXPECT_EQ(array->table->AddEmpty(array), ZTe_OK);
+    EXPECT_EQ(array->table->AddEmpty(array, nullptr), ZTe_OK);
+    EXPECT_EQ(array->table->AddEmpty(array, nullptr), ZTe_OK);
     EXPECT_EQ(array->table->Count(array), 2);
     int32_t kind = 0;
     array->table->Type(array, &kind);
     EXPECT_EQ(kind, EXOKIND_INTEGER);
     EXPECT_EQ(array->table->GetText(array, 1, text, sizeof(text)), ZTe_OK);
     EXPECT_STREQ(text, "0");
+    void* value = nullptr; // the new value, shared with the array
+    EXPECT_EQ(array->table->AddEmpty(array, &value), ZTe_OK);
+    ASSERT_NE(value, nullptr);
+    static_cast<IZtValue*>(value)->table->SetInt(value, 7);
+    XObjectRelease(value);
+    EXPECT_EQ(array->table->GetText(array, 2, text, sizeof(text)), ZTe_OK);
+    EXPECT_STREQ(text, "7");
     XObjectRelease(array);
     EXPECT_EQ(ValueArrayFromOrd("nosuchtype", nullptr), nullptr);
 }

@@ -14,27 +14,13 @@ namespace {
 
 std::string ColorText(double x, int room = 10)
 {
-    std::string buffer(static_cast<size_t>(room) + 8, '#');
-    buffer[0] = 0;
-    EncodeColor(buffer.data(), x, room);
-    EXPECT_EQ(buffer[static_cast<size_t>(room) + 1], '#') << "wrote past the room";
-    return buffer.c_str();
+    return EncodedText(EncodeColor, x, room);
 }
 
-class ColorSysTest : public ValueTypesTest
+class ColorSysTest : public DisplaySystemsTest
 {
 protected:
-    void SetUp() override
-    {
-        ValueTypesTest::SetUp();
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        ValueTypesTest::TearDown();
-    }
-    static void Reset()
+    void Reset() override
     {
         ColorSystemSet(COLORSYS_NUMBER);
         LightSystemSet(LIGHTSYS_RADIANCE);

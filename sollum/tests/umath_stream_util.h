@@ -11,6 +11,7 @@
 #include <sollum/exotype.h>
 #include <sollum/stream.h>
 
+#include "strm_block_util.h"
 #include "umath_test_util.h"
 
 // The value types and the block streams, started for one test.
@@ -36,22 +37,15 @@ inline const BlockDesc kValueBlock[] = {{0x56414C55, "value"}, {0, nullptr}};
 // mode wrote the block 'VALU' holding what the type's EXOOP_STREAM query wrote.
 inline std::string StreamOut(ExoType* type, void* value, int mode = BLK_MODE_BINARY)
 {
-    WriteStream* s = MemStrmWriteCreate();
-    IZtBlockWrite* w = BlkWriteCreate(s, mode);
-    const ZTresult code = CkptBoundary([&] {
-        BlkWriteBlock(w, &kValueBlock[0], 0);
-        type->query(type, value, EXOOP_STREAM, w);
-        BlkWriteEnd(w);
-        return ZTe_OK;
+    return WrittenBy(mode, [&](IZtBlockWrite* w) {
+        const ZTresult code = CkptBoundary([&] {
+            BlkWriteBlock(w, &kValueBlock[0], 0);
+            type->query(type, value, EXOOP_STREAM, w);
+            BlkWriteEnd(w);
+            return ZTe_OK;
+        });
+        EXPECT_EQ(code, ZTe_OK) << type->name;
     });
-    EXPECT_EQ(code, ZTe_OK) << type->name;
-    BlkWriteDestroy(w);
-    const int64_t length = s->length;
-    auto* data = static_cast<char*>(MemStrmWritePurge(s, nullptr));
-    std::string out = data ? std::string(data, static_cast<size_t>(length)) : std::string();
-    MemStrmFreeBlock(data);
-    StrmWriteDestroy(s);
-    return out;
 }
 
 // Reads a value of the type from the block 'VALU' of such bytes: the answer

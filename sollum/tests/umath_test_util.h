@@ -24,6 +24,35 @@ protected:
     }
 };
 
+// A test of the display systems: the systems are back in their start-up
+// settings before and after each test (Reset).
+class DisplaySystemsTest : public ValueTypesTest
+{
+protected:
+    void SetUp() override
+    {
+        ValueTypesTest::SetUp();
+        Reset();
+    }
+    void TearDown() override
+    {
+        Reset();
+        ValueTypesTest::TearDown();
+    }
+    virtual void Reset() = 0;
+};
+
+// The text an encoder writes for x into room bytes; a test fails when it
+// writes past the room.
+inline std::string EncodedText(void (*encode)(char* buffer, double x, int room), double x, int room)
+{
+    std::string buffer(static_cast<size_t>(room) + 8, '#');
+    buffer[0] = 0;
+    encode(buffer.data(), x, room);
+    EXPECT_EQ(buffer[static_cast<size_t>(room) + 1], '#') << "wrote past the room";
+    return buffer.c_str();
+}
+
 // A value of a named type, freed by its type.
 class Value
 {

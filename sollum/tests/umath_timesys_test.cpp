@@ -13,26 +13,13 @@ namespace {
 
 std::string TimeText(double seconds, int room = 20)
 {
-    std::string buffer(static_cast<size_t>(room) + 8, '#');
-    EncodeTime(buffer.data(), seconds, room);
-    EXPECT_EQ(buffer[static_cast<size_t>(room) + 1], '#') << "wrote past the room";
-    return buffer.c_str();
+    return EncodedText(EncodeTime, seconds, room);
 }
 
-class TimeTest : public ValueTypesTest
+class TimeTest : public DisplaySystemsTest
 {
 protected:
-    void SetUp() override
-    {
-        ValueTypesTest::SetUp();
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        ValueTypesTest::TearDown();
-    }
-    static void Reset()
+    void Reset() override
     {
         TimeSystemSet(TIMESYS_SECONDS);
         TimeGlobalSetFPS(30.0);

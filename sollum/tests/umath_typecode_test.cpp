@@ -30,16 +30,20 @@ std::string Dotted(const char* ordinal)
 std::string Between(const char* lowText, const char* highText)
 {
     char low[16] = "", high[16] = "", out[40];
-    if (*lowText)
+    if (*lowText) {
         EXPECT_NE(OrdinalPull(lowText, low, 15), nullptr);
-    if (*highText)
+    }
+    if (*highText) {
         EXPECT_NE(OrdinalPull(highText, high, 15), nullptr);
+    }
     OrdinalGenerate(low, high, out);
     // The result sorts strictly between its bounds.
-    if (*low)
+    if (*low) {
         EXPECT_LT(strcmp(low, out), 0) << lowText;
-    if (*high)
+    }
+    if (*high) {
         EXPECT_LT(strcmp(out, high), 0) << highText;
+    }
     return Dotted(out);
 }
 
@@ -67,15 +71,17 @@ TEST(Ordinals, GenerateBetween)
     char last[64] = "", next[64];
     for (int i = 0; i < 40; ++i) {
         OrdinalGenerate(last, "", next);
-        if (*last)
+        if (*last) {
             ASSERT_LT(strcmp(last, next), 0);
+        }
         strcpy(last, next);
     }
     char first[64] = "";
     for (int i = 0; i < 40; ++i) {
         OrdinalGenerate("", first, next);
-        if (*first)
+        if (*first) {
             ASSERT_LT(strcmp(next, first), 0);
+        }
         strcpy(first, next);
     }
 }
@@ -287,8 +293,9 @@ ExoType s_count = {"test.count", 0, sizeof(int32_t), nullptr, nullptr, CountQuer
 TEST_F(TypeCodeTest, CompoundsStreamAsNestedBlocks)
 {
     ASSERT_EQ(StreamStartup(), 1);
-    if (!ExoTypeLookup(0, "test.count"))
+    if (!ExoTypeLookup(0, "test.count")) {
         ASSERT_NE(ExoTypeDefine(&s_count), 0);
+    }
     static const ExoCompMember kMembers[] = {
         {0x41414141, "first", "test.count"},  // 'AAAA'
         {0x42424242, "second", "test.count"}, // 'BBBB'

@@ -15,27 +15,14 @@ namespace {
 
 std::string UnitText(double x, int room = 20)
 {
-    std::string buffer(static_cast<size_t>(room) + 8, '#');
-    EncodeUnits(buffer.data(), x, room);
-    EXPECT_EQ(buffer[static_cast<size_t>(room) + 1], '#') << "wrote past the room";
-    return buffer.c_str();
+    return EncodedText(EncodeUnits, x, room);
 }
 
 // Every test starts and ends in the start-up settings.
-class UnitsTest : public ValueTypesTest
+class UnitsTest : public DisplaySystemsTest
 {
 protected:
-    void SetUp() override
-    {
-        ValueTypesTest::SetUp();
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        ValueTypesTest::TearDown();
-    }
-    static void Reset()
+    void Reset() override
     {
         for (int s = 4; s >= 0; --s) {
             UnitSystemSet(s);

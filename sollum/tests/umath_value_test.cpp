@@ -321,7 +321,7 @@ TEST_F(ValueObjects, VectorObjects)
     EXPECT_EQ(vec.v()[0], 0.0);
     EXPECT_EQ(at->AddFloat(arr, 9.0), ZTe_OK);
     EXPECT_EQ(vec.v()[0], 9.0);
-    EXPECT_EQ(at->AddEmpty(arr), ZTe_NOTIMPL);
+    EXPECT_EQ(at->AddEmpty(arr, nullptr), ZTe_NOTIMPL);
 
     // Queries the vector object cannot answer go to its value object.
     void* back = Query(arr, ZT_GUID_VALUE);
@@ -425,7 +425,7 @@ void EncodeThing(void* p, ExoTextBuf* buf)
 
 int s_objects;
 
-void* ThingObject(void* p, void* client)
+void* ThingObject(void* p, void*)
 {
     ++s_objects;
     return XObjectAllocate("global", p, nullptr); // any object of the model

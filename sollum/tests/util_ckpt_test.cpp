@@ -18,10 +18,6 @@ void Record(int n)
 {
     g_ran.push_back(n);
 }
-void RecordPtr(void* p)
-{
-    g_ran.push_back(static_cast<int>(reinterpret_cast<intptr_t>(p)));
-}
 
 struct CkptTest : ::testing::Test
 {
@@ -238,8 +234,23 @@ TEST_F(CkptTest, ActionRaisingDuringUnwindFailsTheNextFrameOut)
     // 3 runs, then the raising action: the failure goes out, and the outer
     // frame's unwinding runs 2 (still armed) and 1.
     EXPECT_EQ(code, ZTe_ABORT);
+    EXPECT_EQ(innerLevelSeen, 0);
     EXPECT_EQ(g_ran, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(CkptRecovering(), 0);
+}
+
+TEST_F(CkptTest, ActionsOpeningFramesOfTheirOwnLeaveTheOlderActionsArmed)
+{
+    const int r = CkptGuard(-1, [] {
+        CkptArm1I(0, Record, 1);
+        CkptArm1I(
+            0, [](int) { CkptInnerVoid([] { CkptArm1I(1, Record, 2); }); }, 0);
+        CkptRecover(ZTe_FAILED);
+        return 0;
+    });
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(g_ran, (std::vector<int>{2, 1}));
+    EXPECT_EQ(CkptLatchCode(), ZTe_FAILED);
 }
 
 std::string g_reports;

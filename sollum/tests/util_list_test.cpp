@@ -1,6 +1,8 @@
 // Intrusive lists, the global clean-up list and the stepwise sort.
 #include <gtest/gtest.h>
 
+#include <stddef.h>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -214,6 +216,51 @@ TEST(StepwiseSort, EqualElementsStayInPlace)
     while (SortStep(s)) {}
     SortDestroy(s);
     EXPECT_EQ(v, std::vector<void*>(50, reinterpret_cast<void*>(intptr_t(9))));
+}
+
+struct Tagged
+{
+    int value;
+    ListNode link; // not the first member: walks need its offset
+};
+
+TEST(ListTyped, WalksAtAnOffsetBothWaysAndPastTheEnds)
+{
+    ListHeader h;
+    NewList(&h);
+    constexpr size_t kOff = offsetof(Tagged, link);
+    EXPECT_EQ((ListFirst<Tagged, kOff>(&h)), nullptr);
+    EXPECT_EQ((ListLast<Tagged, kOff>(&h)), nullptr);
+    Tagged items[4] = {{1, {}}, {2, {}}, {3, {}}, {4, {}}};
+    for (Tagged& t : items)
+        AddTail(&h, &t.link);
+    std::vector<int> forward, backward;
+    for (Tagged* t = ListFirst<Tagged, kOff>(&h); t; t = ListNext<Tagged, kOff>(t))
+        forward.push_back(t->value);
+    for (Tagged* t = ListLast<Tagged, kOff>(&h); t; t = ListPrev<Tagged, kOff>(t))
+        backward.push_back(t->value);
+    EXPECT_EQ(forward, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(backward, (std::vector<int>{4, 3, 2, 1}));
+
+    // The range walk lets the body remove the element it is given.
+    std::vector<int> seen;
+    for (Tagged* t : ListItems<Tagged, kOff>(&h)) {
+        seen.push_back(t->value);
+        if (t->value % 2 == 0)
+            Remove(&t->link);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+    forward.clear();
+    for (Tagged* t : ListItems<Tagged, kOff>(&h))
+        forward.push_back(t->value);
+    EXPECT_EQ(forward, (std::vector<int>{1, 3}));
+
+    ListHeader zero{};
+    int count = 0;
+    for (Tagged* t : ListItems<Tagged, kOff>(&zero))
+        count += t->value;
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ((ListFirst<Tagged, kOff>(&zero)), nullptr);
 }
 
 } // namespace

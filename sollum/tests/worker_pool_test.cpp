@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include <eventually.h>
 #include <sollum/ckpt.h>
 #include <sollum/mt.h>
 #include <sollum/ord.h>
@@ -20,17 +21,6 @@ protected:
     void SetUp() override { ASSERT_EQ(MTStartup(), 1); }
     void TearDown() override { MTShutdown(); }
 };
-
-template <class Pred>
-bool Eventually(Pred pred)
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (pred())
-            return true;
-        MSSleep(1);
-    }
-    return pred();
-}
 
 inline void* Item(intptr_t i)
 {

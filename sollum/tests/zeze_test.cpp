@@ -29,7 +29,7 @@ struct Probe
     MTThread* self = nullptr;
 };
 
-int32_t ProbeThread(MTThread* thread, void* arg)
+int32_t ProbeThread(MTThread*, void* arg)
 {
     auto* p = static_cast<Probe*>(arg);
     p->isMain = MTSysMainThread();

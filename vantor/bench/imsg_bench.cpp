@@ -5,66 +5,50 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <unordered_map>
 
 #include <vantor/imsg.h>
 
-#include <sollum/ckpt.h>
 #include <sollum/config.h>
-#include <sollum/path.h>
-#include <sollum/zezefile.h>
 
-#include <lingra/lang.h>
+#include "bench_util.h"
 
 namespace {
 
 const int kKeys = 1000;
 
+// The texts of the message table "bench".
+std::string TableBody(std::unordered_map<std::string, std::string>& map)
+{
+    std::string body = "<atom type=\"Messages\">\n<hash type=\"Table\" key=\"bench.en_US\">\n";
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string text = "Message number " + std::to_string(i) + " of the table";
+        body += "<hash type=\"T\" key=\"" + std::to_string(i) + "\">" + text + "</hash>\n";
+        map[std::to_string(i)] = text;
+    }
+    return body + "</hash>\n</atom>\n";
+}
+
 // A message table "bench" of kKeys texts in a temporary user database.
 struct Messages
 {
-    std::string folder;
-    MsgTable* table = nullptr;
     std::unordered_map<std::string, std::string> map;
+    BenchDatabase database{TableBody(map)};
+    MsgTable* table = nullptr;
     char keys[kKeys][16]; // the keys the lookups ask for, in turn
 
     Messages()
     {
-        CkptInitialize();
-        LingraSetLanguage("en_US");
-        char pattern[] = "/tmp/vmsgbenchXXXXXX";
-        folder = mkdtemp(pattern);
-        for (const char* sub : {"res", "module", "user"})
-            std::filesystem::create_directories(folder + "/" + sub);
-        FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (folder + "/res").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_MODULE, (folder + "/module").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_USER, (folder + "/user").c_str());
-        const std::string file = folder + "/user.cfg";
-        FILE* f = fopen(file.c_str(), "w");
-        fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n<atom type=\"Messages\">\n"
-              "<hash type=\"Table\" key=\"bench.en_US\">\n",
-              f);
-        for (int i = 0; i < kKeys; ++i) {
+        for (int i = 0; i < kKeys; ++i)
             snprintf(keys[i], sizeof keys[i], "%d", i);
-            fprintf(f, "<hash type=\"T\" key=\"%d\">Message number %d of the table</hash>\n", i, i);
-            map[std::to_string(i)] = "Message number " + std::to_string(i) + " of the table";
-        }
-        fputs("</hash>\n</atom>\n</configuration>\n", f);
-        fclose(f);
-        ConfigSetDatabase("", "", file.c_str());
         MsgTableStartup();
         ConfigMasterEnable();
         table = MsgTableFind("bench", nullptr);
         for (int i = 0; i < kKeys; ++i)
             MsgTableMessageInt(table, static_cast<uint32_t>(i)); // fills the cache
     }
-    ~Messages()
-    {
-        MsgTableShutdown();
-        std::filesystem::remove_all(folder);
-    }
+    ~Messages() { MsgTableShutdown(); }
 };
 
 Messages& Fixture()

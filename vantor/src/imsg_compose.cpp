@@ -200,7 +200,7 @@ int CountArguments(const char* pattern)
 struct VaArguments
 {
     va_list* args;
-    bool Next(int n, std::string& value)
+    bool Next(int /*n*/, std::string& value)
     {
         const char* text = va_arg(*args, const char*);
         if (!text) {

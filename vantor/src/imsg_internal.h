@@ -144,6 +144,12 @@ size_t ImsgCutLength(const char* text, size_t limit);
 
 // --- Schema and configuration (imsg_module.cpp) ------------------------------
 
+// Declares a parm, or finds it when an earlier start (with the
+// configuration still up) declared it already; raises ZTe_STARTUP when
+// neither works. The text form declares an atom "s", with the user-name
+// mark when asked.
+ConfigParm* ImsgDeclare(ConfigParm* parent, const char* name, int kind, const char* signature);
+ConfigParm* ImsgDeclareText(ConfigParm* parent, const char* name, bool userName);
 // The text of a value's fields (ConfigGet of one "s"), copied out of the
 // configuration's rolling buffer; false when the value holds none.
 bool ImsgConfigText(ConfigValue* value, std::string& out);

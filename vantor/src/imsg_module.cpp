@@ -42,24 +42,14 @@ uint32_t TableHash(const void* element)
     return HashStringIndex(t->name) + HashStringIndex(t->language);
 }
 
-// Declares a parm, or finds it when an earlier start of the module (with
-// the configuration still up) declared it already.
 ConfigParm* Declare(ConfigParm* parent, const char* name, int kind, const char* signature)
 {
-    if (ConfigParm* p = ConfigAddParm(parent, name, kind, signature))
-        return p;
-    ConfigParm* p = ConfigFindParm(parent, name);
-    if (!p)
-        CkptRecover(ZTe_STARTUP);
-    return p;
+    return ImsgDeclare(parent, name, kind, signature);
 }
 
 ConfigParm* DeclareText(ConfigParm* parent, const char* name, bool userName)
 {
-    ConfigParm* p = Declare(parent, name, CONFIG_ATOM, "s");
-    if (userName)
-        ConfigParmSetUserName(p);
-    return p;
+    return ImsgDeclareText(parent, name, userName);
 }
 
 void DeclareSchema()
@@ -222,6 +212,24 @@ int CommonAlert(uintptr_t a, uintptr_t b, uintptr_t c)
 }
 
 // --- Configuration helpers ---------------------------------------------------------
+
+ConfigParm* ImsgDeclare(ConfigParm* parent, const char* name, int kind, const char* signature)
+{
+    if (ConfigParm* p = ConfigAddParm(parent, name, kind, signature))
+        return p;
+    ConfigParm* p = ConfigFindParm(parent, name);
+    if (!p)
+        CkptRecover(ZTe_STARTUP);
+    return p;
+}
+
+ConfigParm* ImsgDeclareText(ConfigParm* parent, const char* name, bool userName)
+{
+    ConfigParm* p = ImsgDeclare(parent, name, CONFIG_ATOM, "s");
+    if (userName)
+        ConfigParmSetUserName(p);
+    return p;
+}
 
 bool ImsgConfigText(ConfigValue* value, std::string& out)
 {

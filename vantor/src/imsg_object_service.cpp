@@ -180,8 +180,8 @@ ZTresult Query_Select(void* self, const char* attribute, const char* which) noex
 
 ZTresult Append(void* array, const char* text)
 {
-    auto add = reinterpret_cast<ZtValueArrayAddStringFn>(ZT_SLOT(array, ZT_VALUEARRAY_ADDSTRING_SLOT));
-    return add(array, text);
+    auto* va = static_cast<IZtValueArray*>(array);
+    return va->table->AddString(array, text);
 }
 
 ZTresult Query_Query(void* self, const char* attribute, void* array) noexcept

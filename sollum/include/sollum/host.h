@@ -109,6 +109,11 @@ SOLLUM_API void ServerDelete(void* instance);
 // Takes the server out of the registry. Factory objects that still refer to
 // it keep its record until they are released.
 SOLLUM_API void ServerRemove(ServerRecord* server);
+// A reference on a server record, for code outside the host that keeps one
+// (a command table entry, a log registration): the record outlives its
+// removal from the registry until the last reference goes.
+SOLLUM_API void PlugServerAddRef(ServerRecord* server);
+SOLLUM_API void PlugServerRelease(ServerRecord* server);
 
 // --- Modules -----------------------------------------------------------------
 

@@ -87,9 +87,85 @@ SOLLUM_API void SortDestroy(SortState* state);
 SOLLUM_EXTERN_C_END
 
 #ifdef __cplusplus
+#include <stddef.h>
+
 // True when the list holds no node.
 inline bool ListIsEmpty(const ListHeader* header)
 {
     return header->head->succ == nullptr;
 }
+
+// Typed walks over a list of T whose ListNode sits Offset bytes into T (0
+// when the node is T's first member; else offsetof(T, member)). Each answers
+// null past either end of the list.
+template <class T, size_t Offset = 0>
+inline T* ListOwner(ListNode* node)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(node) - Offset);
+}
+template <class T, size_t Offset = 0>
+inline ListNode* ListNodeOf(const T* element)
+{
+    return reinterpret_cast<ListNode*>(reinterpret_cast<char*>(const_cast<T*>(element)) + Offset);
+}
+template <class T, size_t Offset = 0>
+inline T* ListFirst(const ListHeader* header)
+{
+    return header && header->head && header->head->succ ? ListOwner<T, Offset>(header->head) : nullptr;
+}
+template <class T, size_t Offset = 0>
+inline T* ListLast(const ListHeader* header)
+{
+    return header && header->tailpred && header->tailpred->pred ? ListOwner<T, Offset>(header->tailpred)
+                                                                : nullptr;
+}
+template <class T, size_t Offset = 0>
+inline T* ListNext(const T* element)
+{
+    ListNode* n = ListNodeOf<T, Offset>(element)->succ;
+    return n && n->succ ? ListOwner<T, Offset>(n) : nullptr;
+}
+template <class T, size_t Offset = 0>
+inline T* ListPrev(const T* element)
+{
+    ListNode* n = ListNodeOf<T, Offset>(element)->pred;
+    return n && n->pred ? ListOwner<T, Offset>(n) : nullptr;
+}
+
+// for (T* x : ListItems<T>(&header)): every element in order (none for a
+// zero-filled header). The walk reads the next node before the body runs, so
+// the body may remove (and free) the element it is given, but no other.
+template <class T, size_t Offset = 0>
+class ListItems
+{
+public:
+    explicit ListItems(const ListHeader* header)
+        : first_(header->head)
+    {}
+    class iterator
+    {
+    public:
+        explicit iterator(ListNode* node)
+            : node_(node)
+            , next_(node ? node->succ : nullptr)
+        {}
+        T* operator*() const { return ListOwner<T, Offset>(node_); }
+        iterator& operator++()
+        {
+            node_ = next_;
+            next_ = node_->succ;
+            return *this;
+        }
+        bool operator!=(const iterator&) const { return next_ != nullptr; }
+
+    private:
+        ListNode* node_;
+        ListNode* next_;
+    };
+    iterator begin() const { return iterator(first_); }
+    iterator end() const { return iterator(first_); }
+
+private:
+    ListNode* first_;
+};
 #endif

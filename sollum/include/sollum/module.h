@@ -5,7 +5,7 @@
 //
 //   static ZtModuleCount s_mesh;
 //   int MeshStartup()  { return ZtModuleStart(s_mesh, [] {
-//                            XCOMStartup(); CkptArm0(0, XCOMShutdown); ... }); }
+//                            ZtModuleRequire(XCOMStartup, XCOMShutdown); ... }); }
 //   void MeshShutdown() { ZtModuleStop(s_mesh, [] { ...; XCOMShutdown(); }); }
 //
 // The first start runs inside a checkpoint frame and returns 1; when it fails,
@@ -34,6 +34,16 @@ inline int ZtModuleStart(ZtModuleCount& module, Work&& work)
     if (!ok)
         module.count = 0;
     return ok;
+}
+
+// Inside a first start: starts a module this one needs and arms its stop, so
+// that a later failure of the start stops it again; a module that does not
+// start fails this start with its latched code.
+inline void ZtModuleRequire(int (*startup)(void), void (*shutdown)(void))
+{
+    if (!startup())
+        CkptRecover(CkptLatchCode());
+    CkptArm0(0, shutdown);
 }
 
 template <class Work>

@@ -53,3 +53,32 @@ SOLLUM_API int32_t ExoPointerDefine(const char* name, void* (*decode)(const char
                                     void* client);
 
 SOLLUM_EXTERN_C_END
+
+#ifdef __cplusplus
+#include <ztcom.h>
+
+// Fills the value slots of a value kind's interface table from its functions,
+// in slot order. The common slots are left as they are: adding the interface
+// fills them, and a restart of the kind's module must keep them.
+inline void ValueTableFill(IZtValueTable* table, decltype(IZtValueTable::Clone) clone,
+                           decltype(IZtValueTable::Copy) copy, decltype(IZtValueTable::Compare) compare,
+                           decltype(IZtValueTable::Type) type, decltype(IZtValueTable::GetInt) getInt,
+                           decltype(IZtValueTable::SetInt) setInt, decltype(IZtValueTable::GetFlt) getFlt,
+                           decltype(IZtValueTable::SetFlt) setFlt,
+                           decltype(IZtValueTable::GetString) getString,
+                           decltype(IZtValueTable::SetString) setString,
+                           decltype(IZtValueTable::RawValue) rawValue)
+{
+    table->Clone = clone;
+    table->Copy = copy;
+    table->Compare = compare;
+    table->Type = type;
+    table->GetInt = getInt;
+    table->SetInt = setInt;
+    table->GetFlt = getFlt;
+    table->SetFlt = setFlt;
+    table->GetString = getString;
+    table->SetString = setString;
+    table->RawValue = rawValue;
+}
+#endif

@@ -94,6 +94,10 @@ SOLLUM_API int XConStartup(void);
 SOLLUM_API void XConShutdown(void);
 
 SOLLUM_API XConKind* XConCreateR(uint32_t code, XConEnumerateFn enumerate, void* third);
+// The first kind created with the code (kinds live until the container
+// service stops), or null. A module that can stop and start again while the
+// service stays up creates its kinds once and finds them here afterwards.
+SOLLUM_API XConKind* XConLookup(uint32_t code);
 SOLLUM_API XConGroup* XConAddGroup(XConKind* kind, void* key);
 // Removes the group; with freeItems set, every item's slot values are freed
 // first and its array word cleared. Owners remove their items (or pass

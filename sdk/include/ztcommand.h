@@ -1,0 +1,288 @@
+/*
+ * ztcommand.h -- commands, shared by the engine and plug-in modules.
+ *
+ * Every action of the engine is a command: an object with the "command"
+ * interface, whose arguments are an attribute set (IZtAttributes of
+ * <ztcom.h>) and whose presentation comes from the UI hints interface. A
+ * plug-in's command server answers the same interfaces with its own object;
+ * the engine wraps every command it hands out, so a plug-in always talks to
+ * the wrapper.
+ *
+ * Also here: the UI hints object a command fills for one argument
+ * ("uihints.cmd", setters only), the value hints object that lists an
+ * argument's choices, and the command block object. Query answers travel in
+ * value arrays (IZtValueArrayTable of <ztcom.h>).
+ *
+ * Same rules as <ztcom.h>: plain C, slot N called with the interface pointer
+ * first, slots 0 to 2 the common operations, results as ztresult.h codes.
+ * Texts handed out stay the command's: never free them. Argument indexes are
+ * signed; one outside the arguments answers ZTe_OUTOFBOUNDS.
+ */
+#ifndef ZTCOMMAND_H
+#define ZTCOMMAND_H
+
+#include <ztcom.h>
+
+ZTCOM_EXTERN_C_BEGIN
+
+#define ZT_GUID_COMMAND "35EF3E58-595D-5834-82ED-1F4435391557"      /* "command" */
+#define ZT_GUID_UIHELP "8AF6DC4B-0775-56B1-8853-D15E4C7663EB"       /* UI hints of an attribute set */
+#define ZT_GUID_UIHINTS "5EF1C097-D0C9-57ce-B304-25E85686E293"      /* "uihints.cmd" */
+#define ZT_GUID_VALUEHINTS "7F6E311A-C8D1-5FFF-B45D-A2E21432CC16"   /* choices of one argument */
+#define ZT_GUID_COMMANDBLOCK "A69760FB-DFF4-5DbF-855A-78ECE52D4B95" /* "commandblock" */
+
+/* Command flags (Flags, slot 12). A command has one class (UI, MODEL,
+ * MODEL with UNDO, UNDOSPECIAL) or none (a side-effect command); other bits
+ * are kept as the definition gives them. */
+#define ZTfCMD_QUIET 0x400u           /* neither clears undo nor marks a change */
+#define ZTfCMD_POSTCMD 0x800u         /* takes part in post mode */
+#define ZTfCMD_UI 0x1000000u          /* changes no model data */
+#define ZTfCMD_MODEL 0x2000000u       /* changes model data */
+#define ZTfCMD_UNDO 0x4000000u        /* with ZTfCMD_MODEL: recorded for undo */
+#define ZTfCMD_UNDOSPECIAL 0x8000000u /* undo and redo themselves */
+#define ZTfCMD_SANDBOX 0x10000000u    /* runs only inside a command sandbox */
+
+/* Argument flags (ArgFlags, slot 24): the low 16 bits come from the
+ * definition, the high bits are the state of one command object. */
+#define ZTfCMDARG_OPTIONAL 0x1u
+#define ZTfCMDARG_QUERY 0x2u
+#define ZTfCMDARG_READONLY 0x4u
+#define ZTfCMDARG_VARIABLE 0x8u /* value type decided by UpdateDatatypes */
+#define ZTfCMDARG_DYNAMICHINTS 0x10u
+#define ZTfCMDARG_REQFORVARIABLE 0x20u /* decides the variable types; set before them */
+#define ZTfCMDARG_HIDDEN 0x40u
+#define ZTfCMDARG_DYNAMICDEFAULTS 0x80u
+#define ZTfCMDARG_QUERYNOENABLE 0x100u
+#define ZTfCMDARG_VALUESET 0x10000u
+#define ZTfCMDARG_CHANGED 0x20000u  /* set by the command itself */
+#define ZTfCMDARG_RESOLVED 0x40000u /* variable datatypes resolved */
+
+/* ---- command ------------------------------------------------------------- */
+
+typedef struct IZtCommandTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Tag)(void* self, uint16_t* tag);                   /* 3 */
+    ZTresult (*Name)(void* self, const char** name);              /* 4 */
+    ZTresult (*UserName)(void* self, const char** text);          /* 5 */
+    ZTresult (*ButtonName)(void* self, const char** text);        /* 6 */
+    ZTresult (*Desc)(void* self, const char** text);              /* 7 */
+    ZTresult (*Tooltip)(void* self, const char** text);           /* 8 */
+    ZTresult (*Help)(void* self, const char** key);               /* 9: help key */
+    ZTresult (*Example)(void* self, const char** text);           /* 10 */
+    ZTresult (*Icon)(void* self, const char** name);              /* 11 */
+    ZTresult (*Flags)(void* self, uint32_t* flags);               /* 12 */
+    ZTresult (*PostExecFlags)(void* self, uint32_t* flags);       /* 13 */
+    ZTresult (*PostExecBehaviorFlags)(void* self, uint32_t* out); /* 14 */
+    ZTresult (*PostExecHints)(void* self, uint32_t* hints);       /* 15 */
+    /* 16: the interface a sandbox must offer; ZTe_CMD_SANDBOX_GLOBAL (a
+     *     success) with null when there is none. */
+    ZTresult (*SandboxGUID)(void* self, const ZtGUID** guid);
+    /* 17: the command's message object ("message"), with a reference */
+    ZTresult (*Message)(void* self, void** message);
+    /* 18: 0 (or another success) when the command may run now; a failure
+     *     code, with the reason in the message object, when not. */
+    ZTresult (*Enable)(void* self, void* message);
+    ZTresult (*Container)(void* self, void* argument); /* 19 */
+    ZTresult (*Interact)(void* self);                  /* 20 */
+    ZTresult (*PostInteract)(void* self);              /* 21 */
+    ZTresult (*Execute)(void* self, int32_t flags);    /* 22 */
+    /* 23: the toggle argument: its index, the toggle value (a value object
+     *     with a reference), the argument's kind and type name; each out may
+     *     be null. ZTe_CMD_NOT_AVAILABLE without a toggle argument. */
+    ZTresult (*ToggleArg)(void* self, int32_t* index, void** value, int32_t* kind, const char** typeName);
+    ZTresult (*ArgFlags)(void* self, int32_t index, uint32_t* flags);                            /* 24 */
+    ZTresult (*ArgClear)(void* self, int32_t index);                                             /* 25 */
+    ZTresult (*ArgResetAll)(void* self);                                                         /* 26 */
+    ZTresult (*UpdateDatatypes)(void* self);                                                     /* 27 */
+    ZTresult (*ArgUserName)(void* self, int32_t index, const char** text);                       /* 28 */
+    ZTresult (*ArgDesc)(void* self, int32_t index, const char** text);                           /* 29 */
+    ZTresult (*ArgExample)(void* self, int32_t index, const char** text);                        /* 30 */
+    ZTresult (*ArgType)(void* self, int32_t index, const char** argType);                        /* 31 */
+    ZTresult (*ArgTypeUserName)(void* self, int32_t index, const char** text);                   /* 32 */
+    ZTresult (*ArgTypeDesc)(void* self, int32_t index, const char** text);                       /* 33 */
+    ZTresult (*ArgOptionUserName)(void* self, int32_t index, int32_t option, const char** text); /* 34 */
+    ZTresult (*ArgOptionDesc)(void* self, int32_t index, int32_t option, const char** text);     /* 35 */
+    ZTresult (*ArgSetup)(void* self);                                                            /* 36 */
+    ZTresult (*ArgChanged)(void* self, int32_t index);                                           /* 37 */
+    ZTresult (*ArgEnable)(void* self, int32_t index);                                            /* 38 */
+    ZTresult (*ArgParse)(void* self, int32_t index, const char* text);                           /* 39 */
+    ZTresult (*Copy)(void* self, void* other);                                                   /* 40 */
+    ZTresult (*QueryArg)(void* self, int32_t index, void* values);                               /* 41 */
+    ZTresult (*NotifyAddClient)(void* self, int32_t index, void* client);                        /* 42 */
+    ZTresult (*NotifyRemoveClient)(void* self, void* client);                                    /* 43 */
+} IZtCommandTable;
+
+/* ---- UI hints of an attribute set ("UIHelpIface") --------------------------- */
+
+typedef struct IZtUIHelpTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Hints)(void* self, int32_t index, void* hints);     /* 3: fill a "uihints.cmd" */
+    ZTresult (*ValueHints)(void* self, int32_t index, void** out); /* 4: value hints, with a reference */
+    ZTresult (*DisableMessage)(void* self, int32_t index, void* message); /* 5 */
+} IZtUIHelpTable;
+
+/* ---- uihints.cmd: presentation values of one argument ------------------------ */
+
+typedef struct IZtUIHintsTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Class)(void* self, const char* name);             /* 3 */
+    ZTresult (*Label)(void* self, const char* text);             /* 4 */
+    ZTresult (*MinInt)(void* self, int32_t value);               /* 5 */
+    ZTresult (*MaxInt)(void* self, int32_t value);               /* 6 */
+    ZTresult (*MinFloat)(void* self, double value);              /* 7 */
+    ZTresult (*MaxFloat)(void* self, double value);              /* 8 */
+    ZTresult (*HintA)(void* self, int32_t value);                /* 9 */
+    ZTresult (*HintB)(void* self, double value);                 /* 10 */
+    ZTresult (*HintC)(void* self, int32_t value);                /* 11 */
+    ZTresult (*ChoiceList)(void* self, const char* const* list); /* 12: null-ended, kept (not copied) */
+    ZTresult (*HintD)(void* self, int32_t value);                /* 13 */
+    ZTresult (*HintE)(void* self, int32_t value);                /* 14 */
+    ZTresult (*HintF)(void* self, int32_t value);                /* 15 */
+    ZTresult (*TextHintH)(void* self, const char* text);         /* 16: null clears it */
+    ZTresult (*NoValue)(void* self);                             /* 17 */
+    ZTresult (*HintG)(void* self, int32_t value);                /* 18 */
+} IZtUIHintsTable;
+
+/* ---- value hints: the choices of one argument -------------------------------- */
+
+typedef struct IZtValueHintsTable
+{
+    ZT_COMMON_SLOTS;
+    uint32_t (*Flags)(void* self);                               /* 3 */
+    int32_t (*Count)(void* self);                                /* 4 */
+    const char* (*Name)(void* self, int32_t index);              /* 5 */
+    const char* (*UserName)(void* self, int32_t index);          /* 6 */
+    ZTresult (*Type)(void* self, int32_t index, uint32_t* type); /* 7 */
+    ZTresult (*Category)(void* self, const char** category);     /* 8 */
+    int32_t (*ItemTest)(void* self, void* item);                 /* 9: 1 accepts */
+    ZTresult (*ColorPickerCommands)(void* self, void* a, void* b, void* c, void* d, void* e,
+                                    void* f);                                 /* 10 */
+    ZTresult (*NotifierCount)(void* self, int32_t* count);                    /* 11 */
+    ZTresult (*Notifier)(void* self, const char** name, const char** args);   /* 12 */
+    ZTresult (*FormCommandCount)(void* self, int32_t* count);                 /* 13 */
+    ZTresult (*FormCommand)(void* self, int32_t index, const char** command); /* 14 */
+} IZtValueHintsTable;
+
+/* Value hints flags (Flags, slot 3). */
+#define ZTfVALHINT_POPUP 0x1u      /* popup choices */
+#define ZTfVALHINT_DIRECTTEXT 0x2u /* text may be typed besides the choices */
+#define ZTfVALHINT_ALPHASORT 0x4u
+#define ZTfVALHINT_ITEMFILTER 0x8u
+#define ZTfVALHINT_ITEMFILTERFLAG 0x10u
+#define ZTfVALHINT_FORMCOMMANDS 0x20u
+
+/* ---- commandblock ------------------------------------------------------------- */
+
+typedef struct IZtCommandBlockTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Name)(void* self, const char** name);        /* 3 */
+    ZTresult (*Flags)(void* self, uint32_t* flags);         /* 4 */
+    ZTresult (*SubExecs)(void* self, int32_t* count);       /* 5 */
+    ZTresult (*PostExecFlags)(void* self, uint32_t* flags); /* 6 */
+} IZtCommandBlockTable;
+
+ZT_INTERFACE_POINTER(IZtCommand);
+ZT_INTERFACE_POINTER(IZtUIHelp);
+ZT_INTERFACE_POINTER(IZtUIHints);
+ZT_INTERFACE_POINTER(IZtValueHints);
+ZT_INTERFACE_POINTER(IZtCommandBlock);
+
+ZT_CHECK_COMMON(IZtCommandTable);
+ZT_CHECK_SLOT(IZtCommandTable, Tag, 3);
+ZT_CHECK_SLOT(IZtCommandTable, Name, 4);
+ZT_CHECK_SLOT(IZtCommandTable, UserName, 5);
+ZT_CHECK_SLOT(IZtCommandTable, ButtonName, 6);
+ZT_CHECK_SLOT(IZtCommandTable, Desc, 7);
+ZT_CHECK_SLOT(IZtCommandTable, Tooltip, 8);
+ZT_CHECK_SLOT(IZtCommandTable, Help, 9);
+ZT_CHECK_SLOT(IZtCommandTable, Example, 10);
+ZT_CHECK_SLOT(IZtCommandTable, Icon, 11);
+ZT_CHECK_SLOT(IZtCommandTable, Flags, 12);
+ZT_CHECK_SLOT(IZtCommandTable, PostExecFlags, 13);
+ZT_CHECK_SLOT(IZtCommandTable, PostExecBehaviorFlags, 14);
+ZT_CHECK_SLOT(IZtCommandTable, PostExecHints, 15);
+ZT_CHECK_SLOT(IZtCommandTable, SandboxGUID, 16);
+ZT_CHECK_SLOT(IZtCommandTable, Message, 17);
+ZT_CHECK_SLOT(IZtCommandTable, Enable, 18);
+ZT_CHECK_SLOT(IZtCommandTable, Container, 19);
+ZT_CHECK_SLOT(IZtCommandTable, Interact, 20);
+ZT_CHECK_SLOT(IZtCommandTable, PostInteract, 21);
+ZT_CHECK_SLOT(IZtCommandTable, Execute, 22);
+ZT_CHECK_SLOT(IZtCommandTable, ToggleArg, 23);
+ZT_CHECK_SLOT(IZtCommandTable, ArgFlags, 24);
+ZT_CHECK_SLOT(IZtCommandTable, ArgClear, 25);
+ZT_CHECK_SLOT(IZtCommandTable, ArgResetAll, 26);
+ZT_CHECK_SLOT(IZtCommandTable, UpdateDatatypes, 27);
+ZT_CHECK_SLOT(IZtCommandTable, ArgUserName, 28);
+ZT_CHECK_SLOT(IZtCommandTable, ArgDesc, 29);
+ZT_CHECK_SLOT(IZtCommandTable, ArgExample, 30);
+ZT_CHECK_SLOT(IZtCommandTable, ArgType, 31);
+ZT_CHECK_SLOT(IZtCommandTable, ArgTypeUserName, 32);
+ZT_CHECK_SLOT(IZtCommandTable, ArgTypeDesc, 33);
+ZT_CHECK_SLOT(IZtCommandTable, ArgOptionUserName, 34);
+ZT_CHECK_SLOT(IZtCommandTable, ArgOptionDesc, 35);
+ZT_CHECK_SLOT(IZtCommandTable, ArgSetup, 36);
+ZT_CHECK_SLOT(IZtCommandTable, ArgChanged, 37);
+ZT_CHECK_SLOT(IZtCommandTable, ArgEnable, 38);
+ZT_CHECK_SLOT(IZtCommandTable, ArgParse, 39);
+ZT_CHECK_SLOT(IZtCommandTable, Copy, 40);
+ZT_CHECK_SLOT(IZtCommandTable, QueryArg, 41);
+ZT_CHECK_SLOT(IZtCommandTable, NotifyAddClient, 42);
+ZT_CHECK_SLOT(IZtCommandTable, NotifyRemoveClient, 43);
+ZT_STATIC_ASSERT(sizeof(IZtCommandTable) == ZT_SLOT_OFFSET(44), "command has 44 slots");
+
+ZT_CHECK_COMMON(IZtUIHelpTable);
+ZT_CHECK_SLOT(IZtUIHelpTable, Hints, 3);
+ZT_CHECK_SLOT(IZtUIHelpTable, ValueHints, 4);
+ZT_CHECK_SLOT(IZtUIHelpTable, DisableMessage, 5);
+ZT_STATIC_ASSERT(sizeof(IZtUIHelpTable) == ZT_SLOT_OFFSET(6), "UI help has 6 slots");
+
+ZT_CHECK_COMMON(IZtUIHintsTable);
+ZT_CHECK_SLOT(IZtUIHintsTable, Class, 3);
+ZT_CHECK_SLOT(IZtUIHintsTable, Label, 4);
+ZT_CHECK_SLOT(IZtUIHintsTable, MinInt, 5);
+ZT_CHECK_SLOT(IZtUIHintsTable, MaxInt, 6);
+ZT_CHECK_SLOT(IZtUIHintsTable, MinFloat, 7);
+ZT_CHECK_SLOT(IZtUIHintsTable, MaxFloat, 8);
+ZT_CHECK_SLOT(IZtUIHintsTable, HintA, 9);
+ZT_CHECK_SLOT(IZtUIHintsTable, HintB, 10);
+ZT_CHECK_SLOT(IZtUIHintsTable, HintC, 11);
+ZT_CHECK_SLOT(IZtUIHintsTable, ChoiceList, 12);
+ZT_CHECK_SLOT(IZtUIHintsTable, HintD, 13);
+ZT_CHECK_SLOT(IZtUIHintsTable, HintE, 14);
+ZT_CHECK_SLOT(IZtUIHintsTable, HintF, 15);
+ZT_CHECK_SLOT(IZtUIHintsTable, TextHintH, 16);
+ZT_CHECK_SLOT(IZtUIHintsTable, NoValue, 17);
+ZT_CHECK_SLOT(IZtUIHintsTable, HintG, 18);
+ZT_STATIC_ASSERT(sizeof(IZtUIHintsTable) == ZT_SLOT_OFFSET(19), "UI hints has 19 slots");
+
+ZT_CHECK_COMMON(IZtValueHintsTable);
+ZT_CHECK_SLOT(IZtValueHintsTable, Flags, 3);
+ZT_CHECK_SLOT(IZtValueHintsTable, Count, 4);
+ZT_CHECK_SLOT(IZtValueHintsTable, Name, 5);
+ZT_CHECK_SLOT(IZtValueHintsTable, UserName, 6);
+ZT_CHECK_SLOT(IZtValueHintsTable, Type, 7);
+ZT_CHECK_SLOT(IZtValueHintsTable, Category, 8);
+ZT_CHECK_SLOT(IZtValueHintsTable, ItemTest, 9);
+ZT_CHECK_SLOT(IZtValueHintsTable, ColorPickerCommands, 10);
+ZT_CHECK_SLOT(IZtValueHintsTable, NotifierCount, 11);
+ZT_CHECK_SLOT(IZtValueHintsTable, Notifier, 12);
+ZT_CHECK_SLOT(IZtValueHintsTable, FormCommandCount, 13);
+ZT_CHECK_SLOT(IZtValueHintsTable, FormCommand, 14);
+ZT_STATIC_ASSERT(sizeof(IZtValueHintsTable) == ZT_SLOT_OFFSET(15), "value hints has 15 slots");
+
+ZT_CHECK_COMMON(IZtCommandBlockTable);
+ZT_CHECK_SLOT(IZtCommandBlockTable, Name, 3);
+ZT_CHECK_SLOT(IZtCommandBlockTable, Flags, 4);
+ZT_CHECK_SLOT(IZtCommandBlockTable, SubExecs, 5);
+ZT_CHECK_SLOT(IZtCommandBlockTable, PostExecFlags, 6);
+ZT_STATIC_ASSERT(sizeof(IZtCommandBlockTable) == ZT_SLOT_OFFSET(7), "command block has 7 slots");
+ZT_STATIC_ASSERT(sizeof(IZtCommand) == sizeof(ZtEntry), "interface pointers have the entry's shape");
+
+ZTCOM_EXTERN_C_END
+
+#endif /* ZTCOMMAND_H */

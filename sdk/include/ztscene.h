@@ -1,0 +1,386 @@
+/*
+ * ztscene.h -- the scene interfaces shared by the engine and plug-in modules:
+ * scenes, items, item and scene graphs, string tags, channel reading and
+ * writing, and the scene service of the "global" object.
+ *
+ * Same rules as <ztcom.h>: plain C, slot N called with the interface pointer
+ * first, slots 0 to 2 the common operations, results as ztresult.h codes.
+ * An out object receives one reference that the caller owns. Texts handed out
+ * belong to the engine. A type code is an item type as a 32-bit number, a
+ * channel is a channel index of an item, a tag code a four-character code
+ * (most significant byte first) and a time a double in seconds.
+ */
+#ifndef ZTSCENE_H
+#define ZTSCENE_H
+
+#include <ztcom.h>
+
+ZTCOM_EXTERN_C_BEGIN
+
+#define ZT_GUID_ITEM "EE49B92D-AE82-5211-89F0-4A11AF018B47"         /* "item" */
+#define ZT_GUID_SCENE "2D5F23A1-AA15-5D9D-91BD-46EE8AF3B67F"        /* "scene2" */
+#define ZT_GUID_SCENE1 "C82C6436-07F0-5230-929A-ACAF9E5679A9"       /* "scene", "scene1" */
+#define ZT_GUID_SCENEGRAPH "7E4ABB0B-EDD2-56BB-8E86-D1A8CE3F2AB3"   /* "scenegraph" */
+#define ZT_GUID_ITEMGRAPH "69A0FDFE-8407-5E16-8E73-CBEE698F87C2"    /* "itemgraph" */
+#define ZT_GUID_STRINGTAG "CECE293E-346B-5CA8-999C-270267394E57"    /* no name */
+#define ZT_GUID_CHANNELREAD "70EA9FF4-C2D9-59AB-AA14-D4C267E6CEF9"  /* no name */
+#define ZT_GUID_CHANNELWRITE "5274BE4A-9FCB-5BAC-9BBB-3DD9A7556D88" /* no name */
+#define ZT_GUID_SCENESERVICE "5A84067E-F671-5F87-B2CE-C9BC221D8259" /* "sceneservice3", on "global" */
+
+/* ---- IZtItem: one item of a scene ------------------------------------------ */
+
+typedef struct IZtItemTable
+{
+    ZT_COMMON_SLOTS;
+    int32_t (*Type)(void* self);                                               /* 3 */
+    ZTresult (*TestType)(void* self, int32_t type);                            /* 4: ZTe_OK / ZTe_FALSE */
+    ZTresult (*TestTypes)(void* self, const int32_t* types);                   /* 5: 0-ended list */
+    ZTresult (*Ident)(void* self, const char** ident);                         /* 6 */
+    ZTresult (*SetIdent)(void* self, const char* ident);                       /* 7 */
+    ZTresult (*Name)(void* self, const char** name);                           /* 8: may give null */
+    ZTresult (*SetName)(void* self, const char* name);                         /* 9 */
+    ZTresult (*UniqueName)(void* self, const char** name);                     /* 10 */
+    ZTresult (*UniqueIndex)(void* self, int32_t* index);                       /* 11 */
+    ZTresult (*SetUniqueIndex)(void* self, int32_t index);                     /* 12 */
+    ZTresult (*Parent)(void* self, void** parent);                             /* 13: ZTe_FALSE, null */
+    ZTresult (*SetParent)(void* self, void* parent);                           /* 14: null unparents */
+    ZTresult (*SubCount)(void* self, int32_t* count);                          /* 15 */
+    ZTresult (*SubByIndex)(void* self, int32_t index, void** child);           /* 16: ZTe_OUTOFBOUNDS */
+    ZTresult (*Root)(void* self, void** root);                                 /* 17: ZTe_NOTFOUND */
+    ZTresult (*Context)(void* self, void** scene);                             /* 18: ZTe_FAILED */
+    ZTresult (*Reference)(void* self, void** item);                            /* 19: ZTe_NOTFOUND */
+    ZTresult (*IsReferenced)(void* self);                                      /* 20: ZTe_OK / ZTe_FALSE */
+    ZTresult (*Source)(void* self, void** item);                               /* 21: ZTe_NOTFOUND */
+    ZTresult (*SetSource)(void* self, void* item);                             /* 22 */
+    ZTresult (*ChannelCount)(void* self, int32_t* count);                      /* 23 */
+    ZTresult (*ChannelLookup)(void* self, const char* name, int32_t* channel); /* 24: ZTe_NOTFOUND, -1 */
+    ZTresult (*ChannelName)(void* self, int32_t channel, const char** name);   /* 25: ZTe_NOTFOUND */
+    ZTresult (*ChannelType)(void* self, int32_t channel, int32_t* type);       /* 26: ZTe_OUTOFBOUNDS */
+    ZTresult (*ChannelVectorMode)(void* self, int32_t channel, int32_t* mode, int32_t* components); /* 27 */
+    ZTresult (*ChannelStorageType)(void* self, int32_t channel, const char** valueType);            /* 28 */
+    ZTresult (*ChannelEvalType)(void* self, int32_t channel, const char** valueType);               /* 29 */
+    /* 30: ZTe_FALSE when the channel is no gradient */
+    ZTresult (*ChannelGradient)(void* self, int32_t channel, const char** inputType, const char** valueType);
+    ZTresult (*ChannelIntHint)(void* self, int32_t channel, const void** hints);   /* 31: ZTe_NOTAVAILABLE */
+    ZTresult (*ChannelPackage)(void* self, int32_t channel, const char** package); /* 32: ZTe_NOTFOUND */
+    ZTresult (*PackageAdd)(void* self, const char* package);                       /* 33 */
+    ZTresult (*PackageTest)(void* self, const char* package); /* 34: ZTe_OK / ZTe_FALSE / ZTe_INVALIDARG */
+    ZTresult (*PackageStartIndex)(void* self, const char* package, int32_t* channel); /* 35 */
+    ZTresult (*PackageRemove)(void* self, const char* package);                       /* 36 */
+    ZTresult (*Reserved)(void* self);                                                 /* 37: ZTe_NOTIMPL */
+} IZtItemTable;
+
+/* ---- IZtScene: a scene of items ---------------------------------------------- */
+
+typedef struct IZtSceneTable
+{
+    ZT_COMMON_SLOTS;
+    int32_t (*ItemRootType)(void* self);                                        /* 3 */
+    ZTresult (*Filename)(void* self, const char** name);                        /* 4: ZTe_FALSE, null */
+    ZTresult (*FriendlyFilename)(void* self, int32_t flags, const char** name); /* 5 */
+    ZTresult (*FileFormat)(void* self, const char** format);                    /* 6 */
+    ZTresult (*Changed)(void* self, int32_t flag);                              /* 7 */
+    ZTresult (*HasChanged)(void* self, int32_t* changed);                       /* 8: ZTe_OK / ZTe_FALSE */
+    ZTresult (*SubSceneParent)(void* self, void** scene);                       /* 9 */
+    ZTresult (*SubSceneCount)(void* self, int32_t kind, int32_t* count);        /* 10 */
+    ZTresult (*SubSceneByIndex)(void* self, int32_t kind, int32_t index, void** scene); /* 11 */
+    int32_t (*LoadFlags)(void* self);                                                   /* 12 */
+    /* 13: "setup", "edit" or "anim" give that action's channels at the time;
+     *     null an evaluated channel object; any other name ZTe_NOTFOUND */
+    ZTresult (*GetChannels)(void* self, const char* action, double time, void** channels);
+    ZTresult (*ItemCount)(void* self, int32_t type, int32_t* count);                              /* 14 */
+    ZTresult (*ItemByIndex)(void* self, int32_t type, int32_t index, void** item);                /* 15 */
+    ZTresult (*ItemLookup)(void* self, const char* text, void** item);                            /* 16 */
+    ZTresult (*ItemCountByTypes)(void* self, const int32_t* types, int32_t* count);               /* 17 */
+    ZTresult (*ItemByIndexByTypes)(void* self, const int32_t* types, int32_t index, void** item); /* 18 */
+    ZTresult (*AnyItem)(void* self, int32_t type, void** item);                                   /* 19 */
+    ZTresult (*ItemLocalize)(void* self, void* item, void** local);                               /* 20 */
+    ZTresult (*ItemAdd)(void* self, int32_t type, void** item);                                   /* 21 */
+    ZTresult (*ItemDuplicate)(void* self, void* item, void** copy);                               /* 22 */
+    ZTresult (*ItemAddReference)(void* self, void* item, void** reference);                       /* 23 */
+    ZTresult (*GraphLookup)(void* self, const char* name, void** graph); /* 24: ZTe_OUTOFBOUNDS, null */
+    ZTresult (*GraphCount)(void* self, int32_t* count);                  /* 25 */
+    ZTresult (*GraphByIndex)(void* self, int32_t index, void** graph);   /* 26 */
+    ZTresult (*ItemRemove)(void* self, void* item);                      /* 27 */
+    ZTresult (*Import)(void* self, const char* path, void* argument);    /* 28 */
+    ZTresult (*EvalModInvalidate)(void* self, const char* modifier);     /* 29 */
+    ZTresult (*EvalModReset)(void* self, const char* modifier);          /* 30 */
+} IZtSceneTable;
+
+/* ---- scene1: the older scene interface, on "scene" objects -------------------
+ * Only slot 16 is declared by name here; the others belong to the scene file's
+ * own declaration. */
+
+typedef struct IZtScene1Table
+{
+    ZT_COMMON_SLOTS;
+    ZtUnusedFn Slot3, Slot4, Slot5, Slot6, Slot7, Slot8, Slot9, Slot10, Slot11, Slot12, Slot13, Slot14,
+        Slot15; /* 3 to 15 */
+    /* 16: loads an image file as a clip item; flags in: 0 use the path as it
+     *     is, bit 1 also search the "image" location; out: 0 used as given,
+     *     1 found by name, 2 found in the location */
+    ZTresult (*LoadImage)(void* self, const char* path, int32_t* flags, void* loaderData, void** clip);
+} IZtScene1Table;
+
+/* ---- IZtSceneGraph: a named graph of items --------------------------------- */
+
+typedef struct IZtSceneGraphTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Name)(void* self, const char** name);                  /* 3 */
+    ZTresult (*Context)(void* self, void** scene);                    /* 4 */
+    ZTresult (*RootCount)(void* self, int32_t* count);                /* 5 */
+    ZTresult (*RootByIndex)(void* self, int32_t index, void** item);  /* 6: ZTe_OUTOFBOUNDS */
+    ZTresult (*RootFirst)(void* self, void** item);                   /* 7: ZTe_NOTFOUND */
+    ZTresult (*RootNext)(void* self, void** item);                    /* 8: ZTe_NOTFOUND at the end */
+    ZTresult (*RootSetPos)(void* self, void* item, int32_t position); /* 9 */
+    ZTresult (*RootRemove)(void* self, void* item);                   /* 10 */
+} IZtSceneGraphTable;
+
+/* ---- IZtItemGraph: links between items ---------------------------------------- */
+
+typedef struct IZtItemGraphTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*AddLink)(void* self, void* from, void* to);                                     /* 3 */
+    ZTresult (*SetLink)(void* self, void* from, int32_t fromIndex, void* to, int32_t toIndex); /* 4 */
+    ZTresult (*DeleteLink)(void* self, void* from, void* to);                                  /* 5 */
+    ZTresult (*FwdCount)(void* self, void* item, int32_t* count);                              /* 6 */
+    ZTresult (*FwdByIndex)(void* self, void* item, int32_t index,
+                           void** to);                            /* 7: ZTe_NOTFOUND past the end */
+    ZTresult (*RevCount)(void* self, void* item, int32_t* count); /* 8 */
+    ZTresult (*RevByIndex)(void* self, void* item, int32_t index, void** from); /* 9: ZTe_NOTFOUND */
+} IZtItemGraphTable;
+
+/* ---- IZtStringTag: texts keyed by four-character codes -------------------------- */
+
+typedef struct IZtStringTagTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Get)(void* self, uint32_t tag, const char** text);                     /* 3 */
+    ZTresult (*Set)(void* self, uint32_t tag, const char* text);                      /* 4 */
+    ZTresult (*Count)(void* self, int32_t* count);                                    /* 5 */
+    ZTresult (*ByIndex)(void* self, int32_t index, uint32_t* tag, const char** text); /* 6 */
+} IZtStringTagTable;
+
+/* ---- Channels of an action at a time, or of an evaluation --------------------
+ * A bad channel index answers ZTe_OUTOFBOUNDS, a channel of another type
+ * ZTe_NOACCESS. The item argument is an item's interface pointer. */
+
+typedef struct IZtChannelReadTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*ValueObj)(void* self, void* item, int32_t channel, void** value);     /* 3 */
+    ZTresult (*Integer)(void* self, void* item, int32_t channel, int32_t* value);    /* 4 */
+    ZTresult (*Double)(void* self, void* item, int32_t channel, double* value);      /* 5 */
+    ZTresult (*String)(void* self, void* item, int32_t channel, const char** value); /* 6 */
+    ZTresult (*Envelope)(void* self, void* item, int32_t channel, void** envelope);  /* 7 */
+    double (*Time)(void* self);                                                      /* 8 */
+} IZtChannelReadTable;
+
+typedef struct IZtChannelWriteTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*ValueObj)(void* self, void* item, int32_t channel, void** value);    /* 3 */
+    ZTresult (*Integer)(void* self, void* item, int32_t channel, int32_t value);    /* 4 */
+    ZTresult (*Double)(void* self, void* item, int32_t channel, double value);      /* 5 */
+    ZTresult (*String)(void* self, void* item, int32_t channel, const char* value); /* 6 */
+    ZTresult (*Envelope)(void* self, void* item, int32_t channel, void** envelope); /* 7 */
+} IZtChannelWriteTable;
+
+/* ---- sceneservice3, on "global" ---------------------------------------------- */
+
+typedef struct IZtSceneServiceTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Reserved3)(void* self);                                       /* 3: ZTe_NOTIMPL */
+    ZTresult (*Root)(void* self, void* scene, void** root);                  /* 4 */
+    int32_t (*ItemTypeCount)(void* self);                                    /* 5 */
+    ZTresult (*ItemTypeByIndex)(void* self, int32_t index, int32_t* type);   /* 6 */
+    ZTresult (*ItemTypeLookup)(void* self, const char* name, int32_t* type); /* 7: ZTe_NOTFOUND */
+    ZTresult (*ItemTypeName)(void* self, int32_t type, const char** name);   /* 8 */
+    ZTresult (*ItemTypeTest)(void* self, int32_t type, int32_t superType);   /* 9: ZTe_OK / ZTe_FALSE */
+    ZTresult (*ItemTypeSuper)(void* self, int32_t type, int32_t* superType); /* 10: ZTe_FALSE */
+    ZTresult (*ItemTypeCommonChannels)(void* self, int32_t a, int32_t b, int32_t* count);        /* 11 */
+    ZTresult (*ItemSubTypeCount)(void* self, int32_t type, int32_t* count);                      /* 12 */
+    ZTresult (*ItemSubTypeByIndex)(void* self, int32_t type, int32_t index, const char** name);  /* 13 */
+    ZTresult (*ChannelVectorSize)(void* self, int32_t mode, int32_t* size);                      /* 14 */
+    ZTresult (*ChannelVectorTextHints)(void* self, const void** hints);                          /* 15 */
+    ZTresult (*CreateScene)(void* self, void** scene);                                           /* 16 */
+    ZTresult (*DestroyScene)(void* self, void* scene);                                           /* 17 */
+    ZTresult (*SubSceneAdd)(void* self, void* scene, void* sub, int32_t kind);                   /* 18 */
+    ZTresult (*LoadScene)(void* self, int32_t flag, const char* path, void* data, void** scene); /* 19 */
+    ZTresult (*MeshInstanceSource)(void* self, void* item, void** source); /* 20: ZTe_NOTFOUND */
+    int32_t (*MeshInstanceCount)(void* self, void* item);                  /* 21 */
+    ZTresult (*MeshInstanceByIndex)(void* self, void* item, int32_t index, void** instance); /* 22 */
+    ZTresult (*Reserved23)(void* self);                                                      /* 23 */
+} IZtSceneServiceTable;
+
+ZT_INTERFACE_POINTER(IZtItem);
+ZT_INTERFACE_POINTER(IZtScene);
+ZT_INTERFACE_POINTER(IZtScene1);
+ZT_INTERFACE_POINTER(IZtSceneGraph);
+ZT_INTERFACE_POINTER(IZtItemGraph);
+ZT_INTERFACE_POINTER(IZtStringTag);
+ZT_INTERFACE_POINTER(IZtChannelRead);
+ZT_INTERFACE_POINTER(IZtChannelWrite);
+ZT_INTERFACE_POINTER(IZtSceneService);
+
+ZT_CHECK_COMMON(IZtItemTable);
+ZT_CHECK_SLOT(IZtItemTable, Type, 3);
+ZT_CHECK_SLOT(IZtItemTable, TestType, 4);
+ZT_CHECK_SLOT(IZtItemTable, TestTypes, 5);
+ZT_CHECK_SLOT(IZtItemTable, Ident, 6);
+ZT_CHECK_SLOT(IZtItemTable, SetIdent, 7);
+ZT_CHECK_SLOT(IZtItemTable, Name, 8);
+ZT_CHECK_SLOT(IZtItemTable, SetName, 9);
+ZT_CHECK_SLOT(IZtItemTable, UniqueName, 10);
+ZT_CHECK_SLOT(IZtItemTable, UniqueIndex, 11);
+ZT_CHECK_SLOT(IZtItemTable, SetUniqueIndex, 12);
+ZT_CHECK_SLOT(IZtItemTable, Parent, 13);
+ZT_CHECK_SLOT(IZtItemTable, SetParent, 14);
+ZT_CHECK_SLOT(IZtItemTable, SubCount, 15);
+ZT_CHECK_SLOT(IZtItemTable, SubByIndex, 16);
+ZT_CHECK_SLOT(IZtItemTable, Root, 17);
+ZT_CHECK_SLOT(IZtItemTable, Context, 18);
+ZT_CHECK_SLOT(IZtItemTable, Reference, 19);
+ZT_CHECK_SLOT(IZtItemTable, IsReferenced, 20);
+ZT_CHECK_SLOT(IZtItemTable, Source, 21);
+ZT_CHECK_SLOT(IZtItemTable, SetSource, 22);
+ZT_CHECK_SLOT(IZtItemTable, ChannelCount, 23);
+ZT_CHECK_SLOT(IZtItemTable, ChannelLookup, 24);
+ZT_CHECK_SLOT(IZtItemTable, ChannelName, 25);
+ZT_CHECK_SLOT(IZtItemTable, ChannelType, 26);
+ZT_CHECK_SLOT(IZtItemTable, ChannelVectorMode, 27);
+ZT_CHECK_SLOT(IZtItemTable, ChannelStorageType, 28);
+ZT_CHECK_SLOT(IZtItemTable, ChannelEvalType, 29);
+ZT_CHECK_SLOT(IZtItemTable, ChannelGradient, 30);
+ZT_CHECK_SLOT(IZtItemTable, ChannelIntHint, 31);
+ZT_CHECK_SLOT(IZtItemTable, ChannelPackage, 32);
+ZT_CHECK_SLOT(IZtItemTable, PackageAdd, 33);
+ZT_CHECK_SLOT(IZtItemTable, PackageTest, 34);
+ZT_CHECK_SLOT(IZtItemTable, PackageStartIndex, 35);
+ZT_CHECK_SLOT(IZtItemTable, PackageRemove, 36);
+ZT_CHECK_SLOT(IZtItemTable, Reserved, 37);
+ZT_STATIC_ASSERT(sizeof(IZtItemTable) == ZT_SLOT_OFFSET(38), "item has 38 slots");
+
+ZT_CHECK_COMMON(IZtSceneTable);
+ZT_CHECK_SLOT(IZtSceneTable, ItemRootType, 3);
+ZT_CHECK_SLOT(IZtSceneTable, Filename, 4);
+ZT_CHECK_SLOT(IZtSceneTable, FriendlyFilename, 5);
+ZT_CHECK_SLOT(IZtSceneTable, FileFormat, 6);
+ZT_CHECK_SLOT(IZtSceneTable, Changed, 7);
+ZT_CHECK_SLOT(IZtSceneTable, HasChanged, 8);
+ZT_CHECK_SLOT(IZtSceneTable, SubSceneParent, 9);
+ZT_CHECK_SLOT(IZtSceneTable, SubSceneCount, 10);
+ZT_CHECK_SLOT(IZtSceneTable, SubSceneByIndex, 11);
+ZT_CHECK_SLOT(IZtSceneTable, LoadFlags, 12);
+ZT_CHECK_SLOT(IZtSceneTable, GetChannels, 13);
+ZT_CHECK_SLOT(IZtSceneTable, ItemCount, 14);
+ZT_CHECK_SLOT(IZtSceneTable, ItemByIndex, 15);
+ZT_CHECK_SLOT(IZtSceneTable, ItemLookup, 16);
+ZT_CHECK_SLOT(IZtSceneTable, ItemCountByTypes, 17);
+ZT_CHECK_SLOT(IZtSceneTable, ItemByIndexByTypes, 18);
+ZT_CHECK_SLOT(IZtSceneTable, AnyItem, 19);
+ZT_CHECK_SLOT(IZtSceneTable, ItemLocalize, 20);
+ZT_CHECK_SLOT(IZtSceneTable, ItemAdd, 21);
+ZT_CHECK_SLOT(IZtSceneTable, ItemDuplicate, 22);
+ZT_CHECK_SLOT(IZtSceneTable, ItemAddReference, 23);
+ZT_CHECK_SLOT(IZtSceneTable, GraphLookup, 24);
+ZT_CHECK_SLOT(IZtSceneTable, GraphCount, 25);
+ZT_CHECK_SLOT(IZtSceneTable, GraphByIndex, 26);
+ZT_CHECK_SLOT(IZtSceneTable, ItemRemove, 27);
+ZT_CHECK_SLOT(IZtSceneTable, Import, 28);
+ZT_CHECK_SLOT(IZtSceneTable, EvalModInvalidate, 29);
+ZT_CHECK_SLOT(IZtSceneTable, EvalModReset, 30);
+ZT_STATIC_ASSERT(sizeof(IZtSceneTable) == ZT_SLOT_OFFSET(31), "scene has 31 slots");
+
+ZT_CHECK_COMMON(IZtScene1Table);
+ZT_CHECK_SLOT(IZtScene1Table, Slot3, 3);
+ZT_CHECK_SLOT(IZtScene1Table, Slot4, 4);
+ZT_CHECK_SLOT(IZtScene1Table, Slot5, 5);
+ZT_CHECK_SLOT(IZtScene1Table, Slot6, 6);
+ZT_CHECK_SLOT(IZtScene1Table, Slot7, 7);
+ZT_CHECK_SLOT(IZtScene1Table, Slot8, 8);
+ZT_CHECK_SLOT(IZtScene1Table, Slot9, 9);
+ZT_CHECK_SLOT(IZtScene1Table, Slot10, 10);
+ZT_CHECK_SLOT(IZtScene1Table, Slot11, 11);
+ZT_CHECK_SLOT(IZtScene1Table, Slot12, 12);
+ZT_CHECK_SLOT(IZtScene1Table, Slot13, 13);
+ZT_CHECK_SLOT(IZtScene1Table, Slot14, 14);
+ZT_CHECK_SLOT(IZtScene1Table, Slot15, 15);
+ZT_CHECK_SLOT(IZtScene1Table, LoadImage, 16);
+ZT_STATIC_ASSERT(sizeof(IZtScene1Table) == ZT_SLOT_OFFSET(17), "scene1 has 17 slots");
+
+ZT_CHECK_COMMON(IZtSceneGraphTable);
+ZT_CHECK_SLOT(IZtSceneGraphTable, Name, 3);
+ZT_CHECK_SLOT(IZtSceneGraphTable, Context, 4);
+ZT_CHECK_SLOT(IZtSceneGraphTable, RootCount, 5);
+ZT_CHECK_SLOT(IZtSceneGraphTable, RootByIndex, 6);
+ZT_CHECK_SLOT(IZtSceneGraphTable, RootFirst, 7);
+ZT_CHECK_SLOT(IZtSceneGraphTable, RootNext, 8);
+ZT_CHECK_SLOT(IZtSceneGraphTable, RootSetPos, 9);
+ZT_CHECK_SLOT(IZtSceneGraphTable, RootRemove, 10);
+ZT_STATIC_ASSERT(sizeof(IZtSceneGraphTable) == ZT_SLOT_OFFSET(11), "scenegraph has 11 slots");
+
+ZT_CHECK_COMMON(IZtItemGraphTable);
+ZT_CHECK_SLOT(IZtItemGraphTable, AddLink, 3);
+ZT_CHECK_SLOT(IZtItemGraphTable, SetLink, 4);
+ZT_CHECK_SLOT(IZtItemGraphTable, DeleteLink, 5);
+ZT_CHECK_SLOT(IZtItemGraphTable, FwdCount, 6);
+ZT_CHECK_SLOT(IZtItemGraphTable, FwdByIndex, 7);
+ZT_CHECK_SLOT(IZtItemGraphTable, RevCount, 8);
+ZT_CHECK_SLOT(IZtItemGraphTable, RevByIndex, 9);
+ZT_STATIC_ASSERT(sizeof(IZtItemGraphTable) == ZT_SLOT_OFFSET(10), "itemgraph has 10 slots");
+
+ZT_CHECK_COMMON(IZtStringTagTable);
+ZT_CHECK_SLOT(IZtStringTagTable, Get, 3);
+ZT_CHECK_SLOT(IZtStringTagTable, Set, 4);
+ZT_CHECK_SLOT(IZtStringTagTable, Count, 5);
+ZT_CHECK_SLOT(IZtStringTagTable, ByIndex, 6);
+ZT_STATIC_ASSERT(sizeof(IZtStringTagTable) == ZT_SLOT_OFFSET(7), "string tag has 7 slots");
+
+ZT_CHECK_COMMON(IZtChannelReadTable);
+ZT_CHECK_SLOT(IZtChannelReadTable, ValueObj, 3);
+ZT_CHECK_SLOT(IZtChannelReadTable, Integer, 4);
+ZT_CHECK_SLOT(IZtChannelReadTable, Double, 5);
+ZT_CHECK_SLOT(IZtChannelReadTable, String, 6);
+ZT_CHECK_SLOT(IZtChannelReadTable, Envelope, 7);
+ZT_CHECK_SLOT(IZtChannelReadTable, Time, 8);
+ZT_STATIC_ASSERT(sizeof(IZtChannelReadTable) == ZT_SLOT_OFFSET(9), "channel read has 9 slots");
+
+ZT_CHECK_COMMON(IZtChannelWriteTable);
+ZT_CHECK_SLOT(IZtChannelWriteTable, ValueObj, 3);
+ZT_CHECK_SLOT(IZtChannelWriteTable, Integer, 4);
+ZT_CHECK_SLOT(IZtChannelWriteTable, Double, 5);
+ZT_CHECK_SLOT(IZtChannelWriteTable, String, 6);
+ZT_CHECK_SLOT(IZtChannelWriteTable, Envelope, 7);
+ZT_STATIC_ASSERT(sizeof(IZtChannelWriteTable) == ZT_SLOT_OFFSET(8), "channel write has 8 slots");
+
+ZT_CHECK_COMMON(IZtSceneServiceTable);
+ZT_CHECK_SLOT(IZtSceneServiceTable, Reserved3, 3);
+ZT_CHECK_SLOT(IZtSceneServiceTable, Root, 4);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeCount, 5);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeByIndex, 6);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeLookup, 7);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeName, 8);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeTest, 9);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeSuper, 10);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeCommonChannels, 11);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemSubTypeCount, 12);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemSubTypeByIndex, 13);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ChannelVectorSize, 14);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ChannelVectorTextHints, 15);
+ZT_CHECK_SLOT(IZtSceneServiceTable, CreateScene, 16);
+ZT_CHECK_SLOT(IZtSceneServiceTable, DestroyScene, 17);
+ZT_CHECK_SLOT(IZtSceneServiceTable, SubSceneAdd, 18);
+ZT_CHECK_SLOT(IZtSceneServiceTable, LoadScene, 19);
+ZT_CHECK_SLOT(IZtSceneServiceTable, MeshInstanceSource, 20);
+ZT_CHECK_SLOT(IZtSceneServiceTable, MeshInstanceCount, 21);
+ZT_CHECK_SLOT(IZtSceneServiceTable, MeshInstanceByIndex, 22);
+ZT_CHECK_SLOT(IZtSceneServiceTable, Reserved23, 23);
+ZT_STATIC_ASSERT(sizeof(IZtSceneServiceTable) == ZT_SLOT_OFFSET(24), "sceneservice3 has 24 slots");
+
+ZTCOM_EXTERN_C_END
+
+#endif /* ZTSCENE_H */

@@ -1,0 +1,86 @@
+// make_seeds.cpp -- writes the seeds of the explode and object fuzz targets
+// with the test-document writer: tallyreel_fuzz_seeds FOLDER makes
+// FOLDER/implode/*.bin (implode data of every coding and dictionary size)
+// and FOLDER/object/*.bin (two version bytes, then objects of the
+// registered classes).
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <docwriter/compress.h>
+#include <docwriter/document.h>
+#include <docwriter/records.h>
+
+using docwriter::ArchiveWriter;
+using docwriter::Bytes;
+
+namespace {
+
+bool Save(const std::string& path, const Bytes& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+Bytes Versioned(unsigned version, const std::function<void(ArchiveWriter&)>& write)
+{
+    ArchiveWriter w;
+    w.u16(uint16_t(version));
+    write(w);
+    return w.bytes();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: tallyreel_fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    bool ok = true;
+    Bytes sample = docwriter::SamplePlain(6000, 5);
+    for (int coding : {0, 1})
+        for (int dict : {4, 5, 6})
+            ok &= Save(folder + "/implode/c" + std::to_string(coding) + "d" + std::to_string(dict) + ".bin",
+                       docwriter::Implode(sample, coding, dict));
+    ok &= Save(folder + "/implode/example.bin", {0x00, 0x04, 0x82, 0x24, 0x25, 0x8F, 0x80, 0x7F});
+
+    for (unsigned v : {1281u, 2070u, 3928u}) {
+        ok &=
+            Save(folder + "/object/configs" + std::to_string(v) + ".bin", Versioned(v, [&](ArchiveWriter& w) {
+                     docwriter::WriteConfigHeaders(w, {{u"Default", 1}, {u"Other", 2}}, v);
+                 }));
+    }
+    for (unsigned v : {437u, 1300u, 5000u}) {
+        ok &= Save(folder + "/object/modelenv" + std::to_string(v) + ".bin",
+                   Versioned(v, [&](ArchiveWriter& w) {
+                       docwriter::ModelEnvForm env;
+                       env.name = u"Model";
+                       env.mainLayout = docwriter::SampleSplitter(2, 2);
+                       env.secondLayout = docwriter::SampleSplitter(1, 1, 0xFFFF);
+                       docwriter::WriteModelEnv(w, env, v);
+                   }));
+    }
+    ok &= Save(folder + "/object/names.bin", Versioned(5000, [](ArchiveWriter& w) {
+                   uint32_t first = w.beginObject("moNodeName_c");
+                   w.wideString(u"Sketch1");
+                   docwriter::WriteSplitter(w, docwriter::SampleSplitter(3, 2), 5000);
+                   w.reference(first);
+               }));
+    ok &= Save(folder + "/object/array.bin", Versioned(5000, [](ArchiveWriter& w) {
+                   w.beginObject("suObArray", 1);
+                   w.count(2);
+                   uint32_t name = w.beginObject("moNodeName_c");
+                   w.wideString(u"a");
+                   w.reference(name);
+               }));
+    if (!ok)
+        fprintf(stderr,
+                "tallyreel_fuzz_seeds: cannot write the seeds (make FOLDER/implode and FOLDER/object)\n");
+    return ok ? 0 : 1;
+}

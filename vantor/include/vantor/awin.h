@@ -1,0 +1,16 @@
+// awin.h -- the window manager's help keys: help pages named by a key and
+// resolved through the configuration ("HelpURLs" > "HelpURL": key and URL).
+//
+// So far only the test whether a key has a page; the window manager proper
+// (windows, panes, input, help mode) joins it here. Main thread only.
+#pragma once
+
+#include <vantor/export.h>
+
+VANTOR_EXTERN_C_BEGIN
+
+// 1 when the key has a non-empty URL stored, else 0 (also for an empty or
+// null key, and before the configuration is up).
+VANTOR_API int WManTestHelpKey(const char* key);
+
+VANTOR_EXTERN_C_END
