@@ -30,10 +30,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allow_user_segv_handler=1:ha
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export GLISTEN_SWEEP_MAX="$MAX" GLISTEN_SWEEP_OFFSET="$DAY"
 
-# The test programs, as library and family: sollum_util_ckpt_test is the
-# family "util" of "sollum".
+# The test programs (one per family), as library and family:
+# sollum_util_tests is the family "util" of "sollum".
 programs=()
-for p in "$BUILD"/tests/*_test; do
+for p in "$BUILD"/tests/*_tests; do
   [ -x "$p" ] && programs+=("$p")
 done
 families=()

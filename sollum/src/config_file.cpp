@@ -378,8 +378,7 @@ ConfigSource* OneSourcePerFile(ConfigSource* s)
 {
     if (s->pathType != 1 || !s->resolved)
         return s;
-    for (ListNode* n = g_conf.sources.head; n->succ; n = n->succ) {
-        ConfigSource* t = SourceOfLink(n);
+    for (ConfigSource* t : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources)) {
         if (t == s)
             return s; // the first of its file
         if (!t->resolved && FileIsAbsolute(t->path))

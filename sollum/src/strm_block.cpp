@@ -704,9 +704,11 @@ IZtBlockRead* BlkReadCreateLevels(ReadStream* stream, int mode, int fourByteLeve
         r->depth = -1;
         r->fourByteLevels = fourByteLevels;
         if (mode == BLK_MODE_XML || mode == BLK_MODE_XML_DECL) {
-            BlkXmlInputCreate(r);
+            // Armed first: the input's first read may fail after its buffer
+            // is made.
             CkptArm1(
                 0, [](void* p) { BlkXmlInputFree(static_cast<BlockReader*>(p)); }, r);
+            BlkXmlInputCreate(r);
         }
         return static_cast<IZtBlockRead*>(
             XObjectAllocate(ReadTypeName(mode), r, GUIDLookup(ZT_GUID_BLOCKREAD)));

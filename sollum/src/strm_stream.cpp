@@ -419,8 +419,12 @@ WriteStream* OpenWrite(const char* path, const char* fileMode)
     return CkptInner<WriteStream*>(nullptr, [&] {
         if (!toStdout)
             CkptArm1(
-                0, [](void* file) { ZEZE_CALL(fclose)
-                                    (static_cast<FILE*>(file)); }, f);
+                0,
+                [](void* file) {
+                    ZEZE_CALL(fclose)
+                    (static_cast<FILE*>(file));
+                },
+                f);
         auto* s = static_cast<WriteStream*>(StdAlloc(sizeof(WriteStream)));
         SetFileWrite(s, f);
         return s;
@@ -531,8 +535,12 @@ ReadStream* FileStrmReadOpen(const char* path, void* monitor)
     }
     return CkptInner<ReadStream*>(nullptr, [&] {
         CkptArm1(
-            0, [](void* file) { ZEZE_CALL(fclose)
-                                (static_cast<FILE*>(file)); }, f);
+            0,
+            [](void* file) {
+                ZEZE_CALL(fclose)
+                (static_cast<FILE*>(file));
+            },
+            f);
         auto* fs = static_cast<FileReadStream*>(StdAlloc(sizeof(FileReadStream)));
         CkptArm2PS(0, StdFreeArm, fs, sizeof(FileReadStream));
         ReadStream* s = &fs->stream;

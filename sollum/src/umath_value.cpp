@@ -436,4 +436,3 @@ void* ExoValueToExport(ExoType* type, void* value, int writable)
 {
     return ExoWrapValue(type, value, writable ? EXOWRAP_WRITABLE : 0);
 }
-

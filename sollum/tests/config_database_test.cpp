@@ -24,8 +24,8 @@ class ConfDb : public ConfFolders
 protected:
     void SetUp() override
     {
-        ConfFolders::SetUp();
-        StartFresh();
+        ASSERT_NO_FATAL_FAILURE(ConfFolders::SetUp());
+        ASSERT_NO_FATAL_FAILURE(StartFresh());
         ConfigMasterEnable();
     }
 
@@ -340,7 +340,7 @@ TEST_F(ConfDb, WaitingFunctionsRunAtEnable)
 {
     ConfigShutdown();
     started = false;
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     std::vector<int> order;
     auto fn = [](void* data) {
         static_cast<std::vector<int>*>(data)->push_back(
@@ -361,7 +361,7 @@ TEST_F(ConfDb, ValidatingBeforeEnableIsReported)
 {
     ConfigShutdown();
     started = false;
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     DebugCapture capture;
     ConfigValidate();
     EXPECT_NE(capture.str().find("Config validated before master enable"), std::string::npos);

@@ -46,7 +46,7 @@ protected:
     void Load(int profile)
     {
         ConfigSetPlatformProfile(profile);
-        StartFixture();
+        ASSERT_NO_FATAL_FAILURE(StartFixture());
         DeclareFixture();
         ConfigMasterEnable();
     }
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ConfFiles, FixtureFolderMergesInImportOrder)
 {
-    Load(0);
+    ASSERT_NO_FATAL_FAILURE(Load(0));
     EXPECT_EQ(ConfigHasUserConfig(), 1);
     ConfigValue* p = ConfigFindAtom(nullptr, prefs, 0);
     ASSERT_NE(p, nullptr);
@@ -92,14 +92,14 @@ TEST_F(ConfFiles, FixtureFolderMergesInImportOrder)
 
 TEST_F(ConfFiles, WindowsProfileReadsOtherFiles)
 {
-    Load(1);
+    ASSERT_NO_FATAL_FAILURE(Load(1));
     EXPECT_EQ(Text(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), name, 0)), "windows");
     EXPECT_EQ(ListTexts(nullptr, menu), (std::vector<std::string>{"first", "second", "third", "mine"}));
 }
 
 TEST_F(ConfFiles, KitAliasResolvesIntoTheKitFolder)
 {
-    Load(0);
+    ASSERT_NO_FATAL_FAILURE(Load(0));
     char path[NFILE_PATH_SIZE];
     NFileToLocalAlias(path, "kit_alpha:data.txt");
     EXPECT_EQ(std::string(path), ConfData() + "/res/kit_alpha/data.txt");
@@ -107,7 +107,7 @@ TEST_F(ConfFiles, KitAliasResolvesIntoTheKitFolder)
 
 TEST_F(ConfFiles, CopyOnWriteOverReadOnlyValues)
 {
-    Load(0);
+    ASSERT_NO_FATAL_FAILURE(Load(0));
     ConfigValue* p = ConfigFindAtom(nullptr, prefs, 0);
     ConfigValue* nm = ConfigFindAtom(p, name, 0);
     EXPECT_EQ(ConfigTestValue(nm) & CONFIG_TEST_OWNED, 0);
@@ -156,7 +156,7 @@ TEST_F(ConfFiles, ReaderRules)
              "  <mystery><atom type=\"lost\">z</atom></mystery>\n"
              "  <atom>no type</atom>\n"
              "</configuration>\n");
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     ConfigParm* holder = ConfigAddParm(nullptr, "holder", CONFIG_ATOM, nullptr);
     ConfigParm* inner = ConfigAddParm(holder, "inner", CONFIG_ATOM, "s");
     ConfigParm* spaced = ConfigAddParm(nullptr, "spaced", CONFIG_ATOM, nullptr);
@@ -179,7 +179,7 @@ TEST_F(ConfFiles, ReaderRules)
 
 TEST_F(ConfFiles, RootAttributesThatStopAFile)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     ConfigParm* flag = ConfigAddParm(nullptr, "flag", CONFIG_LIST, "s");
     ConfigMasterEnable();
     struct Case
@@ -224,7 +224,7 @@ TEST_F(ConfFiles, TooDeepAFileFailsAloneAndStartUpGoesOn)
     WriteAll(tmp / "res/20_fine.cfg", "<configuration><atom type=\"fine\">yes</atom></configuration>\n");
     DebugCapture capture;
     for (int start = 0; start < 2; ++start) {
-        StartFresh();
+        ASSERT_NO_FATAL_FAILURE(StartFresh());
         ConfigParm* fine = ConfigAddParm(nullptr, "fine", CONFIG_ATOM, "s");
         ConfigMasterEnable();
         EXPECT_EQ(Text(ConfigFindAtom(nullptr, fine, 0)), "yes");
@@ -246,7 +246,7 @@ TEST_F(ConfFiles, ImportCyclesAreReadOnce)
     WriteAll(tmp / "res/pong.cfg",
              "<configuration><import>ping.cfg</import><list type=\"seen\">pong</list></configuration>\n");
     DebugCapture capture;
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     ConfigParm* seen = ConfigAddParm(nullptr, "seen", CONFIG_LIST, "s");
     ConfigMasterEnable();
     std::vector<std::string> texts = ListTexts(nullptr, seen);
@@ -257,7 +257,7 @@ TEST_F(ConfFiles, ImportCyclesAreReadOnce)
 
 TEST_F(ConfFiles, UnreadableFileKeepsItsValues)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     DebugCapture capture;
     DBenable(2);
     const std::string missing = tmp / "missing.cfg";

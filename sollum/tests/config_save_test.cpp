@@ -26,7 +26,7 @@ class ConfSave : public ConfFolders
 protected:
     void Fixture()
     {
-        StartFixture();
+        ASSERT_NO_FATAL_FAILURE(StartFixture());
         DeclareFixture();
         ConfigMasterEnable();
     }
@@ -70,7 +70,7 @@ const char kGolden[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 TEST_F(ConfSave, SaveMatchesGoldenXml)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     DeclareFixture();
     ConfigParm* group = ConfigAddParm(nullptr, "group", CONFIG_HASH, "ss");
     ConfigParm* note = ConfigAddParm(group, "note", CONFIG_ATOM, "s");
@@ -93,12 +93,12 @@ TEST_F(ConfSave, SaveMatchesGoldenXml)
     // Read back, the file gives the same values.
     ConfigShutdown();
     started = false;
-    StartFixture();
+    ASSERT_NO_FATAL_FAILURE(StartFixture());
 }
 
 TEST_F(ConfSave, FailedSaveLeavesTheOldFile)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     ConfigValue* s = ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0);
     ConfigSet(s, 11);
     ASSERT_EQ(ConfigSave(), 1);
@@ -125,7 +125,7 @@ TEST_F(ConfSave, EmptyTextSurvivesRestarts)
     WriteAll(tmp / "res/shipped.cfg", "<configuration><atom type=\"label\">shipped</atom></configuration>\n");
     for (int start = 0; start < 3; ++start) {
         SCOPED_TRACE(start);
-        StartFresh();
+        ASSERT_NO_FATAL_FAILURE(StartFresh());
         ConfigParm* label = ConfigAddParm(nullptr, "label", CONFIG_ATOM, "s");
         ConfigMasterEnable();
         if (start == 0) {
@@ -141,7 +141,7 @@ TEST_F(ConfSave, EmptyTextSurvivesRestarts)
 
 TEST_F(ConfSave, RevertAndReset)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     int32_t n = 0;
     ConfigSet(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0), 9);
     ConfigSet(ConfigListAppend(nullptr, menu), "added");
@@ -162,7 +162,7 @@ TEST_F(ConfSave, RevertAndReset)
 
 TEST_F(ConfSave, ExportMovesValuesIntoTheirOwnFile)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     ConfigSet(ConfigAddHash(nullptr, colour, "blue"), 0.0, 0.0, 1.0);
     ConfigSet(ConfigFindAtom(nullptr, extra, 1), "mine");
     const std::string colours = tmp / "colours.cfg";
@@ -196,7 +196,7 @@ TEST_F(ConfSave, ExportMovesValuesIntoTheirOwnFile)
 
 TEST_F(ConfSave, FailedExportPutsEveryListValueBackInItsOrder)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     ConfigSet(ConfigListAppend(nullptr, menu), "one");
     ConfigSet(ConfigListAppend(nullptr, menu), "two");
     const std::vector<std::string> before = ListTexts(nullptr, menu);
@@ -213,7 +213,7 @@ TEST_F(ConfSave, FailedExportPutsEveryListValueBackInItsOrder)
 
 TEST_F(ConfSave, Marks)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     DeclareFixture();
     ConfigMasterEnable();
     for (const char* t : {"a", "b", "c", "d"})
@@ -244,7 +244,7 @@ TEST_F(ConfSave, Marks)
 
 TEST_F(ConfSave, DirectFiles)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     const std::string direct = tmp / "direct.cfg";
     ConfigPushDirect(direct.c_str());
     EXPECT_EQ(ConfigFindAtom(nullptr, extra, 0), nullptr); // the pushed file is empty
@@ -283,7 +283,7 @@ TEST_F(ConfSave, DirectFiles)
 
 TEST_F(ConfSave, ScramblingLeavesTheUserFileAlone)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     ConfigParm* msg = ConfigAddParm(nullptr, "msg", CONFIG_ATOM, "s");
     ConfigParmSetUserName(msg);
     ConfigSet(ConfigFindAtom(nullptr, msg, 1), "Hello");
@@ -297,7 +297,7 @@ TEST_F(ConfSave, ScramblingLeavesTheUserFileAlone)
 
 TEST_F(ConfSave, ApplicationEventSaves)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     ConfigSet(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0), 21);
     int owner = 0;
     Port* port = GlobalPortAcquire("application-events", nullptr, &owner, nullptr);

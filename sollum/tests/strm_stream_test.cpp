@@ -309,6 +309,7 @@ TEST(Stream, ReadsAcrossRefillEdgesMatchMemory)
     const std::string path = dir / "big.txt";
     WriteFile(path, data);
     ReadStream* f = FileStrmReadOpen(path.c_str(), nullptr);
+    ASSERT_NE(f, nullptr);
     ReadStream* m = MemStrmReadCreate(data.data(), static_cast<int64_t>(data.size()), 0);
     for (int step = 0; m->remaining > 0; ++step) {
         char a[300], b[300];

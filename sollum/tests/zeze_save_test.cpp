@@ -134,7 +134,6 @@ TEST(ZezeSave, RefusedTargets)
 
 // The data reaches the disk before the rename, and the folder after it.
 std::vector<std::string> g_calls;
-int g_folderFd = -1;
 
 TEST(ZezeSave, FlushesTheFileBeforeTheRenameAndTheFolderAfter)
 {
@@ -181,8 +180,9 @@ TEST(ZezeSave, EveryFailingStepKeepsTheOldFile)
         ++failures;
         const std::string now = ReadFile(file);
         EXPECT_TRUE(now == "old" || (now == big && code != ZTe_OK)) << "point " << n << ": " << now.size();
-        if (code == ZTe_OK)
+        if (code == ZTe_OK) {
             EXPECT_EQ(now, big) << n;
+        }
         EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"scene.ovs"}) << "point " << n;
     }
     EXPECT_GE(failures, 5) << "open, write, flush, sync, close and rename can each fail";
