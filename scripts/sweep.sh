@@ -50,10 +50,17 @@ done
 
 log="$(mktemp)"
 status=0
+# Each program sweeps a copy of its library's test data: a run under a
+# fault may write where a sound run would not (a shipped configuration file
+# whose read failed is no longer known as an import), and must not change
+# the checkout.
 run() { # kind program
-  local kind="$1" program="$2" lib
+  local kind="$1" program="$2" lib data
   lib="$(basename "$program" | cut -d_ -f1)"
-  GLISTEN_TEST_DATA="$ROOT/$lib/tests/data" GLISTEN_SWEEP="$kind" "$program" >>"$log" 2>&1 || status=1
+  data="$(mktemp -d)"
+  if [ -d "$ROOT/$lib/tests/data" ]; then cp -r "$ROOT/$lib/tests/data/." "$data"; fi
+  GLISTEN_TEST_DATA="$data" GLISTEN_SWEEP="$kind" "$program" >>"$log" 2>&1 || status=1
+  rm -rf "$data"
 }
 
 for i in "${!programs[@]}"; do

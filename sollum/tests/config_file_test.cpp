@@ -50,6 +50,12 @@ protected:
         DeclareFixture();
         ConfigMasterEnable();
     }
+    // The file a value comes from ("(null)" for none).
+    static std::string FileOf(ConfigValue* v)
+    {
+        const char* path = ConfigValueFilepath(v);
+        return path ? path : "(null)";
+    }
     std::string Text(ConfigValue* v)
     {
         const char* t = ConfigRawGet(v);
@@ -78,8 +84,8 @@ TEST_F(ConfFiles, FixtureFolderMergesInImportOrder)
     EXPECT_EQ(rgb[1], 1.0);
     EXPECT_EQ(Text(ConfigFindAtom(nullptr, kitval, 0)), "alpha"); // the duplicate kit is not read
     EXPECT_EQ(Text(ConfigFindAtom(nullptr, extra, 0)), "from the environment");
-    EXPECT_EQ(ConfigValueFilepath(ConfigFindAtom(p, name, 0)), ConfData() + "/res/20_over.cfg");
-    EXPECT_EQ(ConfigValueFilepath(ConfigFindAtom(p, size, 0)), tmp / "user.cfg");
+    EXPECT_EQ(FileOf(ConfigFindAtom(p, name, 0)), ConfData() + "/res/20_over.cfg");
+    EXPECT_EQ(FileOf(ConfigFindAtom(p, size, 0)), tmp / "user.cfg");
     // The folder, then the files found in it: four files and three index files.
     ASSERT_EQ(ConfigBasisCount(), 8);
     EXPECT_EQ(std::string(ConfigBasisByIndex(0)), ConfData() + "/res");
@@ -116,7 +122,7 @@ TEST_F(ConfFiles, CopyOnWriteOverReadOnlyValues)
     EXPECT_EQ(Text(nm), "mine");
     EXPECT_EQ(ConfigTestValue(nm) & (CONFIG_TEST_OWNED | CONFIG_TEST_OVERRIDE),
               CONFIG_TEST_OWNED | CONFIG_TEST_OVERRIDE);
-    EXPECT_EQ(ConfigValueFilepath(nm), tmp / "user.cfg");
+    EXPECT_EQ(FileOf(nm), tmp / "user.cfg");
     EXPECT_EQ(ConfigRemValue(nm), 0); // it overrides
     ConfigValue* item = ConfigListAppend(nullptr, menu);
     ConfigSet(item, "appended");

@@ -328,7 +328,11 @@ TEST(FilePath, Urls)
     EXPECT_EQ(FileFromURL(nullptr), nullptr);
     // Long paths are not cut at the usual 512 bytes.
     std::string longPath = "/" + std::string(700, 'q');
-    EXPECT_EQ(FileFromURL(FileToURL(longPath.c_str())), longPath);
+    const char* url = FileToURL(longPath.c_str());
+    ASSERT_NE(url, nullptr);
+    const char* back = FileFromURL(url);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(back), longPath);
 }
 
 } // namespace
