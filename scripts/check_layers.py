@@ -17,7 +17,7 @@ import sys
 # Library folder -> the libraries it may use. "sdk/include" (the C interface
 # headers shared with plug-ins) may be used by every library; the SDK wrapper
 # library ("sdk/wrap") only by the console program and the plug-ins, and the
-# fake engine ("sdk/fake") only by tests and benchmarks.
+# fake engine ("sdk/fake") only by tests, benchmarks and fuzz targets.
 ENGINE = ["lingra", "sollum", "quillon", "vantor", "tressel", "orvane"]
 LIBRARIES = {
     "lingra": [],
@@ -328,7 +328,7 @@ def check_links(root, libs):
                 words = re.findall(r"[A-Za-z0-9_:]+", rest)
                 if kind.startswith("glisten_"):
                     words = words[words.index("LINK") + 1 :] if "LINK" in words else []
-                test = kind in ("glisten_tests", "glisten_benchmarks") or "test" in name
+                test = kind in ("glisten_tests", "glisten_benchmarks") or "test" in name or name.endswith("_fuzz")
                 allowed = set(rule_of(lib)) | {lib} | (set(TEST_EXTRA) | set(rule_of("testsupport")) if test else set())
                 for w in words:
                     o = owner.get(w)

@@ -1,7 +1,8 @@
 // Costs of the mesh model: building a large mesh in one batch and freeing
 // half of it, threaded against plain enumeration, a vertex map lookup
-// against a std::unordered_map on the same key pair, and interning
-// material tags.
+// (directly and through a chain of three instances) against a
+// std::unordered_map on the same key pair, making an instance of a large
+// mesh, and interning material tags.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -14,25 +15,18 @@
 #include <sollum/ckpt.h>
 
 #include <quillon/mesh.h>
+#include <quillon/meshinst.h>
 #include <quillon/meshtag.h>
 #include <quillon/meshvmap.h>
 #include <quillon/poly.h>
 
-namespace {
+#include "bench_started.h"
 
-struct Module
-{
-    Module()
-    {
-        CkptInitialize();
-        PolyTypeStartup();
-    }
-    ~Module() { PolyTypeShutdown(); }
-};
+namespace {
 
 void Started()
 {
-    static Module module;
+    QuillonBenchStarted();
 }
 
 size_t HeapInUse()
@@ -146,24 +140,63 @@ void BM_EnumerateThreaded(benchmark::State& state)
 }
 BENCHMARK(BM_EnumerateThreaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Per-polygon values of a texture map, looked up by (vertex, polygon).
-void BM_MapLookup(benchmark::State& state)
+using MapKeys = std::vector<std::pair<MeshVertex*, MeshPolygon*>>;
+
+// A texture map of the grid with a per-polygon value at each polygon's first
+// corner; answers the keys.
+MapKeys SetCornerValues(Grid& grid, VMap* uv)
 {
-    Grid grid(300);
-    VMap* uv = VMapCreate(grid.mesh, VMAP_TEXTURE);
-    std::vector<std::pair<MeshVertex*, MeshPolygon*>> keys;
+    MapKeys keys;
     for (int i = 0; i < MeshNumPols(grid.mesh); ++i) {
         MeshPolygon* p = MeshPolByIndex(grid.mesh, static_cast<uint32_t>(i));
         const float value[2] = {static_cast<float>(i), 0};
         VMapPSet(uv, p->vertexList[0], p, value);
         keys.emplace_back(p->vertexList[0], p);
     }
+    return keys;
+}
+
+// Per-polygon values of a texture map, looked up by (vertex, polygon).
+void BM_MapLookup(benchmark::State& state)
+{
+    Grid grid(300);
+    VMap* uv = VMapCreate(grid.mesh, VMAP_TEXTURE);
+    const MapKeys keys = SetCornerValues(grid, uv);
     for (auto _ : state)
         for (const auto& k : keys)
             benchmark::DoNotOptimize(VMapPGet(uv, k.first, k.second));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
 }
 BENCHMARK(BM_MapLookup);
+
+// The same lookups in the counterpart of an instance of an instance of an
+// instance: three misses before the root's map answers.
+void BM_MapLookupThroughInstances(benchmark::State& state)
+{
+    Grid grid(300);
+    VMap* uv = VMapCreate(grid.mesh, VMAP_TEXTURE);
+    const MapKeys keys = SetCornerValues(grid, uv);
+    Mesh* instance = grid.mesh;
+    VMap* map = uv;
+    for (int depth = 0; depth < 3; ++depth) {
+        instance = MeshInstCreate(instance, 0);
+        map = VMapFindInst(instance, map, 1);
+    }
+    for (auto _ : state)
+        for (const auto& k : keys)
+            benchmark::DoNotOptimize(VMapPGet(map, k.first, k.second));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK(BM_MapLookupThroughInstances);
+
+// An instance of a million quads, made and destroyed: nothing is copied.
+void BM_InstanceOfALargeMesh(benchmark::State& state)
+{
+    Grid grid(1000);
+    for (auto _ : state)
+        MeshDestroy(MeshInstCreate(grid.mesh, 1));
+}
+BENCHMARK(BM_InstanceOfALargeMesh)->Unit(benchmark::kMicrosecond);
 
 struct PairHash
 {

@@ -31,13 +31,6 @@ struct MeshWriteTable
 ZT_CHECK_COMMON(MeshReadTable);
 ZT_CHECK_COMMON(MeshWriteTable);
 
-// The packet copied into every mesh object: the object does not own the mesh.
-struct MeshObjectPacket
-{
-    Mesh* mesh;
-    uintptr_t flags; // bit 0: writable
-};
-
 ZTresult NotImplemented(void*) noexcept
 {
     return ZTe_NOTIMPL;
@@ -66,6 +59,16 @@ const ZtGUID* MeshGuid(const char* text)
     if (!guid)
         CkptRecover(ZTe_STARTUP);
     return guid;
+}
+
+Mesh* MeshObjectMesh(void* object)
+{
+    const ZtGUID* guid = GUIDLookup(MESH_GUID_READ);
+    void* read = object && guid ? XObjectQuery(object, guid) : nullptr;
+    if (!read)
+        return nullptr;
+    XObjectRelease(read);
+    return static_cast<MeshObjectPacket*>(XObjectPtr(object))->mesh;
 }
 
 void MeshStackObjectsDefine(void);

@@ -3,10 +3,13 @@
 // families of the library that work on meshes.
 //
 // Sections: records; module state; element lists and the local-copy rule;
-// vertex maps; polygon tags; helpers of the other families.
+// vertex maps; polygon tags; mesh undo steps and deltas; helpers of the other
+// families.
 #pragma once
 
 #include <stdint.h>
+
+#include <type_traits>
 
 #include <sollum/btree.h>
 #include <sollum/cache.h>
@@ -15,15 +18,20 @@
 #include <sollum/list.h>
 #include <sollum/ord.h>
 #include <sollum/port.h>
+#include <sollum/undo.h>
 #include <sollum/worker.h>
 #include <sollum/xcon.h>
+#include <sollum/xtra.h>
 #include <sollum/zone.h>
 
 #include <quillon/item.h>
 #include <quillon/mesh.h>
+#include <quillon/meshdelta.h>
+#include <quillon/meshinst.h>
 #include <quillon/meshtag.h>
 #include <quillon/meshvmap.h>
 #include <quillon/poly.h>
+#include <quillon/pvmathgeom.h>
 
 // The source name of the family's assertion lines.
 #define MESH_SOURCE "quillon/mesh"
@@ -48,6 +56,20 @@ enum {
     MESHF_DEFORM = 0x1000,
     MESHF_UNDOABLE = 0x2000,
     MESHF_QUIET = 0x4000,
+    MESHF_KIND_MASK = 0xFFFF0000u, // preview, animation, stroke (meshdelta.h)
+};
+
+// An element system flag of the family's own: the owner killed the
+// element and took it out of its group (until the batch end frees it).
+enum {
+    MESH_SYS_UNGROUPED = 0x0800,
+};
+
+// Delta states (iupdateState)
+enum {
+    MESH_DELTA_NONE = 0,
+    MESH_DELTA_COLLECTING = 1,
+    MESH_DELTA_FINAL = 2,
 };
 
 typedef struct MeshElementList
@@ -62,8 +84,6 @@ typedef struct MeshDefaultTagEntry
     uint32_t type;
     char* value;
 } MeshDefaultTagEntry;
-
-typedef int (*MeshMetaLockFn)(void* data, Mesh* mesh, const char* kindName);
 
 // A mesh. Its third word is the 'MESH' container's, like every item's.
 struct Mesh
@@ -94,6 +114,8 @@ struct Mesh
     void* metaLockData;
     int32_t metaLockEnable;
     int32_t metaFast;
+    MeshUndoStep* iupdateStep; // the step of a running incremental update
+    uint32_t strokeMorph;      // bit 0: the stroke-morph flag
 };
 
 typedef struct VMapTypeDef
@@ -197,6 +219,74 @@ inline bool MeshElementDead(const MeshElement* element)
     return (element->sysFlags & MESH_SYS_DEAD) != 0;
 }
 
+// An element carries a value array of its family's group while it is
+// registered (from its creation until its owner kills it) and the family
+// has extra-data slots.
+inline bool MeshElementRegistered(const MeshElement* element)
+{
+    return element->xconArray != nullptr;
+}
+
+// An element its owner killed has left its group (its array is gone, and
+// a family without slots gives no array to tell it by). Other dead elements
+// are the shared ones an instance killed: they stay in the group.
+inline bool MeshElementUngrouped(const MeshElement* element)
+{
+    return (element->sysFlags & MESH_SYS_UNGROUPED) != 0;
+}
+
+// The value of an extra-data slot on an element, null for an element that
+// is not registered (MeshSlotGet makes a block slot's value on first use).
+template <class T>
+T* MeshSlotGet(XtraSlot* slot, MeshElement* element)
+{
+    return MeshElementRegistered(element) ? static_cast<T*>(XtraGet(slot, element)) : nullptr;
+}
+
+template <class T>
+T* MeshSlotPeek(XtraSlot* slot, MeshElement* element)
+{
+    return MeshElementRegistered(element) ? static_cast<T*>(XtraFastGet(slot, element)) : nullptr;
+}
+
+// Calls fn (element) for the vertices or polygons a walk with the mode (and
+// type list) selects, leaving out dead ones that a locked mesh still shows.
+template <class Fn>
+void MeshForLiveVertices(Mesh* mesh, uint32_t mode, Fn&& fn)
+{
+    MeshEnumerateVrts(
+        mesh, mode,
+        [](MeshVertex* vertex, void* data, void*) {
+            if (!MeshElementDead(&vertex->head))
+                (*static_cast<std::remove_reference_t<Fn>*>(data))(vertex);
+            return 0;
+        },
+        &fn, nullptr, nullptr);
+}
+
+template <class Fn>
+void MeshForLivePolygons(Mesh* mesh, uint32_t mode, const uint32_t* types, Fn&& fn)
+{
+    MeshEnumeratePols(
+        mesh, mode, types,
+        [](MeshPolygon* polygon, void* data, void*) {
+            if (!MeshElementDead(&polygon->head))
+                (*static_cast<std::remove_reference_t<Fn>*>(data))(polygon);
+            return 0;
+        },
+        &fn, nullptr, nullptr);
+}
+
+inline uint32_t MeshPolygonTypeFlags(const MeshPolygon* polygon)
+{
+    return polygon->type ? polygon->type->flags : 0;
+}
+
+inline uint32_t MeshPolygonTypeCode(const MeshPolygon* polygon)
+{
+    return polygon->type ? polygon->type->code : 0;
+}
+
 inline bool MeshMarksPass(uint16_t marks, uint32_t mode)
 {
     const uint32_t need = mode & 0xFFFF;
@@ -222,10 +312,20 @@ void MeshListAppend(Mesh* mesh, int kind, MeshElement* element);
 void MeshListKill(Mesh* mesh, int kind, MeshElement* element);
 // Frees an element through the kind's row of the element table.
 void MeshElementFree(int kind, MeshElement* element);
+// Records on a mesh undo step what the edit copy changes of its source
+// element (copy null: the element is being removed), through the kind's row
+// of the element table. The step's first application gives the copy's data
+// to the source element. False when the change is more than a change of
+// positions (the step's mask then loses MESH_CHANGE_DELTA).
+bool MeshElementRecordState(int kind, MeshUndoStep* step, MeshElement* element, MeshElement* copy);
+bool MeshPolygonRecordState(MeshUndoStep* step, MeshPolygon* polygon, MeshPolygon* copy);
+bool MeshMapRecordState(MeshUndoStep* step, VMap* map, VMap* counterpart);
 // The removal of dead elements at the outermost batch close.
 void MeshCompact(Mesh* mesh);
 // The root at the end of the source chain.
 Mesh* MeshRootOf(Mesh* mesh);
+// A new instance record of source (MeshInstCreate).
+Mesh* MeshCreateInstance(Mesh* source, int counted);
 
 void MeshPolygonFree(MeshPolygon* polygon);
 
@@ -287,14 +387,82 @@ void VMapForEachEditable(Mesh* mesh, bool polygonal, Fn&& fn);
 void PTagModuleStart(void);
 void PTagModuleStop(void);
 
+// --- Mesh undo steps and deltas ----------------------------------------------------
+
+typedef struct MeshUndoAction
+{
+    ListNode links;
+    void* data;
+    MeshUndoApplyFn apply;
+    MeshUndoFreeFn free;
+} MeshUndoAction;
+
+// States of a step
+enum {
+    MESH_STEP_UNDONE = 0,
+    MESH_STEP_APPLIED = 1,
+    MESH_STEP_REAPPLIED = 2, // re-applied by its virtual entry
+};
+
+struct MeshUndoStep
+{
+    Mesh* target;
+    ListHeader actions; // MeshUndoAction, applied first to last
+    UndoVirtual* virtualEntry;
+    void* userData;
+    MeshUserFreeFn userFree; // also the key of MeshIUpdateActive
+    MeshIC* interconnect;    // the target's, while deltas are collected
+    OrdArray elements;       // elements recorded by the step
+    uint32_t mask;           // reported when the step is applied
+    int32_t state;           // MESH_STEP_*
+};
+
+// The owner code of the virtual undo entries of mesh steps.
+#define MESH_VIRTUAL_OWNER (reinterpret_cast<void*>(static_cast<uintptr_t>(ZT_ID4('M', 'E', 'S', 'H'))))
+
+MeshUndoStep* MeshUndoStepCreate(Mesh* target, uint32_t mask);
+// Applies the step: forward from the undone state, backward otherwise.
+void MeshUndoStepApply(MeshUndoStep* step);
+// Frees the step (only releases its virtual entry when it has one).
+void MeshUndoStepFree(MeshUndoStep* step);
+// Applies the step now as an undo step, recorded when undo records.
+void MeshUndoStepRecord(MeshUndoStep* step);
+// Gives the step a virtual undo entry of its target carrying the user data.
+UndoVirtual* MeshUndoStepVirtualize(MeshUndoStep* step, void* data, MeshUserFreeFn free);
+// Delta collection on the step's target: prepared before the actions run,
+// finished after them.
+void MeshDeltaPrepare(MeshUndoStep* step);
+void MeshDeltaFinish(MeshUndoStep* step);
+// Adds to the delta lists the vertices of the listed polygons, then the
+// neighbours (unmarked) and the polygons of each vertex so added.
+void MeshDeltaCollect(Mesh* mesh, MeshIC* ic);
+// Lists a vertex and its polygons in the delta lists of a mesh collecting
+// deltas (through the interconnect given), unless it is listed already.
+void MeshDeltaListVertex(Mesh* mesh, MeshIC* ic, MeshVertex* vertex);
+// The mark word that clears the delta mark.
+#define MESH_UNMARK_DELTA (static_cast<uint32_t>(MESH_MARK_DELTA) << 16)
+
 // --- Helpers of the other families ---------------------------------------------------
 
 // Metadata: frees every kind (the module's last stop).
 void MeshMetaFreeKinds(void);
+// Defines the kinds of pvmathgeom.h (the module's start).
+void PVMathGeomDefine(void);
 
 // The registry record of a GUID text; a text that does not parse fails the
 // start with ZTe_STARTUP.
 const ZtGUID* MeshGuid(const char* text);
+
+// The packet copied into every "mesh.ro" and "mesh.rw" object: the object
+// does not own the mesh.
+typedef struct MeshObjectPacket
+{
+    Mesh* mesh;
+    uintptr_t flags; // bit 0: writable
+} MeshObjectPacket;
+
+// The mesh of a "mesh.ro" or "mesh.rw" object; null for other objects.
+Mesh* MeshObjectMesh(void* object);
 
 // Defines the "mesh.ro" and "mesh.rw" object types, and the mesh stack type
 // with its filter object types.

@@ -87,12 +87,6 @@ enum {
     MESHVALUE_SET_UNDOABLE = 18,
 };
 
-struct MeshObjectPacket
-{
-    Mesh* mesh;
-    uintptr_t flags; // bit 0: writable
-};
-
 void* MeshValueAlloc(ExoType*)
 {
     return MeshCreate();
@@ -148,13 +142,6 @@ void DefineValueType()
 
 // --- Start and stop ----------------------------------------------------------------
 
-void Require(int (*start)(void), void (*stop)(void))
-{
-    if (!start())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, stop);
-}
-
 const uint32_t kContainerCodes[4] = {ZT_ID4('M', 'E', 'S', 'H'), ZT_ID4('V', 'E', 'R', 'X'),
                                      ZT_ID4('P', 'O', 'L', 'Y'), ZT_ID4('V', 'M', 'A', 'P')};
 
@@ -166,7 +153,9 @@ void EnumerateMeshes(void* key, XConVisitFn visit)
         visit(root->group, root->instances.items[i]);
 }
 
-// 'VERX', 'POLY', 'VMAP': the live elements each mesh of the family owns.
+// 'VERX', 'POLY', 'VMAP': the registered elements each mesh of the family
+// owns: the live ones, and the dead ones an instance killed (the owner still
+// lists them; the dead ones the owner killed left the group).
 template <int Kind>
 void EnumerateElements(void* key, XConVisitFn visit)
 {
@@ -178,7 +167,7 @@ void EnumerateElements(void* key, XConVisitFn visit)
         MeshElementList* list = &mesh->lists[Kind];
         for (uint32_t j = 0; j < list->items.count; ++j) {
             auto* element = static_cast<MeshElement*>(list->items.items[j]);
-            if (element && element->mesh == mesh && !MeshElementDead(element))
+            if (element && element->mesh == mesh && !MeshElementUngrouped(element))
                 visit(list->group, element);
         }
     }
@@ -231,13 +220,13 @@ void MakeStackCache()
 
 void Start()
 {
-    Require(ExoTypeStartup, ExoTypeShutdown);
-    Require(XConStartup, XConShutdown);
-    Require(XCOMStartup, XCOMShutdown);
-    Require(PortsStartup, PortsShutdown);
-    Require(UndoSysStartup, UndoSysShutdown);
-    Require(CacheStartup, CacheShutdown);
-    Require(MTStartup, MTShutdown);
+    ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+    ZtModuleRequire(XConStartup, XConShutdown);
+    ZtModuleRequire(XCOMStartup, XCOMShutdown);
+    ZtModuleRequire(PortsStartup, PortsShutdown);
+    ZtModuleRequire(UndoSysStartup, UndoSysShutdown);
+    ZtModuleRequire(CacheStartup, CacheShutdown);
+    ZtModuleRequire(MTStartup, MTShutdown);
 
     g_mesh.listLock = CacheCriticalSection();
     NewList(&g_mesh.meshes);
@@ -250,6 +239,8 @@ void Start()
 
     MakeContainers();
     MakeStackCache();
+    CkptArm0(0, MeshMetaFreeKinds);
+    PVMathGeomDefine();
 
     g_mesh.meshesPort = GlobalPortAcquire("meshes", nullptr, &g_mesh.meshesPort, nullptr);
     CkptArm0(0, DestroyPorts);

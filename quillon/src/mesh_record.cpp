@@ -1,6 +1,7 @@
-// mesh_record.cpp -- the mesh record: creation and destruction, the element
-// lists with their local-copy rule, dead elements and their removal at the
-// outermost batch close, counts and lookup by index, and clearing a mesh.
+// mesh_record.cpp -- the mesh record: creation and destruction of roots and
+// instances, the element lists with their local-copy rule, dead elements and
+// their removal at the outermost batch close, counts and lookup by index, and
+// clearing a mesh.
 //
 // Sections: element lists; compaction; creation and destruction; counts and
 // lookups; clearing.
@@ -30,16 +31,35 @@ void FreeMapElement(MeshElement* element)
     VMapFreeRecord(reinterpret_cast<VMap*>(element));
 }
 
-// How an element of each kind is freed, in kind order.
+// Vertices hold nothing a step must record: their positions are map values.
+bool RecordVertexState(MeshUndoStep*, MeshElement*, MeshElement*)
+{
+    return true;
+}
+
+bool RecordPolygonState(MeshUndoStep* step, MeshElement* element, MeshElement* copy)
+{
+    return MeshPolygonRecordState(step, reinterpret_cast<MeshPolygon*>(element),
+                                  reinterpret_cast<MeshPolygon*>(copy));
+}
+
+bool RecordMapState(MeshUndoStep* step, MeshElement* element, MeshElement* copy)
+{
+    return MeshMapRecordState(step, reinterpret_cast<VMap*>(element), reinterpret_cast<VMap*>(copy));
+}
+
+// How an element of each kind is freed and how a step records it, in kind
+// order. (A polygon record re-applies itself through its type's hook.)
 struct ElementKindRow
 {
     void (*free)(MeshElement* element);
+    bool (*recordState)(MeshUndoStep* step, MeshElement* element, MeshElement* copy);
 };
 
 const ElementKindRow kElementKinds[MESH_KIND_COUNT] = {
-    {FreeVertexElement},
-    {FreePolygonElement},
-    {FreeMapElement},
+    {FreeVertexElement, RecordVertexState},
+    {FreePolygonElement, RecordPolygonState},
+    {FreeMapElement, RecordMapState},
 };
 
 // Removes the dead entries of the mesh's own list in place, keeping the
@@ -150,6 +170,24 @@ void FreeRootParts(Mesh* mesh)
             XConRemoveGroup(list.group, 0);
 }
 
+// Failure path of an instance's creation: every step is undone as far as
+// it got.
+void DiscardInstanceArm(void* data)
+{
+    auto* mesh = static_cast<Mesh*>(data);
+    FreeDefaultTags(mesh);
+    FreeInstanceMaps(mesh);
+    if (mesh->flags & MESHF_COUNTED)
+        mesh->source->lockCount--;
+    OrdRemove(&MeshRootOf(mesh->source)->instances, mesh, static_cast<uint32_t>(-1));
+    FreeRecord(mesh);
+}
+
+void UnregisterArm(void* group, void* item)
+{
+    XConRemoveItem(static_cast<XConGroup*>(group), item);
+}
+
 // Failure path of MeshCreate.
 void DiscardArm(void* data)
 {
@@ -161,12 +199,32 @@ void DiscardArm(void* data)
     FreeRecord(mesh);
 }
 
+// The newest instance made from the mesh itself, or null.
+Mesh* NewestInstanceOf(Mesh* mesh)
+{
+    Mesh* root = MeshRootOf(mesh);
+    for (uint32_t i = root->instances.count; i-- > 1;)
+        if (OrdAt<Mesh>(&root->instances, i)->source == mesh)
+            return OrdAt<Mesh>(&root->instances, i);
+    return nullptr;
+}
+
 void DestroyMesh(Mesh* mesh)
 {
     mesh->batchDepth = 0;
     if (!CkptRecovering() && !(mesh->flags & MESHF_QUIET))
         MeshNotifyPorts(mesh, MESH_NOTIFY_DESTROYED);
     mesh->batchDepth = -1;
+
+    // The instances read the mesh's elements: they go first. (Entry 0 of a
+    // root's instances is the root; the others leave the array as they go.)
+    if (mesh->source) {
+        while (Mesh* dependent = NewestInstanceOf(mesh))
+            DestroyMesh(dependent);
+    } else {
+        while (mesh->instances.count > 1)
+            DestroyMesh(OrdAt<Mesh>(&mesh->instances, mesh->instances.count - 1));
+    }
 
     FreeLists(mesh);
     FreeDefaultTags(mesh);
@@ -175,15 +233,17 @@ void DestroyMesh(Mesh* mesh)
     if (Mesh* source = mesh->source) {
         Mesh* root = MeshRootOf(mesh);
         OrdRemove(&root->instances, mesh, static_cast<uint32_t>(-1));
+        for (uint32_t i = 0; i < root->instances.count; ++i)
+            if (OrdAt<Mesh>(&root->instances, i)->strokeMesh == mesh)
+                OrdAt<Mesh>(&root->instances, i)->strokeMesh = nullptr;
+        OrdFree(&mesh->iupdatePolygons);
+        OrdFree(&mesh->iupdateVertices);
         if ((mesh->flags & MESHF_COUNTED) && --source->lockCount == 0 && source->batchDepth != -1
             && !CkptRecovering() && !(source->flags & MESHF_QUIET))
             MeshNotifyPorts(source, MESH_NOTIFY_UNLOCKED);
         if (mesh->group)
             XConRemoveItem(mesh->group, mesh);
     } else {
-        // Instances leave the array as they go; entry 0 is the root.
-        while (mesh->instances.count > 1)
-            DestroyMesh(OrdAt<Mesh>(&mesh->instances, mesh->instances.count - 1));
         FreeRootParts(mesh);
     }
     FreeRecord(mesh);
@@ -290,8 +350,10 @@ void MeshListKill(Mesh* mesh, int kind, MeshElement* element)
     MeshElementList* list = MeshListWritable(mesh, kind);
     element->sysFlags |= MESH_SYS_DEAD;
     list->deadCount++;
-    if (element->mesh == mesh)
+    if (element->mesh == mesh) {
         XConRemoveItem(list->group, element);
+        element->sysFlags |= MESH_SYS_UNGROUPED;
+    }
 }
 
 void MeshElementFree(int kind, MeshElement* element)
@@ -363,6 +425,48 @@ void MeshDestroy(Mesh* mesh)
     if (mesh)
         DestroyMesh(mesh);
 }
+
+} // extern "C"
+
+Mesh* MeshCreateInstance(Mesh* source, int counted)
+{
+    return CkptInner<Mesh*>(nullptr, [&] {
+        auto* mesh = static_cast<Mesh*>(StdAlloc(sizeof(Mesh)));
+        mesh->source = source;
+        mesh->batchDepth = -1;
+        CkptArm1(0, DiscardInstanceArm, mesh);
+        if (counted) {
+            mesh->flags = (source->flags & MESHF_UNDOABLE) | MESHF_COUNTED;
+            if (source->lockCount++ == 0)
+                MeshChangeEvent(source, MESH_NOTIFY_LOCKED);
+        }
+        Mesh* root = MeshRootOf(source);
+        OrdAppend(&root->instances, mesh);
+        // The family's extra data lives in the root's groups.
+        mesh->group = root->group;
+        for (int kind = 0; kind < MESH_KIND_COUNT; ++kind)
+            mesh->lists[kind].group = root->lists[kind].group;
+        mesh->port = PortCreate(mesh, mesh, nullptr);
+        XConAddItem(mesh->group, mesh);
+        CkptArm2(0, UnregisterArm, mesh->group, mesh);
+
+        MTEnterCS(g_mesh.listLock);
+        AddTail(&g_mesh.meshes, &mesh->meshLinks);
+        MTLeaveCS(g_mesh.listLock);
+
+        MeshSetDefaultTag(mesh, MESH_TAG_MATERIAL, MeshDefaultMaterialName());
+        MeshSetDefaultTag(mesh, MESH_TAG_PART, MeshDefaultPartName());
+        mesh->batchDepth = 0;
+        return mesh;
+    });
+}
+
+bool MeshElementRecordState(int kind, MeshUndoStep* step, MeshElement* element, MeshElement* copy)
+{
+    return kElementKinds[kind].recordState(step, element, copy);
+}
+
+extern "C" {
 
 // --- Counts and lookups -------------------------------------------------------------------
 

@@ -120,9 +120,7 @@ const MeshMetaHandlers kVisibleHandlers = {VisibleCreate, VisibleDestroy, Visibl
 
 void Start()
 {
-    if (!MeshStartup())
-        CkptRecover(CkptLatchCode());
-    CkptArm0(0, MeshShutdown);
+    ZtModuleRequire(MeshStartup, MeshShutdown);
     NewList(&s_registry.types);
     s_registry.nextIndex = 0;
     s_registry.container = XConLookup(kContainerCode);
@@ -142,6 +140,7 @@ void Stop()
 {
     XtraFree(s_registry.levels);
     s_registry.levels = nullptr;
+    PolyVBufFreeScratch();
     while (ListNode* n = RemHead(&s_registry.types)) {
         auto* type = reinterpret_cast<PolyType*>(n);
         XConRemoveItem(type->group, type);
@@ -188,6 +187,15 @@ PolyType* PolyTypeLookup(const char* name)
     DBfail(POLY_SOURCE, kUnknownTypeLine, "Unknown Poly Type", name ? name : "");
     return nullptr;
 }
+
+} // extern "C"
+
+PolyType* PolyTypeByIndex(int index)
+{
+    return FindType([&](PolyType* type) { return type->index == index; });
+}
+
+extern "C" {
 
 uint32_t PolyTypeGetID(const PolyType* type)
 {

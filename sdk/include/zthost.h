@@ -76,6 +76,7 @@ struct ZtLoadRequest
 {
     const char* path;             /* host: the file in platform form */
     const ZtGUID* const* classes; /* host: the wanted classes, null-terminated */
+    void* monitor;                /* caller: an object that may offer IZtMonitor, or null */
     uint32_t flags;               /* caller: load flags, passed through */
     const ZtGUID* klass;          /* loader: what it recognised (the host keeps its class) */
     uint32_t loaderWord;          /* loader: its own word (modules: 1) */
@@ -178,7 +179,8 @@ ZT_STATIC_ASSERT(sizeof(IZtTagDescriptionTable) == ZT_SLOT_OFFSET(5), "tag descr
 ZT_CHECK_COMMON(IZtNeedContextTable);
 ZT_CHECK_SLOT(IZtNeedContextTable, SetContext, 3);
 ZT_STATIC_ASSERT(sizeof(IZtNeedContextTable) == ZT_SLOT_OFFSET(4), "need-context has 4 slots");
-ZT_STATIC_ASSERT(sizeof(ZtLoadRequest) == 12 * sizeof(void*), "a load request is twelve words");
+ZT_STATIC_ASSERT(sizeof(ZtLoadRequest) == 13 * sizeof(void*), "a load request is thirteen words");
+ZT_STATIC_ASSERT(offsetof(ZtLoadRequest, monitor) == 2 * sizeof(void*), "the monitor is the third word");
 ZT_CHECK_COMMON(IZtLoaderTable);
 ZT_CHECK_SLOT(IZtLoaderTable, Recognize, 3);
 ZT_CHECK_SLOT(IZtLoaderTable, LoadObject, 4);

@@ -44,6 +44,10 @@ ZTCOM_EXTERN_C_BEGIN
 #define ZT_PIXFMT_FRGBA 12
 #define ZT_PIXFMT_INDEXED 0x100
 
+/* The longest line of an image, in bytes: a line of the widest pixels (16
+ * bytes, four float channels) must fit in an int. */
+#define ZT_IMAGE_MAX_LINE_BYTES 0x7fffffff
+
 /* ---- image: reading any image ------------------------------------------- */
 
 typedef struct IZtImageTable

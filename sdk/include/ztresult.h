@@ -107,6 +107,10 @@ typedef int32_t ZTresult;
 /* Bootstrap (0x853000xx): a start function's failure is this base plus its code */
 #define ZTe_BOOTSTRAP_BASE ZT_RESULT(0x85300000)
 
+/* Scripts (0x856000xx) */
+#define ZTe_SCRIPT_UNKNOWN ZT_RESULT(0x85600001) /* not a script of this interpreter */
+#define ZTe_SCRIPT_ERROR ZT_RESULT(0x85600002)   /* the script has errors */
+
 /* Queries (0x857000xx) */
 #define ZTe_QUERY_UNKNOWN_ATTRIBUTE ZT_RESULT(0x85700002)
 #define ZTe_QUERY_MISMATCHED_TYPE ZT_RESULT(0x85700003)

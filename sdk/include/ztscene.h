@@ -381,6 +381,121 @@ ZT_CHECK_SLOT(IZtSceneServiceTable, MeshInstanceByIndex, 22);
 ZT_CHECK_SLOT(IZtSceneServiceTable, Reserved23, 23);
 ZT_STATIC_ASSERT(sizeof(IZtSceneServiceTable) == ZT_SLOT_OFFSET(24), "sceneservice3 has 24 slots");
 
+/* ---- Packages: servers of class "package" and their per-item instances ----
+ *
+ * A package is a named bundle of channels and behaviour that the engine puts
+ * on scene items. A package server carries the tags "super" (the name of its
+ * super type's package, or "." for a root item type; absent on packages that
+ * are no item type) and "internal.typeCode" (the item type code in decimal;
+ * without it the engine numbers the type from 1001 up). */
+
+#define ZT_GUID_PACKAGE "438169AB-E3BE-548f-9DE5-E1091A60326E"         /* "package", the server class */
+#define ZT_GUID_PACKAGEINSTANCE "CE8FEA30-E6B9-5614-9D40-7C53B811B16A" /* "packageInstance" */
+#define ZT_GUID_ADDCHANNEL "ADFD817E-8876-5FE0-8E1A-CFA37AEEE540"      /* "addChan" */
+#define ZT_GUID_EVALUATION "CF52E1B1-0E09-50A0-B44A-124D934684EA"      /* no name */
+
+typedef struct IZtPackageTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: defines the package's channels through the add-channel object;
+     *    called once, when the package is first used. */
+    ZTresult (*DefineChannels)(void* self, void* addChannel);
+    /* 4: a new instance object for one item; it answers packageInstance. */
+    ZTresult (*AttachItem)(void* self, void** out);
+    /* 5: ZTe_OK when the package's items answer the interface, ZTe_FALSE when not. */
+    ZTresult (*SupportsInterface)(void* self, const ZtGUID* guid);
+    /* 6: called once per package after a scene was loaded, with the scene object. */
+    ZTresult (*AfterSceneLoad)(void* self, void* scene);
+} IZtPackageTable;
+
+/* Item arguments are the item's object; ZTe_NOTIMPL from any method counts
+ * as success. */
+typedef struct IZtPackageInstanceTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: the item is made; super is the instance object of the item's super
+     *    type's package, or null. */
+    ZTresult (*InstanceInit)(void* self, void* item, void* super);
+    /* 4: the item is freed. */
+    void (*InstanceCleanup)(void* self);
+    /* 5: a name for an item that has none, copied into buffer (size bytes,
+     *    the text's end included). */
+    ZTresult (*InstanceName)(void* self, char* buffer, int32_t size);
+    /* 6: the item type of a duplicate of the item, 0 for the item's own. */
+    int32_t (*DuplicateType)(void* self);
+    /* 7: ZTe_OK when the item may take that item as its parent, ZTe_FALSE when not. */
+    ZTresult (*AcceptsParent)(void* self, void* parent);
+    /* 8: the item was added to its scene; from is the item it was copied from, or null. */
+    ZTresult (*ItemAdded)(void* self, void* from);
+    /* 9: the item was added while its scene was loading or a creation batch was open. */
+    ZTresult (*ItemAddedDeferred)(void* self);
+    /* 10: the load or the creation batch ended. */
+    ZTresult (*DeferredComplete)(void* self);
+    /* 11: the item is being removed from its scene. */
+    void (*ItemRemoving)(void* self);
+} IZtPackageInstanceTable;
+
+/* addChan: defines the channels of a package. Once an operation has failed
+ * the object keeps that code and every later operation answers it. */
+typedef struct IZtAddChannelTable
+{
+    ZT_COMMON_SLOTS;
+    /* 3: closes the channel under definition and starts one of a value type;
+     *    ZTe_INVALIDARG for a name that is no identifier or an unknown type;
+     *    a null name does nothing. */
+    ZTresult (*BeginChannel)(void* self, const char* name, const char* typeName);
+    ZtUnusedFn Slot4; /* 4: declared by the scene database's own header */
+    /* 5: the vector mode of the channel under definition ("RGBA"). */
+    ZTresult (*SetVectorMode)(void* self, const char* mode);
+    ZtUnusedFn Slot6; /* 6: declared by the scene database's own header */
+    /* 7: both default forms of the channel under definition. */
+    ZTresult (*SetChannelDefault)(void* self, double value, int32_t integer);
+} IZtAddChannelTable;
+
+/* An evaluation: the channels a computation reads. */
+typedef struct IZtEvaluationTable
+{
+    ZT_COMMON_SLOTS;
+    ZtUnusedFn Slot3; /* 3: declared by the evaluation's own header */
+    /* 4: adds the item's channel of that name (access 1: read) and gives its
+     *    evaluation index; a failure when the item has no such channel. */
+    ZTresult (*AddChannelName)(void* self, void* item, const char* name, int32_t access, int32_t* index);
+} IZtEvaluationTable;
+
+ZT_INTERFACE_POINTER(IZtPackage);
+ZT_INTERFACE_POINTER(IZtPackageInstance);
+ZT_INTERFACE_POINTER(IZtAddChannel);
+ZT_INTERFACE_POINTER(IZtEvaluation);
+
+ZT_CHECK_COMMON(IZtPackageTable);
+ZT_CHECK_SLOT(IZtPackageTable, DefineChannels, 3);
+ZT_CHECK_SLOT(IZtPackageTable, AttachItem, 4);
+ZT_CHECK_SLOT(IZtPackageTable, SupportsInterface, 5);
+ZT_CHECK_SLOT(IZtPackageTable, AfterSceneLoad, 6);
+ZT_STATIC_ASSERT(sizeof(IZtPackageTable) == ZT_SLOT_OFFSET(7), "package has 7 slots");
+ZT_CHECK_COMMON(IZtPackageInstanceTable);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, InstanceInit, 3);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, InstanceCleanup, 4);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, InstanceName, 5);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, DuplicateType, 6);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, AcceptsParent, 7);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, ItemAdded, 8);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, ItemAddedDeferred, 9);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, DeferredComplete, 10);
+ZT_CHECK_SLOT(IZtPackageInstanceTable, ItemRemoving, 11);
+ZT_STATIC_ASSERT(sizeof(IZtPackageInstanceTable) == ZT_SLOT_OFFSET(12), "packageInstance has 12 slots");
+ZT_CHECK_COMMON(IZtAddChannelTable);
+ZT_CHECK_SLOT(IZtAddChannelTable, BeginChannel, 3);
+ZT_CHECK_SLOT(IZtAddChannelTable, Slot4, 4);
+ZT_CHECK_SLOT(IZtAddChannelTable, SetVectorMode, 5);
+ZT_CHECK_SLOT(IZtAddChannelTable, Slot6, 6);
+ZT_CHECK_SLOT(IZtAddChannelTable, SetChannelDefault, 7);
+ZT_STATIC_ASSERT(sizeof(IZtAddChannelTable) == ZT_SLOT_OFFSET(8), "addChan has 8 slots so far");
+ZT_CHECK_COMMON(IZtEvaluationTable);
+ZT_CHECK_SLOT(IZtEvaluationTable, Slot3, 3);
+ZT_CHECK_SLOT(IZtEvaluationTable, AddChannelName, 4);
+ZT_STATIC_ASSERT(sizeof(IZtEvaluationTable) == ZT_SLOT_OFFSET(5), "evaluation has 5 slots so far");
+
 ZTCOM_EXTERN_C_END
 
 #endif /* ZTSCENE_H */

@@ -19,5 +19,11 @@
 #include <ztmesh.h>
 #include <zttrisurf.h>
 #include <ztselect.h>
+#include <ztpreset.h>
+#include <zttableau.h>
+#include <zttexture.h>
+#include <ztview.h>
+#include <ztscript.h>
+#include <ztdialog.h>
 
 #endif /* ZTSDK_H */

@@ -88,6 +88,32 @@ ZT_CHECK_SLOT(IZtVMapPacketTranslationTable, Type, 4);
 ZT_CHECK_SLOT(IZtVMapPacketTranslationTable, Packet, 5);
 ZT_STATIC_ASSERT(sizeof(IZtVMapPacketTranslationTable) == ZT_SLOT_OFFSET(6), "vmap packets have 6 slots");
 
+/* ---- Selection listeners -------------------------------------------------
+ * An object attached to the selection's port hears the changes of the
+ * selection through this interface. Nothing is answered. */
+
+#define ZT_GUID_SELECTIONLISTENER "147D7E83-0B4A-58C7-88C9-88972E45E8AD" /* no name */
+
+typedef struct IZtSelectionListenerTable
+{
+    ZT_COMMON_SLOTS;
+    void (*CurrentType)(void* self, uint32_t type);           /* 3: the current selection type changed */
+    void (*Added)(void* self, uint32_t type, void* packet);   /* 4 */
+    void (*Removed)(void* self, uint32_t type, void* packet); /* 5 */
+    void (*Time)(void* self, double time);                    /* 6: the current time */
+    void (*TimeRange)(void* self, uint32_t type);             /* 7 */
+} IZtSelectionListenerTable;
+
+ZT_INTERFACE_POINTER(IZtSelectionListener);
+
+ZT_CHECK_COMMON(IZtSelectionListenerTable);
+ZT_CHECK_SLOT(IZtSelectionListenerTable, CurrentType, 3);
+ZT_CHECK_SLOT(IZtSelectionListenerTable, Added, 4);
+ZT_CHECK_SLOT(IZtSelectionListenerTable, Removed, 5);
+ZT_CHECK_SLOT(IZtSelectionListenerTable, Time, 6);
+ZT_CHECK_SLOT(IZtSelectionListenerTable, TimeRange, 7);
+ZT_STATIC_ASSERT(sizeof(IZtSelectionListenerTable) == ZT_SLOT_OFFSET(8), "selection listener has 8 slots");
+
 ZTCOM_EXTERN_C_END
 
 #endif /* ZTSELECT_H */

@@ -35,7 +35,7 @@ int FileRevealInFileViewer(const char* path)
     std::string folder;
     SplitPath(Trimmed(LaunchPath(path).c_str()), nullptr, &folder);
     if (folder.empty())
-        folder = ".";
+        folder.assign(1, '.');
     return Spawn({"xdg-open", folder}, 0) == 0;
 }
 

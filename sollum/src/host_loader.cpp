@@ -296,14 +296,10 @@ void* HostListGetData(HostListRecord* list, ServerRecord* server)
 // ---------------------------------------------------------------------------
 // Recognition
 
-int LoaderFind(const char* path, const char* className, ZtLoadCallbackFn callback, void* data, uint32_t flags)
-{
-    const char* names[2] = {className, nullptr};
-    return LoaderFindAny(path, names, callback, data, flags);
-}
+namespace {
 
-int LoaderFindAny(const char* path, const char* const* classNames, ZtLoadCallbackFn callback, void* data,
-                  uint32_t flags)
+int FindLoaders(const char* path, const char* const* classNames, ZtLoadCallbackFn callback, void* data,
+                uint32_t flags, void* monitor)
 {
     if (!g_host.running || !path || !classNames)
         return 0;
@@ -324,6 +320,7 @@ int LoaderFindAny(const char* path, const char* const* classNames, ZtLoadCallbac
         ZtLoadRequest request = {};
         request.path = local.c_str();
         request.classes = classes.data();
+        request.monitor = monitor;
         request.flags = flags;
         request.callback = callback;
         request.data = data;
@@ -340,6 +337,26 @@ int LoaderFindAny(const char* path, const char* const* classNames, ZtLoadCallbac
         request.instance = nullptr;
         return ZT_FAILED(request.result) ? 0 : 1;
     });
+}
+
+} // namespace
+
+int LoaderFind(const char* path, const char* className, ZtLoadCallbackFn callback, void* data, uint32_t flags)
+{
+    return LoaderFindWithMonitor(path, className, callback, data, flags, nullptr);
+}
+
+int LoaderFindWithMonitor(const char* path, const char* className, ZtLoadCallbackFn callback, void* data,
+                          uint32_t flags, void* monitor)
+{
+    const char* names[2] = {className, nullptr};
+    return FindLoaders(path, names, callback, data, flags, monitor);
+}
+
+int LoaderFindAny(const char* path, const char* const* classNames, ZtLoadCallbackFn callback, void* data,
+                  uint32_t flags)
+{
+    return FindLoaders(path, classNames, callback, data, flags, nullptr);
 }
 
 void* LoaderLoadObject(void)

@@ -161,13 +161,12 @@ ZTresult FormatCallback(void* data, ZtLoadRequest* request) noexcept
 
 void* ImageLoad(const char* path, void* monitor)
 {
-    (void)monitor; // progress goes through the loader's own stream
     if (!path)
         return nullptr;
     if (void* cached = CachedImage(path))
         return cached;
     void* result = nullptr;
-    if (!LoaderFind(path, "image", LoadCallback, &result, 0) && result) {
+    if (!LoaderFindWithMonitor(path, "image", LoadCallback, &result, 0, monitor) && result) {
         XObjectRelease(result);
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <magick.h>
 #include <sollum/ckpt.h>
 #include <sollum/stream.h>
 #include <sollum/targa.h>
@@ -428,40 +429,9 @@ TEST_F(Targa, OutsideMadeFilesLoad)
     }
 }
 
-// The ImageMagick converter, when a real one is installed; empty otherwise
-// (some machines have a stand-in named convert that converts nothing).
-std::string Magick()
-{
-    for (const char* candidate : {"/usr/bin/convert", "convert"}) {
-        std::string cmd = std::string(candidate) + " -version 2>/dev/null";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            continue;
-        char buf[256] = {0};
-        const size_t n = fread(buf, 1, sizeof buf - 1, p);
-        pclose(p);
-        if (n && strstr(buf, "ImageMagick"))
-            return candidate;
-    }
-    return {};
-}
-
-Bytes Shell(const std::string& cmd)
-{
-    Bytes out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        uint8_t buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.insert(out.end(), buf, buf + n);
-        pclose(p);
-    }
-    return out;
-}
-
 TEST_F(Targa, AnOutsideReaderAndWriterAgree)
 {
-    const std::string magick = Magick();
+    const std::string magick = MagickConverter();
     // scripts/setup.sh installs ImageMagick, so the check always runs.
     ASSERT_FALSE(magick.empty()) << "ImageMagick is missing: scripts/setup.sh installs it";
     // Written here, read there.
@@ -475,7 +445,7 @@ TEST_F(Targa, AnOutsideReaderAndWriterAgree)
     }
     const std::string ours = Path("ours.tga");
     ASSERT_EQ(TargaSaveFile(image, ours.c_str(), nullptr), ZTe_OK);
-    EXPECT_EQ(Shell(magick + " '" + ours + "' -auto-orient rgba:- 2>/dev/null"), Rgba(image));
+    EXPECT_EQ(ShellOutput(magick + " '" + ours + "' -auto-orient rgba:- 2>/dev/null"), Rgba(image));
 
     // Written there (run-length, uncompressed, grey; bottom-up), read here.
     const char* made[] = {
@@ -485,11 +455,12 @@ TEST_F(Targa, AnOutsideReaderAndWriterAgree)
     };
     for (const char* args : made) {
         const std::string theirs = Path("theirs.tga");
-        Shell(magick + " -seed 3 " + args + " '" + theirs + "' 2>/dev/null");
+        ShellOutput(magick + " -seed 3 " + args + " '" + theirs + "' 2>/dev/null");
         ZTresult code = ZTe_FAILED;
         Ref loaded(TargaLoadFile(theirs.c_str(), &code));
         ASSERT_EQ(code, ZTe_OK) << args;
-        EXPECT_EQ(Rgba(loaded), Shell(magick + " '" + theirs + "' -auto-orient -alpha on rgba:- 2>/dev/null"))
+        EXPECT_EQ(Rgba(loaded),
+                  ShellOutput(magick + " '" + theirs + "' -auto-orient -alpha on rgba:- 2>/dev/null"))
             << args;
     }
 }

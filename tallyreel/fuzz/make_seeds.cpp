@@ -1,8 +1,8 @@
 // make_seeds.cpp -- writes the seeds of the explode and object fuzz targets
 // with the test-document writer: tallyreel_fuzz_seeds FOLDER makes
 // FOLDER/implode/*.bin (implode data of every coding and dictionary size)
-// and FOLDER/object/*.bin (two version bytes, then objects of the
-// registered classes).
+// and FOLDER/object/*.bin (two bytes choosing the version and the reader,
+// then objects of the registered classes, materials or decal records).
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -79,6 +79,24 @@ int main(int argc, char** argv)
                    w.wideString(u"a");
                    w.reference(name);
                }));
+    // Lights of every class, materials (reader 1) and decal records (reader 2).
+    for (unsigned v : {1063u, 3300u, 5000u}) {
+        ok &=
+            Save(folder + "/object/lights" + std::to_string(v) + ".bin", Versioned(v, [&](ArchiveWriter& w) {
+                     for (const char* c : {"moLight_c", "moAmbientLight_c", "moDirectionLight_c",
+                                           "moSpotLight_c", "moPointLight_c", "moEyeLight_c"})
+                         docwriter::WriteLight(w, docwriter::SampleLight(c), v);
+                 }));
+        ok &= Save(folder + "/object/material" + std::to_string(v) + ".bin",
+                   Versioned(6000 + v, [&](ArchiveWriter& w) {
+                       docwriter::WriteMaterial(w, docwriter::SampleMaterial(), v);
+                       docwriter::WriteMaterial(w, docwriter::MaterialForm(), v);
+                   }));
+        ok &= Save(folder + "/object/decal" + std::to_string(v) + ".bin",
+                   Versioned(12000 + v, [&](ArchiveWriter& w) {
+                       docwriter::WriteDecalRecord(w, docwriter::SampleDecalRecord(), v);
+                   }));
+    }
     if (!ok)
         fprintf(stderr,
                 "tallyreel_fuzz_seeds: cannot write the seeds (make FOLDER/implode and FOLDER/object)\n");

@@ -1,13 +1,16 @@
 // object_fuzz.cpp -- libFuzzer target for the document object readers: the
-// first two bytes pick the document version registered for the stream
-// (below 6000), the rest is read as objects with ReadObject (any
-// registered class) until the bytes end or a reader throws. Every input
-// must end in objects or an archive exception, never a crash, a hang or a
-// leak. Commands: see document_fuzz.cpp; seeds in
-// tallyreel/fuzz/seeds/object (made by tallyreel_fuzz_seeds).
+// first two bytes, a little-endian number N, pick the document version
+// registered for the stream (N % 6000) and the reader (N / 6000): 1 reads
+// material properties, 2 decal appearance records, anything else objects
+// with ReadObject (any registered class, lights among them), until the
+// bytes end or a reader throws. Every input must end in objects or an
+// archive exception, never a crash, a hang or a leak. Commands: see
+// document_fuzz.cpp; seeds in tallyreel/fuzz/seeds/object (made by
+// tallyreel_fuzz_seeds).
 #include <cstdint>
 
 #include <tallyreel/archive.h>
+#include <tallyreel/decalrecord.h>
 #include <tallyreel/file.h>
 #include <tallyreel/runtime.h>
 
@@ -25,10 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.SeekToBegin();
     CArchive ar(&file, CArchive::load);
     suArchiveVersionMap registration(&ar);
-    registration.version = (data[0] | (data[1] << 8)) % 6000;
+    unsigned n = data[0] | (data[1] << 8);
+    registration.version = n % 6000;
     try {
-        for (int i = 0; i < 64 && ar.remaining() > 0; i++)
-            ar.ReadObject(nullptr);
+        for (int i = 0; i < 64 && ar.remaining() > 0; i++) {
+            if (n / 6000 == 1) {
+                uoMaterialProperties material;
+                material.serializeIn(ar);
+            } else if (n / 6000 == 2) {
+                uoAppearanceData record;
+                record.serializeIn(ar);
+            } else {
+                ar.ReadObject(nullptr);
+            }
+        }
     } catch (const CException&) {
     } catch (const std::bad_alloc&) {}
     return 0;

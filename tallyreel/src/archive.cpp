@@ -398,3 +398,13 @@ uint32_t suArchiveVersion::get() const
                                 "The stream's document version was not registered.");
     return m_record->version == 0 ? 5000 : m_record->version;
 }
+
+uint32_t suLoadingVersion(CArchive& ar)
+{
+    if (ar.IsStoring())
+        throw CArchiveException(CArchiveException::writeOnly,
+                                ar.GetFile() ? ar.GetFile()->GetFilePath() : CString());
+    suArchiveVersion version;
+    version.lookup(&ar);
+    return version.get();
+}

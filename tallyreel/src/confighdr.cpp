@@ -1,18 +1,12 @@
 // confighdr.cpp -- reading the configuration headers.
 #include <tallyreel/confighdr.h>
-#include <tallyreel/file.h>
 
 TR_IMPLEMENT_SERIAL(dmConfigHeader_c, CObject, 1 | VERSIONABLE_SCHEMA)
 TR_IMPLEMENT_SERIAL(dmConfigMgrHeader_c, CObject, 1 | VERSIONABLE_SCHEMA)
 
 void dmConfigHeader_c::Serialize(CArchive& ar)
 {
-    suArchiveVersion version;
-    version.lookup(&ar);
-    if (ar.IsStoring())
-        throw CArchiveException(CArchiveException::writeOnly,
-                                ar.GetFile() ? ar.GetFile()->GetFilePath() : CString());
-    uint32_t v = version.get();
+    uint32_t v = suLoadingVersion(ar);
     ar >> status >> name >> number1;
     if (v >= 1341)
         ar >> number2;

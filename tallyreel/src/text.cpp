@@ -145,3 +145,11 @@ bool suEqualNoCase(std::u16string_view a, std::u16string_view b)
             return false;
     return true;
 }
+
+CString suLowerAscii(CString text)
+{
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+    return text;
+}

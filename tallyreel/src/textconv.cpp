@@ -23,11 +23,7 @@ char16_t* gnh_CharStarToWideChar(const char* narrow)
 
 std::string gnh_makeLowerCaseString(const char* narrow)
 {
-    CString wide = suAnsiToWide(narrow ? narrow : "");
-    for (char16_t& c : wide)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + 32);
-    return suWideToAnsi(wide);
+    return suWideToAnsi(suLowerAscii(suAnsiToWide(narrow ? narrow : "")));
 }
 
 void gnh_odprintf(const char* format, ...)

@@ -55,6 +55,14 @@ void ExpectEveryCutEndsAtEndOfFile(const Bytes& bytes, unsigned version,
     }
 }
 
+Bytes WithSentinel(const std::function<void(docwriter::ArchiveWriter&)>& write)
+{
+    docwriter::ArchiveWriter w;
+    write(w);
+    w.i32(kSentinel);
+    return w.bytes();
+}
+
 Bytes WithUnknownFirstClass(Bytes bytes)
 {
     // 0xFFFF, schema, name length, name.

@@ -28,6 +28,9 @@ struct VersionedStream
     void expectSentinelAndEnd();
 };
 
+// What `write` writes, followed by the sentinel.
+docwriter::Bytes WithSentinel(const std::function<void(docwriter::ArchiveWriter&)>& write);
+
 // The cause of the archive exception that reading throws; 0 when none.
 int ReadCause(const docwriter::Bytes& bytes, unsigned version, const std::function<void(CArchive&)>& read);
 // Every cut of the bytes (0 to size - 1 bytes kept) gives end of file,

@@ -1,7 +1,9 @@
 // The command table and command strings: CmdSysLookup among 500 commands
 // against a std::map with a case-insensitive comparator, and spawning a
 // command from a line of five arguments against splitting the same line
-// with a std::string_view tokenizer.
+// with a std::string_view tokenizer. Execution: "noop" from a command
+// string and as a spawned command against a direct function call, and an
+// undoable command with its undo block.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -13,9 +15,11 @@
 #include <vector>
 
 #include <vantor/cmds2.h>
+#include <vantor/cmds2exec.h>
 #include <vantor/cmdsi.h>
 
 #include <sollum/config.h>
+#include <sollum/undo.h>
 #include <sollum/xcom.h>
 
 #include "bench_util.h"
@@ -25,6 +29,20 @@ namespace {
 const int kCommands = 500;
 
 void Nothing(void*, int32_t) {}
+
+int32_t g_value = 0;
+
+void SetValue(void*, int32_t)
+{
+    UndoableSetInt(&g_value, g_value + 1);
+}
+
+// What "noop" does, called directly.
+__attribute__((noinline)) void DirectNoop(void* command, int32_t flags)
+{
+    benchmark::DoNotOptimize(command);
+    benchmark::DoNotOptimize(flags);
+}
 
 const CmdArgDef kArgs[] = {
     {"name", "string", 0, nullptr},
@@ -64,6 +82,10 @@ struct Commands
             XObjectRelease(CmdSysProto(0, names.back().c_str())); // makes the table entry
             map[names.back()] = CmdSysLookup(names.back().c_str());
         }
+        CmdDefine("bench.undoable", SetValue);
+        CmdDefineFlags(ZTfCMD_MODEL | ZTfCMD_UNDO, nullptr);
+        UndoSysMasterEnable();
+        UndoSysSetMax(64);
     }
     ~Commands() { CmdIntShutdown(); }
 };
@@ -143,5 +165,40 @@ void BM_StringViewTokens(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StringViewTokens);
+
+void BM_ExecuteNoopString(benchmark::State& state)
+{
+    Table();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CmdSysExecuteArgString(0, 0, "noop"));
+}
+BENCHMARK(BM_ExecuteNoopString);
+
+void BM_ExecuteNoopSpawned(benchmark::State& state)
+{
+    Table();
+    void* noop = CmdSysSpawn(0, "noop");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CmdSysExecute(noop, 0));
+    XObjectRelease(noop);
+}
+BENCHMARK(BM_ExecuteNoopSpawned);
+
+void BM_DirectCall(benchmark::State& state)
+{
+    for (auto _ : state)
+        DirectNoop(nullptr, 0);
+}
+BENCHMARK(BM_DirectCall);
+
+void BM_ExecuteUndoable(benchmark::State& state)
+{
+    Table();
+    void* command = CmdSysSpawn(0, "bench.undoable");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CmdSysExecute(command, 0));
+    XObjectRelease(command);
+}
+BENCHMARK(BM_ExecuteUndoable);
 
 } // namespace

@@ -7,14 +7,19 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include <ztcommand.h>
 
 #include <sollum/config.h>
 #include <sollum/host.h>
 #include <sollum/module.h>
 #include <sollum/ord.h>
+#include <sollum/port.h>
+#include <sollum/undo.h>
 
 #include <vantor/cmds2.h>
+#include <vantor/cmds2exec.h>
 #include <vantor/imsg.h>
 
 #include "cmdsi_internal.h"
@@ -51,6 +56,7 @@ struct CmdTableEntry
     CmdAlias* alias;
     void** argCache; // one object per argument of the prototype, or null
     int32_t argCacheCount;
+    int32_t execCount; // successful executions
 };
 
 struct CmdWrapper
@@ -64,8 +70,9 @@ struct CmdWrapper
     int32_t prototype;
     uint32_t postExecFlags;
     uint32_t postExecBehavior;
-    uint32_t execWords[2];
-    uint32_t state; // ORed into every argument's flags: ZTfCMDARG_RESOLVED
+    int32_t execState; // 0 quiet, 1 root, 2 sub-command
+    uint32_t reported; // 1 success, 2 warning, 4 failure shown by a sub-command
+    uint32_t state;    // ORed into every argument's flags: ZTfCMDARG_RESOLVED
     CmdTableEntry* aliasEntry;
 };
 
@@ -79,13 +86,39 @@ struct CmdBlockRecord
     void* undo;
 };
 
+struct CmdSandbox;
+
+// The user data of the undo block opened round a command or block.
+#define CMD_UNDO_MAGIC 0x434D4455u
+
+struct CmdUndoRecord
+{
+    uint32_t magic; // CMD_UNDO_MAGIC: told apart from other undo block data
+    char* name;
+    uint32_t flags; // the command's flags (0x2000 extra undo, 0x4000 restart)
+    int32_t repeatable;
+};
+
 // One running command or open block.
 struct CmdExecEntry
 {
-    int32_t kind; // 0 command, 1 block
-    void* command;
-    void* block;
+    int32_t kind;  // 0 command, 1 block
+    void* command; // "command" interface (one reference), commands only
+    void* block;   // "commandblock" object (one reference), blocks only
+    void* dialog;  // argument dialog state (never made headless)
     int32_t execFlags;
+    uint32_t cmdFlags;
+    void* attributes; // the command's IZtAttributes (one reference), or null
+    CmdWrapper* wrapper;
+    uint32_t notifyBase;
+    int32_t postFire;
+    int32_t firePostAfter;
+    int32_t dialogWanted;
+    int32_t rememberRoot;
+    int32_t datatypesResolved;
+    int32_t sandboxDepth;
+    CmdSandbox* sandbox;
+    CmdUndoRecord* undo; // while this entry's undo block is open
 };
 
 #define CMD_EXEC_STACK_MAX 32
@@ -117,8 +150,16 @@ struct CmdSysState
     uint32_t nextTag;
     int32_t separator;
     CmdExecEntry* exec[CMD_EXEC_STACK_MAX];
-    int32_t execTop; // -1: nothing runs
+    int32_t execTop;  // -1: nothing runs
+    int32_t nonQuiet; // entries that are not quiet commands
     int32_t sandboxDepth;
+    CmdSandbox** sandboxes; // innermost last
+    int32_t sandboxRoom;
+    Port* port;        // "cmdsysglobal"
+    int32_t suspended; // undo suspended by a model command that is not undoable
+    int32_t groupSelCmds;
+    int32_t rememberNext;
+    void* justExecutedRoot;
     CmdSysParms parms;
 };
 
@@ -214,6 +255,15 @@ ZTresult CmdParseArgs(void* command, int32_t flags, const char* text);
 // Index of the argument named (without regard to ASCII case), or -1;
 // ZTe_CMD_BAD_DEFINITION in *code when a name cannot be read.
 int32_t CmdArgByName(void* attributes, const char* name, ZTresult* code);
+// The first of the characters of `set` in text, read character by
+// character in the current encoding (*which gets it); null when none occurs.
+const char* CmdFindFirstOf(const char* text, const char* set, int* which);
+// The argument string of the alias a command was spawned through, or null.
+const char* CmdAliasArgs(void* command);
+// One pass of the argument-string parse (1: the arguments variable
+// datatypes need; 0: the others); aliasMode for an alias's string.
+ZTresult CmdParsePass(void* command, void* attributes, int32_t flags, const char* text, int pass,
+                      bool aliasMode);
 // Whether a line names an implicit script ("@" before its name or its
 // first delimiter).
 bool CmdIsImplicitScript(const char* text);
@@ -232,5 +282,119 @@ ZTresult CmdApplyRelativeMark(void* command, int32_t index, const CmdQueryMark& 
 void* CmdQueryArgument(void* command, int32_t index);
 // Toggle state of a command: ZTe_NOTFOUND without toggle argument.
 ZTresult CmdToggleState(void* command, int32_t* state, void** current);
+// Whether an argument is boolean (or an integer shown as a boolean).
+bool CmdIsBooleanArgument(void* command, int32_t index);
 // The base kind of a value type code, as query arrays answer it.
 int32_t CmdQueryKindOfCode(int32_t code);
+
+// --- Execution (cmds2_exec.cpp) ----------------------------------------------------------
+
+// The wrapper's Execute: the whole execution of a command; answers the
+// code of its result message.
+ZTresult CmdExecute(void* command, int32_t flags);
+// Sends an event on "cmdsysglobal".
+void CmdNotify(uint32_t code, void* object);
+bool CmdUndoSuspended();
+inline CmdExecEntry* CmdExecTop()
+{
+    return g_cmds.execTop >= 0 ? g_cmds.exec[g_cmds.execTop] : nullptr;
+}
+inline CmdExecEntry* CmdExecBelowTop()
+{
+    return g_cmds.execTop >= 1 ? g_cmds.exec[g_cmds.execTop - 1] : nullptr;
+}
+// Pushes an entry: ZTe_OUTOFBOUNDS when the stack is full.
+ZTresult CmdPush(CmdExecEntry* entry);
+void CmdPop();
+// Frees an entry and drops its references.
+void CmdEntryRelease(CmdExecEntry* entry);
+// The class merge of a finishing command or block with the non-quiet entry
+// below the top; answers the adjusted class.
+uint32_t CmdClassMerge(uint32_t finishing);
+// The post-exec flags of an entry (command or block).
+uint32_t CmdEntryClass(const CmdExecEntry* entry);
+// A new undo record, and its release callback.
+CmdUndoRecord* CmdUndoRecordNew(const char* name, uint32_t flags);
+void CmdUndoRecordFree(void* data, int32_t code);
+// The command system's record of the undo step on top (to undo), or null.
+// Exported for the tests.
+VANTOR_API CmdUndoRecord* CmdUndoTop();
+// Pushes an entry for a spawned command as admission would, without running
+// it (what a failure past the stack leaves behind). Exported for the tests.
+VANTOR_API ZTresult CmdPushCommandEntry(void* command);
+// Begins an undo block with the record; on failure the record is freed
+// and false answered (the code stays latched).
+bool CmdUndoBlockBegin(CmdUndoRecord* record);
+// Spawns the command of a line (prefix characters read into *flags) and
+// points *args at its argument text; reports an unknown command with
+// ZTfCMDEXEC_REPORT_SPAWN.
+ZTresult CmdSpawnLine(uint16_t tag, const char* text, int32_t* flags, void** command, const char** args);
+// Clears the per-run state at the core's stop.
+void CmdExecTeardown();
+
+// --- Blocks (cmds2_block.cpp) ------------------------------------------------------------
+
+// CmdSysBlockEnd with its code.
+ZTresult CmdBlockEnd();
+CmdBlockRecord* CmdBlockOf(void* block);
+
+// --- Refire and post mode (cmds2_refire.cpp) ---------------------------------------------
+
+struct CmdRefireState
+{
+    int32_t state;
+    void* command; // state 2, one reference
+    char* block;   // state 3
+    int32_t skip;
+    int32_t undoNeeded;
+    int32_t deferredEnd;
+    int32_t commandRan;
+    // post mode
+    int32_t post;      // 0, 0x10, 0x11
+    void* postCommand; // one reference
+    CmdPostModeEndFn endFn;
+    void* endData;
+    int32_t fired;
+    int32_t restarts;
+    std::vector<int32_t> steps; // one restart count per completed round
+    int32_t position;
+    std::vector<UndoEntry*> branches;
+    int32_t pendingFire;
+    int32_t extraUndo;
+    int32_t applyMode;
+    int32_t postFireOnce;
+    int32_t branchTaken;
+    int32_t selGroup;
+};
+extern CmdRefireState g_refire;
+
+// The refire test of an entry just pushed: false refuses it.
+bool CmdRefireTest(CmdExecEntry* entry);
+void CmdRefireBookkeeping(uint32_t cls);
+void CmdRefireDeferredEnd();
+// Undoes the post command fired last (at root, post mode active and fired).
+void CmdPostUndoFiredLast();
+// Fires the post command; counted: the round's bookkeeping.
+void CmdPostFire(bool counted);
+void CmdPostApplyPending();
+void CmdPostModelSucceeded();
+void CmdPostAbandonBranches();
+void CmdRefireTeardown();
+uint16_t CmdPostCommandTag();
+
+// --- Sandboxes (cmds2_sandbox.cpp) -------------------------------------------------------
+
+CmdSandbox* CmdSandboxInnermost();
+// Admission of a command by the sandbox rules: 0 or the refusal's code
+// (the message is set).
+ZTresult CmdSandboxAdmit(void* command, uint32_t flags);
+// Pops sandboxes a command left open.
+void CmdSandboxBalance(CmdExecEntry* entry, const char* name);
+void CmdSandboxTeardown();
+
+// --- Selection batches (stand-in until the selection system is in) ----------------------
+
+inline bool CmdSelTestBatch()
+{
+    return false;
+}

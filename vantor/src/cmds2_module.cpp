@@ -10,6 +10,7 @@
 #include <sollum/config.h>
 #include <sollum/guid.h>
 #include <sollum/host.h>
+#include <sollum/port.h>
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 #include <sollum/xcon.h>
@@ -75,6 +76,8 @@ void DeclareSchema()
 void Teardown()
 {
     g_cmds.running = 0;
+    CmdExecTeardown();
+    g_cmds.port = nullptr;
     CmdTableFree();
     g_cmds.separator = 0;
     g_cmds.execTop = -1;
@@ -109,6 +112,11 @@ int CmdSysRealStartup(void)
         CkptArm0(0, Teardown);
         g_cmds.separator = 0;
         g_cmds.execTop = -1;
+        g_cmds.nonQuiet = 0;
+        g_cmds.groupSelCmds = 1;
+        g_cmds.port = GlobalPortAcquire("cmdsysglobal", nullptr, &g_cmds, nullptr);
+        if (!g_cmds.port)
+            CkptRecover(ZTe_OUTOFMEMORY);
         NameGuids();
         Cmds2WrapperInstall();
         Cmds2QueryValuesInstall();

@@ -77,23 +77,6 @@ double DecodeAmount(ExoType* type, const char* text)
     });
 }
 
-// The first of the characters of `set` in text, read character by
-// character in the current encoding; null when none occurs.
-const char* FindFirstOf(const char* text, const char* set, int* which)
-{
-    for (const char* p = text;;) {
-        int code = 0;
-        const char* next = LingraPullChar(p, &code, nullptr);
-        if (!next || code == 0)
-            return nullptr;
-        if (code < 128 && strchr(set, code)) {
-            *which = code;
-            return p;
-        }
-        p = next;
-    }
-}
-
 // --- Reports ------------------------------------------------------------------------------------
 
 const char* NameOf(void* command)
@@ -362,7 +345,7 @@ ZTresult CmdReadToken(void* command, const char* text, int32_t flags, CmdToken* 
         return ZTe_OK;
     }
     int which = 0;
-    const char* stop = FindFirstOf(p, " \"{[:", &which);
+    const char* stop = CmdFindFirstOf(p, " \"{[:", &which);
     const char* v = p;
     if (stop && which == ':') {
         const size_t length = static_cast<size_t>(stop - p);
@@ -378,7 +361,7 @@ ZTresult CmdReadToken(void* command, const char* text, int32_t flags, CmdToken* 
             }
             return ZTe_CMD_MISSING_VALUE;
         }
-        stop = FindFirstOf(v, " \"{[", &which);
+        stop = CmdFindFirstOf(v, " \"{[", &which);
     }
     const char* from = v;
     const char* to = nullptr;
@@ -555,7 +538,7 @@ bool CmdIsImplicitScript(const char* text)
     if (!p || !*p)
         return false;
     int which = 0;
-    const char* delimiter = FindFirstOf(p, "\"{[", &which);
+    const char* delimiter = CmdFindFirstOf(p, "\"{[", &which);
     const char* blank = strchr(p, ' ');
     const char c = (!delimiter || (blank && blank < delimiter)) ? *p : (delimiter > p ? delimiter[-1] : 0);
     return c == '@';
@@ -641,4 +624,32 @@ ZTresult CmdSysSpawnFromCommandAlt(void* command, void** out)
 ZTresult CmdSysParseArgString(void* command, int32_t flags, const char* text)
 {
     return CmdParseArgs(command, CmdResolveFlags(flags), text);
+}
+
+// The first of the characters of `set` in text, read character by
+// character in the current encoding; null when none occurs.
+const char* CmdFindFirstOf(const char* text, const char* set, int* which)
+{
+    for (const char* p = text;;) {
+        int code = 0;
+        const char* next = LingraPullChar(p, &code, nullptr);
+        if (!next || code == 0)
+            return nullptr;
+        if (code < 128 && strchr(set, code)) {
+            *which = code;
+            return p;
+        }
+        p = next;
+    }
+}
+
+const char* CmdAliasArgs(void* command)
+{
+    return AliasArgs(command);
+}
+
+ZTresult CmdParsePass(void* command, void* attributes, int32_t flags, const char* text, int pass,
+                      bool aliasMode)
+{
+    return ParsePass(command, attributes, flags, text, pass, aliasMode, text);
 }

@@ -232,7 +232,7 @@ ZTresult CmdToggleState(void* command, int32_t* state, void** current)
         int32_t order = 0;
         const ZTresult compared = ValueTable(toggle)->Compare(toggle, first, &order);
         if (state)
-            *state = compared == ZTe_OK ? 1 : 0;
+            *state = compared == ZTe_OK ? 0 : 1; // on when the value differs from the toggle value
         if (current) {
             uint32_t flags = 0;
             CmdTable(command)->ArgFlags(command, index, &flags);
@@ -517,6 +517,23 @@ ZTresult CmdApplyRelativeMark(void* command, int32_t index, const CmdQueryMark& 
 
 // --- Boolean lines -------------------------------------------------------------------------------------
 
+bool CmdIsBooleanArgument(void* command, int32_t index)
+{
+    bool answer = false;
+    WithAttributes(command, [&](void* attributes) {
+        ExoType* type = ArgType(attributes, index);
+        if (type && type->code == EXOCODE_BOOLEAN) {
+            answer = true;
+        } else if (type && type->code == EXOCODE_INTEGER) {
+            void* ui = CmdSysUIHintsAllocate(command, index);
+            answer = HasClass(CmdUIHintsRecord(ui), "iBoolean");
+            CmdRelease(ui);
+        }
+        return ZTe_OK;
+    });
+    return answer;
+}
+
 int CmdSysIsBooleanArgString(const char* text)
 {
     const char* p = CmdSkipSpace(text);
@@ -534,19 +551,8 @@ int CmdSysIsBooleanArgString(const char* text)
         CmdQueryMark markBuffer;
         CmdQueryMark* mark = &markBuffer;
         int32_t at = -1;
-        if (!ZT_FAILED(CmdFindQueryMark(command, args, &at, mark))) {
-            WithAttributes(command, [&](void* attributes) {
-                ExoType* type = ArgType(attributes, at);
-                if (type && type->code == EXOCODE_BOOLEAN) {
-                    answer = 1;
-                } else if (type && type->code == EXOCODE_INTEGER) {
-                    void* ui = CmdSysUIHintsAllocate(command, at);
-                    answer = HasClass(CmdUIHintsRecord(ui), "iBoolean") ? 1 : 0;
-                    CmdRelease(ui);
-                }
-                return ZTe_OK;
-            });
-        }
+        if (!ZT_FAILED(CmdFindQueryMark(command, args, &at, mark)))
+            answer = CmdIsBooleanArgument(command, at) ? 1 : 0;
     }
     CmdRelease(command);
     return answer;

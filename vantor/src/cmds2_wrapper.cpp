@@ -376,9 +376,9 @@ ZTresult W_PostInteract(void* self) noexcept
     return CmdTable(w->wrapped)->PostInteract(w->wrapped);
 }
 
-ZTresult W_Execute(void*, int32_t) noexcept
+ZTresult W_Execute(void* self, int32_t flags) noexcept
 {
-    return ZTe_NOTIMPL; // execution arrives with the exec stack
+    return CkptBoundary([&] { return CmdExecute(self, flags); });
 }
 
 ZTresult W_ToggleArg(void* self, int32_t* index, void** value, int32_t* kind, const char** typeName) noexcept
@@ -622,8 +622,8 @@ ZTresult W_Copy(void* self, void* other) noexcept
         if (TagOf(w) != TagOf(o))
             return ZTe_CMD_DIFFERENT_TYPES;
         w->postExecFlags = o->postExecFlags;
-        w->execWords[0] = o->execWords[0];
-        w->execWords[1] = o->execWords[1];
+        w->execState = o->execState;
+        w->reported = o->reported;
         w->state = o->state;
         w->prototype = 0;
         const ZTresult own = CmdTable(w->wrapped)->Copy(w->wrapped, o->wrapped);
@@ -1024,18 +1024,4 @@ double CmdClampFloat(void* command, void* attributes, int32_t index, double valu
         CmdRelease(ui);
     }
     return value;
-}
-
-ZTresult CmdSandboxTest(void* command)
-{
-    uint32_t flags = 0;
-    const ZtGUID* guid = nullptr;
-    CmdTable(command)->Flags(command, &flags);
-    if (CmdTable(command)->SandboxGUID(command, &guid) != ZTe_OK)
-        guid = nullptr;
-    if (g_cmds.sandboxDepth > 0)
-        return ZTe_OK; // sandboxes look the interface up when they exist
-    if (guid || (flags & ZTfCMD_SANDBOX))
-        return ZTe_CMD_SANDBOX_ONLY;
-    return ZTe_OK;
 }

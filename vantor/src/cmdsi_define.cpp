@@ -5,6 +5,7 @@
 
 #include <vantor/cmds2.h>
 #include <vantor/cmdsi.h>
+#include <vantor/cmds2exec.h>
 
 #include <sollum/debug.h>
 #include <sollum/heap.h>
@@ -382,6 +383,7 @@ int CmdIntStartup(void)
             CkptRecover(CkptLatchCode());
         CkptArm0(0, LogShutdown);
         LogRegisterSubSystem("memory");
+        CmdSysDefineBuiltins();
     });
 }
 

@@ -88,6 +88,8 @@ enum {
     MESH_CHANGE_POLYGONS = 0x2,
     MESH_CHANGE_MAPS = 0x8,
     MESH_CHANGE_VIRTUAL = 0x20,
+    MESH_CHANGE_DELTA = 0x80,     // only the elements of the delta lists changed
+    MESH_CHANGE_POLYTYPE = 0x100, // settings of a polygon type
     MESH_NOTIFY = 0x100000,
     MESH_NOTIFY_DESTROYED = 0x110000,
     MESH_NOTIFY_LOCKED = 0x120000,

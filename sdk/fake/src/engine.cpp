@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <set>
+
 #include <ztfake/engine.h>
 #include <ztfake/scene.h>
 
@@ -52,6 +54,14 @@ const char* const kNames[][2] = {
     {"edge", ZT_GUID_EDGE},
     {"meshmap", ZT_GUID_MESHMAP},
     {"message", ZT_GUID_MESSAGE},
+    {"messageservice", ZT_GUID_MESSAGESERVICE},
+    {"fileservice", ZT_GUID_FILESERVICE},
+    {"stddialogservice", ZT_GUID_STDDIALOGSERVICE},
+    {"platformservice", ZT_GUID_PLATFORMSERVICE},
+    {"monitor", ZT_GUID_MONITOR},
+    {"image", ZT_GUID_IMAGE},
+    {"sideeffect", "75A235A4-7CE4-5F7F-BDE5-E6B4CCE01F4F"},
+    {"attributes", ZT_GUID_ATTRIBUTES},
 };
 
 } // namespace
@@ -291,9 +301,23 @@ Monitor::Monitor()
     add(kMonitor, &table);
 }
 
+namespace {
+
+std::mutex s_tablesLock;
+std::set<std::string> s_tables{"common", "test"};
+
+} // namespace
+
 bool Message::known(const char* table)
 {
-    return table && (strcmp(table, "common") == 0 || strcmp(table, "test") == 0);
+    std::lock_guard<std::mutex> lock(s_tablesLock);
+    return table && s_tables.count(table) > 0;
+}
+
+void Message::addKnown(const char* table)
+{
+    std::lock_guard<std::mutex> lock(s_tablesLock);
+    s_tables.insert(table);
 }
 
 struct MessageSlots
@@ -615,6 +639,8 @@ Engine::Engine()
 
 Engine::~Engine()
 {
+    for (Object* o : m_services)
+        o->release();
     if (m_sceneService)
         m_sceneService->release();
     if (m_selectionService)
@@ -647,6 +673,13 @@ void Engine::select(void* itemIfc)
 {
     auto& s = static_cast<SelectionService&>(offerSelectionService());
     s.m_selected[kItemType].push_back(Object::of(itemIfc));
+}
+
+void Engine::adopt(Object* service)
+{
+    const auto* e = static_cast<const Entry*>(service->first());
+    m_global->offer(e->guid, service);
+    m_services.push_back(service);
 }
 
 Scene* Engine::newScene()

@@ -49,6 +49,10 @@ SOLLUM_API void* HostListGetData(HostListRecord* list, ServerRecord* server);
 // 1 when the search ended with a non-negative result, else 0.
 SOLLUM_API int LoaderFind(const char* path, const char* className, ZtLoadCallbackFn callback, void* data,
                           uint32_t flags);
+// LoaderFind with a progress monitor for the loader: an object that may offer
+// IZtMonitor (or null), handed to the loader in the request's monitor field.
+SOLLUM_API int LoaderFindWithMonitor(const char* path, const char* className, ZtLoadCallbackFn callback,
+                                     void* data, uint32_t flags, void* monitor);
 SOLLUM_API int LoaderFindAny(const char* path, const char* const* classNames, ZtLoadCallbackFn callback,
                              void* data, uint32_t flags);
 // Inside a recognition callback only.

@@ -153,6 +153,7 @@ void WriteOptionalArray(ArchiveWriter& w, bool present, size_t count,
 
 void RegisterObjectRecordWriters(std::map<std::string, RecordWriter>& r)
 {
+    RegisterMaterialRecordWriters(r);
     r["vec3"] = [](ArchiveWriter& w, const std::vector<std::string>& args, unsigned) {
         std::vector<double> n = Numbers(args);
         Need("vec3", n.size(), 3);

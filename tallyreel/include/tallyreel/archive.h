@@ -224,3 +224,8 @@ public:
 private:
     const suArchiveVersionMap* m_record = nullptr;
 };
+
+// The document version of the stream a record reader loads: the write-only
+// exception on a storing archive, else the registered version (5000 for a
+// registered 0; the generic exception when none is registered).
+TALLYREEL_API uint32_t suLoadingVersion(CArchive& ar);

@@ -32,3 +32,6 @@ inline CString suWide(std::string_view narrow)
 // ASCII and Latin-1 letters fold to upper case, everything else stays.
 TALLYREEL_API char16_t suFoldCase(char16_t c);
 TALLYREEL_API bool suEqualNoCase(std::u16string_view a, std::u16string_view b);
+// The text with A to Z lowered and every other character unchanged (the
+// lower-casing of the loader's names in the default locale).
+TALLYREEL_API CString suLowerAscii(CString text);

@@ -98,16 +98,19 @@ private:
 };
 
 // "message.internal": a code and a message-table reference with arguments.
-// Tables other than those named known() fail SetMessage with ZTe_FAILED.
+// Tables other than those named known() fail SetMessage with ZTe_FAILED:
+// "common", "test" and the tables given texts by a MessageService.
 class Message : public Object
 {
 public:
     Message();
     ZTresult code() const { return m_code; }
     const std::string& table() const { return m_table; }
+    const std::string& key() const { return m_key; }
     uint32_t number() const { return m_number; }
     const std::map<int, std::string>& arguments() const { return m_args; }
     static bool known(const char* table);
+    static void addKnown(const char* table);
 
 private:
     friend struct MessageSlots;
@@ -141,6 +144,23 @@ public:
     // A new scene; the caller owns its reference (Scene::release).
     Scene* newScene();
 
+    // The service of class S (a default-constructible Object, services.h),
+    // made and offered on the global object under its first interface's
+    // GUID on the first call; the engine keeps it until it ends.
+    template <class S>
+    S& service()
+    {
+        for (Object* o : m_services)
+            if (auto* s = dynamic_cast<S*>(o))
+                return *s;
+        auto* s = new S;
+        adopt(s);
+        return *s;
+    }
+    // Offers a service under its first interface's GUID and keeps the
+    // reference given.
+    void adopt(Object* service);
+
 private:
     Global* m_global;
     GuidService* m_guids;
@@ -148,6 +168,7 @@ private:
     TypeTable* m_types;
     Object* m_sceneService = nullptr;
     Object* m_selectionService = nullptr;
+    std::vector<Object*> m_services;
 };
 
 // Plays the host: makes the module object through the entry point, hands it

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include <ztsdk.h>
@@ -201,6 +202,60 @@ public:
     void* newObject() override { return new T(); }
     void deleteObject(void* object) override { delete static_cast<T*>(object); }
 };
+
+// --- Slots bound to virtual methods ----------------------------------------------
+
+// The entry of one slot: reaches the Base of the T behind the interface
+// pointer and calls Method with the slot's arguments. A slot answering a
+// result code returns what the method returns, or the code it throws
+// (ZTe_OUTOFMEMORY for std::bad_alloc, ZTe_FAILED for anything else); a
+// method without a result answers ZTe_OK there. A slot without a result
+// swallows what the method throws; a slot answering a pointer or an unsigned
+// value answers null or 0 when the method throws.
+template <class T, class Base, auto Method, class R, class... A>
+R ZtSlotEntry(void* self, A... args) noexcept
+{
+    Base* object = static_cast<Base*>(ZtImplOf<T>(self));
+    auto call = [&] { return (object->*Method)(args...); };
+    using M = decltype(call());
+    if constexpr (std::is_void_v<R>) {
+        try {
+            call();
+        } catch (...) {}
+    } else if constexpr (std::is_same_v<R, ZTresult> && std::is_void_v<M>) {
+        return ZtCatchCode([&] {
+            call();
+            return ZTe_OK;
+        });
+    } else if constexpr (std::is_same_v<R, ZTresult>) {
+        return ZtCatchCode(call);
+    } else {
+        return ZtCatchValue<R>(R{}, call);
+    }
+}
+
+// Fills a slot of an interface record's table with the entry of Method:
+//   ZtBindSlot<T, CZtImpl_Command, &CZtImpl_Command::Execute>(r->slots.Execute);
+// The method's parameters must take the slot's arguments.
+template <class T, class Base, auto Method, class R, class... A>
+void ZtBindSlot(R (*&slot)(void*, A...))
+{
+    slot = &ZtSlotEntry<T, Base, Method, R, A...>;
+}
+
+// A slot that answers a count: 0 when the method throws.
+template <class T, class Base, auto Method, class R, class... A>
+R ZtCountEntry(void* self, A... args) noexcept
+{
+    Base* object = static_cast<Base*>(ZtImplOf<T>(self));
+    return ZtCatchValue<R>(R{}, [&] { return (object->*Method)(args...); });
+}
+
+template <class T, class Base, auto Method, class R, class... A>
+void ZtBindCountSlot(R (*&slot)(void*, A...))
+{
+    slot = &ZtCountEntry<T, Base, Method, R, A...>;
+}
 
 // --- Implementation bases of the module interfaces ------------------------------
 

@@ -14,11 +14,19 @@
 //   modelenv NAME ROWS COLS        uiUserModelEnv_c object, sample layouts
 //   obarray N                      presence flag 1, N node names; N < 0:
 //                                  flag 0
+//   material                       the sample material (texture,
+//                                  appearance, four user properties)
+//   material-plain                 a material without texture and
+//                                  appearance, factors 0.5 0.6 0.7 0.8
+//   light CLASS                    the sample light of that class
+//                                  (moLight_c, moSpotLight_c, ...)
+//   decalrecord                    the sample decal appearance record
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,7 +98,150 @@ SplitterForm SampleSplitter(uint16_t rows, uint16_t columns, uint16_t mode = 7);
 void WriteOptionalArray(ArchiveWriter& w, bool present, size_t count,
                         const std::function<void(ArchiveWriter&, size_t)>& element);
 
+// ---- Materials, lights and decal records (records_material.cpp) ----
+
+// One user property: kind 0 writes `real`, 1 `integer`, 2 `text`, any
+// other kind nothing more.
+struct UserPropertyForm
+{
+    int32_t kind = 0;
+    float real = 0;
+    int32_t integer = 0;
+    std::u16string text;
+};
+
+struct TextureForm
+{
+    double size[2] = {1, 1};
+    double mappingPair[4] = {};   // axis 0 pair, axis 1 pair
+    double mappingTriple[6] = {}; // axis 0 triple, axis 1 triple
+    double rotationDegrees = 0;
+    std::u16string fileName;
+    int16_t kind = 0;
+    int32_t flag = 1;
+    double param[2] = {}; // from 3870
+};
+
+struct AppearanceForm
+{
+    int32_t link[2] = {};
+    std::u16string name;
+    uint8_t mappingKind = 2;
+    int32_t colour = 0xFFFFFF;
+    float frame[10] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // axisU, axisV, origin, mapping scale
+    int32_t index = -1;                               // from 4178
+    float reflection = 0.7f;                          // from 4178
+    float aux1 = 0;                                   // from 4258
+    float aux2to4[3] = {};                            // from 4288
+    int32_t auxMode = 0;                              // from 4288
+    float aux5 = 0, aux6 = 0;                         // from 4453, as the rest of this group
+    std::u16string imageFile;
+    uint32_t specularColour = 0xFFFFFF;
+    float roughness = 0, refractionIndex = 0;
+    std::u16string bumpFile;
+    float gatedValue1 = 0, gatedValue2 = 0, luminous = 0;
+    uint32_t flags = 0;
+    float transparencyRoughness = 0; // from 4474, as the next two
+    int32_t finishIndex = 0;
+    float aux7to14[8] = {1, 0, 0, 0, 1, 0, 0, 0};
+    float knurlSize = 1, aux16 = 90; // from 4511
+    float dimpleSize = 1;            // from 4525
+};
+
+struct MaterialForm
+{
+    std::u16string materialName, name;
+    double factors[4] = {1, 1, 1, 0.3125};    // ambient, diffuse, specular, shininess
+    double transparency = 0, emission = 0;    // from 371
+    std::optional<TextureForm> texture;       // presence word from 2360
+    int32_t options[5] = {1, 0, 1, 1, 1};     // from 2389
+    std::u16string extraText;                 // from 2566
+    int32_t option6 = 1;                      // from 3508
+    std::optional<AppearanceForm> appearance; // presence word from 3870
+    std::vector<UserPropertyForm> userProperties;
+};
+
+// A light of any class: the base fields, then the fields of the class.
+struct LightForm
+{
+    std::string className = "moLight_c";
+    double intensity = 0, value1 = 0, value2 = 0;
+    // The older form (below 1064) only.
+    double s = 0, t = 0, u = 0;
+    double P[3] = {}, Q[3] = {}, R[3] = {};
+    uint32_t colour = 0xFFFFFF;
+    int32_t number1 = 0, flag = 0, number2 = 0; // flag and number2 from 1064
+    int32_t number3 = 0;                        // from 1106
+    std::u16string name, secondName;            // from 381; the second not from 1031 to 1107
+    int32_t skipped = 0;                        // from 3265 to 4501
+    int32_t enabled = 0;                        // from 4502
+    int32_t number4 = 0;                        // from 3330
+    int32_t enabledAgain = 0;                   // from 4516, as the next three
+    double radiance = 0;
+    int32_t shadows = 0;
+    double shadowSamples = 0;
+    std::vector<UserPropertyForm> userProperties;
+    int32_t lightNumber = 0; // from 4598
+    // Direction lights.
+    double direction[3] = {}; // from 1064
+    double spread = 0;        // from 4516
+    // Point and spot lights.
+    double position[3] = {}; // from 1064
+    int32_t volumetrics = 0; // from 4516, as the volume values
+    double volumeSamples = 0;
+    double pointRadius = 0, volumeRadius = 0;
+    // Spot lights.
+    double target[3] = {};                                    // from 1064
+    double coneHalfAngle = 0;                                 // from 1064
+    double spotValue2 = 0, spotVector[3] = {}, spotScale = 0; // from 1087
+    double spotEdge = 0, spotRadius = 0, volumeHeight = 0;    // from 4516
+};
+
+struct PlacementForm
+{
+    int32_t faceId = 0;
+    float transU = 0, transV = 0, angleUV = 0;
+    float rotationDegrees = 0, offsetU = 0, offsetV = 0; // from 4828
+    int32_t mirror = 0;                                  // from 4828
+};
+
+struct DecalRecordForm
+{
+    uint8_t mappingType = 2;
+    float frame[10] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::u16string maskFile;
+    uint8_t maskMode = 0;
+    int32_t maskInvert = 0;
+    std::vector<int32_t> maskColours;
+    std::optional<uint32_t> colourCount; // written in place of the list's size
+    TextureForm texture;
+    MaterialForm material;
+    std::vector<PlacementForm> placements;
+    std::optional<int32_t> placementCount; // written in place of the list's size
+    int32_t useUnderlyingAppearance = 1;   // from 4504
+    int32_t decalId = 0;                   // from 4540
+};
+
+void WriteUserProperties(ArchiveWriter& w, const std::vector<UserPropertyForm>& properties);
+void WriteTexture(ArchiveWriter& w, const TextureForm& texture, unsigned version);
+void WriteAppearance(ArchiveWriter& w, const AppearanceForm& appearance, unsigned version);
+void WriteMaterial(ArchiveWriter& w, const MaterialForm& material, unsigned version);
+// The light object (tag and fields).
+void WriteLight(ArchiveWriter& w, const LightForm& light, unsigned version);
+void WriteDecalRecord(ArchiveWriter& w, const DecalRecordForm& record, unsigned version);
+
+// Samples whose every field differs from its default: a texture (kind
+// 0xFFFF), an appearance (image and bump files below a data folder), a
+// material holding both and user properties of kinds 0, 1, 2 and 7, a
+// light of the class, a decal record with two colours and two placements.
+TextureForm SampleTexture();
+AppearanceForm SampleAppearance();
+MaterialForm SampleMaterial();
+LightForm SampleLight(const std::string& className);
+DecalRecordForm SampleDecalRecord();
+
 // Adds the writers above to the registry (document.cpp calls it).
 void RegisterObjectRecordWriters(std::map<std::string, RecordWriter>& registry);
+void RegisterMaterialRecordWriters(std::map<std::string, RecordWriter>& registry);
 
 } // namespace docwriter

@@ -1,0 +1,60 @@
+// pvmathgeom.h -- geometry a mesh keeps as metadata: the vertex-polygon
+// interconnect, the cached point positions and the polygon normals, and the
+// smooth normal of a polygon at a vertex built on them.
+//
+// Each is the data of a metadata kind (pvmath.h): "interconnect" (refreshed
+// when points or polygons are added or removed), "pntPos" and "geoNormal"
+// (also when positions change; during incremental updates only the changed
+// elements are refreshed). The validate functions answer the kind's data for
+// the mesh, valid until the mesh changes again; callers free nothing.
+//
+// Lists answered by the interconnect belong to it and stay valid until it is
+// validated again after points or polygons changed. Queries of one mesh
+// belong to one thread at a time (lists lose their duplicates lazily).
+#pragma once
+
+#include <stdint.h>
+
+#include <quillon/export.h>
+#include <quillon/mesh.h>
+
+typedef struct MeshIC MeshIC;
+typedef struct MeshPPCache MeshPPCache;
+typedef struct MeshGNCache MeshGNCache;
+
+QUILLON_EXTERN_C_BEGIN
+
+// --- The interconnect -----------------------------------------------------------------
+
+QUILLON_API MeshIC* MeshICValidate(Mesh* mesh);
+// The polygons that use the vertex, each once.
+QUILLON_API MeshPolygon** MeshICPolygonList(MeshIC* ic, MeshVertex* vertex, int* count);
+// The vertices joined to the vertex by a polygon side or a curve segment,
+// each once (a Bezier chain joins only its points on the curve).
+QUILLON_API MeshVertex** MeshICVertexList(MeshIC* ic, MeshVertex* vertex, int* count);
+// The one other polygon across the side from corner to corner + 1 (corners
+// taken modulo the vertex count), null when there is none or more than one;
+// the number of such polygons goes to *count when count is not null.
+QUILLON_API MeshPolygon* MeshICNeighborPol(MeshIC* ic, MeshPolygon* polygon, int corner, int* count);
+// The normal of the polygon at the vertex blended with the normals of the
+// vertex's other polygons that share a smoothing group with it and lie
+// within the angle whose cosine is cosLimit: amount 0 gives the polygon's
+// own normal, 1 the normalised average. 0 when the sum is the zero vector.
+QUILLON_API int MeshICGetSmoothNormal(MeshIC* ic, Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex,
+                                      double cosLimit, double amount, double* out);
+
+// --- Point positions and polygon normals ----------------------------------------------
+
+QUILLON_API MeshPPCache* MeshPPValidate(Mesh* mesh);
+// The cached position, null for a vertex without one.
+QUILLON_API const float* MeshPPosition(MeshPPCache* cache, MeshVertex* vertex);
+// Copies the cached position ((0, 0, 0) for a vertex without one).
+QUILLON_API void MeshPPositionF(MeshPPCache* cache, MeshVertex* vertex, float* out);
+
+QUILLON_API MeshGNCache* MeshGNValidate(Mesh* mesh);
+// The unit normal (b - a) x (c - a) of the first, second and last vertex;
+// (0, 0, 0) for fewer than three vertices or a degenerate polygon. Null for a
+// polygon without one.
+QUILLON_API const float* MeshPolyGeoNormal(MeshGNCache* cache, MeshPolygon* polygon);
+
+QUILLON_EXTERN_C_END

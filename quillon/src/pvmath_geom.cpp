@@ -1,0 +1,433 @@
+// pvmath_geom.cpp -- the metadata kinds "interconnect", "pntPos" and
+// "geoNormal", kept in extra-data slots on the vertices and polygons of the
+// mesh's family, and the smooth normal of a polygon at a vertex.
+//
+// Sections: records; the interconnect; point positions; polygon normals;
+// smooth normals; definition.
+#include <math.h>
+
+#include <sollum/ckpt.h>
+#include <sollum/heap.h>
+#include <sollum/xtra.h>
+
+#include "mesh_internal.h"
+
+struct MeshIC
+{
+    XtraSlot* slot; // ICRecord on every vertex of the family
+};
+
+struct MeshPPCache
+{
+    XtraSlot* slot; // float[3] on every vertex of the family
+};
+
+struct MeshGNCache
+{
+    XtraSlot* slot; // float[3] on every polygon of the family
+    MeshPPCache* points;
+};
+
+namespace {
+
+// --- Records --------------------------------------------------------------------------------
+
+constexpr uint32_t kVerx = ZT_ID4('V', 'E', 'R', 'X');
+constexpr uint32_t kPoly = ZT_ID4('P', 'O', 'L', 'Y');
+constexpr uint32_t kBezier = ZT_ID4('B', 'E', 'Z', 'R');
+constexpr uint32_t kRefresh = 0x80;
+
+MeshMetaKind* s_icKind;
+MeshMetaKind* s_ppKind;
+MeshMetaKind* s_gnKind;
+
+// One vertex's neighbours and polygons. Duplicates stay until a list is
+// asked for; the state bits say which list has lost them.
+struct ICRecord
+{
+    MeshVertex** neighbours;
+    MeshPolygon** polygons;
+    uint32_t neighbourCount;
+    uint32_t neighbourRoom;
+    uint32_t polygonCount;
+    uint32_t polygonRoom;
+    uint32_t state; // 0x1 neighbours without duplicates, 0x2 polygons
+};
+
+enum {
+    IC_UNIQUE_NEIGHBOURS = 0x1,
+    IC_UNIQUE_POLYGONS = 0x2,
+};
+
+// --- The interconnect -------------------------------------------------------------------
+
+void ICRecordFree(void* value, void*)
+{
+    auto* r = static_cast<ICRecord*>(value);
+    if (r->neighbours)
+        FreeHeap(r->neighbours, sizeof(MeshVertex*) * r->neighbourRoom);
+    if (r->polygons)
+        FreeHeap(r->polygons, sizeof(MeshPolygon*) * r->polygonRoom);
+    *r = ICRecord{};
+}
+
+void* ICCreate(Mesh* mesh)
+{
+    return CkptInner<void*>(nullptr, [&] {
+        auto* ic = static_cast<MeshIC*>(StdAlloc(sizeof(MeshIC)));
+        CkptArm2PS(0, StdFreeArm, ic, sizeof(MeshIC));
+        ic->slot = XtraAlloc(kVerx, MeshRootOf(mesh), sizeof(ICRecord), ICRecordFree, nullptr);
+        return static_cast<void*>(ic);
+    });
+}
+
+void ICDestroy(void* data)
+{
+    auto* ic = static_cast<MeshIC*>(data);
+    XtraFree(ic->slot);
+    FreeHeap(ic, sizeof(MeshIC));
+}
+
+// Calls fn (vertex a, vertex b) for every neighbour pair of the polygon:
+// the sides of a surface, the segments of a curve (for a Bezier chain its
+// points on the curve only); fn (vertex, null) first for every vertex that
+// lists the polygon.
+template <class Fn>
+void ForPolygonLinks(MeshPolygon* polygon, Fn&& fn)
+{
+    const uint32_t flags = MeshPolygonTypeFlags(polygon);
+    const int n = polygon->vertexCount;
+    MeshVertex** v = polygon->vertexList;
+    if (flags & POLYTYPE_SURFACE) {
+        for (int i = 0; i < n; ++i) {
+            fn(v[i], static_cast<MeshVertex*>(nullptr));
+            fn(v[i], v[(i + n - 1) % n]);
+        }
+    } else if (flags & POLYTYPE_CURVE) {
+        for (int i = 0; i < n; ++i)
+            fn(v[i], static_cast<MeshVertex*>(nullptr));
+        const int step = MeshPolygonTypeCode(polygon) == kBezier ? 3 : 1;
+        for (int i = 0; i + step < n; i += step)
+            fn(v[i], v[i + step]);
+    }
+}
+
+void GrowArray(void** array, uint32_t* room, uint32_t count, size_t entry)
+{
+    if (count <= *room)
+        return;
+    void* fresh = StdAlloc(entry * count);
+    if (*array)
+        FreeHeap(*array, entry * *room);
+    *array = fresh;
+    *room = count;
+}
+
+int ICValidate(void* data, Mesh* mesh, uint32_t)
+{
+    XtraSlot* slot = static_cast<MeshIC*>(data)->slot;
+    MeshForLiveVertices(mesh, 0, [&](MeshVertex* v) {
+        if (auto* r = MeshSlotGet<ICRecord>(slot, &v->head))
+            r->neighbourCount = r->polygonCount = r->state = 0;
+    });
+    auto record = [&](MeshVertex* v) { return MeshSlotPeek<ICRecord>(slot, &v->head); };
+    MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
+        ForPolygonLinks(p, [&](MeshVertex* a, MeshVertex* b) {
+            ICRecord* ra = record(a);
+            ICRecord* rb = b ? record(b) : nullptr;
+            if (!b) {
+                if (ra)
+                    ra->polygonCount++;
+            } else if (ra && rb) {
+                ra->neighbourCount++;
+                rb->neighbourCount++;
+            }
+        });
+    });
+    MeshForLiveVertices(mesh, 0, [&](MeshVertex* v) {
+        if (ICRecord* r = record(v)) {
+            GrowArray(reinterpret_cast<void**>(&r->neighbours), &r->neighbourRoom, r->neighbourCount,
+                      sizeof(MeshVertex*));
+            GrowArray(reinterpret_cast<void**>(&r->polygons), &r->polygonRoom, r->polygonCount,
+                      sizeof(MeshPolygon*));
+            r->neighbourCount = r->polygonCount = 0;
+        }
+    });
+    MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
+        ForPolygonLinks(p, [&](MeshVertex* a, MeshVertex* b) {
+            ICRecord* ra = record(a);
+            ICRecord* rb = b ? record(b) : nullptr;
+            if (!b) {
+                if (ra && ra->polygonCount < ra->polygonRoom)
+                    ra->polygons[ra->polygonCount++] = p;
+            } else if (ra && rb && ra->neighbourCount < ra->neighbourRoom
+                       && rb->neighbourCount < rb->neighbourRoom) {
+                ra->neighbours[ra->neighbourCount++] = b;
+                rb->neighbours[rb->neighbourCount++] = a;
+            }
+        });
+    });
+    return 1;
+}
+
+const MeshMetaHandlers kICHandlers = {ICCreate, ICDestroy, ICValidate, nullptr, 0};
+
+// Drops the later copies of every entry, keeping the order.
+template <class T>
+uint32_t Unique(T** items, uint32_t count)
+{
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        bool seen = false;
+        for (uint32_t j = 0; j < kept && !seen; ++j)
+            seen = items[j] == items[i];
+        if (!seen)
+            items[kept++] = items[i];
+    }
+    return kept;
+}
+
+ICRecord* ICRecordOf(MeshIC* ic, MeshVertex* vertex)
+{
+    return ic && vertex ? MeshSlotPeek<ICRecord>(ic->slot, &vertex->head) : nullptr;
+}
+
+// --- Point positions -------------------------------------------------------------------
+
+// A cache record whose first field is a slot of 3 floats on the family's
+// vertices or polygons.
+template <class T>
+void* SlotCreate(Mesh* mesh, uint32_t code)
+{
+    return CkptInner<void*>(nullptr, [&] {
+        auto* record = static_cast<T*>(StdAlloc(sizeof(T)));
+        CkptArm2PS(0, StdFreeArm, record, sizeof(T));
+        record->slot = XtraAlloc(code, MeshRootOf(mesh), 3 * sizeof(float), nullptr, nullptr);
+        return static_cast<void*>(record);
+    });
+}
+
+void* PPCreate(Mesh* mesh)
+{
+    return SlotCreate<MeshPPCache>(mesh, kVerx);
+}
+
+void PPDestroy(void* data)
+{
+    auto* cache = static_cast<MeshPPCache*>(data);
+    XtraFree(cache->slot);
+    FreeHeap(cache, sizeof(MeshPPCache));
+}
+
+int PPValidate(void* data, Mesh* mesh, uint32_t bits)
+{
+    XtraSlot* slot = static_cast<MeshPPCache*>(data)->slot;
+    MeshForLiveVertices(mesh, (bits & kRefresh) ? MESH_MARK_DELTA : 0, [&](MeshVertex* v) {
+        if (auto* value = MeshSlotGet<float>(slot, &v->head))
+            MeshVertexPosF(mesh, v, value);
+    });
+    return 1;
+}
+
+const MeshMetaHandlers kPPHandlers = {PPCreate, PPDestroy, PPValidate, nullptr, 0};
+
+// --- Polygon normals --------------------------------------------------------------------
+
+void* GNCreate(Mesh* mesh)
+{
+    return SlotCreate<MeshGNCache>(mesh, kPoly);
+}
+
+void GNDestroy(void* data)
+{
+    auto* cache = static_cast<MeshGNCache*>(data);
+    XtraFree(cache->slot);
+    FreeHeap(cache, sizeof(MeshGNCache));
+}
+
+void Sub(const float* a, const float* b, float* out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[i] - b[i];
+}
+
+void Cross(const float* a, const float* b, float* out)
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+int GNValidate(void* data, Mesh* mesh, uint32_t bits)
+{
+    auto* cache = static_cast<MeshGNCache*>(data);
+    cache->points = MeshPPValidate(mesh);
+    const uint32_t mode =
+        (bits & kRefresh) && !(bits & (MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS)) ? MESH_MARK_DELTA : 0;
+    MeshForLivePolygons(mesh, mode, nullptr, [&](MeshPolygon* p) {
+        auto* normal = MeshSlotGet<float>(cache->slot, &p->head);
+        if (!normal)
+            return;
+        normal[0] = normal[1] = normal[2] = 0.0f;
+        const int n = p->vertexCount;
+        if (n < 3 || !cache->points)
+            return;
+        float a[3], b[3], c[3], ab[3], ac[3];
+        MeshPPositionF(cache->points, p->vertexList[0], a);
+        MeshPPositionF(cache->points, p->vertexList[1], b);
+        MeshPPositionF(cache->points, p->vertexList[n - 1], c);
+        Sub(b, a, ab);
+        Sub(c, a, ac);
+        Cross(ab, ac, normal);
+        const float length = sqrtf(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (length > 0.0f)
+            for (int i = 0; i < 3; ++i)
+                normal[i] /= length;
+    });
+    return 1;
+}
+
+const MeshMetaHandlers kGNHandlers = {GNCreate, GNDestroy, GNValidate, nullptr, 0};
+
+} // namespace
+
+// --- Definition --------------------------------------------------------------------------
+
+void PVMathGeomDefine(void)
+{
+    s_icKind = MeshMetaDefine("interconnect", &kICHandlers, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS, 0);
+    s_ppKind = MeshMetaDefine("pntPos", &kPPHandlers, 0xa3, 0);
+    s_gnKind = MeshMetaDefine("geoNormal", &kGNHandlers, 0xa3, 0);
+}
+
+extern "C" {
+
+// --- The interconnect -------------------------------------------------------------------
+
+MeshIC* MeshICValidate(Mesh* mesh)
+{
+    return static_cast<MeshIC*>(MeshMetaValidate(s_icKind, mesh));
+}
+
+MeshPolygon** MeshICPolygonList(MeshIC* ic, MeshVertex* vertex, int* count)
+{
+    ICRecord* r = ICRecordOf(ic, vertex);
+    if (!r) {
+        *count = 0;
+        return nullptr;
+    }
+    if (!(r->state & IC_UNIQUE_POLYGONS)) {
+        r->polygonCount = Unique(r->polygons, r->polygonCount);
+        r->state |= IC_UNIQUE_POLYGONS;
+    }
+    *count = static_cast<int>(r->polygonCount);
+    return r->polygons;
+}
+
+MeshVertex** MeshICVertexList(MeshIC* ic, MeshVertex* vertex, int* count)
+{
+    ICRecord* r = ICRecordOf(ic, vertex);
+    if (!r) {
+        *count = 0;
+        return nullptr;
+    }
+    if (!(r->state & IC_UNIQUE_NEIGHBOURS)) {
+        r->neighbourCount = Unique(r->neighbours, r->neighbourCount);
+        r->state |= IC_UNIQUE_NEIGHBOURS;
+    }
+    *count = static_cast<int>(r->neighbourCount);
+    return r->neighbours;
+}
+
+MeshPolygon* MeshICNeighborPol(MeshIC* ic, MeshPolygon* polygon, int corner, int* count)
+{
+    const int n = polygon->vertexCount;
+    int found = 0;
+    MeshPolygon* other = nullptr;
+    if (n > 0) {
+        const int at = ((corner % n) + n) % n;
+        int na = 0, nb = 0;
+        MeshPolygon** a = MeshICPolygonList(ic, polygon->vertexList[at], &na);
+        MeshPolygon** b = MeshICPolygonList(ic, polygon->vertexList[(at + 1) % n], &nb);
+        for (int i = 0; i < na; ++i) {
+            if (a[i] == polygon)
+                continue;
+            for (int j = 0; j < nb; ++j)
+                if (b[j] == a[i]) {
+                    ++found;
+                    other = a[i];
+                }
+        }
+    }
+    if (count)
+        *count = found;
+    return found == 1 ? other : nullptr;
+}
+
+// --- Smooth normals ----------------------------------------------------------------------
+
+int MeshICGetSmoothNormal(MeshIC* ic, Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, double cosLimit,
+                          double amount, double* out)
+{
+    MeshGNCache* normals = MeshGNValidate(mesh);
+    const float* n0 = normals ? MeshPolyGeoNormal(normals, polygon) : nullptr;
+    const double flat[3] = {n0 ? n0[0] : 0.0, n0 ? n0[1] : 0.0, n0 ? n0[2] : 0.0};
+    if (amount == 0.0) {
+        for (int i = 0; i < 3; ++i)
+            out[i] = flat[i];
+        return 1;
+    }
+    double sum[3] = {flat[0], flat[1], flat[2]};
+    const char* groups = PTagGet(polygon, MESH_TAG_SMOOTHING);
+    int count = 0;
+    MeshPolygon** around = MeshICPolygonList(ic, vertex, &count);
+    for (int i = 0; i < count; ++i) {
+        MeshPolygon* other = around[i];
+        if (other == polygon || SMGPTagsAreDifferent(other, groups))
+            continue;
+        const float* np = MeshPolyGeoNormal(normals, other);
+        if (!np || !n0)
+            continue;
+        const float dot = n0[0] * np[0] + n0[1] * np[1] + n0[2] * np[2];
+        if (dot > cosLimit)
+            for (int k = 0; k < 3; ++k)
+                sum[k] += np[k];
+    }
+    const double length = sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    if (length <= 0.0)
+        return 0;
+    for (int i = 0; i < 3; ++i)
+        out[i] = flat[i] + (sum[i] / length - flat[i]) * amount;
+    return 1;
+}
+
+// --- Point positions and polygon normals ------------------------------------------------
+
+MeshPPCache* MeshPPValidate(Mesh* mesh)
+{
+    return static_cast<MeshPPCache*>(MeshMetaValidate(s_ppKind, mesh));
+}
+
+const float* MeshPPosition(MeshPPCache* cache, MeshVertex* vertex)
+{
+    return MeshSlotPeek<float>(cache->slot, &vertex->head);
+}
+
+void MeshPPositionF(MeshPPCache* cache, MeshVertex* vertex, float* out)
+{
+    const float* p = MeshPPosition(cache, vertex);
+    for (int i = 0; i < 3; ++i)
+        out[i] = p ? p[i] : 0.0f;
+}
+
+MeshGNCache* MeshGNValidate(Mesh* mesh)
+{
+    return static_cast<MeshGNCache*>(MeshMetaValidate(s_gnKind, mesh));
+}
+
+const float* MeshPolyGeoNormal(MeshGNCache* cache, MeshPolygon* polygon)
+{
+    return MeshSlotPeek<float>(cache->slot, &polygon->head);
+}
+
+} // extern "C"
