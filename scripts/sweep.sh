@@ -8,7 +8,8 @@
 #   - the allocation sweep takes one of SWEEP_SLICES slices of the families
 #     (default 7), picked by the day of the year, so every family is swept
 #     within a week of runs, each test at up to SWEEP_MAX points (default
-#     24) spread over its points, the spread moving with the date;
+#     8, the first 7 always) spread over its points, the spread moving with
+#     the date (24 took more than 15 minutes for a third of a day's share);
 #   - the I/O sweep takes the file-handling families every day (streams,
 #     block files, configuration, images, the file service and the platform
 #     layer's files), at up to SWEEP_MAX points per test.
@@ -20,7 +21,7 @@ set -euo pipefail
 BUILD="${BUILD:-$ROOT/build/test}"
 SLICES="${SWEEP_SLICES:-7}"
 DAY="$((10#$(date +%j)))"
-MAX="${SWEEP_MAX:-24}"
+MAX="${SWEEP_MAX:-8}"
 IO_FAMILIES="strm config image file zeze"
 if [ "${SWEEP:-}" = "all" ]; then
   MAX=0

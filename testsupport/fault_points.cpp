@@ -89,19 +89,29 @@ void InstallIo()
 
 } // namespace
 
+namespace {
+// Hooks of each kind in place; a test that walks faults itself inside a
+// sweep nests its points in the sweep's, which keep their hooks.
+int s_installed[2];
+} // namespace
+
 FaultPoints::FaultPoints(FaultKind kind, long failAt)
     : kind_(kind)
 {
-    if (kind == FaultKind::Alloc)
-        StdSetAllocSweepHook(FailAllocation);
-    else
-        InstallIo();
+    if (s_installed[static_cast<int>(kind)]++ == 0) {
+        if (kind == FaultKind::Alloc)
+            StdSetAllocSweepHook(FailAllocation);
+        else
+            InstallIo();
+    }
     Restart(failAt);
 }
 
 FaultPoints::~FaultPoints()
 {
     Stop();
+    if (--s_installed[static_cast<int>(kind_)] > 0)
+        return;
     if (kind_ == FaultKind::Alloc)
         StdSetAllocSweepHook(nullptr);
     else

@@ -21,8 +21,10 @@ enum class FaultKind {
     Io,
 };
 
-// Hooks in on construction and takes the hook out again on destruction
-// (one at a time). failAt 0 only counts.
+// Hooks in on construction and takes the hook out again on destruction.
+// Points of one kind nest (a test's own inside a sweep's): the inner ones
+// restart the count and stop it when they end; the outermost keeps the
+// hooks. failAt 0 only counts.
 class FaultPoints
 {
 public:

@@ -697,6 +697,8 @@ void StreamShutdown(void)
 IZtBlockRead* BlkReadCreateLevels(ReadStream* stream, int mode, int fourByteLevels)
 {
     return CkptInner<IZtBlockRead*>(nullptr, [&] {
+        if (!stream) // the answer of a stream open that failed
+            CkptRecover(ZTe_INVALIDARG);
         auto* r = static_cast<BlockReader*>(StdAlloc(sizeof(BlockReader)));
         CkptArm2PS(0, StdFreeArm, r, sizeof(BlockReader));
         r->stream = stream;
@@ -802,6 +804,8 @@ uint32_t BlkReadIDCode(IZtBlockRead* reader, const BlockDesc* list)
 IZtBlockWrite* BlkWriteCreateLevels(WriteStream* stream, int mode, int fourByteLevels)
 {
     return CkptInner<IZtBlockWrite*>(nullptr, [&] {
+        if (!stream)
+            CkptRecover(ZTe_INVALIDARG);
         auto* w = static_cast<BlockWriter*>(StdAlloc(sizeof(BlockWriter)));
         CkptArm2PS(0, StdFreeArm, w, sizeof(BlockWriter));
         w->stream = stream;
