@@ -2,7 +2,6 @@
 // load samples it into the light map and adds the attributes, cleanup
 // releases the profile. Also the helpers both loaders share.
 #include <lumenfile/lightmap.h>
-#include <lumenfile/number.h>
 
 #include <math.h>
 
@@ -64,7 +63,7 @@ IESLightMap::IESLightMap(const IESProfile& p)
     m_mode = last <= 0.0f ? 1 : last == 90.0f ? 2 : last == 180.0f ? 3 : 0;
 }
 
-double IESLightMap::sample(double phi, double theta) const
+lumen::Bracket IESLightMap::column(double phi) const
 {
     switch (m_mode) {
     case 1:
@@ -88,12 +87,19 @@ double IESLightMap::sample(double phi, double theta) const
     if (phi > 340.0 && phi > m_maxH)
         phi = 360.0 - phi;
     phi = std::min(phi, static_cast<double>(m_maxH));
+    return lumen::Around(m_profile.horizontalAngles, static_cast<size_t>(m_profile.horizontalCount), phi);
+}
+
+lumen::Bracket IESLightMap::row(double theta) const
+{
     theta = std::min(theta, static_cast<double>(m_maxV));
-    const IESProfile& p = m_profile;
-    const lumen::Bracket h = lumen::Around(p.horizontalAngles, static_cast<size_t>(p.horizontalCount), phi);
-    const lumen::Bracket v = lumen::Around(p.verticalAngles, static_cast<size_t>(p.verticalCount), theta);
-    const float* lo = p.candela[h.lower];
-    const float* hi = p.candela[h.upper];
+    return lumen::Around(m_profile.verticalAngles, static_cast<size_t>(m_profile.verticalCount), theta);
+}
+
+double IESLightMap::value(const lumen::Bracket& h, const lumen::Bracket& v) const
+{
+    const float* lo = m_profile.candela[h.lower];
+    const float* hi = m_profile.candela[h.upper];
     const double a = lo[v.lower] + (static_cast<double>(hi[v.lower]) - lo[v.lower]) * h.weight;
     const double b = lo[v.upper] + (static_cast<double>(hi[v.upper]) - lo[v.upper]) * h.weight;
     return a + (b - a) * v.weight;
@@ -150,12 +156,14 @@ ZTresult CIESLoader::load(ZtLoadRequest* request, void* destination)
     }
     // Divided in double, so the peak itself maps to exactly 1.0.
     const double scale = peak > 0.0f ? 1.0 / peak : peak;
+    std::vector<lumen::Bracket> columns(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        columns[static_cast<size_t>(x)] = map.column(x * 360.0 / w);
     std::vector<float> row(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
-        const double theta = y * 180.0 / h;
-        for (int x = 0; x < w; ++x)
-            row[static_cast<size_t>(x)] =
-                static_cast<float>(static_cast<float>(map.sample(x * 360.0 / w, theta)) * scale);
+        const lumen::Bracket vertical = map.row(y * 180.0 / h);
+        for (size_t x = 0; x < row.size(); ++x)
+            row[x] = static_cast<float>(static_cast<float>(map.value(columns[x], vertical)) * scale);
         const ZTresult written = image.SetLine(y, ZT_PIXFMT_FGREY, row.data());
         if (ZT_FAILED(written))
             return written;

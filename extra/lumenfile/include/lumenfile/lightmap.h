@@ -21,6 +21,7 @@
 
 #include <lumenfile/eulumdat.h>
 #include <lumenfile/ies.h>
+#include <lumenfile/number.h>
 
 #define IES_SERVER_NAME "ies"
 #define EULUMDAT_SERVER_NAME "EULumDat"
@@ -51,7 +52,13 @@ public:
     explicit IESLightMap(const IESProfile& profile);
     // The largest candela value of the table, as read.
     float peak() const { return m_peak; }
-    double sample(double phi, double theta) const;
+    double sample(double phi, double theta) const { return value(column(phi), row(theta)); }
+    // The same in steps: where a horizontal angle falls among the planes,
+    // where a vertical angle falls among the vertical angles, and the value
+    // there (a map computes each column and row once).
+    lumen::Bracket column(double phi) const;
+    lumen::Bracket row(double theta) const;
+    double value(const lumen::Bracket& h, const lumen::Bracket& v) const;
 
 private:
     const IESProfile& m_profile;
