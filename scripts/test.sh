@@ -12,7 +12,11 @@ case "$SANITIZE" in
   *)      BUILD="$ROOT/build/test" ;;
 esac
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+# DEBUGINFO: -g (full debug information) unless set; CI sets -g1 (line tables,
+# enough for the sanitizers' reports), which compiles and links faster.
+DEBUGINFO="${DEBUGINFO:--g}"
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$DEBUGINFO -O1" \
   -DGLISTEN_TESTS=ON -DGLISTEN_BENCHMARKS=OFF -DGLISTEN_SANITIZE="$SANITIZE" -DGLISTEN_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 

@@ -104,6 +104,9 @@ typedef int32_t ZTresult;
 /* File service (0x860000xx) */
 #define ZTe_FILE_SKIPPED ZT_RESULT(0x86000001) /* a file skipped at the user's choice */
 
+/* Scene graphs (0x851000xx) */
+#define ZTe_GRAPH_CYCLE ZT_RESULT(0x85100001) /* the link would close a cycle */
+
 /* Bootstrap (0x853000xx): a start function's failure is this base plus its code */
 #define ZTe_BOOTSTRAP_BASE ZT_RESULT(0x85300000)
 

@@ -386,13 +386,21 @@ ZT_STATIC_ASSERT(sizeof(IZtSceneServiceTable) == ZT_SLOT_OFFSET(24), "sceneservi
  * A package is a named bundle of channels and behaviour that the engine puts
  * on scene items. A package server carries the tags "super" (the name of its
  * super type's package, or "." for a root item type; absent on packages that
- * are no item type) and "internal.typeCode" (the item type code in decimal;
- * without it the engine numbers the type from 1001 up). */
+ * are no item type), "internal.typeCode" (the item type code in decimal;
+ * without it the engine numbers the type from 1001 up), "isMaskItem",
+ * "pkg.createCmd" ("-" forbids users to create such items) and "pkg.graphs"
+ * (graphs the type's scenes need: "name+flags;name+flags", the flags "+i"
+ * item graph, "+c" channel graph, "+t" tree, "+a" acyclic). */
 
 #define ZT_GUID_PACKAGE "438169AB-E3BE-548f-9DE5-E1091A60326E"         /* "package", the server class */
 #define ZT_GUID_PACKAGEINSTANCE "CE8FEA30-E6B9-5614-9D40-7C53B811B16A" /* "packageInstance" */
 #define ZT_GUID_ADDCHANNEL "ADFD817E-8876-5FE0-8E1A-CFA37AEEE540"      /* "addChan" */
 #define ZT_GUID_EVALUATION "CF52E1B1-0E09-50A0-B44A-124D934684EA"      /* no name */
+#define ZT_GUID_SCENELISTENER "886A44C0-557C-563E-BFE5-DAF495D84E85"   /* no name */
+#define ZT_GUID_LINKLISTENER "CB10E43D-6364-5FF7-8569-5FE7232A85DD"    /* no name */
+
+/* The size of the first buffer the engine hands to InstanceName. */
+#define ZT_PACKAGE_NAME_BUFFER 512
 
 typedef struct IZtPackageTable
 {
@@ -419,7 +427,8 @@ typedef struct IZtPackageInstanceTable
     /* 4: the item is freed. */
     void (*InstanceCleanup)(void* self);
     /* 5: a name for an item that has none, copied into buffer (size bytes,
-     *    the text's end included). */
+     *    the text's end included). ZTe_TRUNCATED when it does not fit: the
+     *    engine asks again with a larger buffer. */
     ZTresult (*InstanceName)(void* self, char* buffer, int32_t size);
     /* 6: the item type of a duplicate of the item, 0 for the item's own. */
     int32_t (*DuplicateType)(void* self);
@@ -495,6 +504,74 @@ ZT_CHECK_COMMON(IZtEvaluationTable);
 ZT_CHECK_SLOT(IZtEvaluationTable, Slot3, 3);
 ZT_CHECK_SLOT(IZtEvaluationTable, AddChannelName, 4);
 ZT_STATIC_ASSERT(sizeof(IZtEvaluationTable) == ZT_SLOT_OFFSET(5), "evaluation has 5 slots so far");
+
+/* ---- Listeners of scene changes ------------------------------------------ */
+
+/* An object attached to the global port "cinema-db" or to a scene's port
+ * hears the scene's changes through the first of these interfaces it
+ * answers. Scene arguments are the scene's object, item arguments the item's
+ * object; neither carries a reference for the listener. */
+#define ZT_SCENE_LISTENER_SLOTS                                                                              \
+    void (*SceneCreate)(void* self, void* scene);                     /* 3 */                                \
+    void (*SceneDestroy)(void* self, void* scene);                    /* 4 */                                \
+    void (*SceneFilename)(void* self, void* scene, const char* name); /* 5: changed state or file name */    \
+    void (*SceneReserved)(void* self, void* scene);                   /* 6: not called */                    \
+    void (*ChangeBegin)(void* self, void* scene);                     /* 7: a group of changes begins */     \
+    void (*ItemsRemoved)(void* self, void* scene);                    /* 8 */                                \
+    void (*ItemAdd)(void* self, void* item);                          /* 9 */                                \
+    void (*ItemRemove)(void* self, void* item);                       /* 10 */                               \
+    void (*ItemParent)(void* self, void* item);                       /* 11 */                               \
+    void (*ItemChild)(void* self, void* item);                        /* 12 */                               \
+    void (*ItemAddChannel)(void* self, void* item);                   /* 13 */                               \
+    void (*ItemOther)(void* self, void* item);                        /* 14 */                               \
+    void (*ItemName)(void* self, void* item);                         /* 15 */                               \
+    void (*ItemSource)(void* self, void* item);                       /* 16 */                               \
+    void (*ItemPackage)(void* self, void* item);                      /* 17 */                               \
+    void (*ChannelValue)(void* self, const char* action, void* item, int32_t channel) /* 18 */
+
+typedef struct IZtSceneListenerTable
+{
+    ZT_COMMON_SLOTS;
+    ZT_SCENE_LISTENER_SLOTS;
+} IZtSceneListenerTable;
+
+/* The scene listener's slots, then the links of item graphs (19 to 22) and
+ * of channel graphs (23 to 26). */
+typedef struct IZtLinkListenerTable
+{
+    ZT_COMMON_SLOTS;
+    ZT_SCENE_LISTENER_SLOTS;
+    void (*LinkAdd)(void* self, const char* graph, void* from, void* to);          /* 19 */
+    void (*LinkRemoveBefore)(void* self, const char* graph, void* from, void* to); /* 20 */
+    void (*LinkRemoveAfter)(void* self, const char* graph, void* from, void* to);  /* 21 */
+    void (*LinkReorder)(void* self, const char* graph, void* from, void* to);      /* 22 */
+    void (*ChanLinkAdd)(void* self, const char* graph, void* from, int32_t fromChannel, void* to,
+                        int32_t toChannel); /* 23 */
+    void (*ChanLinkRemoveBefore)(void* self, const char* graph, void* from, int32_t fromChannel, void* to,
+                                 int32_t toChannel); /* 24 */
+    void (*ChanLinkRemoveAfter)(void* self, const char* graph, void* from, int32_t fromChannel, void* to,
+                                int32_t toChannel); /* 25 */
+    void (*ChanLinkReorder)(void* self, const char* graph, void* from, int32_t fromChannel, void* to,
+                            int32_t toChannel); /* 26 */
+} IZtLinkListenerTable;
+
+ZT_INTERFACE_POINTER(IZtSceneListener);
+ZT_INTERFACE_POINTER(IZtLinkListener);
+
+ZT_CHECK_COMMON(IZtSceneListenerTable);
+ZT_CHECK_SLOT(IZtSceneListenerTable, SceneCreate, 3);
+ZT_CHECK_SLOT(IZtSceneListenerTable, SceneReserved, 6);
+ZT_CHECK_SLOT(IZtSceneListenerTable, ItemAdd, 9);
+ZT_CHECK_SLOT(IZtSceneListenerTable, ItemPackage, 17);
+ZT_CHECK_SLOT(IZtSceneListenerTable, ChannelValue, 18);
+ZT_STATIC_ASSERT(sizeof(IZtSceneListenerTable) == ZT_SLOT_OFFSET(19), "the scene listener has 19 slots");
+ZT_CHECK_COMMON(IZtLinkListenerTable);
+ZT_CHECK_SLOT(IZtLinkListenerTable, ChannelValue, 18);
+ZT_CHECK_SLOT(IZtLinkListenerTable, LinkAdd, 19);
+ZT_CHECK_SLOT(IZtLinkListenerTable, LinkReorder, 22);
+ZT_CHECK_SLOT(IZtLinkListenerTable, ChanLinkAdd, 23);
+ZT_CHECK_SLOT(IZtLinkListenerTable, ChanLinkReorder, 26);
+ZT_STATIC_ASSERT(sizeof(IZtLinkListenerTable) == ZT_SLOT_OFFSET(27), "the link listener has 27 slots");
 
 ZTCOM_EXTERN_C_END
 

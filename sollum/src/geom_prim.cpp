@@ -71,6 +71,19 @@ void StartRecord(PrimHit* hit, const double* o)
     geom::Copy(hit->local, o);
 }
 
+// Hands back the first two of the n hits collected on a cone or cylinder; a
+// lone hit (the ray starts inside) is paired with a record of the start.
+int TakeHits(PrimHit* got, int n, const double* o, PrimHit* hits)
+{
+    if (n == 1)
+        StartRecord(&got[n++], o);
+    if (n == 0)
+        return 0;
+    hits[0] = got[0];
+    hits[1] = got[1];
+    return 2;
+}
+
 // Surface coordinates of the free axes of a plane or a cube face.
 int FaceCoords(const PrimObj* prim, int axis, const double* p, PrimHit* hit)
 {
@@ -262,13 +275,7 @@ int Cone(const PrimObj* prim, const double* o, const double* d, PrimHit* hits)
                 got[n++] = h;
         }
     }
-    if (n == 1)
-        StartRecord(&got[n++], o);
-    if (n == 0)
-        return 0;
-    hits[0] = got[0];
-    hits[1] = got[1];
-    return 2;
+    return TakeHits(got, n, o, hits);
 }
 
 int Cylinder(const PrimObj* prim, const double* o, const double* d, PrimHit* hits)
@@ -344,13 +351,7 @@ int Cylinder(const PrimObj* prim, const double* o, const double* d, PrimHit* hit
             }
         }
     }
-    if (n == 1)
-        StartRecord(&got[n++], o);
-    if (n == 0)
-        return 0;
-    hits[0] = got[0];
-    hits[1] = got[1];
-    return n < 2 ? n : 2;
+    return TakeHits(got, n, o, hits);
 }
 
 bool DistanceBefore(const PrimHit& a, const PrimHit& b)

@@ -44,6 +44,12 @@ constexpr int Pair(int a, int b)
     return (a << 4) | b;
 }
 
+// A pixel of one of the six pixel formats copies unchanged into its own format.
+bool Unchanged(int from, int to)
+{
+    return from == to && (from == 1 || from == 3 || from == 4 || from == 9 || from == 11 || from == 12);
+}
+
 } // namespace
 
 void ImagePixelGetConvert(const uint8_t* pixel, int format, void* out, int requested)
@@ -52,15 +58,11 @@ void ImagePixelGetConvert(const uint8_t* pixel, int format, void* out, int reque
     auto* of = static_cast<float*>(out);
     const auto* pf = reinterpret_cast<const float*>(pixel);
     float f[4];
-    switch (Pair(format, requested)) {
-    case Pair(1, 1):
-    case Pair(3, 3):
-    case Pair(4, 4):
-    case Pair(9, 9):
-    case Pair(11, 11):
-    case Pair(12, 12):
+    if (Unchanged(format, requested)) {
         memcpy(out, pixel, static_cast<size_t>(PixelFormatBytes(format)));
-        break;
+        return;
+    }
+    switch (Pair(format, requested)) {
     case Pair(1, 4):
         ob[0] = ob[1] = ob[2] = pixel[0];
         ob[3] = 255;
@@ -119,15 +121,11 @@ void ImagePixelSetConvert(uint8_t* pixel, int format, const void* value, int val
     const auto* vb = static_cast<const uint8_t*>(value);
     float vf[4];
     float f;
-    switch (Pair(valueFormat, format)) {
-    case Pair(1, 1):
-    case Pair(3, 3):
-    case Pair(4, 4):
-    case Pair(9, 9):
-    case Pair(11, 11):
-    case Pair(12, 12):
+    if (Unchanged(valueFormat, format)) {
         memcpy(pixel, value, static_cast<size_t>(PixelFormatBytes(format)));
-        break;
+        return;
+    }
+    switch (Pair(valueFormat, format)) {
     case Pair(4, 1):
         pixel[0] = GreyByte(vb);
         break;

@@ -137,6 +137,21 @@ void* CreateSaver(void*)
 ServerRecord* s_loader;
 ServerRecord* s_saver;
 
+// Registers the built-in server of the class with its user name and two
+// tags, unless a server of that name is there already.
+void AddServer(ServerRecord** record, const char* className, HostCreateFn create, const char* tag1,
+               const char* value1, const char* tag2, const char* value2)
+{
+    if (HostLookupServer(className, kServerName, 0))
+        return;
+    *record = HostAddBuiltIn(className, kServerName, create, nullptr);
+    if (!*record)
+        CkptRecover(ZTe_STARTUP);
+    HostAddTag(*record, "server.username", "Targa");
+    HostAddTag(*record, tag1, value1);
+    HostAddTag(*record, tag2, value2);
+}
+
 } // namespace
 
 void ImageTargaRegister(void)
@@ -149,22 +164,8 @@ void ImageTargaRegister(void)
     XCOMAddInterface(kLoaderType, loader, &s_loaderTable);
     XCOMDefineObject(kSaverType, StateRef);
     XCOMAddInterface(kSaverType, saver, &s_saverTable);
-    if (!HostLookupServer("loader", kServerName, 0)) {
-        s_loader = HostAddBuiltIn("loader", kServerName, CreateLoader, nullptr);
-        if (!s_loader)
-            CkptRecover(ZTe_STARTUP);
-        HostAddTag(s_loader, "server.username", "Targa");
-        HostAddTag(s_loader, "loader.classList", "image");
-        HostAddTag(s_loader, "loader.dosPattern", "*.tga");
-    }
-    if (!HostLookupServer("saver", kServerName, 0)) {
-        s_saver = HostAddBuiltIn("saver", kServerName, CreateSaver, nullptr);
-        if (!s_saver)
-            CkptRecover(ZTe_STARTUP);
-        HostAddTag(s_saver, "server.username", "Targa");
-        HostAddTag(s_saver, "saver.outClass", "image");
-        HostAddTag(s_saver, "saver.dosType", "tga");
-    }
+    AddServer(&s_loader, "loader", CreateLoader, "loader.classList", "image", "loader.dosPattern", "*.tga");
+    AddServer(&s_saver, "saver", CreateSaver, "saver.outClass", "image", "saver.dosType", "tga");
 }
 
 void ImageTargaUnregister(void)

@@ -573,6 +573,22 @@ LogEntry* FinishAdd(LogSubRec* s, void* entry)
     return static_cast<LogEntry*>(entry);
 }
 
+// Makes a message entry of the text and lets place attach it (place returns
+// what the caller answers); the maker's reference goes either way, so the
+// entry lives on only where it was attached.
+template <class Place>
+LogEntry* AddTextMessage(ZTresult type, const char* text, Place place)
+{
+    void* entry = nullptr;
+    LogEntry* done = CkptGuard<LogEntry*>(nullptr, [&] {
+        entry = LogNewEntry(ZT_LOGENTRY_MESSAGE, type, text);
+        return place(entry);
+    });
+    if (entry)
+        XObjectRelease(entry);
+    return done;
+}
+
 } // namespace
 
 // --- Internal --------------------------------------------------------------------------
@@ -975,15 +991,7 @@ LogEntry* LogMessage(LogSubSystem* subsystem, ZTresult type, const char* format,
     va_start(args, format);
     vsnprintf(t_messageBuf, sizeof(t_messageBuf), format ? format : "", args);
     va_end(args);
-    void* entry = nullptr;
-    LogEntry* done = CkptGuard<LogEntry*>(nullptr, [&] {
-        LogSubRec* s = Sub(subsystem);
-        entry = LogNewEntry(ZT_LOGENTRY_MESSAGE, type, t_messageBuf);
-        return FinishAdd(s, entry);
-    });
-    if (entry)
-        XObjectRelease(entry);
-    return done;
+    return AddTextMessage(type, t_messageBuf, [&](void* entry) { return FinishAdd(Sub(subsystem), entry); });
 }
 
 LogEntry* LogSubMessage(LogEntry* parent, ZTresult type, const char* format, ...)
@@ -994,15 +1002,10 @@ LogEntry* LogSubMessage(LogEntry* parent, ZTresult type, const char* format, ...
     va_start(args, format);
     vsnprintf(t_subMessageBuf, sizeof(t_subMessageBuf), format ? format : "", args);
     va_end(args);
-    void* entry = nullptr;
-    LogEntry* done = CkptGuard<LogEntry*>(nullptr, [&] {
-        entry = LogNewEntry(ZT_LOGENTRY_MESSAGE, type, t_subMessageBuf);
+    return AddTextMessage(type, t_subMessageBuf, [&](void* entry) {
         LogAddChild(parent, entry);
         return static_cast<LogEntry*>(entry);
     });
-    if (entry)
-        XObjectRelease(entry);
-    return done;
 }
 
 LogEntry* LogRollMessage(LogSubSystem* subsystem, ZTresult type, const char* format, ...)
@@ -1013,16 +1016,10 @@ LogEntry* LogRollMessage(LogSubSystem* subsystem, ZTresult type, const char* for
     va_start(args, format);
     vsnprintf(t_rollBuf, sizeof(t_rollBuf), format ? format : "", args);
     va_end(args);
-    void* entry = nullptr;
-    LogEntry* done = CkptGuard<LogEntry*>(nullptr, [&] {
-        LogSubRec* s = Sub(subsystem);
-        entry = LogNewEntry(ZT_LOGENTRY_MESSAGE, type, t_rollBuf);
-        LogSetRolling(s, entry);
+    return AddTextMessage(type, t_rollBuf, [&](void* entry) {
+        LogSetRolling(Sub(subsystem), entry);
         return static_cast<LogEntry*>(entry);
     });
-    if (entry)
-        XObjectRelease(entry);
-    return done;
 }
 
 namespace {

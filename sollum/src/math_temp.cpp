@@ -161,6 +161,17 @@ RollRing& ThreadRing()
     return ring;
 }
 
+// Copies text with its terminator into a block that take(size) hands out;
+// null when take has none.
+char* CopyTextInto(const char* text, void* (*take)(uint32_t size))
+{
+    const size_t length = strlen(text);
+    char* copy = static_cast<char*>(take(static_cast<uint32_t>(length + 1)));
+    if (copy)
+        memcpy(copy, text, length + 1);
+    return copy;
+}
+
 } // namespace
 
 int VMathStartup(void)
@@ -247,11 +258,7 @@ void* TempAcquire(uint32_t size)
 
 char* TempStringCopy(const char* text)
 {
-    const size_t length = strlen(text);
-    char* copy = static_cast<char*>(TempAcquireFast(static_cast<uint32_t>(length + 1)));
-    if (copy)
-        memcpy(copy, text, length + 1);
-    return copy;
+    return CopyTextInto(text, TempAcquireFast);
 }
 
 void TempRelease(void* buffer)
@@ -291,9 +298,5 @@ void* RollBuf(uint32_t size)
 
 char* RollBufCopy(const char* text)
 {
-    const size_t length = strlen(text);
-    char* copy = static_cast<char*>(RollBuf(static_cast<uint32_t>(length + 1)));
-    if (copy)
-        memcpy(copy, text, length + 1);
-    return copy;
+    return CopyTextInto(text, RollBuf);
 }

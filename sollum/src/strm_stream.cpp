@@ -40,6 +40,41 @@ int32_t Latching(S* stream, Body&& body)
 
 // The element slots of a stream kind, all through its one element function
 // (bytes, 16-bit and 32-bit words, swapped to little-endian or native).
+// The entries shared by the file and memory readers. A stream that has failed
+// answers its error. An element read takes at most the whole elements left and
+// calls read(n) with n > 0; a line read into a buffer with no room for a
+// character stores just the terminator; a skip of less than one byte does
+// nothing.
+template <class Read>
+int32_t ReadWholeElements(ReadStream* s, int32_t count, int size, Read&& read)
+{
+    if (s->error)
+        return s->error;
+    const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, s->remaining / size));
+    return n == 0 ? 0 : read(n);
+}
+
+template <class Read>
+int32_t ReadLineInto(ReadStream* s, char* buffer, int32_t size, Read&& read)
+{
+    if (s->error)
+        return s->error;
+    if (size < 2) {
+        if (size == 1)
+            buffer[0] = 0;
+        return 0;
+    }
+    return read();
+}
+
+template <class Skip>
+int32_t SkipBytes(ReadStream* s, int64_t count, Skip&& skip)
+{
+    if (s->error)
+        return s->error;
+    return count < 1 ? 0 : skip();
+}
+
 using ReadElementsFn = int32_t (*)(ReadStream* s, void* buffer, int32_t count, int size, bool swap);
 using WriteElementsFn = int32_t (*)(WriteStream* s, const void* values, int32_t count, int size, bool swap);
 
@@ -114,21 +149,18 @@ void Progress(FileSource* src, int64_t bytes)
 
 int32_t FileReadElements(ReadStream* s, void* buffer, int32_t count, int size, bool swap)
 {
-    if (s->error)
-        return s->error;
-    const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, s->remaining / size));
-    if (n == 0)
-        return 0;
-    return Latching(s, [&]() -> int32_t {
-        FileSource* src = FileSrc(s);
-        if (fread(buffer, static_cast<size_t>(size), static_cast<size_t>(n), src->file)
-            < static_cast<size_t>(n))
-            CkptRecover(ZTe_IO_ERROR);
-        s->remaining -= n * size;
-        if (swap)
-            SwapElements(buffer, n, size);
-        Progress(src, n * size);
-        return static_cast<int32_t>(n);
+    return ReadWholeElements(s, count, size, [&](int64_t n) {
+        return Latching(s, [&]() -> int32_t {
+            FileSource* src = FileSrc(s);
+            if (fread(buffer, static_cast<size_t>(size), static_cast<size_t>(n), src->file)
+                < static_cast<size_t>(n))
+                CkptRecover(ZTe_IO_ERROR);
+            s->remaining -= n * size;
+            if (swap)
+                SwapElements(buffer, n, size);
+            Progress(src, n * size);
+            return static_cast<int32_t>(n);
+        });
     });
 }
 
@@ -140,61 +172,54 @@ void FileReadClose(ReadStream* s)
 
 int32_t FileReadLine(ReadStream* s, char* buffer, int32_t size)
 {
-    if (s->error)
-        return s->error;
-    if (size < 2) {
-        if (size == 1)
-            buffer[0] = 0;
-        return 0;
-    }
-    return Latching(s, [&]() -> int32_t {
-        FileSource* src = FileSrc(s);
-        int32_t stored = 0;
-        int64_t consumed = 0;
-        while (s->remaining > 0) {
-            const int c = getc(src->file);
-            if (c == EOF)
-                CkptRecover(ZTe_IO_ERROR);
-            --s->remaining;
-            ++consumed;
-            if (c == '\n')
-                break;
-            if (c == '\r') {
-                if (s->remaining > 0) {
-                    const int next = getc(src->file);
-                    if (next == '\n') {
-                        --s->remaining;
-                        ++consumed;
-                    } else if (next != EOF) {
-                        ungetc(next, src->file);
+    return ReadLineInto(s, buffer, size, [&] {
+        return Latching(s, [&]() -> int32_t {
+            FileSource* src = FileSrc(s);
+            int32_t stored = 0;
+            int64_t consumed = 0;
+            while (s->remaining > 0) {
+                const int c = getc(src->file);
+                if (c == EOF)
+                    CkptRecover(ZTe_IO_ERROR);
+                --s->remaining;
+                ++consumed;
+                if (c == '\n')
+                    break;
+                if (c == '\r') {
+                    if (s->remaining > 0) {
+                        const int next = getc(src->file);
+                        if (next == '\n') {
+                            --s->remaining;
+                            ++consumed;
+                        } else if (next != EOF) {
+                            ungetc(next, src->file);
+                        }
                     }
+                    break;
                 }
-                break;
+                if (stored < size - 1)
+                    buffer[stored++] = static_cast<char>(c);
             }
-            if (stored < size - 1)
-                buffer[stored++] = static_cast<char>(c);
-        }
-        buffer[stored] = 0;
-        Progress(src, consumed);
-        return stored;
+            buffer[stored] = 0;
+            Progress(src, consumed);
+            return stored;
+        });
     });
 }
 
 int32_t FileSkip(ReadStream* s, int64_t count)
 {
-    if (s->error)
-        return s->error;
-    if (count < 1)
-        return 0;
-    return Latching(s, [&]() -> int32_t {
-        FileSource* src = FileSrc(s);
-        // A skip past the data is refused like a memory stream's, so that
-        // `remaining` never goes below 0.
-        if (count > s->remaining || fseeko(src->file, count, SEEK_CUR) != 0)
-            CkptRecover(ZTe_IO_ERROR);
-        s->remaining -= count;
-        Progress(src, count);
-        return 0;
+    return SkipBytes(s, count, [&] {
+        return Latching(s, [&]() -> int32_t {
+            FileSource* src = FileSrc(s);
+            // A skip past the data is refused like a memory stream's, so that
+            // `remaining` never goes below 0.
+            if (count > s->remaining || fseeko(src->file, count, SEEK_CUR) != 0)
+                CkptRecover(ZTe_IO_ERROR);
+            s->remaining -= count;
+            Progress(src, count);
+            return 0;
+        });
     });
 }
 
@@ -234,18 +259,15 @@ MemSource* MemSrc(ReadStream* s)
 
 int32_t MemReadElements(ReadStream* s, void* buffer, int32_t count, int size, bool swap)
 {
-    if (s->error)
-        return s->error;
-    const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, s->remaining / size));
-    if (n == 0)
-        return 0;
-    MemSource* src = MemSrc(s);
-    memcpy(buffer, src->buffer + src->position, static_cast<size_t>(n * size));
-    src->position += n * size;
-    s->remaining -= n * size;
-    if (swap)
-        SwapElements(buffer, n, size);
-    return static_cast<int32_t>(n);
+    return ReadWholeElements(s, count, size, [&](int64_t n) {
+        MemSource* src = MemSrc(s);
+        memcpy(buffer, src->buffer + src->position, static_cast<size_t>(n * size));
+        src->position += n * size;
+        s->remaining -= n * size;
+        if (swap)
+            SwapElements(buffer, n, size);
+        return static_cast<int32_t>(n);
+    });
 }
 
 void MemReadClose(ReadStream* s)
@@ -258,41 +280,34 @@ void MemReadClose(ReadStream* s)
 
 int32_t MemReadLine(ReadStream* s, char* buffer, int32_t size)
 {
-    if (s->error)
-        return s->error;
-    if (size < 2) {
-        if (size == 1)
-            buffer[0] = 0;
-        return 0;
-    }
-    MemSource* src = MemSrc(s);
-    int32_t stored = 0;
-    while (s->remaining > 0) {
-        const uint8_t c = src->buffer[src->position++];
-        --s->remaining;
-        if (c == '\n')
-            break;
-        if (stored < size - 1)
-            buffer[stored++] = static_cast<char>(c);
-    }
-    buffer[stored] = 0;
-    return stored;
+    return ReadLineInto(s, buffer, size, [&] {
+        MemSource* src = MemSrc(s);
+        int32_t stored = 0;
+        while (s->remaining > 0) {
+            const uint8_t c = src->buffer[src->position++];
+            --s->remaining;
+            if (c == '\n')
+                break;
+            if (stored < size - 1)
+                buffer[stored++] = static_cast<char>(c);
+        }
+        buffer[stored] = 0;
+        return stored;
+    });
 }
 
 int32_t MemSkip(ReadStream* s, int64_t count)
 {
-    if (s->error)
-        return s->error;
-    if (count < 1)
+    return SkipBytes(s, count, [&]() -> int32_t {
+        MemSource* src = MemSrc(s);
+        if (count > src->length - src->position) {
+            DBfail("strm", __LINE__, "skip", "past the end of the buffer");
+            return ZTe_IO_ERROR;
+        }
+        src->position += count;
+        s->remaining -= count;
         return 0;
-    MemSource* src = MemSrc(s);
-    if (count > src->length - src->position) {
-        DBfail("strm", __LINE__, "skip", "past the end of the buffer");
-        return ZTe_IO_ERROR;
-    }
-    src->position += count;
-    s->remaining -= count;
-    return 0;
+    });
 }
 
 int32_t MemPeek(ReadStream* s, char* character)

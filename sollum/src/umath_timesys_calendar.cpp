@@ -54,6 +54,25 @@ void ZoneParts(int* whole, double* fraction)
     *fraction = z - *whole;
 }
 
+// The stored hour and minutes of a local hour and minute: the zone's whole
+// hours come off the hour and its fraction goes to the minutes, which carry
+// into the hour (the hour may leave 0 to 23).
+void StoredClock(int hour, int minute, int* h, double* m)
+{
+    int iz;
+    double fz;
+    ZoneParts(&iz, &fz);
+    *m = fz * 60.0 + minute;
+    *h = hour - iz;
+    if (*m >= 60.0) {
+        *m -= 60.0;
+        ++*h;
+    } else if (*m < 0.0) {
+        *m += 60.0;
+        --*h;
+    }
+}
+
 // The year and day of the year of a date or date-time value.
 void SplitDate(double value, int* day, int* year)
 {
@@ -89,18 +108,9 @@ void DateGet(int32_t date, int* month, int* day, int* year)
 
 double DateTimeSet(int month, int day, int year, int hour, int minute, double seconds)
 {
-    int iz;
-    double fz;
-    ZoneParts(&iz, &fz);
-    double m = fz * 60.0 + minute;
-    int h = hour - iz;
-    if (m >= 60.0) {
-        m -= 60.0;
-        ++h;
-    } else if (m < 0.0) {
-        m += 60.0;
-        --h;
-    }
+    int h;
+    double m;
+    StoredClock(hour, minute, &h, &m);
     int d = MDYToDOY(month, day, year);
     if (h < 0) {
         --d;
@@ -193,18 +203,9 @@ void DateTimeGetTime(double dateTime, int* hour, int* minute, double* seconds)
 
 double TimeOfDaySet(int hour, int minute, double seconds)
 {
-    int iz;
-    double fz;
-    ZoneParts(&iz, &fz);
-    double m = fz * 60.0 + minute;
-    int h = hour - iz;
-    if (m >= 60.0) {
-        m -= 60.0;
-        ++h;
-    } else if (m < 0.0) {
-        m += 60.0;
-        --h;
-    }
+    int h;
+    double m;
+    StoredClock(hour, minute, &h, &m);
     return ((h * 60.0 + m) * 60.0 + seconds) / 3600.0;
 }
 
@@ -299,39 +300,51 @@ intptr_t PutText(void* arg, const char* text)
     return UmathPutText(static_cast<ExoTextBuf*>(arg), text);
 }
 
+// A calendar value set from a text: it clears, then takes read(text) when
+// there is a text.
+template <class Read>
+intptr_t SetFromText(void* value, void* arg, Read read)
+{
+    D(value) = 0.0;
+    if (const char* p = static_cast<const char*>(arg))
+        D(value) = read(p);
+    return 1;
+}
+
+// The query of a calendar type: its text (both forms) as format(value, text,
+// size) writes it; everything else as a float's.
+template <class Format>
+intptr_t CalendarQuery(ExoType* type, void* value, int32_t op, void* arg, Format format)
+{
+    if (op != EXOOP_TEXT && op != EXOOP_RAWTEXT)
+        return UmathTypeFloat.query(type, value, op, arg);
+    char text[80];
+    format(D(value), text, sizeof(text));
+    return PutText(arg, text);
+}
+
 intptr_t DateTimeQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
+    return CalendarQuery(type, value, op, arg, [](double v, char* text, size_t size) {
         int month, day, year, hour, minute;
-        DateOfDateTime(D(value), true, &month, &day, &year);
-        LocalTime(D(value), true, &hour, &minute, nullptr, nullptr);
-        char text[80];
-        snprintf(text, sizeof(text), "%2d/%02d/%4d %02d:%02d", month, day, year, hour, minute);
-        return PutText(arg, text);
-    }
-    default:
-        return UmathTypeFloat.query(type, value, op, arg);
-    }
+        DateOfDateTime(v, true, &month, &day, &year);
+        LocalTime(v, true, &hour, &minute, nullptr, nullptr);
+        snprintf(text, size, "%2d/%02d/%4d %02d:%02d", month, day, year, hour, minute);
+    });
 }
 
 intptr_t DateTimeModify(ExoType* type, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
-        D(value) = 0.0;
-        const char* p = static_cast<const char*>(arg);
-        if (!p)
-            return 1;
-        int month, day, year, hour, minute;
-        double seconds;
-        p = PullDate(p, &month, &day, &year);
-        PullClock(p, &hour, &minute, &seconds);
-        D(value) = DateTimeSet(month, day, year, hour, minute, seconds);
-        return 1;
-    }
+    case EXOOP_RAWTEXT:
+        return SetFromText(value, arg, [](const char* p) {
+            int month, day, year, hour, minute;
+            double seconds;
+            p = PullDate(p, &month, &day, &year);
+            PullClock(p, &hour, &minute, &seconds);
+            return DateTimeSet(month, day, year, hour, minute, seconds);
+        });
     case EXOOP_STEP: {
         const ExoStep* step = static_cast<const ExoStep*>(arg);
         D(value) += step->count / ((step->flags & EXOSTEP_FINE) ? 1440.0 : 144.0);
@@ -344,40 +357,28 @@ intptr_t DateTimeModify(ExoType* type, void* value, int32_t op, void* arg)
 
 intptr_t DateQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
+    return CalendarQuery(type, value, op, arg, [](double v, char* text, size_t size) {
         int month, day, year;
-        DateGet(static_cast<int32_t>(D(value)), &month, &day, &year);
-        char text[64];
-        snprintf(text, sizeof(text), "%2d/%02d/%04d", month, day, year);
-        return PutText(arg, text);
-    }
-    default:
-        return UmathTypeFloat.query(type, value, op, arg);
-    }
+        DateGet(static_cast<int32_t>(v), &month, &day, &year);
+        snprintf(text, size, "%2d/%02d/%04d", month, day, year);
+    });
 }
 
 intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
 {
     switch (op) {
     case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
-        D(value) = 0.0;
-        const char* p = static_cast<const char*>(arg);
-        if (!p)
-            return 1;
-        if (op == EXOOP_RAWTEXT && !strchr(p, '/')) {
-            double v = 0.0;
-            PullDouble(p, &v);
-            D(value) = v;
-            return 1;
-        }
-        int month, day, year;
-        PullDate(p, &month, &day, &year);
-        D(value) = DateSet(month, day, year);
-        return 1;
-    }
+    case EXOOP_RAWTEXT:
+        return SetFromText(value, arg, [&](const char* p) -> double {
+            if (op == EXOOP_RAWTEXT && !strchr(p, '/')) {
+                double v = 0.0;
+                PullDouble(p, &v);
+                return v;
+            }
+            int month, day, year;
+            PullDate(p, &month, &day, &year);
+            return DateSet(month, day, year);
+        });
     case EXOOP_STEP: {
         const ExoStep* step = static_cast<const ExoStep*>(arg);
         int month, day, year;
@@ -412,34 +413,23 @@ intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
 
 intptr_t TimeOfDayQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
-    switch (op) {
-    case EXOOP_TEXT:
-    case EXOOP_RAWTEXT: {
+    return CalendarQuery(type, value, op, arg, [](double v, char* text, size_t size) {
         int hour, minute;
-        TimeOfDayGet(D(value), &hour, &minute, nullptr);
-        char text[32];
-        snprintf(text, sizeof(text), "%02d:%02d", hour, minute);
-        return PutText(arg, text);
-    }
-    default:
-        return UmathTypeFloat.query(type, value, op, arg);
-    }
+        TimeOfDayGet(v, &hour, &minute, nullptr);
+        snprintf(text, size, "%02d:%02d", hour, minute);
+    });
 }
 
 intptr_t TimeOfDayModify(ExoType* type, void* value, int32_t op, void* arg)
 {
     switch (op) {
-    case EXOOP_TEXT: {
-        D(value) = 0.0;
-        const char* p = static_cast<const char*>(arg);
-        if (!p)
-            return 1;
-        int hour, minute;
-        double seconds;
-        PullClock(p, &hour, &minute, &seconds);
-        D(value) = TimeOfDaySet(hour, minute, seconds);
-        return 1;
-    }
+    case EXOOP_TEXT:
+        return SetFromText(value, arg, [](const char* p) {
+            int hour, minute;
+            double seconds;
+            PullClock(p, &hour, &minute, &seconds);
+            return TimeOfDaySet(hour, minute, seconds);
+        });
     case EXOOP_RAWTEXT: {
         double v = 0.0;
         if (arg)

@@ -268,8 +268,14 @@ void BZPreAlloc(BZZone* z, int n)
 {
     SemWait(z);
     int64_t missing = n;
-    for (ZoneBlock* b : ListItems<ZoneBlock>(&z->blocks))
+    // Blocks with free slots come first, full ones last (BZAlloc moves a
+    // block that fills up to the tail, BZFree one that gets a slot back to
+    // the head): the walk stops at the first full block or once enough is free.
+    for (ZoneBlock* b : ListItems<ZoneBlock>(&z->blocks)) {
+        if (missing <= 0 || b->freeCount == 0)
+            break;
         missing -= b->freeCount;
+    }
     while (missing > 0) {
         if (!NewBlockHeld(z))
             return; // no frame open; the semaphore is already released

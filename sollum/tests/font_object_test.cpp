@@ -20,7 +20,7 @@ std::string SquareFontBytes()
 {
     Type1Recipe recipe;
     recipe.glyphs = {{".notdef", "0 250 hsbw endchar"},
-                   {"B", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar"}};
+                     {"B", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar"}};
     return Plain(Build(recipe));
 }
 

@@ -10,6 +10,7 @@
 #include <docwriter/compress.h>
 #include <docwriter/document.h>
 #include <docwriter/records.h>
+#include <docwriter/tessrecords.h>
 
 using docwriter::ArchiveWriter;
 using docwriter::Bytes;
@@ -97,6 +98,25 @@ int main(int argc, char** argv)
                        docwriter::WriteDecalRecord(w, docwriter::SampleDecalRecord(), v);
                    }));
     }
+    // Tessellated parts (objects) and stored arrays (reader 3).
+    for (unsigned v : {1200u, 2600u, 3000u, 4300u, 5000u}) {
+        ok &= Save(folder + "/object/tesspart" + std::to_string(v) + ".bin",
+                   Versioned(v, [&](ArchiveWriter& w) {
+                       docwriter::PartForm p;
+                       p.bodies.resize(2);
+                       p.bodies[0].faces = {docwriter::SampleFace(4, 1), docwriter::SampleFace(3, 2)};
+                       p.bodies[0].props = {{-1, docwriter::SampleVisualProperties()}};
+                       p.visualProperties = {{-1, docwriter::SampleVisualProperties()}};
+                       p.listA = {1};
+                       p.listB = {2};
+                       docwriter::WritePart(w, p, v);
+                   }));
+    }
+    ok &= Save(folder + "/object/dynarray.bin", Versioned(18000, [](ArchiveWriter& w) {
+                   docwriter::WriteStoredArray(w, docwriter::IntArray({1, 2, 3}));
+                   docwriter::WriteStoredArray(w, docwriter::StoredArrayForm{});
+                   docwriter::WriteStoredArray(w, docwriter::FloatArray({1, 2, 3, 4, 5, 6}, 3));
+               }));
     if (!ok)
         fprintf(stderr,
                 "tallyreel_fuzz_seeds: cannot write the seeds (make FOLDER/implode and FOLDER/object)\n");

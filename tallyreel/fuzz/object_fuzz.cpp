@@ -1,8 +1,10 @@
 // object_fuzz.cpp -- libFuzzer target for the document object readers: the
 // first two bytes, a little-endian number N, pick the document version
 // registered for the stream (N % 6000) and the reader (N / 6000): 1 reads
-// material properties, 2 decal appearance records, anything else objects
-// with ReadObject (any registered class, lights among them), until the
+// material properties, 2 decal appearance records, 3 stored growable
+// arrays, anything else objects
+// with ReadObject (any registered class, lights, visual properties and
+// tessellation records among them), until the
 // bytes end or a reader throws. Every input must end in objects or an
 // archive exception, never a crash, a hang or a leak. Commands: see
 // document_fuzz.cpp; seeds in tallyreel/fuzz/seeds/object (made by
@@ -11,6 +13,7 @@
 
 #include <tallyreel/archive.h>
 #include <tallyreel/decalrecord.h>
+#include <tallyreel/dynarray.h>
 #include <tallyreel/file.h>
 #include <tallyreel/runtime.h>
 
@@ -38,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             } else if (n / 6000 == 2) {
                 uoAppearanceData record;
                 record.serializeIn(ar);
+            } else if (n / 6000 == 3) {
+                amDynamicArrayFree(suDynArrayRead(ar));
             } else {
                 ar.ReadObject(nullptr);
             }

@@ -1,19 +1,165 @@
-// item.h -- the scene database: scenes, items, their names and channels.
+// item.h -- the items of a scene: records and identity (idents, reference
+// items and ego items, instances), destruction, enumeration and lookup,
+// creation through the one undoable item batch, and names (user names,
+// display names, unique names with their index styles).
 //
-// So far only the numbering of unique names is here, in the default index
-// style "%s (%d)".
+// Items belong to the main thread, like their scenes (cinema.h).
 #pragma once
 
+#include <stdint.h>
+
+#include <ztcom.h>
+
+#include <sollum/ord.h>
+
+#include <quillon/cinema.h>
 #include <quillon/export.h>
 
 // Room a name needs beyond its own length for any index style.
 #define CINEMA_INDEX_ROOM 32
 
+// The item interface of "item" objects.
+#define CINE_ITEM_IFC_GUID "F3FD78EA-6EDC-578C-8E2D-3B2D88F085B7"
+
+// Item flags
+enum {
+    CINEITEM_LOADED = 0x1,      // made while its scene was loading
+    CINEITEM_TRANSITION = 0x10, // not yet added, or already removed
+};
+
+// Index styles: how a name and an index above 1 are joined.
+enum {
+    CINEMA_STYLE_PAREN = 0,       // "%s (%d)"
+    CINEMA_STYLE_PAREN_TIGHT = 1, // "%s(%d)"
+    CINEMA_STYLE_SPACE = 2,       // "%s %d"
+    CINEMA_STYLE_UNDERSCORE = 3,  // "%s_%d"
+    CINEMA_STYLE_PLAIN = 4,       // "%s%d"
+};
+
+typedef struct CineItemEnum CineItemEnum;
+
+// The internal interface of item objects (CINE_ITEM_IFC_GUID); each slot
+// takes the item object first.
+typedef struct CineItemIfcTable
+{
+    ZT_COMMON_SLOTS;
+    const char* (*TypeName)(void* self);                                                         // 3
+    ZTresult (*TestType)(void* self, const char* typeName);                                      // 4
+    const char* (*Ident)(void* self);                                                            // 5
+    const char* (*GetTag)(void* self, uint32_t type);                                            // 6
+    ZTresult (*SetTag)(void* self, uint32_t type, const char* text);                             // 7
+    int32_t (*SubCount)(void* self);                                                             // 8
+    ZTresult (*SubByIndex)(void* self, int32_t index, void** out);                               // 9
+    const char* (*UniqueName)(void* self);                                                       // 10
+    ZTresult (*SetName)(void* self, const char* name);                                           // 11
+    ZTresult (*Root)(void* self, void** out);                                                    // 12
+    ZTresult (*Parent)(void* self, void** out);                                                  // 13
+    ZTresult (*SetParent)(void* self, void* parent, int32_t position);                           // 14
+    int32_t (*ChannelCount)(void* self);                                                         // 15
+    const char* (*ChannelName)(void* self, int32_t channel);                                     // 16
+    ZTresult (*ChannelLookup)(void* self, const char* name, int32_t* channel);                   // 17
+    ZTresult (*LegacyChannel)(void* self, const char* name, int32_t* channel, void** transform); // 18
+} CineItemIfcTable;
+
 QUILLON_EXTERN_C_BEGIN
+
+// --- Records and identity -----------------------------------------------------
+
+QUILLON_API Cinema* CineItemContext(CineItem* item);
+QUILLON_API int CineItemTestContext(CineItem* item, Cinema* scene);
+QUILLON_API void* CineItemAsXObject(CineItem* item);
+QUILLON_API void* CineItemToExport(CineItem* item);
+QUILLON_API const char* CineItemIdentString(CineItem* item);
+// Keeps letters, digits and "_" of the text; a duplicate or a reference item
+// keeps its ident. Answers the item's ident (null while importing).
+QUILLON_API const char* CineItemSetIdentString(CineItem* item, const char* text);
+// Gives the item a fresh ident from its user name, or from its type's
+// package name and the scene's ident counter (for loaders and copies).
+QUILLON_API const char* CineItemGenerateIdent(CineItem* item);
+
+QUILLON_API CineItem* CineItemEgoPointer(CineItem* item);
+QUILLON_API CineItem* CineItemReference(CineItem* item);
+QUILLON_API CineItem* CineItemLookupEgo(Cinema* scene, CineItem* item);
+QUILLON_API CineItem* CineItemLocalize(Cinema* scene, CineItem* item);
+QUILLON_API CineItem* CineItemCreateReference(Cinema* scene, CineItem* item);
+QUILLON_API int CineItemCollectReferences(CineItem* item, OrdArray* out);
+
+QUILLON_API CineItem* CineItemSource(CineItem* item);
+QUILLON_API void CineItemSetSource(CineItem* item, CineItem* source);
+QUILLON_API CineItem* CineItemRootSource(CineItem* item);
+QUILLON_API int CineItemInstanceCount(CineItem* item);
+QUILLON_API CineItem* CineItemInstanceByIndex(CineItem* item, int index);
+QUILLON_API int CineItemCollectInstances(CineItem* item, OrdArray* out);
+QUILLON_API int CineItemIsRefed(CineItem* item);
+
+// With its instances (Destroy) or alone (DestroySingle); undoable.
+QUILLON_API void CineItemDestroy(CineItem* item);
+QUILLON_API void CineItemDestroySingle(CineItem* item);
+
+// --- Enumeration and lookup ---------------------------------------------------
+//
+// Items are walked type list by type list, in ascending type code, each list
+// in position order; a type code finds the items of its derived types too.
+// Walks allocate nothing. A scene keeps a stack of 6 walks for
+// CineFirstItem and CineNextItem: a walk left before its end must call
+// CineAbortEnum; a seventh is refused (ZTe_OUTOFBOUNDS).
+
+QUILLON_API CineItemEnum* CineItemEnumCreate(Cinema* scene, int32_t type);
+QUILLON_API CineItemEnum* CineItemEnumIfcCreate(Cinema* scene, const ZtGUID* guid);
+QUILLON_API void CineItemEnumDestroy(CineItemEnum* walk);
+QUILLON_API CineItem* CineItemEnumFirst(CineItemEnum* walk);
+QUILLON_API CineItem* CineItemEnumNext(CineItemEnum* walk);
+QUILLON_API CineItem* CineItemEnumCinemaFirst(Cinema* scene, CineItemEnum* walk);
+
+QUILLON_API CineItem* CineFirstItem(Cinema* scene, int32_t type);
+QUILLON_API CineItem* CineNextItem(Cinema* scene);
+QUILLON_API void CineAbortEnum(Cinema* scene);
+// The depth of the scene's walk stack, -1 when none runs.
+QUILLON_API int CineEnumDepth(Cinema* scene);
+QUILLON_API void CinemaResetEnumStacks(CinemaReportFn report);
+
+QUILLON_API int CineItemCount(Cinema* scene, int32_t type);
+QUILLON_API int CineItemCountByTypes(Cinema* scene, const int32_t* types);
+QUILLON_API CineItem* CineItemByIndex(Cinema* scene, int32_t type, int index);
+QUILLON_API CineItem* CineItemByIndexByTypes(Cinema* scene, const int32_t* types, int index);
+QUILLON_API CineItem* CineLookupItem(Cinema* scene, const char* text);
+QUILLON_API CineItem* CinemaAnyItem(Cinema* scene, int32_t type);
+QUILLON_API int CineItemToIndex(Cinema* scene, CineItem* item);
+QUILLON_API int CineItemSubIndex(Cinema* scene, CineItem* item);
+QUILLON_API CineItem* CineItemLookupByNameType(Cinema* scene, const char* name);
+
+// --- Creation -----------------------------------------------------------------
+
+// A new item of a defined type; null (ZTe_NOTFOUND raised) for a code that
+// names no item type.
+QUILLON_API CineItem* CineItemCreate(Cinema* scene, int32_t type);
+// During the added notices of an add: 1 when the new items replace their sources.
+QUILLON_API int CinemaEventIsReplace(void);
+// 0 not made while loading; 1 made by a load that ended; 2 by the running one.
+QUILLON_API int CineItemWasLoaded(CineItem* item);
+
+// --- Names --------------------------------------------------------------------
+
+// Null or "" clears the user name; undoable, marks the scene changed.
+QUILLON_API void CineItemSetName(CineItem* item, const char* name);
+QUILLON_API const char* CineItemName(CineItem* item);
+// The display name, with an index when other items show the same text.
+QUILLON_API const char* CineItemUniqueName(CineItem* item);
+QUILLON_API int32_t CineItemUniqueIndex(CineItem* item);
+QUILLON_API void CineItemSetUniqueIndex(CineItem* item, int32_t index);
+QUILLON_API void CineItemInvalidateName(CineItem* item);
 
 // The name itself for index 1; otherwise the name and the index in the
 // current index style, written to buffer (which holds the name's length plus
 // CINEMA_INDEX_ROOM bytes).
 QUILLON_API const char* CinemaAppendIndex(const char* name, char* buffer, int index);
+QUILLON_API int CinemaIndexStyle(void);
+// ZTe_INVALIDARG for a style outside 0 to 4.
+QUILLON_API ZTresult CinemaSetIndexStyle(int style);
+// Strips a trailing index in place.
+QUILLON_API char* CinemaRemoveIndex(char* name);
+// Sets the base of untitled scene names ("untitled" at first; the caller
+// keeps the text alive) and answers it; null only answers it.
+QUILLON_API const char* CinemaDefineStrings(const char* untitled);
 
 QUILLON_EXTERN_C_END

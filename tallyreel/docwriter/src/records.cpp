@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <docwriter/records.h>
+#include <docwriter/tessrecords.h>
 
 namespace docwriter {
 
@@ -154,6 +155,7 @@ void WriteOptionalArray(ArchiveWriter& w, bool present, size_t count,
 void RegisterObjectRecordWriters(std::map<std::string, RecordWriter>& r)
 {
     RegisterMaterialRecordWriters(r);
+    RegisterTessRecordWriters(r);
     r["vec3"] = [](ArchiveWriter& w, const std::vector<std::string>& args, unsigned) {
         std::vector<double> n = Numbers(args);
         Need("vec3", n.size(), 3);

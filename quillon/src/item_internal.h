@@ -1,0 +1,459 @@
+// item_internal.h -- the records of the scene database (scenes, items, type
+// lists, packages and their definitions, graphs, item batches) and the
+// module state, shared by the item family's sources (item_*.cpp) and by the
+// families of the library that build on scenes.
+//
+// Sections: records; module state; helpers of the sources.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include <ztscene.h>
+
+#include <sollum/btree.h>
+#include <sollum/debug.h>
+#include <sollum/hash.h>
+#include <sollum/host.h>
+#include <sollum/hygraph.h>
+#include <sollum/list.h>
+#include <sollum/ord.h>
+#include <sollum/port.h>
+#include <sollum/undo.h>
+#include <sollum/xcom.h>
+#include <sollum/xcon.h>
+
+#include <quillon/action.h>
+#include <quillon/cinema.h>
+#include <quillon/item.h>
+#include <quillon/itempackage.h>
+#include <quillon/itemtype.h>
+
+// The source name of the family's assertion lines.
+#define ITEM_SOURCE "quillon/item"
+
+// The depth of a scene's walk stack.
+#define CINEMA_ENUM_STACK 6
+// Adds nested inside the added notices of adds.
+#define CINEMA_REPLACE_STACK 20
+
+// --- Records ---------------------------------------------------------------------
+
+// A walk over a scene's items (also the entries of a scene's walk stack).
+struct CineItemEnum
+{
+    Cinema* scene;
+    const ZtGUID* ifc; // null: no interface filter
+    int32_t type;      // -1: every type
+    int32_t position;  // -2 ended or not started, -1 started, then items returned - 1
+    struct CineTypeItems* current;
+    uint32_t listIndex;
+    uint32_t itemIndex;
+};
+
+// A scene's items of one type, in position order.
+typedef struct CineTypeItems
+{
+    Cinema* scene;
+    CinePackage* package;
+    OrdArray items;
+} CineTypeItems;
+
+// A four-character tag with its text (scenes and items).
+typedef struct ItemTag
+{
+    uint32_t type;
+    char* text;
+} ItemTag;
+
+// One package on one item; the item's slots run from the most recently
+// added extra package (head) through the item type's own package to the
+// root type's (tail).
+typedef struct PackageSlot
+{
+    ListNode link;
+    CinePackage* package;
+    void* attached; // what AttachItem made
+    void* instance; // its packageInstance interface, or null
+} PackageSlot;
+
+typedef struct ItemPackageSet
+{
+    PackageSlot* own; // the slot of the item type's package
+    ListHeader slots;
+    OrdArray userChannels; // ChannelDef*, owned by the item
+    OrdArray tags;         // ItemTag*, sorted by type
+    void* channelView;     // cached, or null
+} ItemPackageSet;
+
+// An item. Its third word belongs to the 'ITEM' container.
+struct CineItem
+{
+    CineTypeItems* typeList;
+    CineItem* reference; // the item of a sub-scene it stands for, or null
+    uintptr_t* xconArray;
+    ItemPackageSet packages;
+    void* object; // its "item" object (one reference)
+    char* ident;
+    char* userName;
+    char* uniqueName;
+    uint32_t position; // in its type list
+    int32_t channelOffset;
+    int32_t uniqueIndex;
+    uint32_t flags; // CINEITEM_*
+};
+
+typedef struct SubSceneRef
+{
+    Cinema* scene;
+    char* ident;
+} SubSceneRef;
+
+// A scene. Its third word belongs to the 'CINE' container.
+struct Cinema
+{
+    ListNode link; // the scene list
+    uintptr_t* xconArray;
+    CineActionData* actionData;
+    LMap* egoMap;       // ego item of a sub-scene -> the reference item here
+    OrdArray itemLists; // CineTypeItems*, by type code; element 0 is null
+    Cinema* parent;
+    OrdArray subScenes; // SubSceneRef*
+    OrdArray graphs;    // CinemaGraph*
+    StrHash* idents;
+    StrHash* uniqueNames;
+    StrHash* nameHints; // display name -> the lowest index that may be free
+    CinemaGraph* parentGraph;
+    HyGraph* parentLinks;
+    HyGraph* sourceLinks;
+    char* fileName;
+    char* saverFormat;
+    OrdArray tags;       // ItemTag*, sorted by type
+    OrdArray hintTables; // hint tables of user channels, owned
+    int32_t rootType;
+    XConGroup* itemGroup;
+    XConGroup* sceneGroup;
+    void* object; // the "scene" object (one reference)
+    void* stored; // a client's object (one reference), or null
+    Port* port;
+    CineItemEnum walk; // the module's own walks
+    CineItemEnum enumStack[CINEMA_ENUM_STACK];
+    int32_t enumDepth;
+    int32_t changed;
+    int32_t changedLast;
+    OrdArray* creationBatch; // present while a creation batch is open
+    OrdArray batches;        // live item batches (undo steps may outlive the scene)
+    const char* primedIdent;
+    int32_t channelTotal;
+    uint32_t loadOption;
+    int32_t loading; // 1 loading into a new scene, 2 importing
+    int32_t quiet;
+    int32_t changeDepth;
+    int32_t uniqueNamesComplete;
+    int32_t identCounter;
+    int32_t untitledNumber;
+    int32_t listed; // in the scene list
+};
+
+// One channel of a package, or a user channel of an item.
+struct ChannelDef
+{
+    CinePackage* owner;
+    char* name;
+    void* valueType;
+    void* storageType;
+    void* evalFunc;
+    const void* hints;
+    void* defaultValue;
+    double defaultFloat;
+    int32_t defaultInt;
+    int32_t storageMode;
+    int32_t vectorMode;
+    int32_t vectorBase;
+    int32_t internal;
+};
+
+typedef struct QueryFuncEntry
+{
+    ListNode link;
+    void* function;
+    const ZtGUID* guid;
+    void* data;
+} QueryFuncEntry;
+
+// A built-in package's definition.
+typedef struct CinePackageDef
+{
+    ListNode link;
+    char* name;
+    OrdArray channels; // ChannelDef*
+    const CinePackageFuncs* funcs;
+    CinePackageSynthFn synthName;
+    CinePackagePostLoadFn postLoad;
+    CinePackageAttachFn attach;
+    CinePackageAttach2Fn attach2;
+    CinePackageIfcTestFn interfaceTest;
+    void* attachArg;
+    CinePackageAddChanFn addChannels;
+    void* addChannelsData;
+    ListHeader queryFuncs;
+    ListHeader subObjectFuncs;
+    CinePackageLocalQueryFn localQuery;
+    CinePackageLocalEventFn localEvent;
+    uint32_t localSize;
+    int32_t typeCode;
+    ServerRecord* server;
+} CinePackageDef;
+
+// One record per "package" server. The record holds a reference on its server.
+struct CinePackage
+{
+    ListNode link;
+    ServerRecord* server;
+    const char* name; // the server's
+    void* serverObject;
+    IZtPackage* ifc; // the server object's package interface
+    CinePackage* superPackage;
+    OrdArray channels; // ChannelDef*
+    OrdArray subTypes; // CinePackage*
+    void* typeView;
+    int32_t typeCode; // 0 unresolved, -1 no item type
+    int32_t useCount;
+    int32_t builtIn;
+    int32_t setUp;
+    int32_t resolving;
+};
+
+// The data of a built-in package's instance on one item.
+typedef struct PackageInstanceData
+{
+    CinePackageDef* def;
+    void* local;
+    CineItem* item;
+    IZtPackageInstance* superInstance;
+    void* attached;
+} PackageInstanceData;
+
+struct CinemaGraph
+{
+    Cinema* scene;
+    char* name;
+    HyGraph* links;
+    OrdArray rootOrder;
+    LTab* rootSet;
+    CineItemEnum rootEnum;
+    int32_t rootPosition; // -1 idle; beyond rootOrder's length: walking rootEnum
+    uint32_t kind;
+    int32_t inScene;
+};
+
+typedef struct CinemaGraphDecl
+{
+    ListNode link;
+    char* name;
+    uint32_t kind;
+} CinemaGraphDecl;
+
+struct CineTypeList
+{
+    ListNode link;
+    int32_t* array; // zero-terminated, or null when stale
+    CineTypeTestFn test;
+    void* data;
+    int32_t length; // with the terminator
+};
+
+// The record of one change of a scene's item set.
+typedef struct CineItemBatch
+{
+    Cinema* scene;
+    OrdArray items;
+    OrdArray sources;
+    XConDocket* docket;
+    int32_t refs;
+    int32_t replace;
+    int32_t removal;
+    int32_t inScene; // the items are in their scene
+    int32_t open;    // the opening bracket was sent, the closing one not yet
+} CineItemBatch;
+
+typedef struct CinemaIOClientRec
+{
+    char* name;
+    char* blockName;
+    int32_t order;
+    CinemaIOFn write;
+    CinemaIOFn read;
+} CinemaIOClientRec;
+
+// --- Module state ------------------------------------------------------------------
+
+typedef struct CinemaModule
+{
+    Cinema* root;
+    ListHeader scenes;
+    ListHeader packages;    // CinePackage
+    ListHeader definitions; // CinePackageDef
+    StrHash* packageNames;
+    OrdArray types; // CinePackage*, by code
+    ListHeader typeLists;
+    ListHeader graphDecls;
+    int32_t nextTypeCode;
+    int32_t allResolved;
+    int32_t* maskTypes;
+    int32_t maskTypeLength;
+    const char* defaultFormat;
+    Port* port; // "cinema-db"
+    Cinema* sending;
+    XConKind* itemKind;
+    XConKind* sceneKind;
+    const ZtGUID* guidScene;
+    const ZtGUID* guidPackage;
+    const ZtGUID* guidInstance;
+    const ZtGUID* guidAddChannel;
+    const ZtGUID* guidItem;
+    const ZtGUID* guidSceneListener;
+    const ZtGUID* guidLinkListener;
+    OrdArray ioClients;
+    int32_t debugChanged;
+    CinePackageDef* current;
+    CinePackageSynthFn synthFallback;
+    int32_t replaceStack[CINEMA_REPLACE_STACK];
+    int32_t replaceDepth;
+    ServerRecord* saver;
+    ServerRecord* loader;
+    int32_t running;
+} CinemaModule;
+
+extern CinemaModule g_cine;
+
+// --- Helpers of the sources --------------------------------------------------------
+
+// Defines an object type whose objects keep the data pointer they are made
+// with, once per life of the object model; define() adds its interfaces.
+template <class Define>
+void CineDefineObjectOnce(const char* name, XCOMPacketFreeFn free, Define&& define)
+{
+    if (XCOMSetPacket(name, 0, nullptr, free))
+        return;
+    XCOMDefineObject(name, nullptr);
+    XCOMSetPacket(name, 0, nullptr, free);
+    define();
+}
+
+// True while an undo block records the changes made.
+inline bool UndoRecording()
+{
+    return (UndoSysState() & (UNDO_COMPLETE | UNDO_SUSPENDED)) == UNDO_COMPLETE;
+}
+
+// item_cinema.cpp
+void CinemaFreeRecord(Cinema* scene);
+// The display name of a scene: its file name without the folder, or the
+// untitled base with the untitled number.
+std::string CinemaDisplayName(Cinema* scene);
+void TagArrayFree(OrdArray* tags);
+
+// item_cinema_sub.cpp
+void CinemaDetachFromParent(Cinema* scene);
+
+// item_cinema_event.cpp
+void CinemaEventTranslators(Port* port);
+void CinemaMarkChanged(Cinema* scene);
+
+// item_cinema_graph.cpp
+void CinemaGraphsCreateDefaults(Cinema* scene);
+void CinemaGraphFree(CinemaGraph* graph);
+void CinemaGraphDeclsFree(void);
+void CinemaGraphsFromTag(const char* text);
+// Takes the item out of a scene's graphs before it leaves the scene.
+void CinemaGraphsRemoveItem(Cinema* scene, CineItem* item);
+void CinemaGraphShiftChannels(Cinema* scene, const CineShiftEvent* shift);
+void CinemaGraphMoveChannels(Cinema* scene, const CineMoveEvent* move);
+bool CinemaGraphHasForward(CinemaGraph* graph, CineItem* item);
+
+// item_cinema_io.cpp
+void CinemaIORegister(void);
+void CinemaIOFree(void);
+
+// item_enum.cpp
+void CineEnumReset(CineItemEnum* walk, Cinema* scene, const ZtGUID* ifc, int32_t type);
+void CineEnumStart(CineItemEnum* walk);
+CineItem* CineEnumAdvance(CineItemEnum* walk);
+// Calls fn for every item of the scene in walk order (no stack, no allocation).
+template <class Fn>
+inline void CineForEachItem(Cinema* scene, Fn&& fn)
+{
+    for (uint32_t l = 0; l < scene->itemLists.count; ++l) {
+        auto* list = static_cast<CineTypeItems*>(scene->itemLists.items[l]);
+        if (!list)
+            continue;
+        for (uint32_t i = 0; i < list->items.count; ++i)
+            if (auto* item = static_cast<CineItem*>(list->items.items[i]))
+                fn(item);
+    }
+}
+
+// item_record.cpp
+CineItem* CineEgo(CineItem* item);
+bool CineItemIsTransition(CineItem* item);
+// The instance family of the item (false when refused).
+bool CineItemFamily(CineItem* item, OrdArray* out);
+void CineItemObjectsDefine(void);
+// Ident generation into text.
+std::string CineItemMakeIdent(CineItem* item);
+void CineItemEnterIdent(CineItem* item);
+
+// item_create.cpp
+CineTypeItems* CinemaTypeItems(Cinema* scene, CinePackage* package);
+CineItem* CineItemMakeRecord(Cinema* scene, CinePackage* package, CineItem* reference);
+void CineItemFreeRecord(CineItem* item);
+// A freed scene's batches that undo steps still hold let go of the scene.
+void CineBatchesDetach(Cinema* scene);
+CineItemBatch* CineBatchBegin(Cinema* scene, bool removal);
+void CineBatchAdd(CineItemBatch* batch, CineItem* item, CineItem* source);
+void CineBatchBracket(CineItemBatch* batch, int32_t code, int32_t part);
+void CineBatchStage(CineItemBatch* batch, int32_t code);
+// Adds the items of the batch quietly or not: bracket, stage, bracket.
+void CineBatchRunAdd(CineItemBatch* batch, bool quiet);
+void CineBatchRunRemove(CineItemBatch* batch);
+int32_t CineItemChannelCount(CineItem* item);
+// Reference items for every item of the sub-scene, in one quiet batch.
+void CinemaLocalizeItems(Cinema* parent, Cinema* sub);
+
+// item_name.cpp
+void CineNameDrop(CineItem* item); // the cached unique name leaves the table
+void CineNamesFillAll(Cinema* scene);
+std::string CineItemDisplayName(CineItem* item);
+
+// item_package.cpp
+IZtPackage* CinePackageSetUp(CinePackage* package);
+PackageSlot* CinePackageSlotMake(CinePackage* package);
+void CinePackageSlotDestroy(PackageSlot* slot, bool cleanup);
+void CinePackageObjectsDefine(void);
+void CinePackageDefsFree(void);
+int32_t CinePackageChannels(CinePackage* package);
+// The notices a package instance hears about its item.
+enum {
+    PKGI_CLEANUP,
+    PKGI_ADDED, // arg: the item copied from, or null
+    PKGI_ADDED_DEFERRED,
+    PKGI_DEFERRED_COMPLETE,
+    PKGI_REMOVING,
+};
+// The instance's result (ZTe_OK for the methods without one).
+ZTresult CineInstanceNotify(PackageSlot* slot, int method, CineItem* from);
+// InstanceInit with the item's object and the super instance's object.
+ZTresult CineInstanceInit(PackageSlot* slot, CineItem* item, void* superObject);
+// A name synthesised by the instance of the item's own type, or empty.
+std::string CinePackageInstanceName(CineItem* item);
+PackageInstanceData* CinePackageInstanceData(void* instance);
+
+// item_type.cpp
+void CineTypesResolveAll(void);
+int32_t CinePackageResolve(CinePackage* package);
+CinePackage* CineTypePackage(int32_t type);
+void CineTypeListsInvalidateAll(void);
+void CinePackageRegister(ServerRecord* server);
+void CinePackagesFree(void);

@@ -1,0 +1,107 @@
+// item_fixture.h -- what the scene tests share: a fixture that runs each
+// test with the scene module started and three built-in item types
+// ("Locator", with "Mesh" and "Light" derived from it), an event recorder,
+// and helpers for undo steps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sollum/ckpt.h>
+#include <sollum/port.h>
+#include <sollum/undo.h>
+
+#include <quillon/action.h>
+#include <quillon/cinema.h>
+#include <quillon/item.h>
+#include <quillon/itempackage.h>
+#include <quillon/itemtype.h>
+
+// The events a port delivers, in order, with their data.
+struct EventLog
+{
+    struct Event
+    {
+        uint32_t code;
+        void* data;
+    };
+    std::vector<Event> events;
+
+    static void Hear(void* user, void*, uint32_t code, void* data)
+    {
+        static_cast<EventLog*>(user)->events.push_back({code, data});
+    }
+    std::vector<uint32_t> Codes() const
+    {
+        std::vector<uint32_t> codes;
+        for (const Event& e : events)
+            codes.push_back(e.code);
+        return codes;
+    }
+    // The codes of one kind only (0x12008 ...), or their data.
+    std::vector<void*> DataOf(uint32_t code) const
+    {
+        std::vector<void*> data;
+        for (const Event& e : events)
+            if (e.code == code)
+                data.push_back(e.data);
+        return data;
+    }
+    size_t Count(uint32_t code) const { return DataOf(code).size(); }
+    void Clear() { events.clear(); }
+};
+
+class SceneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CinemaStartup(), 1);
+        UndoSysMasterEnable();
+        UndoSysSetMax(-1);
+        ASSERT_EQ(CinePackageDefine("Locator"), 1);
+        locator = CineDefineType(0, 0, nullptr);
+        ASSERT_EQ(CinePackageDefine("Mesh"), 1);
+        mesh = CineDefineType(0, locator, nullptr);
+        ASSERT_EQ(CinePackageDefine("Light"), 1);
+        light = CineDefineType(0, locator, nullptr);
+        scene = CinemaCreate(0);
+        ASSERT_NE(scene, nullptr);
+    }
+    void TearDown() override
+    {
+        if (listening)
+            GlobalPortDetach("cinema-db", &log);
+        UndoSysClear();
+        CinemaCleanup();
+        CinemaShutdown();
+    }
+
+    // Records the events of "cinema-db" from now on.
+    void Listen()
+    {
+        GlobalPortAttach("cinema-db", &log, EventLog::Hear);
+        listening = true;
+    }
+
+    // Runs body as one undo step.
+    template <class Body>
+    static void Step(Body&& body)
+    {
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        body();
+        UndoBlockEnd();
+    }
+
+    // The code latched by the last failure with no frame open (and clears it).
+    static ZTresult Latched() { return CkptLatchCode(); }
+
+    int32_t locator = 0;
+    int32_t mesh = 0;
+    int32_t light = 0;
+    Cinema* scene = nullptr;
+    EventLog log;
+    bool listening = false;
+};

@@ -1,0 +1,136 @@
+// Tests of item identity: generated idents, idents set by loaders, reference
+// items in parent scenes, instances and their destruction, and the item
+// object's interface.
+#include <string>
+
+#include <sollum/guid.h>
+#include <sollum/xcom.h>
+
+#include "item_fixture.h"
+
+namespace {
+
+using RecordTest = SceneTest;
+
+TEST_F(RecordTest, UnnamedItemsCountOnFromTheirPackageName)
+{
+    CineItem* first = CineItemCreate(scene, locator);
+    EXPECT_STREQ(CineItemIdentString(first), "Locator001");
+    CineItemDestroy(first);
+    CineItem* second = CineItemCreate(scene, mesh);
+    EXPECT_STREQ(CineItemIdentString(second), "Mesh002");
+    EXPECT_EQ(CineLookupItem(scene, "Mesh002"), second);
+    EXPECT_EQ(CineLookupItem(scene, "Locator001"), nullptr);
+}
+
+TEST_F(RecordTest, IdentsFromUserNames)
+{
+    struct Case
+    {
+        const char* name;
+        const char* ident;
+    };
+    for (const Case& c :
+         {Case{"My Item", "MyItem"}, Case{"My Item", "MyItem1"}, Case{"3D", "AD"}, Case{"_x-y.z", "Sxyz"}}) {
+        CineItem* item = CineItemCreate(scene, locator);
+        CineItemSetName(item, c.name);
+        EXPECT_STREQ(CineItemGenerateIdent(item), c.ident) << c.name;
+        EXPECT_EQ(CineLookupItem(scene, c.ident), item);
+    }
+    CineItem* item = CineItemCreate(scene, locator);
+    CineItemSetName(item, std::string(300, 'n').c_str());
+    EXPECT_EQ(std::string(CineItemGenerateIdent(item)), std::string(120, 'n'));
+}
+
+TEST_F(RecordTest, SettingAnIdentCleansItAndRekeysTheTable)
+{
+    CineItem* a = CineItemCreate(scene, locator);
+    CineItem* b = CineItemCreate(scene, locator);
+    EXPECT_STREQ(CineItemSetIdentString(a, "Left Arm #2"), "LeftArm2");
+    EXPECT_EQ(CineLookupItem(scene, "LeftArm2"), a);
+    EXPECT_EQ(CineLookupItem(scene, "Locator001"), nullptr);
+    // A duplicate keeps the old ident.
+    EXPECT_STREQ(CineItemSetIdentString(b, "LeftArm2"), "Locator002");
+    EXPECT_EQ(CineLookupItem(scene, "Locator002"), b);
+}
+
+TEST_F(RecordTest, ReferenceItemsStandForSubSceneItems)
+{
+    CineItem* target = CineItemCreate(scene, mesh);
+    Cinema* parent = CinemaCreate(0);
+    ASSERT_EQ(CineSubCinemaAdd(parent, scene, 1), 1);
+    ASSERT_EQ(CineItemCount(parent, -1), 1);
+    CineItem* ref = CineItemByIndex(parent, -1, 0);
+    EXPECT_EQ(CineItemReference(ref), target);
+    EXPECT_EQ(CineItemEgoPointer(ref), target);
+    EXPECT_EQ(CineItemType(ref), mesh);
+    EXPECT_EQ(std::string(CineItemIdentString(ref)), std::string("sub:") + CineItemIdentString(target));
+    EXPECT_EQ(CineItemLocalize(parent, target), ref);
+    EXPECT_EQ(CineItemLocalize(scene, target), target);
+    EXPECT_EQ(CineItemLocalize(CinemaCreate(0), target), nullptr);
+    EXPECT_EQ(CineItemCreateReference(parent, target), ref);
+    EXPECT_STREQ(CineItemSetIdentString(ref, "Other"), "Other");
+    EXPECT_EQ(std::string(CineItemIdentString(ref)), std::string("sub:") + CineItemIdentString(target));
+
+    // A new item of the sub-scene gets its reference on request.
+    CineItem* late = CineItemCreate(scene, light);
+    EXPECT_EQ(CineItemLocalize(parent, late), nullptr);
+    CineItem* lateRef = CineItemCreateReference(parent, late);
+    ASSERT_NE(lateRef, nullptr);
+    EXPECT_EQ(CineItemLookupEgo(parent, late), lateRef);
+
+    // Destroying the target takes its reference with it; leaving the parent
+    // takes the rest.
+    CineItemDestroy(target);
+    EXPECT_EQ(CineItemCount(parent, -1), 1);
+    ASSERT_EQ(CineSubCinemaRemove(parent, scene), 1);
+    EXPECT_EQ(CineItemCount(parent, -1), 0);
+}
+
+TEST_F(RecordTest, DestroySingleKeepsInstancesDestroyTakesThem)
+{
+    CineItem* source = CineItemCreate(scene, mesh);
+    CineItem* instance = CineItemCreate(scene, mesh);
+    CineItem* deeper = CineItemCreate(scene, mesh);
+    CineItemSetSource(instance, source);
+    CineItemSetSource(deeper, instance);
+    EXPECT_EQ(CineItemSource(deeper), instance);
+    EXPECT_EQ(CineItemRootSource(deeper), source);
+    EXPECT_EQ(CineItemRootSource(source), nullptr);
+    OrdArray all = {};
+    EXPECT_EQ(CineItemCollectInstances(source, &all), 2);
+    OrdFree(&all);
+
+    CineItemDestroySingle(source);
+    EXPECT_EQ(CineItemCount(scene, -1), 2);
+    EXPECT_EQ(CineItemSource(instance), nullptr);
+
+    CineItemDestroy(instance);
+    EXPECT_EQ(CineItemCount(scene, -1), 0);
+}
+
+TEST_F(RecordTest, ItemObjectAnswersItsInterface)
+{
+    CineItem* item = CineItemCreate(scene, mesh);
+    auto* ifc = static_cast<ZtEntry*>(XObjectQuery(CineItemAsXObject(item), GUIDLookup(CINE_ITEM_IFC_GUID)));
+    ASSERT_NE(ifc, nullptr);
+    auto* t = static_cast<const CineItemIfcTable*>(ifc->table);
+    EXPECT_STREQ(t->TypeName(ifc), "Mesh");
+    EXPECT_EQ(t->TestType(ifc, "Locator"), ZTe_OK);
+    EXPECT_EQ(t->TestType(ifc, "Light"), ZTe_FALSE);
+    EXPECT_EQ(t->TestType(ifc, "Nothing"), ZTe_NOTFOUND);
+    EXPECT_STREQ(t->Ident(ifc), CineItemIdentString(item));
+    EXPECT_EQ(t->SetName(ifc, "Tea Pot"), ZTe_OK);
+    EXPECT_STREQ(t->UniqueName(ifc), "Tea Pot");
+    EXPECT_STREQ(t->GetTag(ifc, 0x4e414d45u), "Tea Pot");
+    void* out = ifc;
+    EXPECT_EQ(t->Parent(ifc, &out), ZTe_NOTIMPL);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(t->ChannelCount(ifc), ZTe_NOTIMPL);
+    // One object per item.
+    EXPECT_EQ(CineItemToExport(item), CineItemAsXObject(item));
+    XObjectRelease(CineItemAsXObject(item));
+    XObjectRelease(ifc);
+}
+
+} // namespace
