@@ -10,22 +10,14 @@
 
 #include <string>
 
+#include "input_file.h"
+
 #include <lumenfile/eulumdat.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        char folder[] = "/tmp/ldt_fuzz_XXXXXX";
-        if (!mkdtemp(folder))
-            abort();
-        return std::string(folder) + "/in.ldt";
-    }();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    const bool written = fwrite(data, 1, size, f) == size;
-    fclose(f);
-    if (!written)
+    const std::string path = WriteInput("in.ldt", data, size);
+    if (path.empty())
         return 0;
     EULUMDATStream in;
     EULUMDATProfile profile;

@@ -16,22 +16,14 @@
 
 #include <string>
 
+#include "input_file.h"
+
 #include <lumenfile/ies.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        char folder[] = "/tmp/ies_fuzz_XXXXXX";
-        if (!mkdtemp(folder))
-            abort();
-        return std::string(folder) + "/in.ies";
-    }();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    const bool written = fwrite(data, 1, size, f) == size;
-    fclose(f);
-    if (!written)
+    const std::string path = WriteInput("in.ies", data, size);
+    if (path.empty())
         return 0;
     IESProfile profile{};
     if (IESReadFile(path.c_str(), &profile)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -53,6 +54,37 @@ IesText Table(const std::vector<double>& vertical, const std::vector<double>& ho
     }
     return t;
 }
+
+// A float image that offers IZtImageWrite alone: no attribute set.
+class BareImage : public ztfake::Object
+{
+public:
+    BareImage()
+        : Object("image.bare")
+        , pixels(256 * 256, -1.0f)
+    {
+        static const IZtImageWriteTable table = [] {
+            IZtImageWriteTable t{};
+            t.Query = &Object::Query;
+            t.AddRef = &Object::AddRef;
+            t.Release = &Object::Release;
+            t.Size = [](void*, int* w, int* h) { *w = *h = 256; };
+            t.Format = [](void*) { return ZT_PIXFMT_FGREY; };
+            t.AddAttribute = [](void*, const char*, const char*, uint32_t*) { return ZTe_NOTIMPL; };
+            t.SetPixel = [](void*, int, int, int, const void*) { return ZTe_NOTIMPL; };
+            t.SetLine = [](void* self, int y, int format, const void* data) {
+                if (format != ZT_PIXFMT_FGREY)
+                    return ZTe_FAILED;
+                auto* image = static_cast<BareImage*>(Object::of(self));
+                memcpy(&image->pixels[static_cast<size_t>(y) * 256], data, 256 * sizeof(float));
+                return ZTe_OK;
+            };
+            return t;
+        }();
+        add(ztfake::Guid(ZT_GUID_IMAGEWRITE), &table);
+    }
+    std::vector<float> pixels;
+};
 
 class LightMap : public ::testing::Test
 {
@@ -296,6 +328,26 @@ TEST_F(LightMap, RefusedFilesAreNotLoaded)
     ztfake::Hold loader(plugin.spawn("EULumDat", kLoader));
     EXPECT_EQ(ztfake::RunLoader(loader.get(), "").recognized, ZTe_FAILED);
     EXPECT_EQ(ztfake::RunLoader(loader.get(), dir.path("missing.ldt").c_str()).recognized, ZTe_FAILED);
+}
+
+TEST_F(LightMap, AnImageWithoutAttributesGetsRawCandela)
+{
+    dir.write("lamp.ies", IesText().text());
+    ztfake::Hold instance(plugin.spawn("ies", kLoader));
+    void* out = nullptr;
+    static_cast<IZtUnknown*>(instance.get())->table->Query(instance.get(), &kLoader, &out);
+    auto* loader = static_cast<IZtLoader*>(out);
+    const std::string path = dir.path("lamp.ies");
+    ZtLoadRequest request{};
+    request.path = path.c_str();
+    ASSERT_EQ(loader->table->Recognize(loader, &request), ZTe_OK);
+    auto* image = new BareImage;
+    EXPECT_EQ(loader->table->LoadInto(loader, &request, image->first()), ZTe_OK);
+    EXPECT_EQ(image->pixels[0], 100.0f) << "the peak, unscaled";
+    EXPECT_EQ(image->pixels[128 * 256], 60.0f) << "90 degrees";
+    EXPECT_EQ(loader->table->Cleanup(loader, &request), ZTe_OK);
+    image->release();
+    ztfake::ReleaseIfc(loader);
 }
 
 } // namespace
