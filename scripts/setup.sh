@@ -12,6 +12,7 @@ PACKAGES=(
   locales
   zlib1g-dev
   libgsf-1-dev
+  libstb-dev libtiff-dev
 )
 
 missing=()
