@@ -13,6 +13,7 @@ PACKAGES=(
   zlib1g-dev
   libgsf-1-dev
   libstb-dev libtiff-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
