@@ -3,6 +3,7 @@
 // counting, lookup and vector modes.
 #include <string.h>
 
+#include <sollum/exotype.h>
 #include <sollum/heap.h>
 #include <sollum/texthint.h>
 
@@ -223,4 +224,67 @@ int32_t Cinema_ChanCount(Cinema* scene)
 int32_t Item_ChanOffset(Cinema*, CineItem* item)
 {
     return item->channelOffset;
+}
+
+// --- Channel information ------------------------------------------------------------------------
+
+namespace {
+
+int32_t KindOfType(void* type)
+{
+    auto* t = static_cast<ExoType*>(type);
+    return t && t->query ? static_cast<int32_t>(t->query(t, nullptr, EXOOP_KIND, nullptr)) : EXOKIND_OTHER;
+}
+
+bool IsGradient(const ChannelDef* def)
+{
+    return def->storageType && KindOfType(def->valueType) == EXOKIND_FLOAT
+        && KindOfType(def->storageType) == EXOKIND_FLOAT;
+}
+
+} // namespace
+
+int32_t CineChannelType(CineItem* item, int32_t index)
+{
+    ChannelView* view = ItemView(item);
+    if (index < 0 || static_cast<uint32_t>(index) >= view->defs.count)
+        return 0;
+    return OrdAt<ChannelDef>(&view->defs, static_cast<uint32_t>(index))->storageMode;
+}
+
+int CineChannelIsInternal(CineItem* item, int32_t index)
+{
+    return Item_Chan(item, index)->internal;
+}
+
+const TextHint* CineChannelIntHint(CineItem* item, int32_t index)
+{
+    return static_cast<const TextHint*>(Item_Chan(item, index)->hints);
+}
+
+void* CineChannelStorageType(CineItem* item, int32_t index)
+{
+    ChannelDef* def = Item_Chan(item, index);
+    if (!def->storageType) {
+        const int32_t kind = KindOfType(def->valueType);
+        return kind == EXOKIND_INTEGER || kind == EXOKIND_FLOAT ? def->valueType : nullptr;
+    }
+    return IsGradient(def) ? nullptr : def->storageType;
+}
+
+void* CineChannelEvalType(CineItem* item, int32_t index)
+{
+    ChannelDef* def = Item_Chan(item, index);
+    // Gradient channels evaluate to a gradient stack, which has no value type yet.
+    return IsGradient(def) ? nullptr : def->valueType;
+}
+
+int CineChannelGradient(CineItem* item, int32_t index, int32_t* input, int32_t* output)
+{
+    ChannelDef* def = Item_Chan(item, index);
+    if (!IsGradient(def))
+        return 0;
+    *input = static_cast<ExoType*>(def->storageType)->code;
+    *output = static_cast<ExoType*>(def->valueType)->code;
+    return 1;
 }

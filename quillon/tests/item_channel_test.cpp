@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <sollum/exotype.h>
 #include <sollum/texthint.h>
 
 #include "../src/item_internal.h"
@@ -73,6 +74,43 @@ TEST_F(SceneTest, ChannelOrderAndSharedTypeViews)
     for (int32_t mode = -1; mode <= 5; ++mode)
         EXPECT_EQ(CineChannelVectorSize(mode), sizes[static_cast<size_t>(mode + 1)]) << mode;
     EXPECT_STREQ(TextHintFind(4, CineChannelVectorTextHints()), "RGBA");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SceneTest, ChannelInformationByStorage)
+{
+    ASSERT_EQ(CinePackageAddChannel("Light", 1, "steps", 1, nullptr, 9, 8, nullptr, 1, //
+                                    1, "fade", 0, "percent", 3, 0, "time",             //
+                                    1, "label", 2, nullptr, 3, 0, "string",            //
+                                    1, "note", 0, "string", 1, nullptr),
+              1);
+    CineItem* item = CineItemCreate(scene, light);
+    const int32_t steps = CineItemLookupChannel(item, "steps");
+    ASSERT_GE(steps, 0);
+    const ExoType* integer = ExoTypeLookup(EXOCODE_INTEGER, nullptr);
+    const ExoType* text = ExoTypeLookup(EXOCODE_STRING, nullptr);
+    int32_t in = 0, out = 0;
+    EXPECT_EQ(CineChannelType(item, steps), 1);
+    EXPECT_EQ(CineChannelIsInternal(item, steps), 1);
+    EXPECT_EQ(CineChannelIntHint(item, steps), TextHintBoolean());
+    EXPECT_EQ(CineChannelStorageType(item, steps), integer);
+    EXPECT_EQ(CineChannelEvalType(item, steps), integer);
+    EXPECT_EQ(CineChannelGradient(item, steps, &in, &out), 0);
+    EXPECT_EQ(CineChannelType(item, steps + 1), 3);
+    EXPECT_EQ(CineChannelStorageType(item, steps + 1), nullptr);
+    EXPECT_EQ(CineChannelEvalType(item, steps + 1), nullptr); // no gradient stack type yet
+    EXPECT_EQ(CineChannelGradient(item, steps + 1, &in, &out), 1);
+    EXPECT_EQ(in, EXOCODE_TIME);
+    EXPECT_EQ(out, EXOCODE_PERCENT);
+    EXPECT_EQ(CineChannelType(item, steps + 2), 4);
+    EXPECT_EQ(CineChannelStorageType(item, steps + 2), text);
+    EXPECT_EQ(CineChannelType(item, steps + 3), 5);
+    EXPECT_EQ(CineChannelStorageType(item, steps + 3), nullptr);
+    EXPECT_EQ(CineChannelEvalType(item, steps + 3), text);
+    EXPECT_EQ(CineChannelType(item, CineChannelCount(item)), 0);
 }
 
 } // namespace

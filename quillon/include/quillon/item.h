@@ -190,6 +190,17 @@ QUILLON_API int32_t Item_ChanRange(CineItem* item, int32_t index, int32_t mode, 
 // item's channel offset.
 QUILLON_API int32_t Cinema_ChanCount(Cinema* scene);
 QUILLON_API int32_t Item_ChanOffset(Cinema* scene, CineItem* item);
+// The storage mode (1 integer, 2 float, 3 gradient, 4 custom, 5 other).
+QUILLON_API int32_t CineChannelType(CineItem* item, int32_t index);
+QUILLON_API int CineChannelIsInternal(CineItem* item, int32_t index);
+QUILLON_API const TextHint* CineChannelIntHint(CineItem* item, int32_t index);
+// The type values are stored in: the value type of integer and float kinds,
+// the storage type of a custom channel; null for gradients and other kinds.
+QUILLON_API void* CineChannelStorageType(CineItem* item, int32_t index);
+// The type evaluation gives (the gradient stack type for a gradient).
+QUILLON_API void* CineChannelEvalType(CineItem* item, int32_t index);
+// 1 for a gradient channel, with its input and output type codes.
+QUILLON_API int CineChannelGradient(CineItem* item, int32_t index, int32_t* input, int32_t* output);
 // Components of a vector mode: 1, 2, 3, 3, 4 for modes 0-4; 0 otherwise.
 QUILLON_API int32_t CineChannelVectorSize(int32_t mode);
 // The vector modes "V", "XY", "XYZ", "RGB", "RGBA" (values 0-4).
