@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
@@ -275,64 +276,114 @@ void AddChannelRelease(void* adder)
     XObjectRelease(adder);
 }
 
-// Reads entries from next() until CINECHAN_BEGIN with a null name (or until
-// next() gives none); failures are raised.
-template <class Next>
-int AddFromTags(const char* package, Next&& next)
+} // namespace
+
+// Reads the entries until CINECHAN_BEGIN with a null name (or to the end)
+// into the object; failures are raised.
+void CineAddChannelParse(void* adder, const CineChannelTag* tags, size_t count)
+{
+    ExoType* lastType = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        const CineChannelTag& tag = tags[i];
+        switch (tag.tag) {
+        case CINECHAN_BEGIN:
+            if (!tag.name) {
+                s_addTable.ChannelBegin(adder, nullptr, nullptr);
+                return;
+            }
+            lastType = ExoTypeLookup(tag.code, static_cast<const char*>(tag.pointer));
+            if (lastType)
+                CkptMethod(s_addTable.ChannelBegin(adder, tag.name, lastType->name));
+            break;
+        case CINECHAN_STORAGE: {
+            if (!lastType)
+                break;
+            ExoType* type = !tag.code && !tag.name ? lastType : ExoTypeLookup(tag.code, tag.name);
+            CkptMethod(s_addTable.ChannelStorage(adder, type ? type->name : nullptr));
+            break;
+        }
+        case CINECHAN_DEFAULT:
+            s_addTable.ChannelDefault(adder, tag.number, Dnint(tag.number));
+            break;
+        case CINECHAN_INTEGER:
+            s_addTable.ChannelDefault(adder, static_cast<double>(tag.code), tag.code);
+            break;
+        case CINECHAN_VECTOR: {
+            const char* text =
+                tag.code >= 0 && tag.code <= 4 ? TextHintFind(tag.code, kVectorModes) : nullptr;
+            CkptMethod(text ? s_addTable.ChannelVector(adder, text) : ZTe_INVALIDARG);
+            break;
+        }
+        case CINECHAN_EVAL:
+            if (AddChannelData* d = DataOf(adder); d->name)
+                d->evalFunc = const_cast<void*>(tag.pointer);
+            break;
+        case CINECHAN_HINTS:
+            s_addTable.ChannelHints(adder, !tag.pointer && tag.code == 1 ? TextHintBoolean() : tag.pointer);
+            break;
+        case CINECHAN_INTERNAL:
+            if (AddChannelData* d = DataOf(adder); d->name)
+                d->internal = 1;
+            break;
+        default:
+            break;
+        }
+    }
+    s_addTable.ChannelBegin(adder, nullptr, nullptr);
+}
+
+std::vector<CineChannelTag> CineChannelTagsRead(va_list args)
+{
+    std::vector<CineChannelTag> tags;
+    for (;;) {
+        CineChannelTag tag = {};
+        tag.tag = va_arg(args, int);
+        switch (tag.tag) {
+        case CINECHAN_BEGIN:
+            tag.name = va_arg(args, const char*);
+            if (tag.name) {
+                tag.code = va_arg(args, int);
+                tag.pointer = va_arg(args, const char*);
+            }
+            break;
+        case CINECHAN_STORAGE:
+            tag.code = va_arg(args, int);
+            tag.name = va_arg(args, const char*);
+            break;
+        case CINECHAN_DEFAULT:
+            tag.number = va_arg(args, double);
+            break;
+        case CINECHAN_INTEGER:
+        case CINECHAN_VECTOR:
+            tag.code = va_arg(args, int);
+            break;
+        case CINECHAN_EVAL:
+        case CINECHAN_HINTS:
+            tag.pointer = va_arg(args, const void*);
+            if (tag.tag == CINECHAN_HINTS)
+                tag.code = va_arg(args, int);
+            break;
+        case CINECHAN_INTERNAL:
+            break;
+        default:
+            // The arguments of an unknown tag cannot be read: the list ends here.
+            return tags;
+        }
+        tags.push_back(tag);
+        if (tag.tag == CINECHAN_BEGIN && !tag.name)
+            return tags;
+    }
+}
+
+namespace {
+
+int AddFromTags(const char* package, const CineChannelTag* tags, size_t count)
 {
     return CkptInner(0, [&] {
         CinePackageDef* def = DefRaising(package);
         void* adder = CineAddChannelCreate(nullptr, nullptr, &def->channels);
         CkptArm1(1, AddChannelRelease, adder);
-        ExoType* lastType = nullptr;
-        CineChannelTag tag;
-        while (next(&tag)) {
-            switch (tag.tag) {
-            case CINECHAN_BEGIN:
-                if (!tag.name) {
-                    s_addTable.ChannelBegin(adder, nullptr, nullptr);
-                    return 1;
-                }
-                lastType = ExoTypeLookup(tag.code, static_cast<const char*>(tag.pointer));
-                if (lastType)
-                    CkptMethod(s_addTable.ChannelBegin(adder, tag.name, lastType->name));
-                break;
-            case CINECHAN_STORAGE: {
-                if (!lastType)
-                    break;
-                ExoType* type = !tag.code && !tag.name ? lastType : ExoTypeLookup(tag.code, tag.name);
-                CkptMethod(s_addTable.ChannelStorage(adder, type ? type->name : nullptr));
-                break;
-            }
-            case CINECHAN_DEFAULT:
-                s_addTable.ChannelDefault(adder, tag.number, Dnint(tag.number));
-                break;
-            case CINECHAN_INTEGER:
-                s_addTable.ChannelDefault(adder, static_cast<double>(tag.code), tag.code);
-                break;
-            case CINECHAN_VECTOR: {
-                const char* text =
-                    tag.code >= 0 && tag.code <= 4 ? TextHintFind(tag.code, kVectorModes) : nullptr;
-                CkptMethod(text ? s_addTable.ChannelVector(adder, text) : ZTe_INVALIDARG);
-                break;
-            }
-            case CINECHAN_EVAL:
-                if (AddChannelData* d = DataOf(adder); d->name)
-                    d->evalFunc = const_cast<void*>(tag.pointer);
-                break;
-            case CINECHAN_HINTS:
-                s_addTable.ChannelHints(adder,
-                                        !tag.pointer && tag.code == 1 ? TextHintBoolean() : tag.pointer);
-                break;
-            case CINECHAN_INTERNAL:
-                if (AddChannelData* d = DataOf(adder); d->name)
-                    d->internal = 1;
-                break;
-            default:
-                break;
-            }
-        }
-        s_addTable.ChannelBegin(adder, nullptr, nullptr);
+        CineAddChannelParse(adder, tags, count);
         return 1;
     });
 }
@@ -419,52 +470,14 @@ int CinePackageAddChannel(const char* name, ...)
 {
     va_list args;
     va_start(args, name);
-    const int result = AddFromTags(name, [&](CineChannelTag* tag) {
-        *tag = CineChannelTag{};
-        tag->tag = va_arg(args, int);
-        switch (tag->tag) {
-        case CINECHAN_BEGIN:
-            tag->name = va_arg(args, const char*);
-            if (tag->name) {
-                tag->code = va_arg(args, int);
-                tag->pointer = va_arg(args, const char*);
-            }
-            break;
-        case CINECHAN_STORAGE:
-            tag->code = va_arg(args, int);
-            tag->name = va_arg(args, const char*);
-            break;
-        case CINECHAN_DEFAULT:
-            tag->number = va_arg(args, double);
-            break;
-        case CINECHAN_INTEGER:
-        case CINECHAN_VECTOR:
-            tag->code = va_arg(args, int);
-            break;
-        case CINECHAN_EVAL:
-        case CINECHAN_HINTS:
-            tag->pointer = va_arg(args, const void*);
-            if (tag->tag == CINECHAN_HINTS)
-                tag->code = va_arg(args, int);
-            break;
-        default:
-            break;
-        }
-        return true;
-    });
+    const std::vector<CineChannelTag> tags = CineChannelTagsRead(args);
     va_end(args);
-    return result;
+    return AddFromTags(name, tags.data(), tags.size());
 }
 
 int CinePackageAddChannelTags(const char* name, const CineChannelTag* tags, int count)
 {
-    int i = 0;
-    return AddFromTags(name, [&](CineChannelTag* tag) {
-        if (i >= count)
-            return false;
-        *tag = tags[i++];
-        return true;
-    });
+    return AddFromTags(name, tags, count > 0 ? static_cast<size_t>(count) : 0);
 }
 
 // --- Descriptors and defaults -------------------------------------------------------------------

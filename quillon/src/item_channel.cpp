@@ -1,6 +1,7 @@
 // item_channel.cpp -- the channels of items: channel views (the type
 // chain's view shared by plain items, an item's own view otherwise),
-// counting, lookup and vector modes.
+// counting, lookup and vector modes, channel information, matching channels
+// between items, and channel references in channel graphs.
 #include <string.h>
 
 #include <sollum/exotype.h>
@@ -140,11 +141,9 @@ const TextHint* CineChannelVectorTextHints(void)
 
 // --- Packages, vectors and ranges ----------------------------------------------------------------
 
-namespace {
-
 // The number of channels before the channel's package (or before the user
 // channels), and the package (null for a user channel).
-int32_t ChannelStart(CineItem* item, int32_t index, CinePackage** package)
+int32_t CineChannelStart(CineItem* item, int32_t index, CinePackage** package)
 {
     int32_t start = 0;
     for (ListNode* n = item->packages.slots.tailpred; n != reinterpret_cast<ListNode*>(&item->packages.slots);
@@ -160,8 +159,6 @@ int32_t ChannelStart(CineItem* item, int32_t index, CinePackage** package)
     *package = nullptr;
     return start;
 }
-
-} // namespace
 
 int32_t CineItemLookupUserChannel(CineItem* item, const char* name)
 {
@@ -183,7 +180,7 @@ int32_t CineChannelVectorMode(CineItem* item, int32_t index, int32_t* component)
     ChannelDef* def = Item_Chan(item, index);
     if (component) {
         CinePackage* package = nullptr;
-        *component = index - ChannelStart(item, index, &package) - def->vectorBase;
+        *component = index - CineChannelStart(item, index, &package) - def->vectorBase;
     }
     return def->vectorMode;
 }
@@ -199,7 +196,7 @@ int32_t Item_ChanRange(CineItem* item, int32_t index, int32_t mode, int32_t* cou
         if (def->vectorMode != 0) {
             CinePackage* package = nullptr;
             *count = CineChannelVectorSize(def->vectorMode);
-            return ChannelStart(item, index, &package) + def->vectorBase;
+            return CineChannelStart(item, index, &package) + def->vectorBase;
         }
     }
     *count = 1;
@@ -287,4 +284,126 @@ int CineChannelGradient(CineItem* item, int32_t index, int32_t* input, int32_t* 
     *input = static_cast<ExoType*>(def->storageType)->code;
     *output = static_cast<ExoType*>(def->valueType)->code;
     return 1;
+}
+
+int CineChannelGetInfo(CineItem* item, int32_t index, CineChannelInfo* info)
+{
+    memset(info, 0, sizeof(CineChannelInfo));
+    if (CineChannelType(item, index) == 0)
+        return 0;
+    ChannelDef* def = Item_Chan(item, index);
+    info->item = item;
+    info->index = index;
+    info->name = def->name;
+    info->storageMode = def->storageMode;
+    info->vectorMode = def->vectorMode;
+    info->component = index - def->vectorBase;
+    switch (def->storageMode) {
+    case 1:
+        info->valueType = def->valueType;
+        info->hints = static_cast<const TextHint*>(def->hints);
+        info->defaultInt = def->defaultInt;
+        break;
+    case 2:
+        info->valueType = def->valueType;
+        info->hints = static_cast<const TextHint*>(def->hints);
+        info->defaultFloat = static_cast<float>(def->defaultFloat);
+        break;
+    case 3:
+        info->gradientInput = static_cast<ExoType*>(def->storageType)->code;
+        info->gradientOutput = static_cast<ExoType*>(def->valueType)->code;
+        break;
+    case 4:
+        info->valueType = def->storageType;
+        break;
+    default:
+        break;
+    }
+    info->evalType = CineChannelEvalType(item, index);
+    return 1;
+}
+
+// --- Matching between items ---------------------------------------------------------------------
+
+int32_t CineItemMatchChannelIndex(CineItem* a, int32_t index, CineItem* b)
+{
+    if (CineItemType(a) == CineItemType(b))
+        return index;
+    CinePackage* package = nullptr;
+    const int32_t start = CineChannelStart(a, index, &package);
+    if (!package)
+        return CineItemLookupUserChannel(b, CineChannelName(a, index));
+    if (!CineItemTestPackage(b, package))
+        return -1;
+    return index - start + CineItemPackageStartIndex(b, package);
+}
+
+int CineChannelIsCommon(CineItem* a, int32_t index, CineItem* b)
+{
+    const auto* end = reinterpret_cast<ListNode*>(&a->packages.slots);
+    const auto* endB = reinterpret_cast<ListNode*>(&b->packages.slots);
+    ListNode* x = a->packages.slots.tailpred;
+    ListNode* y = b->packages.slots.tailpred;
+    int32_t start = 0;
+    for (; x != end || y != endB; x = x->pred, y = y->pred) {
+        if (x == end || y == endB)
+            return 0;
+        CinePackage* package = reinterpret_cast<PackageSlot*>(x)->package;
+        if (package != reinterpret_cast<PackageSlot*>(y)->package)
+            return 0;
+        start += static_cast<int32_t>(package->channels.count);
+        if (index < start)
+            return 1;
+    }
+    if (index - start >= static_cast<int32_t>(b->packages.userChannels.count))
+        return 0;
+    auto* ta = static_cast<ExoType*>(Item_Chan(a, index)->valueType);
+    auto* tb = static_cast<ExoType*>(Item_Chan(b, index)->valueType);
+    return ta && tb && ta->code == tb->code && strcmp(ta->name, tb->name) == 0 ? 1 : 0;
+}
+
+// --- Channel references -------------------------------------------------------------------------
+//
+// A reference is a link of a channel graph from {item, -1} to {channel item, channel}.
+
+int CineChannelRefAdd(CinemaGraph* graph, CineItem* item, CineItem* channelItem, int32_t channel)
+{
+    if (channel < 0 || channel >= CineChannelCount(channelItem))
+        return 0;
+    const CineChanNode from = {item, -1};
+    const CineChanNode to = {channelItem, channel};
+    return HyGraphAddLink(CinemaGraphHyGraph(graph), &from, &to) == ZTe_OK ? 1 : 0;
+}
+
+int CineChannelRefRemove(CinemaGraph* graph, CineItem* item, CineItem* channelItem, int32_t channel)
+{
+    const CineChanNode from = {item, -1};
+    const CineChanNode to = {channelItem, channel};
+    return HyGraphDeleteLink(CinemaGraphHyGraph(graph), &from, &to) == 0 ? 1 : 0;
+}
+
+int32_t CineChannelRefCount(CinemaGraph* graph, CineItem* item)
+{
+    const CineChanNode from = {item, -1};
+    return HyGraphFwdCount(CinemaGraphHyGraph(graph), &from);
+}
+
+const CineChanNode* CineChannelRefByIndex(CinemaGraph* graph, CineItem* item, int32_t index)
+{
+    const CineChanNode from = {item, -1};
+    return static_cast<const CineChanNode*>(HyGraphFwdByIndex(CinemaGraphHyGraph(graph), &from, index));
+}
+
+const CineChanNode* CineChannelRefLookup(CinemaGraph* graph, CineItem* item, CineItem* channelItem,
+                                         int32_t channel)
+{
+    const CineChanNode from = {item, -1};
+    HyGraph* links = CinemaGraphHyGraph(graph);
+    const int32_t n = HyGraphFwdCount(links, &from);
+    for (int32_t i = 0; i < n; ++i) {
+        auto* node = static_cast<const CineChanNode*>(HyGraphFwdByIndex(links, &from, i));
+        if (node && node->item == channelItem && node->channel == channel)
+            return node;
+    }
+    return nullptr;
 }

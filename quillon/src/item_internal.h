@@ -6,9 +6,11 @@
 // Sections: records; module state; helpers of the sources.
 #pragma once
 
+#include <stdarg.h>
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include <ztscene.h>
 
@@ -365,11 +367,24 @@ void CineAddChannelCopyDefs(void* adder, const OrdArray* from);
 ZTresult CineAddChannelEnd(void* adder);
 // The vector mode hint table: "V", "XY", "XYZ", "RGB", "RGBA".
 const TextHint* CineChannelVectorHints(void);
+// Defines the channels of a tag list through the object (up to CINECHAN_BEGIN
+// with a null name, or to the end); failures are raised.
+void CineAddChannelParse(void* adder, const CineChannelTag* tags, size_t count);
+// Reads a variadic tag list up to its end (CINECHAN_BEGIN with a null name,
+// kept) or up to an unknown tag, whose arguments cannot be read.
+std::vector<CineChannelTag> CineChannelTagsRead(va_list args);
 
 // item_channel.cpp
 // The item's cached channel view is dropped (its packages or user channels changed).
 void CineItemDropChannelView(CineItem* item);
 void CinePackageDropTypeView(CinePackage* package);
+// The number of channels before the channel's package (or before the user
+// channels), and the package (null for a user channel).
+int32_t CineChannelStart(CineItem* item, int32_t index, CinePackage** package);
+
+// item_userchan.cpp
+// Frees the hint tables of the scene's user channels.
+void CinemaHintTablesFree(Cinema* scene);
 
 // item_cinema.cpp
 void CinemaFreeRecord(Cinema* scene);

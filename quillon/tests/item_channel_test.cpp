@@ -1,10 +1,13 @@
 // Tests of item channels: the order of an item's channels, shared type
-// views, lookups, vectors and ranges within packages, and the flat
-// numbering of a scene's channels.
+// views, lookups, vectors and ranges within packages, the flat numbering of
+// a scene's channels, channel information, matching, references and the
+// item interface's channel slots.
 #include <string>
 #include <vector>
 
 #include <sollum/exotype.h>
+#include <sollum/guid.h>
+#include <sollum/xcom.h>
 #include <sollum/texthint.h>
 
 #include "../src/item_internal.h"
@@ -111,6 +114,131 @@ TEST_F(SceneTest, ChannelInformationByStorage)
     EXPECT_EQ(CineChannelStorageType(item, steps + 3), nullptr);
     EXPECT_EQ(CineChannelEvalType(item, steps + 3), text);
     EXPECT_EQ(CineChannelType(item, CineChannelCount(item)), 0);
+
+    // The information record per storage mode; fields that do not apply stay zero.
+    CineChannelInfo info;
+    ASSERT_EQ(CineChannelGetInfo(item, steps, &info), 1);
+    EXPECT_EQ(info.item, item);
+    EXPECT_STREQ(info.name, "steps");
+    EXPECT_EQ(info.storageMode, 1);
+    EXPECT_EQ(info.valueType, integer);
+    EXPECT_EQ(info.hints, TextHintBoolean());
+    EXPECT_EQ(info.defaultFloat, 0.0f);
+    ASSERT_EQ(CineChannelGetInfo(item, steps + 1, &info), 1);
+    EXPECT_EQ(info.storageMode, 3);
+    EXPECT_EQ(info.valueType, nullptr);
+    EXPECT_EQ(info.gradientInput, EXOCODE_TIME);
+    EXPECT_EQ(info.gradientOutput, EXOCODE_PERCENT);
+    ASSERT_EQ(CineChannelGetInfo(item, steps + 2, &info), 1);
+    EXPECT_EQ(info.valueType, text); // a custom channel tells its storage type
+    EXPECT_EQ(info.hints, nullptr);
+    EXPECT_EQ(CineChannelGetInfo(item, CineChannelCount(item), &info), 0);
+    EXPECT_EQ(info.name, nullptr);
+}
+
+TEST_F(SceneTest, ChannelInformationOfVectorsAndFloatDefaults)
+{
+    ASSERT_EQ(CinePackageAddChannel("Locator", 1, "pos", 0, "distance", 6, 2, 4, 0.1, 1, nullptr), 1);
+    ASSERT_EQ(CinePackageDefine("Halo"), 1);
+    ASSERT_EQ(CinePackageAddChannel("Halo", 1, "size", 0, "distance", 6, 1, 1, nullptr), 1);
+    CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_EQ(CineItemAddPackage(item, CinePackageFind("Halo")), 1);
+    CineChannelInfo info;
+    ASSERT_EQ(CineChannelGetInfo(item, 2, &info), 1);
+    EXPECT_EQ(info.vectorMode, 2);
+    EXPECT_EQ(info.component, 2);
+    EXPECT_EQ(info.defaultFloat, 0.1f); // stored as a 32-bit float
+    EXPECT_EQ(info.evalType, ExoTypeLookup(EXOCODE_DISTANCE, nullptr));
+    // Beyond the root type's package the field is the index minus the base
+    // within the package; the vector mode call gives the component.
+    ASSERT_EQ(CineChannelGetInfo(item, 4, &info), 1);
+    EXPECT_EQ(info.component, 4);
+    int32_t component = -1;
+    CineChannelVectorMode(item, 4, &component);
+    EXPECT_EQ(component, 1);
+}
+
+TEST_F(SceneTest, MatchingChannelsBetweenItems)
+{
+    ASSERT_EQ(CinePackageAddChannel("Locator", 1, "pos", 0, "distance", 6, 2, 1, nullptr), 1);
+    ASSERT_EQ(CinePackageAddChannel("Mesh", 1, "smooth", 1, nullptr, 1, nullptr), 1);
+    ASSERT_EQ(CinePackageAddChannel("Light", 1, "power", 2, nullptr, 1, "spread", 5, nullptr, 1, nullptr), 1);
+    ASSERT_EQ(CinePackageDefine("Glow"), 1);
+    ASSERT_EQ(CinePackageAddChannel("Glow", 1, "glow", 2, nullptr, 1, nullptr), 1);
+    CinePackage* glow = CinePackageFind("Glow");
+    CineItem* a = CineItemCreate(scene, mesh);  // pos.XYZ smooth glow [user "u"]
+    CineItem* b = CineItemCreate(scene, light); // pos.XYZ power spread glow [user "u"]
+    CineItem* c = CineItemCreate(scene, mesh);
+    ASSERT_EQ(CineItemAddPackage(a, glow), 1);
+    ASSERT_EQ(CineItemAddPackage(b, glow), 1);
+    ASSERT_EQ(CineItemAddChannel(a, 1, "u", 2, nullptr, 1, nullptr), 1);
+    ASSERT_EQ(CineItemAddChannel(b, 1, "w", 5, nullptr, 1, "u", 2, nullptr, 1, nullptr), 1);
+    struct Case
+    {
+        CineItem* from;
+        int32_t index;
+        CineItem* to;
+        int32_t match;
+        int common;
+    };
+    const Case cases[] = {
+        {a, 1, b, 1, 1},  // the root type's package
+        {a, 3, b, -1, 0}, // "smooth": Mesh is not on b
+        {a, 4, b, 5, 0},  // "glow": found by its package; no longer common
+        {a, 5, b, 7, 0},  // the user channel "u", by name
+        {a, 3, c, 3, 1},  // the same type: the same index
+        {a, 5, c, 5, 0},  // c has fewer packages
+        {b, 6, a, -1, 0}, // no user channel "w" on a
+    };
+    for (const Case& t : cases) {
+        EXPECT_EQ(CineItemMatchChannelIndex(t.from, t.index, t.to), t.match) << t.index;
+        EXPECT_EQ(CineChannelIsCommon(t.from, t.index, t.to), t.common) << t.index;
+    }
+    // After the common packages, user channels are common when their value types agree.
+    CineItem* d = CineItemCreate(scene, mesh);
+    ASSERT_EQ(CineItemAddPackage(d, glow), 1);
+    ASSERT_EQ(CineItemAddChannel(d, 1, "v", 2, nullptr, 1, nullptr), 1);
+    EXPECT_EQ(CineChannelIsCommon(a, 5, d), 1);
+    ASSERT_EQ(CineChannelSetType(d, 5, CINECHAN_TYPE_INTEGER), 1);
+    EXPECT_EQ(CineChannelIsCommon(a, 5, d), 0);
+}
+
+TEST_F(SceneTest, ChannelReferencesAndTheItemInterface)
+{
+    ASSERT_EQ(CinePackageAddChannel("Locator", 1, "pos", 0, "distance", 6, 2, 1, nullptr), 1);
+    CineItem* a = CineItemCreate(scene, mesh);
+    CineItem* b = CineItemCreate(scene, light);
+    CinemaGraph* graph = CinemaGraphCreate(scene, "refs", CINEGRAPH_CHANNEL);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(CineChannelRefAdd(graph, a, b, 3), 0); // no such channel
+    EXPECT_EQ(CineChannelRefAdd(graph, a, b, 2), 1);
+    EXPECT_EQ(CineChannelRefAdd(graph, a, b, 0), 1);
+    EXPECT_EQ(CineChannelRefCount(graph, a), 2);
+    const CineChanNode* first = CineChannelRefByIndex(graph, a, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->item, b);
+    EXPECT_EQ(first->channel, 2);
+    const CineChanNode* found = CineChannelRefLookup(graph, a, b, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->channel, 0);
+    EXPECT_EQ(CineChannelRefLookup(graph, a, b, 1), nullptr);
+    EXPECT_EQ(CineChannelRefRemove(graph, a, b, 2), 1);
+    EXPECT_EQ(CineChannelRefRemove(graph, a, b, 2), 0);
+    EXPECT_EQ(CineChannelRefCount(graph, a), 1);
+
+    // Slots 15-17 of the item interface.
+    auto* ifc = static_cast<ZtEntry*>(XObjectQuery(CineItemAsXObject(a), GUIDLookup(CINE_ITEM_IFC_GUID)));
+    ASSERT_NE(ifc, nullptr);
+    auto* table = static_cast<const CineItemIfcTable*>(ifc->table);
+    EXPECT_EQ(table->ChannelCount(ifc), 3);
+    EXPECT_STREQ(table->ChannelName(ifc, 1), "pos.Y");
+    EXPECT_EQ(table->ChannelName(ifc, 3), nullptr);
+    int32_t index = -2;
+    EXPECT_EQ(table->ChannelLookup(ifc, "pos.Z", &index), ZTe_OK);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(table->ChannelLookup(ifc, "pos.W", &index), ZTe_NOTFOUND);
+    EXPECT_EQ(index, -1);
+    XObjectRelease(ifc);
 }
 
 } // namespace
