@@ -252,6 +252,13 @@ CineItem* CineItemMakeRecord(Cinema* scene, CinePackage* package, CineItem* refe
                 PackageSlot* slot = CinePackageSlotMake(reinterpret_cast<PackageSlot*>(n)->package);
                 AddHead(&item->packages.slots, &slot->link);
             }
+            // Then copies of the target's user channels (each owned by the
+            // item once it is in the item's list).
+            const OrdArray* users = &reference->packages.userChannels;
+            for (uint32_t i = 0; i < users->count; ++i)
+                CkptInnerVoid([&] {
+                    CineChannelDefCopy(OrdAt<ChannelDef>(users, i), nullptr, &item->packages.userChannels);
+                });
         }
         return item;
     });

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <thread>
 #include <vector>
 
 #include <sollum/curvecubic.h>
@@ -149,6 +150,22 @@ TEST_F(EnvTest, EvaluationChangesNothing)
     size_t i = 0;
     for (ListNode* n = EnvGetKeyList(env)->head; n->succ; n = n->succ, ++i)
         EXPECT_EQ(memcmp(&before[i], n, sizeof(EnvKey)), 0) << i;
+
+    // Two threads evaluating one envelope see what one thread sees.
+    std::vector<double> alone;
+    for (int k = 0; k < 400; ++k)
+        alone.push_back(EnvEvaluate(env, k * 0.01 - 0.5));
+    std::vector<double> other(alone.size());
+    std::thread worker([&] {
+        for (size_t k = other.size(); k-- > 0;)
+            other[k] = EnvEvaluate(env, static_cast<double>(k) * 0.01 - 0.5);
+    });
+    std::vector<double> mine;
+    for (int k = 0; k < 400; ++k)
+        mine.push_back(EnvEvaluate(env, k * 0.01 - 0.5));
+    worker.join();
+    EXPECT_EQ(mine, alone);
+    EXPECT_EQ(other, alone);
 }
 
 TEST_F(EnvTest, BoundsAndValidTimes)

@@ -161,6 +161,14 @@ TEST_F(UserChannelTest, UserChannelsFollowTheInstanceFamily)
     EXPECT_EQ(CineChannelSetDefault(source, 3, 1.0), 0);
     CineItemRemChannel(source, 0);
     EXPECT_EQ(CineChannelCount(source), 6);
+
+    // A reference made later starts with copies of its target's user channels.
+    ASSERT_EQ(CineSubCinemaRemove(parent, scene), 1);
+    ASSERT_EQ(CineSubCinemaAdd(parent, scene, 1), 1);
+    CineItem* late = CineItemLocalize(parent, source);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(Names(late), Names(source));
+    EXPECT_NE(Item_Chan(late, 5), Item_Chan(source, 5));
 }
 
 TEST_F(UserChannelTest, ANewPackageShiftsUserChannelsAndTheirLinks)
