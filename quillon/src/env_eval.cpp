@@ -220,6 +220,8 @@ bool Behavior(const Env* env, double x, double* t, double* offset, double* answe
     }
 }
 
+// The value at x: integer envelopes take the active value of the key at or
+// before the time (of the first key before it), float envelopes interpolate.
 double ValueAt(const Env* env, double x)
 {
     double t = x;
@@ -231,7 +233,9 @@ double ValueAt(const Env* env, double x)
     EnvKey* next = nullptr;
     EnvSpan(env, t, &prev, &next);
     double v;
-    if (!prev)
+    if (env->type == ENV_INTEGER)
+        v = EnvActiveValue(env, prev ? prev : FirstKey(env));
+    else if (!prev)
         v = EnvActiveValue(env, next);
     else if (Near(prev->time, t) || !next)
         v = EnvActiveValue(env, prev);
@@ -249,19 +253,6 @@ int32_t Truncate(double v)
     if (v <= -2147483648.0)
         return INT32_MIN;
     return static_cast<int32_t>(v);
-}
-
-double IntValueAt(const Env* env, double x)
-{
-    double t = x;
-    double offset = 0.0;
-    double answer = 0.0;
-    if (Behavior(env, x, &t, &offset, &answer))
-        return answer;
-    EnvKey* prev = nullptr;
-    EnvKey* next = nullptr;
-    EnvSpan(env, t, &prev, &next);
-    return EnvActiveValue(env, prev ? prev : FirstKey(env)) + offset;
 }
 
 // The least and greatest of the samples from t0 in 200 steps to t1.
@@ -322,7 +313,7 @@ int32_t EnvEvaluateInt(Env* env, double time)
 {
     if (env->type != ENV_INTEGER || env->index.count == 0)
         return 0;
-    return Truncate(IntValueAt(env, time));
+    return Truncate(ValueAt(env, time));
 }
 
 void EnvBoundsTime(Env* env, double* first, double* last)

@@ -106,6 +106,22 @@ EnvKey* NewKey(double time)
     return key;
 }
 
+// Takes every key out of the envelope into keys (in order).
+void TakeAllKeys(Env* env, OrdArray* keys)
+{
+    OrdCopy(keys, &env->index);
+    NewList(&env->keys);
+    env->index.count = 0;
+}
+
+// Appends the keys to the envelope and empties keys.
+void PutBackKeys(Env* env, OrdArray* keys)
+{
+    for (uint32_t i = 0; i < keys->count; ++i)
+        AppendKey(env, static_cast<EnvKey*>(keys->items[i]));
+    keys->count = 0;
+}
+
 void FreeKeys(OrdArray* keys)
 {
     for (uint32_t i = 0; i < keys->count; ++i)
@@ -177,26 +193,27 @@ void ClearAction(void* data, int32_t code, void*)
 {
     auto* step = static_cast<ClearStep*>(data);
     Env* env = step->env;
-    if (code) {
-        OrdCopy(&step->keys, &env->index);
-        NewList(&env->keys);
-        env->index.count = 0;
-    } else {
-        for (uint32_t i = 0; i < step->keys.count; ++i)
-            AppendKey(env, static_cast<EnvKey*>(step->keys.items[i]));
-        step->keys.count = 0;
-    }
+    if (code)
+        TakeAllKeys(env, &step->keys);
+    else
+        PutBackKeys(env, &step->keys);
     UndoNewCode(code ? 0 : 1);
     Notify(env, ENVEV_BULK, nullptr);
 }
 
-void ClearFree(void* data, int32_t code)
+// Frees a record that holds keys, with them when they are out of the envelope.
+template <class Step>
+void FreeKeysStep(Step* step, bool keysOut)
 {
-    auto* step = static_cast<ClearStep*>(data);
-    if (code == 0) // the keys are out
+    if (keysOut)
         FreeKeys(&step->keys);
     OrdFree(&step->keys);
     FreeRecord(step);
+}
+
+void ClearFree(void* data, int32_t code)
+{
+    FreeKeysStep(static_cast<ClearStep*>(data), code == 0);
 }
 
 // The envelope record itself, once its keys are out: freed when the
@@ -242,26 +259,17 @@ void CopyAction(void* data, int32_t code, void*)
     std::swap(env->preBehavior, step->preBehavior);
     std::swap(env->postBehavior, step->postBehavior);
     std::swap(env->interpolation, step->interpolation);
-    if (code) {
-        for (uint32_t i = 0; i < step->keys.count; ++i)
-            AppendKey(env, static_cast<EnvKey*>(step->keys.items[i]));
-        step->keys.count = 0;
-    } else {
-        OrdCopy(&step->keys, &env->index);
-        NewList(&env->keys);
-        env->index.count = 0;
-    }
+    if (code)
+        PutBackKeys(env, &step->keys);
+    else
+        TakeAllKeys(env, &step->keys);
     UndoNewCode(code ? 0 : 1);
     Notify(env, ENVEV_BULK, nullptr);
 }
 
 void CopyFree(void* data, int32_t code)
 {
-    auto* step = static_cast<CopyStep*>(data);
-    if (code == 1) // the copies are out
-        FreeKeys(&step->keys);
-    OrdFree(&step->keys);
-    FreeRecord(step);
+    FreeKeysStep(static_cast<CopyStep*>(data), code == 1);
 }
 
 // A key's active value exchanged with the record's.

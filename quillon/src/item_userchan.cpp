@@ -215,10 +215,18 @@ void RunShallowArm(void* data)
     FreeHeap(step, sizeof(RunStep));
 }
 
+// A zero-filled undo record.
+template <class T>
+T* NewStep()
+{
+    auto* step = static_cast<T*>(StdAlloc(sizeof(T)));
+    memset(static_cast<void*>(step), 0, sizeof(T));
+    return step;
+}
+
 RunStep* NewRun(CineItem* item, uint32_t position, uint32_t count)
 {
-    auto* step = static_cast<RunStep*>(StdAlloc(sizeof(RunStep)));
-    memset(step, 0, sizeof(RunStep));
+    auto* step = NewStep<RunStep>();
     step->item = item;
     step->position = position;
     step->count = count;
@@ -350,8 +358,7 @@ void SwapFree(void* data, int32_t)
 
 SwapStep* NewSwap(CineItem* item, int32_t position, uint32_t event)
 {
-    auto* step = static_cast<SwapStep*>(StdAlloc(sizeof(SwapStep)));
-    memset(step, 0, sizeof(SwapStep));
+    auto* step = NewStep<SwapStep>();
     step->item = item;
     step->position = position;
     step->event = event;
@@ -553,8 +560,7 @@ int CineItemMoveChannel(CineItem* item, int32_t index, int32_t target)
         if (to == start)
             return true;
         MoveStep* step = CkptInner<MoveStep*>(nullptr, [&] {
-            auto* s = static_cast<MoveStep*>(StdAlloc(sizeof(MoveStep)));
-            memset(s, 0, sizeof(MoveStep));
+            auto* s = NewStep<MoveStep>();
             CkptArm1(
                 0, [](void* d) { MoveFree(d, 0); }, s);
             // The new order: the group taken out and put back at `to`.
