@@ -1,10 +1,10 @@
 // Costs of envelope evaluation, the per-channel hot path: frame-by-frame
 // (increasing times) and random times over 10, 100 and 10,000 keys, against
 // a plain baseline (std::upper_bound over the key times plus Hermite). The
-// "allocations" counter counts heap requests made while evaluating.
+// "allocations" counter counts the heap requests (malloc, calloc, realloc)
+// the process makes while evaluating: the program's own allocator entry
+// points count them and pass them on to the C library's.
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,25 +13,56 @@
 
 #include <sollum/ckpt.h>
 #include <sollum/curvecubic.h>
-#include <sollum/heap.h>
-#include <sollum/undo.h>
 
 #include <quillon/env.h>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+}
+
+namespace {
+void Count();
+}
+
+extern "C" void* malloc(size_t size)
+{
+    Count();
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(size_t count, size_t size)
+{
+    Count();
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* block, size_t size)
+{
+    Count();
+    return __libc_realloc(block, size);
+}
 
 namespace {
 
 std::atomic<int64_t> s_allocations{0};
+std::atomic<bool> s_counting{false};
 
-int CountAllocation(size_t)
+void Count()
 {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return 0;
+    if (s_counting.load(std::memory_order_relaxed))
+        s_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 // An envelope of n keys one frame (1/30 s) apart with wavy values.
 Env* MakeEnvelope(int n, std::vector<double>* times, std::vector<double>* values)
 {
-    CkptInitialize();
+    static const bool started = [] {
+        CkptInitialize();
+        return true;
+    }();
+    (void)started;
     Env* env = EnvCreate(nullptr);
     for (int i = 0; i < n; ++i) {
         const double t = i / 30.0;
@@ -61,15 +92,16 @@ void Evaluate(benchmark::State& state, bool random)
     std::vector<double> values;
     Env* env = MakeEnvelope(n, &times, &values);
     const std::vector<double> samples = SampleTimes(n, random);
-    s_allocations = 0;
-    const size_t heapBefore = mallinfo2().uordblks;
-    StdAllocFailHook previous = StdSetAllocFailHook(CountAllocation);
-    for (auto _ : state)
+    int64_t allocations = 0;
+    for (auto _ : state) {
+        s_allocations = 0;
+        s_counting = true;
         for (double t : samples)
             benchmark::DoNotOptimize(EnvEvaluate(env, t));
-    StdSetAllocFailHook(previous);
-    state.counters["allocations"] = static_cast<double>(s_allocations.load());
-    state.counters["heap growth"] = static_cast<double>(mallinfo2().uordblks - heapBefore);
+        s_counting = false;
+        allocations += s_allocations.load();
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
     EnvDestroyNoUndo(env);
 }
