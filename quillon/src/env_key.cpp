@@ -413,11 +413,23 @@ void EnvDestroy(Env* env)
 {
     if (!env)
         return;
+    // The record first: when it cannot be made, nothing has changed. Until
+    // the undo system takes it, `pending` holds it for the clean-up.
+    DestroyStep* pending = nullptr;
     CkptInnerVoid([&] {
+        pending = NewRecord<DestroyStep>();
+        CkptArm1(
+            0,
+            [](void* holder) {
+                if (auto* step = *static_cast<DestroyStep**>(holder))
+                    FreeRecord(step);
+            },
+            &pending);
+        pending->env = env;
         Notify(env, ENVEV_DESTROY, nullptr);
         EnvClearKeys(env);
-        auto* step = NewRecord<DestroyStep>();
-        step->env = env;
+        DestroyStep* step = pending;
+        pending = nullptr;
         Apply(1, DestroyAction, step, DestroyFree);
     });
 }
@@ -758,7 +770,8 @@ int EnvKeyTangentGetUserFlag(EnvKey* key, int32_t side, uint32_t mask)
 EnvKey* EnvKeyCopy(EnvKey* key)
 {
     auto* copy = static_cast<EnvKey*>(StdAlloc(sizeof(EnvKey)));
-    memcpy(copy, key, sizeof(EnvKey));
+    if (copy) // null after a failed allocation with no frame open
+        memcpy(copy, key, sizeof(EnvKey));
     return copy;
 }
 

@@ -58,8 +58,8 @@ TEST_F(EnvTest, BehavioursOutsideTheKeys)
 
     // "linear" holds the last value of an integer envelope.
     Env* ints = Make(true);
-    EnvAddKeyInt(ints, 0.0, 0);
-    EnvAddKeyInt(ints, 1.0, 10);
+    Ready(EnvAddKeyInt(ints, 0.0, 0));
+    Ready(EnvAddKeyInt(ints, 1.0, 10));
     ints->postBehavior = ENV_LINEAR_BEHAVIOR;
     EXPECT_EQ(EnvEvaluateInt(ints, 5.0), 10);
     EXPECT_EQ(EnvEvaluateInt(ints, 0.99), 0); // never interpolated
@@ -200,8 +200,8 @@ TEST_F(EnvTest, BoundsAndValidTimes)
     EXPECT_EQ(EnvTestValidTime(empty, 0.0), 0);
 
     Env* ints = Make(true);
-    EnvAddKeyInt(ints, 0.0, 3);
-    EnvAddKeyInt(ints, 1.0, -2);
+    Ready(EnvAddKeyInt(ints, 0.0, 3));
+    Ready(EnvAddKeyInt(ints, 1.0, -2));
     int32_t imin = 0, imax = 0;
     EnvBoundsValueInt(ints, 0.0, 1.0, &imin, &imax);
     EXPECT_EQ(imin, -2);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -63,6 +64,7 @@ protected:
     Env* Make(bool integer = false)
     {
         Env* env = integer ? EnvCreateInt(nullptr) : EnvCreate(nullptr);
+        Ready(env);
         EnvSetPort(env, port);
         made.push_back(env);
         return env;
@@ -71,10 +73,21 @@ protected:
     Env* Keyed(const std::vector<std::pair<double, double>>& keys)
     {
         Env* env = EnvCreate(nullptr);
+        Ready(env);
         made.push_back(env);
         for (const auto& k : keys)
-            EnvAddKey(env, k.first, k.second);
+            Ready(EnvAddKey(env, k.first, k.second));
         return env;
+    }
+
+    // Stops the test when a record it builds on could not be made (the
+    // allocation sweeps make any allocation fail).
+    template <class T>
+    static T* Ready(T* made)
+    {
+        if (!made)
+            throw std::runtime_error("could not be made");
+        return made;
     }
 
     template <class Body>

@@ -22,9 +22,9 @@ std::vector<double> Times(Env* env)
 TEST_F(EnvTest, AddingKeysNewAndMerged)
 {
     Env* env = Make();
-    EnvKey* b = EnvAddKey(env, 2.0, 20.0);
-    EnvKey* a = EnvAddKey(env, 0.0, 5.0);
-    EnvKey* c = EnvAddKey(env, 3.5, 1.0);
+    EnvKey* b = Ready(EnvAddKey(env, 2.0, 20.0));
+    EnvKey* a = Ready(EnvAddKey(env, 0.0, 5.0));
+    EnvKey* c = Ready(EnvAddKey(env, 3.5, 1.0));
     EXPECT_EQ(Codes(),
               (std::vector<uint32_t>{ENVEV_KEY_ADD, ENVEV_KEY_ADD, ENVEV_KEY_ADD})); // no change events
     EXPECT_EQ(heard[0].key, b);
@@ -78,7 +78,7 @@ TEST_F(EnvTest, IntegerAndFloatKeysStayApart)
     EXPECT_EQ(EnvAddKeyInt(floats, 0.0, 1), nullptr);
     EXPECT_EQ(EnvFirstKey(floats), nullptr);
     EXPECT_EQ(EnvIsAnimated(floats), 0);
-    EnvKey* key = EnvAddKeyInt(ints, 1.0, 42);
+    EnvKey* key = Ready(EnvAddKeyInt(ints, 1.0, 42));
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(EnvKeyValueInt(key), 42);
     EXPECT_EQ(EnvAddKeyInt(ints, 1.0, -3), key);
@@ -90,8 +90,8 @@ TEST_F(EnvTest, IntegerAndFloatKeysStayApart)
 TEST_F(EnvTest, DeletingAndClearingWithUndo)
 {
     Env* env = Make();
-    EnvAddKey(env, 0.0, 1.0);
-    EnvKey* key = EnvAddKey(env, 1.0, 2.0);
+    Ready(EnvAddKey(env, 0.0, 1.0));
+    EnvKey* key = Ready(EnvAddKey(env, 1.0, 2.0));
     heard.clear();
     Step([&] { EnvDelKey(env, key); });
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{ENVEV_KEY_REMOVE, ENVEV_BULK}));
@@ -118,10 +118,10 @@ TEST_F(EnvTest, DeletingAndClearingWithUndo)
 
 TEST_F(EnvTest, DestroyedInAnUndoBlockComesBackWithItsKeys)
 {
-    Env* env = EnvCreate(nullptr);
+    Env* env = Ready(EnvCreate(nullptr));
     EnvSetPort(env, port);
-    EnvAddKey(env, 0.0, 1.0);
-    EnvAddKey(env, 1.0, 3.0);
+    Ready(EnvAddKey(env, 0.0, 1.0));
+    Ready(EnvAddKey(env, 1.0, 3.0));
     heard.clear();
     Step([&] { EnvDestroy(env); });
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{ENVEV_DESTROY, ENVEV_BULK}));
@@ -133,22 +133,22 @@ TEST_F(EnvTest, DestroyedInAnUndoBlockComesBackWithItsKeys)
     UndoSysClear();
 
     // Outside a block it goes at once.
-    Env* other = EnvCreateInt(nullptr);
-    EnvAddKeyInt(other, 0.0, 1);
+    Env* other = Ready(EnvCreateInt(nullptr));
+    Ready(EnvAddKeyInt(other, 0.0, 1));
     EnvDestroy(other);
 }
 
 TEST_F(EnvTest, CopyingConvertsValuesBetweenTypes)
 {
     Env* ints = Make(true);
-    EnvAddKeyInt(ints, 0.0, 4);
-    EnvKey* broken = EnvAddKeyInt(ints, 1.0, -7);
+    Ready(EnvAddKeyInt(ints, 0.0, 4));
+    EnvKey* broken = Ready(EnvAddKeyInt(ints, 1.0, -7));
     broken->flags |= ENVKEY_BROKEN_VALUE | ENVKEY_OUT_ACTIVE;
     broken->out.valueInt = 9;
     ints->preBehavior = ENV_REPEAT;
     ints->interpolation = ENV_STEPPED;
     Env* floats = Make();
-    EnvAddKey(floats, 5.0, 1.5);
+    Ready(EnvAddKey(floats, 5.0, 1.5));
     DebugCapture capture;
     DBenable(1);
     Step([&] { EnvCopy(floats, ints); });
@@ -179,7 +179,7 @@ TEST_F(EnvTest, CopyingConvertsValuesBetweenTypes)
 TEST_F(EnvTest, KeyFlagsAndDefaults)
 {
     Env* env = Make();
-    EnvKey* key = EnvAddKey(env, 0.0, 1.0);
+    EnvKey* key = Ready(EnvAddKey(env, 0.0, 1.0));
     EXPECT_EQ(EnvKeyGetActiveValue(key), 0);
     EXPECT_EQ(EnvKeySetUserFlag(env, key, 0x10000), 1);
     EXPECT_EQ(EnvKeySetUserFlag(env, key, 0x10000), 0);
