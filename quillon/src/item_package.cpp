@@ -28,6 +28,8 @@ namespace {
 
 CinePackageDef* CinePackageDefFind(const char* name)
 {
+    if (!g_cine.running) // the definitions exist only while the module runs
+        return nullptr;
     if (!name)
         return g_cine.current;
     for (ListNode* n = g_cine.definitions.head; n->succ; n = n->succ) {

@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(CinePackageAddChannel("Locator", 1, "pos", 0, "distance", 6, 2, 1, nullptr), 1);
     }
 
