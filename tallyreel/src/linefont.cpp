@@ -2,6 +2,8 @@
 // configurations, line attributes and the component line-font properties.
 #include <tallyreel/linefont.h>
 
+#include <utility>
+
 TR_IMPLEMENT_SERIAL(uiLFConfig_c, CObject, 1 | VERSIONABLE_SCHEMA)
 TR_IMPLEMENT_SERIAL(moComponentProperty, CObject, 1 | VERSIONABLE_SCHEMA)
 TR_IMPLEMENT_SERIAL(moComponentPropertyHolder, CObject, 1 | VERSIONABLE_SCHEMA)
@@ -232,21 +234,13 @@ moComponentProperty::moComponentProperty(const uiLFConfigMap& byCategory)
 
 int moComponentProperty::storedConfigurations(uint32_t v)
 {
-    if (v < 709)
-        return 9;
-    if (v < 922)
-        return 10;
-    if (v < 1298)
-        return 11;
-    if (v < 1902)
-        return 13;
-    if (v < 2020)
-        return 14;
-    if (v < 3890)
-        return 15;
-    if (v < 3932)
-        return 23;
-    return 24;
+    // The first version of each step and the count from there on.
+    static const std::pair<uint32_t, int> kSteps[] = {{3932, 24}, {3890, 23}, {2020, 15}, {1902, 14},
+                                                      {1298, 13}, {922, 11},  {709, 10}};
+    for (const auto& [from, n] : kSteps)
+        if (v >= from)
+            return n;
+    return 9;
 }
 
 void moComponentProperty::Serialize(CArchive& ar)

@@ -124,9 +124,14 @@ int Position(size_t p)
     return p == std::string::npos ? -1 : int(p);
 }
 
+// A backward search's start (negative: from the end) and a forward one's.
 size_t Start(int start)
 {
     return start < 0 ? std::string::npos : size_t(start);
+}
+size_t Forward(int start)
+{
+    return start < 0 ? 0 : size_t(start);
 }
 
 template <class S>
@@ -737,68 +742,58 @@ void suDualString_c::takeOver(suDualString_c& other)
 
 // ---- Searching and parts ----
 
-int suDualString_c::find(const suDualString_c& what, int start)
+template <class F>
+int suDualString_c::searchCurrent(const suDualString_c& other, F search)
 {
     absorb();
-    if (start < 0)
-        start = 0;
-    return NarrowIsCurrent ? Position(Narrow.find(narrowOf(what), size_t(start)))
-                           : Position(Wide.find(wideOf(what), size_t(start)));
+    return Position(NarrowIsCurrent ? search(Narrow, narrowOf(other)) : search(Wide, wideOf(other)));
+}
+
+int suDualString_c::find(const suDualString_c& what, int start)
+{
+    return searchCurrent(what, [&](const auto& text, const auto& w) { return text.find(w, Forward(start)); });
 }
 
 int suDualString_c::reverseFind(const suDualString_c& what, int start)
 {
-    absorb();
-    return NarrowIsCurrent ? Position(Narrow.rfind(narrowOf(what), Start(start)))
-                           : Position(Wide.rfind(wideOf(what), Start(start)));
+    return searchCurrent(what, [&](const auto& text, const auto& w) { return text.rfind(w, Start(start)); });
 }
 
 int suDualString_c::findFirstOf(const suDualString_c& set, int start)
 {
-    absorb();
-    if (start < 0)
-        start = 0;
-    return NarrowIsCurrent ? Position(Narrow.find_first_of(narrowOf(set), size_t(start)))
-                           : Position(Wide.find_first_of(wideOf(set), size_t(start)));
+    return searchCurrent(
+        set, [&](const auto& text, const auto& w) { return text.find_first_of(w, Forward(start)); });
 }
 
 int suDualString_c::findLastOf(const suDualString_c& set, int start)
 {
-    absorb();
-    return NarrowIsCurrent ? Position(Narrow.find_last_of(narrowOf(set), Start(start)))
-                           : Position(Wide.find_last_of(wideOf(set), Start(start)));
+    return searchCurrent(set,
+                         [&](const auto& text, const auto& w) { return text.find_last_of(w, Start(start)); });
 }
 
 int suDualString_c::findFirstNotOf(const suDualString_c& set, int start)
 {
-    absorb();
-    if (start < 0)
-        start = 0;
-    return NarrowIsCurrent ? Position(Narrow.find_first_not_of(narrowOf(set), size_t(start)))
-                           : Position(Wide.find_first_not_of(wideOf(set), size_t(start)));
+    return searchCurrent(
+        set, [&](const auto& text, const auto& w) { return text.find_first_not_of(w, Forward(start)); });
 }
 
 int suDualString_c::findLastNotOf(const suDualString_c& set, int start)
 {
-    absorb();
-    return NarrowIsCurrent ? Position(Narrow.find_last_not_of(narrowOf(set), Start(start)))
-                           : Position(Wide.find_last_not_of(wideOf(set), Start(start)));
+    return searchCurrent(
+        set, [&](const auto& text, const auto& w) { return text.find_last_not_of(w, Start(start)); });
 }
 
 int suDualString_c::findNoCase(const suDualString_c& what, int start)
 {
-    absorb();
-    if (start < 0)
-        start = 0;
-    return NarrowIsCurrent ? Position(Lowered(Narrow).find(Lowered(narrowOf(what)), size_t(start)))
-                           : Position(Lowered(Wide).find(Lowered(wideOf(what)), size_t(start)));
+    return searchCurrent(what, [&](const auto& text, const auto& w) {
+        return Lowered(text).find(Lowered(w), Forward(start));
+    });
 }
 
 int suDualString_c::reverseFindNoCase(const suDualString_c& what, int start)
 {
-    absorb();
-    return NarrowIsCurrent ? Position(Lowered(Narrow).rfind(Lowered(narrowOf(what)), Start(start)))
-                           : Position(Lowered(Wide).rfind(Lowered(wideOf(what)), Start(start)));
+    return searchCurrent(
+        what, [&](const auto& text, const auto& w) { return Lowered(text).rfind(Lowered(w), Start(start)); });
 }
 
 suDualString_c suDualString_c::substring(int position, int count)

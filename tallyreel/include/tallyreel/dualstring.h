@@ -201,6 +201,9 @@ private:
     // The other value's text at this value's width.
     std::string narrowOf(const suDualString_c& other);
     std::u16string wideOf(const suDualString_c& other);
+    // The search's answer on the current form, the other value at its width.
+    template <class F>
+    int searchCurrent(const suDualString_c& other, F search);
     // Last separator and last dot of the current form (-1 when none).
     void pathMarks(char16_t separator, int* lastSeparator, int* lastDot);
 
