@@ -40,9 +40,10 @@ const std::vector<std::string>& Paths()
 
 void DualStringRoundTrip(benchmark::State& state)
 {
+    const std::vector<std::string>& paths = Paths(); // made before the timing
     for (auto _ : state) {
         size_t total = 0;
-        for (const std::string& p : Paths()) {
+        for (const std::string& p : paths) {
             suDualString_c s(p);
             total += std::u16string(s.wide()).size();
             s.makeWide();
@@ -57,9 +58,10 @@ BENCHMARK(DualStringRoundTrip)->Unit(benchmark::kMillisecond);
 
 void StdStringRoundTripBaseline(benchmark::State& state)
 {
+    const std::vector<std::string>& paths = Paths(); // made before the timing
     for (auto _ : state) {
         size_t total = 0;
-        for (const std::string& p : Paths()) {
+        for (const std::string& p : paths) {
             std::u16string w = suAnsiToWide(p);
             total += w.size();
             w[0] = u'D';
@@ -73,9 +75,10 @@ BENCHMARK(StdStringRoundTripBaseline)->Unit(benchmark::kMillisecond);
 
 void DualStringPathParts(benchmark::State& state)
 {
+    const std::vector<std::string>& paths = Paths(); // made before the timing
     for (auto _ : state) {
         size_t total = 0;
-        for (const std::string& p : Paths()) {
+        for (const std::string& p : paths) {
             suDualString_c s(p);
             total +=
                 s.folderPart(u'\\').length() + s.titlePart(u'\\').length() + s.extensionPart(u'\\').length();
@@ -88,9 +91,10 @@ BENCHMARK(DualStringPathParts)->Unit(benchmark::kMillisecond);
 
 void StdStringPathPartsBaseline(benchmark::State& state)
 {
+    const std::vector<std::string>& paths = Paths(); // made before the timing
     for (auto _ : state) {
         size_t total = 0;
-        for (const std::string& p : Paths()) {
+        for (const std::string& p : paths) {
             size_t sep = p.rfind('\\'), dot = p.rfind('.');
             std::string folder = p.substr(0, sep + 1);
             std::string title = p.substr(sep + 1, dot - sep - 1);

@@ -799,11 +799,15 @@ int suDualString_c::reverseFindNoCase(const suDualString_c& what, int start)
 suDualString_c suDualString_c::substring(int position, int count)
 {
     absorb();
-    if (position < 0 || position >= length())
-        return NarrowIsCurrent ? suDualString_c() : suDualString_c(u"");
-    size_t n = count < 0 ? std::string::npos : size_t(count);
-    return NarrowIsCurrent ? suDualString_c(Narrow.substr(size_t(position), n))
-                           : suDualString_c(Wide.substr(size_t(position), n));
+    suDualString_c out;
+    bool inside = position >= 0 && position < length();
+    size_t from = inside ? size_t(position) : 0;
+    size_t n = !inside ? 0 : count < 0 ? std::string::npos : size_t(count);
+    if (NarrowIsCurrent)
+        out.setNarrow(Narrow.substr(from, n));
+    else
+        out.setWide(Wide.substr(from, n));
+    return out;
 }
 
 suDualString_c suDualString_c::left(int count)
