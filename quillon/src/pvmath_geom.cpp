@@ -5,6 +5,7 @@
 // Sections: records; the interconnect; point positions; polygon normals;
 // smooth normals; definition.
 #include <math.h>
+#include <string.h>
 
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
@@ -293,11 +294,24 @@ const MeshMetaHandlers kGNHandlers = {GNCreate, GNDestroy, GNValidate, nullptr, 
 
 // --- Definition --------------------------------------------------------------------------
 
-void PVMathGeomDefine(void)
+const MeshMetaHandlers* PVMathGeomHandlers(const char* name, MeshMetaKind*** variable)
 {
-    s_icKind = MeshMetaDefine("interconnect", &kICHandlers, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS, 0);
-    s_ppKind = MeshMetaDefine("pntPos", &kPPHandlers, 0xa3, 0);
-    s_gnKind = MeshMetaDefine("geoNormal", &kGNHandlers, 0xa3, 0);
+    static const struct
+    {
+        const char* name;
+        const MeshMetaHandlers* handlers;
+        MeshMetaKind** variable;
+    } kOwn[] = {
+        {"interconnect", &kICHandlers, &s_icKind},
+        {"pntPos", &kPPHandlers, &s_ppKind},
+        {"geoNormal", &kGNHandlers, &s_gnKind},
+    };
+    for (const auto& own : kOwn)
+        if (strcmp(own.name, name) == 0) {
+            *variable = own.variable;
+            return own.handlers;
+        }
+    return nullptr;
 }
 
 extern "C" {
