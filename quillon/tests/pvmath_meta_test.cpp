@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <sollum/debug.h>
+#include <sollum/heap.h>
 
 #include <quillon/meshdelta.h>
 #include <quillon/meshinst.h>
@@ -366,6 +367,38 @@ TEST(MetaModuleTest, StartsAreCountedAndTheKindsStandInPriorityOrder)
     names = KindNames();
     EXPECT_EQ(std::find(names.begin(), names.end(), "later"), names.end());
     PVMathShutdown();
+}
+
+int g_failAt = 0;
+int g_allocations = 0;
+
+int FailNth(size_t)
+{
+    return ++g_allocations == g_failAt ? 1 : 0;
+}
+
+// The mesh module stays up around the sweep (its own start is swept by the
+// mesh tests); each failed start must leave every count as it was.
+TEST(MetaModuleTest, AFailedFirstStartLeavesNothingAndTheNextStartWorks)
+{
+    ASSERT_EQ(MeshStartup(), 1);
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        g_allocations = 0;
+        g_failAt = n;
+        StdAllocFailHook previous = StdSetAllocFailHook(FailNth);
+        const int started = PVMathStartup();
+        StdSetAllocFailHook(previous);
+        if (!started) {
+            PVMathShutdown();              // nothing to stop
+            ASSERT_EQ(PVMathStartup(), 1); // the count went back: a real start
+        }
+        PVMathShutdown();
+        if (g_allocations < n)
+            break;
+    }
+    MeshShutdown(); // the last start of the mesh module: its kinds go
+    EXPECT_EQ(MeshMetaKindNext(nullptr), nullptr);
 }
 
 } // namespace
