@@ -22,6 +22,9 @@ typedef struct MeshIC MeshIC;
 typedef struct MeshPPCache MeshPPCache;
 typedef struct MeshGNCache MeshGNCache;
 
+// Called with each polygon across a side; a non-zero result stops the walk.
+typedef int (*MeshICPolygonFn)(MeshPolygon* other, void* data, int unused);
+
 QUILLON_EXTERN_C_BEGIN
 
 // --- The interconnect -----------------------------------------------------------------
@@ -36,6 +39,15 @@ QUILLON_API MeshVertex** MeshICVertexList(MeshIC* ic, MeshVertex* vertex, int* c
 // taken modulo the vertex count), null when there is none or more than one;
 // the number of such polygons goes to *count when count is not null.
 QUILLON_API MeshPolygon* MeshICNeighborPol(MeshIC* ic, MeshPolygon* polygon, int corner, int* count);
+// Calls fn for each other polygon across the side from corner to corner + 1
+// whose marks pass the mark mode; answers the first non-zero result, else 0.
+QUILLON_API int MeshICEnumerateEdgePols(MeshIC* ic, MeshPolygon* polygon, int corner, uint32_t markMode,
+                                        MeshICPolygonFn fn, void* data);
+// The unit normal of the polygon's corner at the vertex, (next - p) x
+// (previous - p), turned to the side of the first corner's normal; 0 for a
+// polygon of two vertices or fewer, a vertex it does not use, or a zero
+// normal (out then (0, 0, 0)). A null mesh means the polygon's own.
+QUILLON_API int PolygonVertexNormal(Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, double* out);
 // The normal of the polygon at the vertex blended with the normals of the
 // vertex's other polygons that share a smoothing group with it and lie
 // within the angle whose cosine is cosLimit: amount 0 gives the polygon's
