@@ -15,6 +15,12 @@ if(GLISTEN_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# The test build can make allocations and file calls fail (the fault sweeps);
+# the release build compiles those injection points away.
+if(GLISTEN_TESTS)
+  add_compile_definitions(GLISTEN_FAULT_INJECTION=1)
+endif()
+
 if(GLISTEN_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -12,6 +12,8 @@ PACKAGES=(
   locales
   zlib1g-dev
   libgsf-1-dev
+  libstb-dev libtiff-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

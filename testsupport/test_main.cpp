@@ -1,9 +1,12 @@
 // The main of every test program: the test thread becomes the engine's main
-// thread (it opens its checkpoint stack first), then the tests run.
+// thread (it opens its checkpoint stack first), then the tests run, each
+// followed by the check of its checkpoint frames. With GLISTEN_SWEEP set the
+// program sweeps its tests with faults injected instead (fault_sweep.h).
 //
 // A test program holds the tests of several files (one program per family).
 // --glisten_test_file=NAME runs only the tests written in the file NAME, unless
-// a filter of Google Test's own is given (death tests run again that way).
+// a filter of Google Test's own is given (death tests run again that way); the
+// sweeps take the same selection.
 // Checks that every test of every program must pass hook in here.
 #include <gtest/gtest.h>
 
@@ -13,6 +16,9 @@
 #include <string>
 
 #include <sollum/ckpt.h>
+
+#include "fault_sweep.h"
+#include "frame_check.h"
 
 namespace {
 
@@ -67,7 +73,6 @@ bool FilterByFile(const std::string& file)
 
 int main(int argc, char** argv)
 {
-    CkptInitialize();
     ::testing::InitGoogleTest(&argc, argv);
     // Google Test keeps the original arguments for the death tests' second
     // run; its own filter then names the one test to run.
@@ -79,5 +84,11 @@ int main(int argc, char** argv)
     // Death tests fork; "threadsafe" re-runs the program for them, which is
     // sound with the engine's threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return RUN_ALL_TESTS();
+    FrameCheckInstall();
+    const int swept = FaultSweepMain(argc, argv);
+    if (swept >= 0)
+        return swept;
+    CkptInitialize();
+    const int failed = RUN_ALL_TESTS();
+    return failed || FrameCheckFailures() ? 1 : 0;
 }

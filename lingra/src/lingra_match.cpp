@@ -4,8 +4,17 @@
 // and pattern by characters and has no backtracking: each element matches at
 // the current subject position or not, and a failed element has moved the
 // subject on.
+//
+// Patterns come from users and files, so the work is bounded: an element's
+// outcome depends only on where it starts (its pattern and subject positions
+// and the end of the pattern it belongs to), and once a match has tried many
+// elements the outcomes are remembered, which keeps nested stars and repeats
+// polynomial. Elements nest at most kMaxDepth deep; a deeper pattern matches
+// nothing.
 #include <cstring>
+#include <new>
 #include <type_traits>
+#include <unordered_map>
 
 #include "lingra_internal.h"
 
@@ -19,6 +28,35 @@ enum { kNoCase = LINGRA_MATCH_NOCASE, kPattern = LINGRA_MATCH_PATTERN, kLimit = 
 // Element results.
 enum { kMalformed = -1, kNo = 0, kYes = 1 };
 
+// Nesting of elements ("~~~x", "###x", "(((", "#*#*"), and the number of
+// element attempts after which their outcomes are remembered.
+constexpr int kMaxDepth = 256;
+constexpr long kRememberAfter = 4096;
+
+struct Start
+{
+    const UC* p;
+    const UC* s;
+    const UC* end;
+    bool operator==(const Start& o) const { return p == o.p && s == o.s && end == o.end; }
+};
+
+struct StartHash
+{
+    size_t operator()(const Start& k) const
+    {
+        const auto h = [](const UC* x) { return static_cast<size_t>(reinterpret_cast<uintptr_t>(x)); };
+        return h(k.p) * 0x9E3779B97F4A7C15ull ^ h(k.s) * 0xC2B2AE3D27D4EB4Full ^ h(k.end);
+    }
+};
+
+struct Outcome
+{
+    int r;
+    const UC* p;
+    const UC* s;
+};
+
 // R: the character rules. Strict: a malformed pattern (a class or group cut
 // off by the end of the pattern) is reported as such; otherwise a cut-off
 // class matches and a cut-off group does not.
@@ -31,6 +69,9 @@ public:
         , flags_(flags)
         , limit_(limit)
     {}
+    ~Matcher() { delete memo_; }
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
 
     int Compare(const UC* t)
     {
@@ -100,6 +141,10 @@ private:
     int flags_;
     long long limit_;
     const UC* end_ = nullptr; // end of the pattern being matched
+    int depth_ = 0;           // elements being tried, one inside another
+    bool tooDeep_ = false;    // the pattern nests deeper than kMaxDepth
+    long attempts_ = 0;
+    std::unordered_map<Start, Outcome, StartHash>* memo_ = nullptr;
 
     int Fold(int c) const { return (flags_ & kNoCase) ? R::Upper(c) : c; }
 
@@ -139,9 +184,15 @@ private:
         }
         case '#':
         case '~':
-            if (PatChar(p + 1, &len) == '?' && *p == '#')
-                return p + 2;
-            return Skip(p + 1);
+            // A chain of prefixes, then the element they apply to.
+            while (*p == '#' || *p == '~') {
+                if (p >= end_)
+                    return p;
+                if (*p == '#' && PatChar(p + 1, &len) == '?')
+                    return p + 2;
+                ++p;
+            }
+            return Skip(p);
         case '[': {
             const UC* q = p + 1;
             for (int c; (c = PatChar(q, &len)) != 0; q += len)
@@ -191,6 +242,39 @@ private:
     // the element (the star and run procedures move it on through the
     // elements they consume; a repeat moves it back to its "#").
     int Element(const UC*& p)
+    {
+        if (tooDeep_)
+            return kMalformed;
+        if (depth_ >= kMaxDepth) {
+            tooDeep_ = true; // the whole match fails: see the file's comment
+            return kMalformed;
+        }
+        if (!memo_ && ++attempts_ > kRememberAfter)
+            memo_ = new (std::nothrow) std::unordered_map<Start, Outcome, StartHash>;
+        const Start start{p, s_, end_};
+        if (memo_) {
+            const auto hit = memo_->find(start);
+            if (hit != memo_->end()) {
+                p = hit->second.p;
+                limit_ -= hit->second.s - s_;
+                s_ = hit->second.s;
+                return hit->second.r;
+            }
+        }
+        ++depth_;
+        const int r = Attempt(p);
+        --depth_;
+        if (memo_ && !tooDeep_) {
+            try {
+                memo_->emplace(start, Outcome{r, p, s_});
+            } catch (const std::bad_alloc&) {
+                // Without memory the outcome is not remembered.
+            }
+        }
+        return r;
+    }
+
+    int Attempt(const UC*& p)
     {
         if (SubjectDone())
             return kNo;

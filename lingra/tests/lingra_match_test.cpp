@@ -5,6 +5,8 @@
 #include <lingra/lang.h>
 #include <lingra/match.h>
 
+#include <string>
+
 namespace {
 
 struct Case
@@ -210,6 +212,36 @@ TEST(LingraMatch, PatternsThatMatchNothingEndTheirLoops)
             LingraMatch("abcabcxyz", p, flags, 5); // must return
     EXPECT_EQ(LingraMatch(nullptr, "a", 2, 0), 0);
     EXPECT_EQ(LingraMatch("a", nullptr, 0, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Patterns from users and files: nested stars and repeats stay polynomial,
+// and deep nesting neither recurses without bound nor changes the results
+// of ordinary patterns.
+TEST(LingraMatch, HostilePatternsAreBounded)
+{
+    const std::string subject(40, 'a');
+    for (int k : {8, 9, 16, 40}) {
+        std::string pattern;
+        for (int i = 0; i < k; ++i)
+            pattern += "#*";
+        for (auto* match : {LingraMatch, LingraMatchInternal}) {
+            EXPECT_EQ(match(subject.c_str(), (pattern + "x").c_str(), 2, 0), 0) << k;
+            EXPECT_EQ(match(subject.c_str(), (pattern + "a").c_str(), 2, 0), 1) << k;
+        }
+    }
+    // Chains far deeper than any real pattern match nothing.
+    for (char c : {'~', '#', '('}) {
+        const std::string pattern = std::string(200000, c) + "x";
+        EXPECT_EQ(LingraMatch("xyz", pattern.c_str(), 2, 0), 0) << c;
+        EXPECT_EQ(LingraMatchInternal("xyz", pattern.c_str(), 3, 0), 0) << c;
+    }
+    // Shallow chains keep their meaning: "~~x" is "x", "##x" repeats x.
+    EXPECT_EQ(LingraMatch("xb", "~~xb", 2, 0), 1);
+    EXPECT_EQ(LingraMatch("xxb", "##xb", 2, 0), 1);
 }
 
 } // namespace

@@ -56,7 +56,7 @@ class OneMeshTest : public MeshTest
 protected:
     void SetUp() override
     {
-        MeshTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MeshTest::SetUp());
         mesh = MeshCreate();
         ASSERT_NE(mesh, nullptr);
     }

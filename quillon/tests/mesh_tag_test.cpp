@@ -11,7 +11,7 @@ class MeshTagTest : public OneMeshTest
 protected:
     void SetUp() override
     {
-        OneMeshTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OneMeshTest::SetUp());
         MeshSetDefaultTag(mesh, MESH_TAG_MATERIAL, nullptr);
         MeshSetDefaultTag(mesh, MESH_TAG_PART, nullptr);
         for (int i = 0; i < 3; ++i)

@@ -15,7 +15,7 @@ class MeshVMapTest : public OneMeshTest
 protected:
     void SetUp() override
     {
-        OneMeshTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OneMeshTest::SetUp());
         a = Vertex(mesh, 0);
         b = Vertex(mesh, 1);
         c = Vertex(mesh, 1, 1);

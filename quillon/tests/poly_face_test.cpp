@@ -23,7 +23,7 @@ class PolyFaceTest : public OneMeshTest
 protected:
     void SetUp() override
     {
-        OneMeshTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OneMeshTest::SetUp());
         FACESetMaterials(CreateMaterial, FreeMaterial, Smoothing);
     }
     void TearDown() override

@@ -196,14 +196,18 @@ ConfigParm* ConfParmChild(ConfigParm* parent, const char* name)
 
 ConfigParm* ConfParmCreate(ConfigParm* parent, const char* name, int kind)
 {
-    auto* p = ConfAlloc<ConfigParm>();
-    CkptArm2PS(0, StdFreeArm, p, sizeof(ConfigParm));
-    p->name = StringCopy(name);
-    NewList(&p->children);
-    p->parent = parent;
-    p->kind = kind;
-    AddTail(ParmList(parent), &p->link);
-    return p;
+    // The free armed here covers only the making: once linked, the parm
+    // belongs to the tree, whatever fails later in the caller's frame.
+    return CkptInner<ConfigParm*>(nullptr, [&] {
+        auto* p = ConfAlloc<ConfigParm>();
+        CkptArm2PS(0, StdFreeArm, p, sizeof(ConfigParm));
+        p->name = StringCopy(name);
+        NewList(&p->children);
+        p->parent = parent;
+        p->kind = kind;
+        AddTail(ParmList(parent), &p->link);
+        return p;
+    });
 }
 
 ConfigSource* ConfWritable()

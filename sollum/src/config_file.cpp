@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -89,6 +90,12 @@ void SetResolved(ConfigSource* s, const char* path, int type)
 {
     StringSwap(&s->resolved, path);
     s->pathType = type;
+    // One file may be named by many paths ("a/../b", links): its identity
+    // tells that they are one.
+    struct stat st;
+    const bool known = type == 1 && stat(path, &st) == 0;
+    s->device = known ? static_cast<uint64_t>(st.st_dev) : 0;
+    s->inode = known ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 
 // --- Kits -------------------------------------------------------------------------------
@@ -354,10 +361,77 @@ void WriteValue(IZtBlockWrite* w, ConfigValue* v)
         for (ConfigValueList* list : ListItems<ConfigValueList>(&v->children))
             for (ConfigValue* c = FirstValue(list); c; c = ListNext(c))
                 WriteValue(w, c);
+    } else if (!*v->text) {
+        // An empty text is written as an empty "val", which reads back as
+        // empty: as the element's own text it would read back as no text.
+        WriteAttribute(w, 3, "");
     } else {
         BlkWriteString(w, v->text);
     }
     BlkWriteEnd(w);
+}
+
+// The source that stands for the file of s: the first source of that file,
+// however its path names it ("a/../b", links), or s itself. A reference on
+// s passes to the answer.
+ConfigSource* OneSourcePerFile(ConfigSource* s)
+{
+    if (s->pathType != 1 || !s->resolved)
+        return s;
+    for (ConfigSource* t : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources)) {
+        if (t == s)
+            return s; // the first of its file
+        if (!t->resolved && FileIsAbsolute(t->path))
+            ConfigSourcePath(t, 0);
+        if (t->pathType == 1 && t->resolved
+            && (strcmp(t->resolved, s->resolved) == 0
+                || (s->inode && t->inode == s->inode && t->device == s->device))) {
+            t->refs++;
+            ConfSourceRelease(s);
+            return t;
+        }
+    }
+    return s;
+}
+
+// True when target is among the imports of from, at any depth (or is from).
+bool Reaches(ConfigSource* from, ConfigSource* target)
+{
+    std::vector<ConfigSource*> todo{from}, seen;
+    while (!todo.empty()) {
+        ConfigSource* s = todo.back();
+        todo.pop_back();
+        if (s == target)
+            return true;
+        if (std::find(seen.begin(), seen.end(), s) != seen.end())
+            continue;
+        seen.push_back(s);
+        for (uint32_t i = 0; i < s->imports.count; ++i)
+            todo.push_back(static_cast<ConfigSource*>(s->imports.items[i]));
+    }
+    return false;
+}
+
+// Appends s (one reference taken) to the importer's imports; an import that
+// would close a cycle is logged and dropped, so that every file is read and
+// merged once.
+bool AddImport(ConfigSource* importer, ConfigSource* s)
+{
+    if (Reaches(s, importer)) {
+        DBLprintf(1, "CONF: import cycle: %s imports %s, which imports it\n",
+                  importer->resolved   ? importer->resolved
+                      : importer->path ? importer->path
+                                       : "?",
+                  s->resolved ? s->resolved : s->path);
+        ConfSourceRelease(s);
+        return false;
+    }
+    CkptInnerVoid([&] {
+        CkptArm1(
+            0, [](void* p) { ConfSourceRelease(static_cast<ConfigSource*>(p)); }, s);
+        OrdAppend(&importer->imports, s);
+    });
+    return true;
 }
 
 void ScanFolder(ConfigSource* importer, const char* folder)
@@ -376,14 +450,20 @@ void ScanFolder(ConfigSource* importer, const char* folder)
         &entries);
     // Files and sub-folders in name order, so that the files of a folder
     // override each other the same way on every file system.
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return CIstrcmp(a.path.c_str(), b.path.c_str(), 0) < 0; });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        // Names that differ only in letter case are two files: byte
+        // order between them.
+        const int c = CIstrcmp(a.path.c_str(), b.path.c_str(), 0);
+        return c != 0 ? c < 0 : a.path < b.path;
+    });
     for (const Entry& e : entries) {
         if (e.isFolder || e.path.size() < 4 || CIstrcmp(e.path.c_str() + e.path.size() - 4, ".cfg", 1) != 0)
             continue;
         ConfigSource* s = ConfigSourceFind(e.path.c_str(), importer);
+        ConfigSourcePath(s, 0);
+        s = OneSourcePerFile(s);
         s->flags |= SRC_SCANNED;
-        OrdAppend(&importer->imports, s);
+        AddImport(importer, s);
     }
     for (const Entry& e : entries) {
         if (!e.isFolder)
@@ -392,8 +472,10 @@ void ScanFolder(ConfigSource* importer, const char* folder)
         if (FileTestType(index.c_str()) != 1)
             continue;
         ConfigSource* s = ConfigSourceFind(index.c_str(), importer);
+        ConfigSourcePath(s, 0);
+        s = OneSourcePerFile(s);
         s->flags |= SRC_SCANNED | SRC_KIT;
-        OrdAppend(&importer->imports, s);
+        AddImport(importer, s);
     }
 }
 
@@ -466,15 +548,19 @@ ConfigSource* ConfigSourceFind(const char* path, ConfigSource* importer)
             return s;
         }
     }
-    auto* s = static_cast<ConfigSource*>(StdAlloc(sizeof(ConfigSource)));
-    CkptArm2PS(0, StdFreeArm, s, sizeof(ConfigSource));
-    NewList(&s->root.children);
-    s->path = StringCopy(path);
-    s->importer = importer;
-    s->refs = 1;
-    AddTail(&g_conf.sources, &s->link);
-    ConfDropBasisPaths();
-    return s;
+    // The free armed here covers only the making: a linked source belongs
+    // to the list of sources.
+    return CkptInner<ConfigSource*>(nullptr, [&] {
+        auto* s = static_cast<ConfigSource*>(StdAlloc(sizeof(ConfigSource)));
+        CkptArm2PS(0, StdFreeArm, s, sizeof(ConfigSource));
+        NewList(&s->root.children);
+        s->path = StringCopy(path);
+        s->importer = importer;
+        s->refs = 1;
+        AddTail(&g_conf.sources, &s->link);
+        ConfDropBasisPaths();
+        return s;
+    });
 }
 
 const char* ConfigSourcePath(ConfigSource* source, int create)
@@ -528,8 +614,13 @@ ConfigSource* ConfigSourceImport(const char* path, ConfigSource* importer, int c
     if (!p.empty() && (p.back() == '/' || p.back() == '\\') && p.size() > 1)
         p.pop_back();
     ConfigSource* s = ConfigSourceFind(p.c_str(), importer);
-    OrdAppend(&importer->imports, s);
     const char* resolved = ConfigSourcePath(s, create);
+    if (resolved && s->pathType == 1) {
+        s = OneSourcePerFile(s);
+        resolved = s->resolved;
+    }
+    if (!AddImport(importer, s))
+        return s;
     if (resolved && s->pathType == 2) {
         s->flags |= SRC_FOLDER;
         ScanFolder(importer, resolved);
@@ -563,6 +654,9 @@ ZTresult ConfigSourceRead(ConfigSource* source)
         ConfSourceRelease(static_cast<ConfigSource*>(old.items[i]));
     OrdFree(&old);
     if (code != ZTe_OK) {
+        // The file fails as a whole; what it had read is dropped.
+        if (code != ZTe_DISABLED)
+            DBLprintf(1, "error parsing %s\n", where.c_str());
         ConfKitsDropSource(source);
         ConfSourceClear(source);
     }
@@ -577,8 +671,8 @@ int ConfigWriteFile(ConfigSource* source)
     if (!resolved || source->pathType != 1)
         return 0;
     const std::string path = resolved;
-    const std::string temp = path + ".tmp";
-    WriteStream* out = FileStrmWriteText(temp.c_str());
+    // The new file replaces the old one only once it is complete and on disk.
+    WriteStream* out = FileStrmWriteSave(path.c_str(), 0, nullptr);
     if (!out)
         return 0;
     IZtBlockWrite* w = nullptr;
@@ -600,18 +694,17 @@ int ConfigWriteFile(ConfigSource* source)
             BlkWriteEnd(w);
             BlkWriteDestroy(w);
             w = nullptr;
-            return out->flush(out) == 0 && out->error == 0 ? 1 : 0;
+            return 1;
         },
         [] { return 0; });
     if (w)
         BlkWriteDestroy(w);
-    const bool written = ok && out->error == 0;
-    StrmWriteDestroy(out);
-    // The new file replaces the old one only once it is complete.
-    if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-        FileDelete(temp.c_str());
+    if (!ok) {
+        StrmWriteDestroy(out); // the old file stays
         return 0;
     }
+    if (FileStrmWriteCommit(out) != ZTe_OK)
+        return 0;
     MacSetFileType(path.c_str(), ZT_ID4('T', 'E', 'X', 'T'));
     return 1;
 }

@@ -86,6 +86,8 @@ struct ConfigSource
     char* resolved;
     ConfigSource* importer;
     int32_t pathType; // 0 missing, 1 file, 2 folder
+    uint64_t device;  // the resolved file's identity (0, 0 when unknown)
+    uint64_t inode;
     OrdArray imports;
     uint32_t flags;
     int32_t refs;

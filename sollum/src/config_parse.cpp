@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
 #include <string>
 
 #include <sollum/ckpt.h>
@@ -32,10 +33,14 @@ const char* ConfFormat(ConfigParm* parm, int from, int to, va_list* args)
         const bool last = k == to - 1;
         char buf[64];
         switch (sig[k]) {
-        case 'f':
-            snprintf(buf, sizeof buf, "%.7g", va_arg(*args, double));
+        case 'f': {
+            // "%.7g" in the C locale, whatever the process locale.
+            const auto r = std::to_chars(buf, buf + sizeof buf - 1, va_arg(*args, double),
+                                         std::chars_format::general, 7);
+            *(r.ec == std::errc() ? r.ptr : buf) = 0;
             out += buf;
             break;
+        }
         case 'i': {
             char hint[TEXTHINT_BUFSIZE];
             out += TextHintEncode(va_arg(*args, int), HintOf(parm, k), hint);

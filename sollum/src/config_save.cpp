@@ -132,6 +132,19 @@ void ReleaseArm(void* source)
     ConfSourceRelease(static_cast<ConfigSource*>(source));
 }
 
+// Puts exported values back where they were. They go back in the order they
+// were collected, so that a value whose neighbour was moved too finds that
+// neighbour back in place first.
+void RestoreMoved(std::vector<Moved>& moved)
+{
+    for (const Moved& m : moved) {
+        Remove(&m.value->link);
+        m.value->owner = m.list;
+        Insert(&m.list->values, &m.value->link, m.pred);
+    }
+    moved.clear();
+}
+
 } // namespace
 
 int ConfigSave(void)
@@ -307,22 +320,23 @@ int ConfigExport(const char* file, ConfigParm* parm, ConfigExportMarkFn markFunc
         else if (markFunction)
             markFunction(data);
         CollectExports(&w->root, moved);
+        // The lists are made first, so that moving cannot fail halfway; a
+        // failure after the move puts every value back before the export
+        // source is released.
+        for (const Moved& m : moved)
+            ConfListMake(&s->root, m.list->parm);
+        CkptArm1(
+            0, [](void* m) { RestoreMoved(*static_cast<std::vector<Moved>*>(m)); }, &moved);
         for (const Moved& m : moved) {
             Remove(&m.value->link);
-            ConfigValueList* target = ConfListMake(&s->root, m.list->parm);
+            ConfigValueList* target = ConfListFind(&s->root, m.list->parm);
             m.value->owner = target;
             AddTail(&target->values, &m.value->link);
         }
         const int ok = ConfigWriteFile(s);
         if (!ok) {
             // Nothing was written: the values go back where they were.
-            for (size_t i = moved.size(); i-- > 0;) {
-                const Moved& m = moved[i];
-                Remove(&m.value->link);
-                m.value->owner = m.list;
-                Insert(&m.list->values, &m.value->link, m.pred);
-            }
-            moved.clear();
+            RestoreMoved(moved);
             ConfSourceRelease(s);
         } else {
             for (const Moved& m : moved)

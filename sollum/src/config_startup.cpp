@@ -56,6 +56,8 @@ const char* ConfigGenerateName(const char* prefix, const char* name, const char*
         c = static_cast<char>(UpperCase(static_cast<unsigned char>(c)));
     file += ".CFG";
     auto* out = static_cast<char*>(RollBuf(1024));
+    if (!out)
+        return nullptr; // no rolling buffer to answer in
     std::string folder;
     if (!fileOrFolder || !*fileOrFolder) {
         const char* prefs = FileSystemPath(ZEZE_SYSPATH_PREFS);
@@ -79,7 +81,10 @@ void ConfigSetDatabase(const char* prefix, const char* name, const char* fileOrF
 {
     ZT_ASSERT_MAIN_THREAD();
     CkptInnerVoid([&] {
-        StringSwap(&g_conf.database, ConfigGenerateName(prefix, name, fileOrFolder));
+        const char* generated = ConfigGenerateName(prefix, name, fileOrFolder);
+        if (!generated)
+            CkptRecover(ZTe_OUTOFMEMORY); // the database stays as it was
+        StringSwap(&g_conf.database, generated);
         if (fileOrFolder && *fileOrFolder) {
             std::string abs(strlen(fileOrFolder) + 4096, '\0');
             FileMakeAbsolute(abs.data(), fileOrFolder);

@@ -29,16 +29,25 @@ void Add(PlaneFit* fit, const T* p)
     fit->count++;
 }
 
+// Below this fraction of the moments' scale a pivot is rounding noise: the
+// points' plane passes through the origin (or the points are too close to
+// it to tell), and the least spread gives the plane instead.
+constexpr double kSingular = 1e-10;
+
 // Gauss-Jordan elimination with partial pivoting on the moment rows; 0 when
 // the system is singular.
 int Solve(double (*m)[4], double* n)
 {
+    double scale = 0.0;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            scale = fmax(scale, fabs(m[r][c]));
     for (int i = 0; i < 3; i++) {
         int pivot = i;
         for (int r = i + 1; r < 3; r++)
             if (fabs(m[r][i]) > fabs(m[pivot][i]))
                 pivot = r;
-        if (m[pivot][i] == 0.0)
+        if (!(fabs(m[pivot][i]) > kSingular * scale))
             return 0;
         if (pivot != i)
             for (int c = 0; c < 4; c++) {

@@ -73,10 +73,10 @@ struct HostState
     HostUsernameFn username;
     HostMissingFn missing;
     void* missingData;
-    int32_t tagsOnly;            // an instance is being made only for its tags
-    char folder[HOST_PATH_SIZE]; // the default module folder
-    int32_t threshold;           // idle modules unload after threshold x modules loads; -1 off
-    ModuleRecord* current;       // the module whose servers are being added
+    int32_t tagsOnly;      // an instance is being made only for its tags
+    const char* folder;    // the default module folder, as long as it is (never null)
+    int32_t threshold;     // idle modules unload after threshold x modules loads; -1 off
+    ModuleRecord* current; // the module whose servers are being added
     HostListRecord* loaders;
     int32_t scanLog; // the "dtbFileScanLog" channel
     const ZtGUID* moduleGuid;

@@ -3,6 +3,7 @@
 // loader servers.
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -313,10 +314,11 @@ int FindLoaders(const char* path, const char* const* classNames, ZtLoadCallbackF
             classes.push_back(klass);
         }
         classes.push_back(nullptr);
-        char local[HOST_PATH_SIZE];
-        FileStringToLocal(path, local, sizeof(local));
+        // The path as long as it is: the system's own limit is the only one.
+        std::string local(strlen(path) + 1, '\0');
+        FileStringToLocal(path, local.data(), local.size());
         ZtLoadRequest request = {};
-        request.path = local;
+        request.path = local.c_str();
         request.classes = classes.data();
         request.monitor = monitor;
         request.flags = flags;
@@ -326,7 +328,8 @@ int FindLoaders(const char* path, const char* const* classNames, ZtLoadCallbackF
         request.result = ZTe_NOTFOUND;
         LoaderLock lock;
         if (s_depth >= LOADER_MAX_NESTING) {
-            DBLprintf(1, "recognition of %s refused: %d recognitions are in progress\n", local, s_depth);
+            DBLprintf(1, "recognition of %s refused: %d recognitions are in progress\n", local.c_str(),
+                      s_depth);
             return 0;
         }
         s_stack[s_depth] = nullptr;

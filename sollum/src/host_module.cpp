@@ -3,6 +3,7 @@
 // servers of a module file; and the host's start and stop.
 #include <string.h>
 
+#include <deque>
 #include <string>
 
 #include <sollum/ckpt.h>
@@ -127,9 +128,9 @@ ModuleRecord* PlugModuleFindOrMake(const char* path)
 {
     return CkptInner<ModuleRecord*>(nullptr, [&] {
         std::string kept(path);
-        if (g_host.folder[0] && FileIsAbsolute(path)) {
+        if (*HostPathGet() && FileIsAbsolute(path)) {
             std::string relative(strlen(path) + 1, '\0');
-            if (FileMakeRelative(relative.data(), path, g_host.folder))
+            if (FileMakeRelative(relative.data(), path, HostPathGet()))
                 kept = relative.c_str();
         }
         for (ModuleRecord* m = ListFirst<ModuleRecord>(&g_host.modules); m; m = ListNext(m))
@@ -159,8 +160,8 @@ void PlugModuleLoad(ModuleRecord* m)
             if (r != m && r->age > n * g_host.threshold)
                 UnloadIdle(r);
     CkptInnerVoid([&] {
-        std::string full(strlen(m->path) + strlen(g_host.folder) + 2, '\0');
-        FilePathCompose(full.data(), m->path, g_host.folder);
+        std::string full(strlen(m->path) + strlen(HostPathGet()) + 2, '\0');
+        FilePathCompose(full.data(), m->path, HostPathGet());
         LoaderFind(full.c_str(), GUIDGetString(g_host.moduleGuid), ModuleLoaded, m, 0);
         if (!m->module) {
             DBLprintf(1, "could not load module %s\n", m->path);
@@ -334,11 +335,18 @@ void HostPathSet(const char* folder)
 {
     if (!folder)
         folder = "";
-    strncpy(g_host.folder, folder, sizeof(g_host.folder) - 1);
-    g_host.folder[sizeof(g_host.folder) - 1] = 0;
+    if (strcmp(HostPathGet(), folder) == 0)
+        return;
+    // Every folder set is kept whole, and kept: a path handed out before
+    // never dangles.
+    static std::deque<std::string> s_folders;
+    CkptInnerVoid([&] {
+        s_folders.emplace_back(folder);
+        g_host.folder = s_folders.back().c_str();
+    });
 }
 
 const char* HostPathGet(void)
 {
-    return g_host.folder;
+    return g_host.folder ? g_host.folder : "";
 }

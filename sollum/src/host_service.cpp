@@ -265,7 +265,7 @@ ZTresult Query_Query(void* self, const char* attribute, void* array) noexcept
             return ZTe_OK;
         }
         if (defaultPath) {
-            Append(array, g_host.folder);
+            Append(array, HostPathGet());
             return ZTe_OK;
         }
         if (strcasecmp(attribute, "classes") == 0) {
@@ -396,7 +396,7 @@ ZTresult Service_AddServer(void*, void* factory) noexcept
 
 ZTresult Service_DefaultPath(void*, const char** out) noexcept
 {
-    *out = g_host.folder;
+    *out = HostPathGet();
     return ZTe_OK;
 }
 

@@ -2,9 +2,6 @@
 // into any writable image, and writing any image as uncompressed true-colour.
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
-
-#include <atomic>
 
 #include <sollum/ckpt.h>
 #include <sollum/guid.h>
@@ -92,17 +89,10 @@ void CloseRead(void* stream)
     StrmReadDestroy(static_cast<ReadStream*>(stream));
 }
 
-void DeleteArm(void* path)
-{
-    FileDelete(static_cast<const char*>(path));
-}
-
 void ReleaseArm(void* ifc)
 {
     XObjectRelease(ifc);
 }
-
-std::atomic<unsigned> s_tempSerial{0};
 
 } // namespace
 
@@ -139,6 +129,14 @@ ZTresult TargaReadHeader(TargaState* state, ReadStream* in)
         return ZTe_FAILED;
     if (idLength > 0 && in->skip(in, idLength) < 0)
         return ZTe_FAILED;
+    // What the file can hold, before anyone makes an image of the size it
+    // declares: an uncompressed body needs all its bytes, a run-length body
+    // at least one byte per 128 pixels.
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    const int64_t bytes = format == 1 ? 1 : format;
+    const int64_t least = type == 10 || type == 11 ? (pixels + 127) / 128 : pixels * bytes;
+    if (in->remaining < least)
+        return ZTe_IO_SHORTREAD;
     state->format = format;
     state->width = width;
     state->height = height;
@@ -240,30 +238,18 @@ ZTresult TargaSaveFile(void* image, const char* path, void* monitor)
     ImageGetSize(image, &width, &height);
     if (width > TARGA_MAX_SIDE || height > TARGA_MAX_SIDE)
         return ZTe_INVALIDARG;
-    char* temp = nullptr;
-    const ZTresult r = CkptBoundary([&] {
-        // A name of this save's own beside the target, so that the target is
-        // replaced in one step only when the new file is complete.
-        const size_t size = strlen(path) + 48;
-        temp = static_cast<char*>(StdAlloc(size));
-        snprintf(temp, size, "%s.%ld-%u.part", path, static_cast<long>(getpid()), s_tempSerial.fetch_add(1));
-        WriteStream* out = FileStrmWriteOpen(temp);
+    return CkptBoundary([&] {
+        // The target is replaced in one step only when the new file is
+        // complete and on disk.
+        WriteStream* out = FileStrmWriteSave(path, 0, nullptr);
         if (!out)
             return ZTe_FAILED;
-        CkptArm1(0, DeleteArm, temp);
         CkptArm1(0, CloseWrite, out);
         Raise(TargaWriteImage(image, out, monitor));
-        const ZTresult closing = out->error;
-        StrmWriteDestroy(out);
-        if (closing != 0 || rename(temp, path) != 0) {
-            FileDelete(temp);
-            return ZTe_FAILED;
-        }
-        return ZTe_OK;
+        // The commit raises nothing, so the armed close never meets the
+        // stream it destroys.
+        return FileStrmWriteCommit(out) == ZTe_OK ? ZTe_OK : ZTe_FAILED;
     });
-    if (temp)
-        FreeHeap(temp, strlen(path) + 48);
-    return r;
 }
 
 void* TargaLoadFile(const char* path, ZTresult* result)

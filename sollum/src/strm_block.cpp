@@ -697,6 +697,8 @@ void StreamShutdown(void)
 IZtBlockRead* BlkReadCreateLevels(ReadStream* stream, int mode, int fourByteLevels)
 {
     return CkptInner<IZtBlockRead*>(nullptr, [&] {
+        if (!stream) // the answer of a stream open that failed
+            CkptRecover(ZTe_INVALIDARG);
         auto* r = static_cast<BlockReader*>(StdAlloc(sizeof(BlockReader)));
         CkptArm2PS(0, StdFreeArm, r, sizeof(BlockReader));
         r->stream = stream;
@@ -704,9 +706,11 @@ IZtBlockRead* BlkReadCreateLevels(ReadStream* stream, int mode, int fourByteLeve
         r->depth = -1;
         r->fourByteLevels = fourByteLevels;
         if (mode == BLK_MODE_XML || mode == BLK_MODE_XML_DECL) {
-            BlkXmlInputCreate(r);
+            // Armed first: the input's first read may fail after its buffer
+            // is made.
             CkptArm1(
                 0, [](void* p) { BlkXmlInputFree(static_cast<BlockReader*>(p)); }, r);
+            BlkXmlInputCreate(r);
         }
         return static_cast<IZtBlockRead*>(
             XObjectAllocate(ReadTypeName(mode), r, GUIDLookup(ZT_GUID_BLOCKREAD)));
@@ -800,6 +804,8 @@ uint32_t BlkReadIDCode(IZtBlockRead* reader, const BlockDesc* list)
 IZtBlockWrite* BlkWriteCreateLevels(WriteStream* stream, int mode, int fourByteLevels)
 {
     return CkptInner<IZtBlockWrite*>(nullptr, [&] {
+        if (!stream)
+            CkptRecover(ZTe_INVALIDARG);
         auto* w = static_cast<BlockWriter*>(StdAlloc(sizeof(BlockWriter)));
         CkptArm2PS(0, StdFreeArm, w, sizeof(BlockWriter));
         w->stream = stream;

@@ -13,6 +13,8 @@
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
+#include <sollum/zezecall.h>
+#include <sollum/zezesave.h>
 
 namespace {
 
@@ -152,7 +154,7 @@ int32_t FileReadElements(ReadStream* s, void* buffer, int32_t count, int size, b
     return ReadWholeElements(s, count, size, [&](int64_t n) {
         return Latching(s, [&]() -> int32_t {
             FileSource* src = FileSrc(s);
-            if (fread(buffer, static_cast<size_t>(size), static_cast<size_t>(n), src->file)
+            if (ZEZE_CALL(fread)(buffer, static_cast<size_t>(size), static_cast<size_t>(n), src->file)
                 < static_cast<size_t>(n))
                 CkptRecover(ZTe_IO_ERROR);
             s->remaining -= n * size;
@@ -166,7 +168,7 @@ int32_t FileReadElements(ReadStream* s, void* buffer, int32_t count, int size, b
 
 void FileReadClose(ReadStream* s)
 {
-    fclose(FileSrc(s)->file);
+    ZEZE_CALL(fclose)(FileSrc(s)->file);
     FreeHeap(s, sizeof(FileReadStream));
 }
 
@@ -178,7 +180,7 @@ int32_t FileReadLine(ReadStream* s, char* buffer, int32_t size)
             int32_t stored = 0;
             int64_t consumed = 0;
             while (s->remaining > 0) {
-                const int c = getc(src->file);
+                const int c = ZEZE_CALL(fgetc)(src->file);
                 if (c == EOF)
                     CkptRecover(ZTe_IO_ERROR);
                 --s->remaining;
@@ -187,7 +189,7 @@ int32_t FileReadLine(ReadStream* s, char* buffer, int32_t size)
                     break;
                 if (c == '\r') {
                     if (s->remaining > 0) {
-                        const int next = getc(src->file);
+                        const int next = ZEZE_CALL(fgetc)(src->file);
                         if (next == '\n') {
                             --s->remaining;
                             ++consumed;
@@ -228,7 +230,7 @@ int32_t FilePeek(ReadStream* s, char* character)
     if (s->error)
         return s->error;
     FILE* f = FileSrc(s)->file;
-    const int c = getc(f);
+    const int c = ZEZE_CALL(fgetc)(f);
     if (c == EOF)
         return 1;
     ungetc(c, f);
@@ -355,7 +357,7 @@ void FileWriteRaw(WriteStream* s, const void* data, int32_t count, int size)
 {
     if (count <= 0)
         return;
-    if (fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), FileOf(s))
+    if (ZEZE_CALL(fwrite)(data, static_cast<size_t>(size), static_cast<size_t>(count), FileOf(s))
         < static_cast<size_t>(count))
         CkptRecover(ZTe_IO_ERROR);
     Advance(s, static_cast<int64_t>(count) * size);
@@ -394,7 +396,7 @@ int32_t FileFlush(WriteStream* s)
     if (s->error)
         return s->error;
     return Latching(s, [&]() -> int32_t {
-        if (fflush(FileOf(s)) != 0)
+        if (ZEZE_CALL(fflush)(FileOf(s)) != 0)
             CkptRecover(ZTe_IO_ERROR);
         return 0;
     });
@@ -406,8 +408,17 @@ void FileWriteClose(WriteStream* s)
     if (f == stdout)
         fflush(f);
     else
-        fclose(f);
+        ZEZE_CALL(fclose)(f);
     FreeHeap(s, sizeof(WriteStream));
+}
+
+void SetFileWrite(WriteStream* s, FILE* f)
+{
+    s->sink = f;
+    s->close = FileWriteClose;
+    SetWriters<FileWriteElements>(s);
+    s->seek = FileSeek;
+    s->flush = FileFlush;
 }
 
 WriteStream* OpenWrite(const char* path, const char* fileMode)
@@ -417,21 +428,36 @@ WriteStream* OpenWrite(const char* path, const char* fileMode)
     if (toStdout)
         f = stdout;
     else if (path)
-        f = fopen(path, fileMode);
+        f = ZEZE_CALL(fopen)(path, fileMode);
     if (!f)
         return nullptr;
     return CkptInner<WriteStream*>(nullptr, [&] {
         if (!toStdout)
             CkptArm1(
-                0, [](void* file) { fclose(static_cast<FILE*>(file)); }, f);
+                0,
+                [](void* file) {
+                    ZEZE_CALL(fclose)
+                    (static_cast<FILE*>(file));
+                },
+                f);
         auto* s = static_cast<WriteStream*>(StdAlloc(sizeof(WriteStream)));
-        s->sink = f;
-        s->close = FileWriteClose;
-        SetWriters<FileWriteElements>(s);
-        s->seek = FileSeek;
-        s->flush = FileFlush;
+        SetFileWrite(s, f);
         return s;
     });
+}
+
+// Write streams of a safe save: a file stream over the save's temporary
+// file. Closing without the commit gives the save up.
+struct SaveWriteStream
+{
+    WriteStream stream;
+    FileSave* save;
+};
+
+void SaveWriteClose(WriteStream* s)
+{
+    FileSaveAbort(reinterpret_cast<SaveWriteStream*>(s)->save);
+    FreeHeap(s, sizeof(SaveWriteStream));
 }
 
 // Memory write streams: the sink is the data area of a block whose first 4
@@ -512,19 +538,24 @@ void MemWriteClose(WriteStream* s)
 
 ReadStream* FileStrmReadOpen(const char* path, void* monitor)
 {
-    FILE* f = path ? fopen(path, "rb") : nullptr;
+    FILE* f = path ? ZEZE_CALL(fopen)(path, "rb") : nullptr;
     if (!f)
         return nullptr;
     int64_t size = -1;
     if (fseeko(f, 0, SEEK_END) == 0)
         size = ftello(f);
     if (size < 0 || fseeko(f, 0, SEEK_SET) != 0) {
-        fclose(f);
+        ZEZE_CALL(fclose)(f);
         return nullptr;
     }
     return CkptInner<ReadStream*>(nullptr, [&] {
         CkptArm1(
-            0, [](void* file) { fclose(static_cast<FILE*>(file)); }, f);
+            0,
+            [](void* file) {
+                ZEZE_CALL(fclose)
+                (static_cast<FILE*>(file));
+            },
+            f);
         auto* fs = static_cast<FileReadStream*>(StdAlloc(sizeof(FileReadStream)));
         CkptArm2PS(0, StdFreeArm, fs, sizeof(FileReadStream));
         ReadStream* s = &fs->stream;
@@ -590,6 +621,43 @@ WriteStream* FileStrmWriteOpen(const char* path)
 WriteStream* FileStrmWriteText(const char* path)
 {
     return OpenWrite(path, "w");
+}
+
+WriteStream* FileStrmWriteSave(const char* path, int flags, ZTresult* code)
+{
+    FileSave* save = FileSaveBegin(path, flags, code);
+    if (!save)
+        return nullptr;
+    return CkptInner<WriteStream*>(nullptr, [&] {
+        CkptArm1(
+            0, [](void* p) { FileSaveAbort(static_cast<FileSave*>(p)); }, save);
+        auto* s = static_cast<SaveWriteStream*>(StdAlloc(sizeof(SaveWriteStream)));
+        SetFileWrite(&s->stream, FileSaveStream(save));
+        s->stream.close = SaveWriteClose;
+        s->save = save;
+        return &s->stream;
+    });
+}
+
+ZTresult FileStrmWriteCommit(WriteStream* stream)
+{
+    if (!stream)
+        return ZTe_INVALIDARG;
+    ZTresult code = stream->error;
+    if (stream->close != SaveWriteClose) {
+        if (!code && stream->flush)
+            code = stream->flush(stream);
+        StrmWriteDestroy(stream);
+        return code;
+    }
+    auto* s = reinterpret_cast<SaveWriteStream*>(stream);
+    if (code) {
+        SaveWriteClose(stream); // a write failed: the old file stays
+        return code;
+    }
+    code = FileSaveCommit(s->save);
+    FreeHeap(s, sizeof(SaveWriteStream));
+    return code;
 }
 
 const char* FileStrmSelectStdout(const char* name)

@@ -237,8 +237,10 @@ int UmathFixedText(double x, char* out, int room, int decimals, bool suffix)
     if (room < 0)
         room = 0;
     char text[400];
-    if (fabs(x) > 1e20) {
-        snprintf(text, sizeof(text), "%g", x);
+    if (!(fabs(x) <= 1e20)) { // also infinities and NaN
+        // The C locale's "%g", whatever the process locale.
+        const auto r = std::to_chars(text, text + sizeof(text) - 1, x, std::chars_format::general, 6);
+        *(r.ec == std::errc() ? r.ptr : text) = 0;
     } else {
         static const double kNudge[] = {0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
         const double nudge = decimals >= 0 && decimals <= 8 ? kNudge[decimals] : 0.05 * pow(10.0, -decimals);

@@ -26,12 +26,6 @@ inline double& D(void* value)
     return *static_cast<double*>(value);
 }
 
-// A double as the nearest 32-bit integer, held inside the range.
-int32_t RoundToInt(double x)
-{
-    return x > -2147483648.0 && x < 2147483647.0 ? Dnint(x) : UmathTruncate(x);
-}
-
 // Sums and products wrap in 32 bits like the stored integer.
 int32_t Wrap(int64_t x)
 {
@@ -120,10 +114,10 @@ intptr_t IntegerModify(ExoType* type, void* value, int32_t op, void* arg)
         ExprPair r = {0.0, 0};
         if (type->code == EXOCODE_PIXEL) {
             ExprEvaluate(text ? text : "", ExprPixelTerms(), &r, 0);
-            I(value) = RoundToInt(r.value < 0.0 ? 0.0 : r.value);
+            I(value) = UmathRound(r.value < 0.0 ? 0.0 : r.value);
         } else {
             ExprEvaluate(text ? text : "", ExprPlainTerms(), &r, 0);
-            I(value) = RoundToInt(r.value);
+            I(value) = UmathRound(r.value);
         }
         return 1;
     }

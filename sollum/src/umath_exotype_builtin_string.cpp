@@ -6,7 +6,10 @@
 // Sections: texts; vectors; IZtValueArray on "vector.ro" and "vector.rw";
 // matrices; IZtMatrix.
 #include <stdio.h>
+#include <math.h>
 #include <string.h>
+
+#include <charconv>
 
 #include <utility>
 
@@ -187,13 +190,29 @@ int Component(const ExoType* type, int32_t op)
     return -1;
 }
 
-intptr_t VectorText(void* value, ExoTextBuf* buf)
+// A component of a raw text that its fixed form cannot hold in the 20
+// characters of a component: the shortest form that reads back as the
+// value, or the most digits that fit.
+void ExponentText(double x, char* out)
+{
+    auto r = std::to_chars(out, out + 20, x);
+    for (int digits = 15; r.ec != std::errc() && digits > 0; --digits)
+        r = std::to_chars(out, out + 20, x, std::chars_format::general, digits);
+    *(r.ec == std::errc() ? r.ptr : out) = 0;
+}
+
+intptr_t VectorText(void* value, ExoTextBuf* buf, bool raw)
 {
     if (!buf || !buf->buffer || buf->length < 1)
         return 0;
     char parts[3][24];
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         UmathFixedText(V(value)[i], parts[i], 20, 4, true);
+        // Raw text is what files store: it reads back as the value. Display
+        // text may show that the number does not fit.
+        if (raw && (parts[i][0] == '*' || !(fabs(V(value)[i]) <= 1e20)))
+            ExponentText(V(value)[i], parts[i]);
+    }
     char text[80];
     const int n = snprintf(text, sizeof(text), "%s %s %s", parts[0], parts[1], parts[2]);
     if (n + 1 > buf->length)
@@ -229,7 +248,7 @@ intptr_t VectorQuery(ExoType* type, void* value, int32_t op, void* arg)
     switch (op) {
     case EXOOP_TEXT:
     case EXOOP_RAWTEXT:
-        return VectorText(value, static_cast<ExoTextBuf*>(arg));
+        return VectorText(value, static_cast<ExoTextBuf*>(arg), op == EXOOP_RAWTEXT);
     case EXOOP_RAW:
         return UmathPtr(value);
     case EXOOP_HASIFACE:

@@ -8,8 +8,32 @@
 
 #include <ztcom.h>
 
+#include <sollum/mathvec.h>
+
 #include <sollum/evaluate.h>
 #include <sollum/exotype.h>
+
+// --- Numbers to integers -----------------------------------------------------
+
+// Every conversion of an unbounded double (a parsed text, a stored or
+// streamed value, a computed field) to an integer goes through these: the
+// result is held inside the 32-bit range and NaN gives 0.
+
+// Toward zero.
+inline int32_t UmathTruncate(double d)
+{
+    if (!(d == d))
+        return 0;
+    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d));
+}
+
+// To the nearest, as Dnint.
+inline int32_t UmathRound(double d)
+{
+    if (!(d == d))
+        return 0;
+    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : Dnint(d));
+}
 
 // --- Built-in type records (static, registered by the registry's start) -----
 
@@ -76,8 +100,6 @@ void UmathSetCompoundLookup(UmathCompoundFn fn);
 
 // --- Value objects (their object types are set up by the registry's start) ---
 
-// Toward zero, held inside the 32-bit range; NaN gives 0.
-int32_t UmathTruncate(double d);
 // Numbers (int32_t or double) in and out of the raw storage of a value of
 // the given kind (EXOKIND_*): integers and floats convert into each other,
 // doubles to integers toward zero and held in range; a string reads through

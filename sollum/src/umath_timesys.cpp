@@ -11,6 +11,7 @@
 #include <sollum/timesys.h>
 #include <sollum/units.h>
 
+#include "umath_internal.h"
 #include "umath_systems_internal.h"
 
 namespace {
@@ -186,12 +187,12 @@ int TimeToFrameWithFPS(double seconds, double* fraction, double fps)
 {
     const double f = seconds * fps;
     const double whole = trunc(f);
-    const double rest = f - whole;
+    const double rest = isfinite(f) ? f - whole : 0.0;
     if (fraction) {
         *fraction = rest;
-        return static_cast<int>(whole);
+        return UmathTruncate(whole);
     }
-    return static_cast<int>(whole) + (rest >= 0.5 ? 1 : 0);
+    return UmathTruncate(whole + (rest >= 0.5 ? 1.0 : 0.0));
 }
 
 int TimeToFrame(double seconds, double* fraction)
@@ -220,13 +221,13 @@ void EncodeTime(char* buffer, double t, int room)
         break;
     case TIMESYS_SMPTE: {
         double s = fabs(t);
-        const int h = static_cast<int>(s / 3600.0);
+        const int h = UmathTruncate(s / 3600.0);
         s -= h * 3600.0;
-        const int m = static_cast<int>(s / 60.0);
+        const int m = UmathTruncate(s / 60.0);
         s -= m * 60.0;
-        const int c = static_cast<int>(s);
+        const int c = UmathTruncate(s);
         s -= c;
-        const int f = static_cast<int>(s * s_fps + 0.5);
+        const int f = UmathTruncate(s * s_fps + 0.5);
         const char* sign = t < 0.0 ? "-" : "";
         if (h != 0)
             snprintf(text, sizeof(text), "%s%02d:%02d:%02d:%02d", sign, h, m, c, f);
@@ -235,9 +236,9 @@ void EncodeTime(char* buffer, double t, int room)
         break;
     }
     case TIMESYS_FILM: {
-        const int k = static_cast<int>(fabs(t) * s_fps);
-        const int feet = static_cast<int>(k / s_fpft);
-        const int rest = k - static_cast<int>(feet * s_fpft);
+        const int k = UmathTruncate(fabs(t) * s_fps);
+        const int feet = UmathTruncate(k / s_fpft);
+        const int rest = UmathTruncate(static_cast<double>(k) - UmathTruncate(feet * s_fpft));
         snprintf(text, sizeof(text), t < 0.0 ? "-%d' +%02d" : "%d' +%02d", feet, rest);
         break;
     }

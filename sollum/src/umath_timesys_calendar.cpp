@@ -10,6 +10,10 @@
 // "float"), which keeps about seven significant digits: a stored "datetime"
 // (year x 1000 + day + fraction) keeps its date but only about two hours of
 // its time of day. Stored files rely on that form, so it stays.
+//
+// Years run from -kYearLimit to kYearLimit, so that a "date" (year x 1000 +
+// day) fits its 32-bit form; texts, stored values and steps beyond that are
+// held at the limit, and NaN reads as 0.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,6 +28,16 @@
 
 namespace {
 
+constexpr int kYearLimit = 2000000;
+// Days (and hours and minutes) as given beyond this are held here: a few
+// thousand years, so that carrying them into years stays quick.
+constexpr int kDayLimit = 1000000;
+
+int Held(int64_t v, int limit)
+{
+    return static_cast<int>(v < -limit ? -limit : (v > limit ? limit : v));
+}
+
 bool IsLeap(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -37,6 +51,7 @@ int YearLength(int year)
 // Brings a day of the year into 1..length of its year, moving the year.
 void NormalizeDay(int* day, int* year)
 {
+    *day = Held(*day, kDayLimit);
     while (*day > YearLength(*year)) {
         *day -= YearLength(*year);
         ++*year;
@@ -45,6 +60,7 @@ void NormalizeDay(int* day, int* year)
         --*year;
         *day += YearLength(*year);
     }
+    *year = Held(*year, kYearLimit);
 }
 
 void ZoneParts(int* whole, double* fraction)
@@ -76,8 +92,8 @@ void StoredClock(int hour, int minute, int* h, double* m)
 // The year and day of the year of a date or date-time value.
 void SplitDate(double value, int* day, int* year)
 {
-    *year = static_cast<int>(value / 1000.0);
-    *day = static_cast<int>(floor(value - 1000.0 * *year));
+    *year = Held(UmathTruncate(value / 1000.0), kYearLimit);
+    *day = Held(UmathTruncate(floor(value - 1000.0 * *year)), kDayLimit);
 }
 
 } // namespace
@@ -86,7 +102,8 @@ void SplitDate(double value, int* day, int* year)
 
 int32_t DateSet(int month, int day, int year)
 {
-    return year * 1000 + MDYToDOY(month, day, year);
+    year = Held(year, kYearLimit);
+    return static_cast<int32_t>(int64_t{year} * 1000 + MDYToDOY(month, Held(day, kDayLimit), year));
 }
 
 void DateGet(int32_t date, int* month, int* day, int* year)
@@ -108,6 +125,10 @@ void DateGet(int32_t date, int* month, int* day, int* year)
 
 double DateTimeSet(int month, int day, int year, int hour, int minute, double seconds)
 {
+    year = Held(year, kYearLimit);
+    day = Held(day, kDayLimit);
+    hour = Held(hour, kDayLimit);
+    minute = Held(minute, kDayLimit);
     int h;
     double m;
     StoredClock(hour, minute, &h, &m);
@@ -135,11 +156,11 @@ void LocalTime(double dateTime, bool roundMinutes, int* hour, int* minute, doubl
     ZoneParts(&iz, &fz);
     // A hair over the stored fraction, so that 14:30 does not read 14:29:59.
     const double f = (dateTime - floor(dateTime)) * 24.0 + 1e-9;
-    const int c = static_cast<int>(f);
+    const int c = UmathTruncate(f);
     double m = (f + fz - c) * 60.0;
     if (roundMinutes)
         m = floor(m + 0.5);
-    int M = static_cast<int>(floor(m));
+    int M = UmathTruncate(floor(m));
     double s = (m - M) * 60.0;
     s = s > 0.0 ? floor(s) : 0.0;
     int carry = 0;
@@ -203,6 +224,8 @@ void DateTimeGetTime(double dateTime, int* hour, int* minute, double* seconds)
 
 double TimeOfDaySet(int hour, int minute, double seconds)
 {
+    hour = Held(hour, kDayLimit);
+    minute = Held(minute, kDayLimit);
     int h;
     double m;
     StoredClock(hour, minute, &h, &m);
@@ -216,13 +239,13 @@ void TimeOfDayGet(double x, int* hour, int* minute, double* seconds)
     ZoneParts(&iz, &fz);
     const double whole = trunc(x);
     const double m = (x + fz - whole) * 60.0;
-    int M = static_cast<int>(floor(m));
+    int M = UmathTruncate(floor(m));
     double s = (m - M) * 60.0;
     if (s >= 59.999999) {
         ++M;
         s = fmod(s, 59.999999);
     }
-    int h = iz + static_cast<int>(whole);
+    int h = iz + UmathTruncate(fmod(whole, 24.0)); // shown modulo 24
     while (M < 0) {
         M += 60;
         --h;
@@ -382,23 +405,19 @@ intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
     case EXOOP_STEP: {
         const ExoStep* step = static_cast<const ExoStep*>(arg);
         int month, day, year;
-        DateGet(static_cast<int32_t>(D(value)), &month, &day, &year);
+        DateGet(UmathTruncate(D(value)), &month, &day, &year);
         int doy;
         if (step->flags & EXOSTEP_FINE) {
-            doy = MDYToDOY(month, day, year) + step->count;
+            doy = Held(int64_t{MDYToDOY(month, day, year)} + step->count, kDayLimit);
         } else if (step->flags & EXOSTEP_COARSE) {
-            month += step->count;
-            while (month > 12) {
-                month -= 12;
-                ++year;
-            }
-            while (month < 1) {
-                month += 12;
-                --year;
-            }
+            // Months counted from year 0, so a step of any size is one sum.
+            const int64_t months = int64_t{year} * 12 + (month - 1) + step->count;
+            const int64_t y = months >= 0 ? months / 12 : -((-months + 11) / 12);
+            year = Held(y, kYearLimit);
+            month = static_cast<int>(months - y * 12) + 1;
             doy = MDYToDOY(month, day, year);
         } else {
-            doy = MDYToDOY(month, day, year) + 7 * step->count;
+            doy = Held(int64_t{MDYToDOY(month, day, year)} + 7 * int64_t{step->count}, kDayLimit);
         }
         NormalizeDay(&doy, &year);
         month = 1;

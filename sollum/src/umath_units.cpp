@@ -124,7 +124,7 @@ void UnitText(char* buffer, double x, int room)
     const char* suffix = sys.units[unit]->suffix;
     int r = room - static_cast<int>(strlen(suffix)) - 1;
     char number[256];
-    if (fabs(v) > 1e20) {
+    if (!(fabs(v) <= 1e20)) { // also infinities and NaN
         snprintf(number, sizeof(number), "%g", v);
     } else {
         const int digits = fabs(v) <= 1.0 ? 1 : static_cast<int>(ceil(log10(fabs(v))));

@@ -436,10 +436,3 @@ void* ExoValueToExport(ExoType* type, void* value, int writable)
 {
     return ExoWrapValue(type, value, writable ? EXOWRAP_WRITABLE : 0);
 }
-
-int32_t UmathTruncate(double d)
-{
-    if (!(d == d))
-        return 0;
-    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d));
-}

@@ -20,6 +20,7 @@ enum {
 struct CkptBlock
 {
     int32_t savedTop;
+    ZTresult pending; // a failure that could not reach this frame yet (see Raise)
 };
 
 struct CkptAction
@@ -39,6 +40,10 @@ struct CkptStack
     CkptAction actions[CKPT_MAX_ACTIONS];
     int32_t depth;
     int32_t top;
+    // The frame index of the innermost edge helper (CkptBoundary, CkptGuard)
+    // still running on this thread, -1 when none. A failure aimed at a frame
+    // below it cannot be thrown: the edge is noexcept.
+    int32_t wall;
     int32_t recovering;
     ZTresult latched;
     uint32_t unbalanced;
@@ -61,6 +66,7 @@ CkptStack* InitStack()
     s->threadData = nullptr;
     s->depth = -1;
     s->top = -1;
+    s->wall = -1;
     s->recovering = 0;
     s->latched = 0;
     s->unbalanced = 0;
@@ -114,6 +120,7 @@ void CallAction(const CkptAction& a)
 CkptBlock* FailInnermost(CkptStack* s)
 {
     CkptBlock* block = &s->blocks[s->depth];
+    // Read once: an action that opens frames reuses this closed block.
     const int32_t savedTop = block->savedTop;
     s->recovering = 1;
     s->depth--;
@@ -138,6 +145,24 @@ void Latch(CkptStack* s, ZTresult code)
     throw CkptUnwind{block};
 }
 
+// Fails the innermost open frame with the latched code. When an edge helper
+// lies between the caller and that frame (the edge's own frame is already
+// closed: its actions or its end are running), the failure cannot be thrown
+// through the edge; it is kept on the frame instead, which fails when it ends
+// or when the next failure reaches it, and the call returns 0.
+int Raise(CkptStack* s)
+{
+    if (s->depth < 0)
+        return 0;
+    if (s->depth < s->wall) {
+        CkptBlock* target = &s->blocks[s->depth];
+        if (!target->pending)
+            target->pending = s->latched ? s->latched : ZTe_FAILED;
+        return 0;
+    }
+    FailAndResume(s);
+}
+
 void Arm(int runAlways, void (*fn)(void), uintptr_t a1, uintptr_t a2, int kind)
 {
     CkptStack* s = Stack();
@@ -145,7 +170,7 @@ void Arm(int runAlways, void (*fn)(void), uintptr_t a1, uintptr_t a2, int kind)
         return;
     if (s->top >= CKPT_MAX_ACTIONS - 1) {
         DBSprintf("ckpt", "CKPT/err: Recovery action overflow!\n");
-        CkptRecover(ZTe_CKPTOVERFLOW);
+        CkptRecover(ZTe_CKPTOVERFLOW); // the action is not recorded
         return;
     }
     CkptAction& a = s->actions[++s->top];
@@ -169,11 +194,16 @@ CkptBlock* CkptBeginBuf(void)
 {
     CkptStack* s = Stack();
     if (s->depth >= CKPT_MAX_BLOCKS - 1) {
+        // The new frame is not opened; the innermost one fails instead. Inside
+        // an edge helper that failure is kept on that frame, and the caller
+        // gets no frame.
         DBSprintf("ckpt", "CKPT/err: Checkpoint block nesting overflow!\n");
-        CkptRecover(ZTe_CKPTOVERFLOW); // fails the innermost frame; does not return
+        CkptRecover(ZTe_CKPTOVERFLOW);
+        return nullptr;
     }
     CkptBlock* block = &s->blocks[++s->depth];
     block->savedTop = s->top;
+    block->pending = 0;
     return block;
 }
 
@@ -184,7 +214,17 @@ void CkptEnd(void)
         s->unbalanced++;
         return;
     }
-    const int32_t savedTop = s->blocks[s->depth].savedTop;
+    CkptBlock* block = &s->blocks[s->depth];
+    if (__builtin_expect(block->pending != 0, 0)) {
+        // A failure kept for this frame: the frame ends as failed.
+        s->latched = block->pending;
+        block->pending = 0;
+        if (s->depth >= s->wall)
+            FailAndResume(s);
+        FailInnermost(s); // only an unbalanced end inside an edge gets here
+        return;
+    }
+    const int32_t savedTop = block->savedTop;
     s->depth--;
     while (s->top > savedTop) {
         const CkptAction a = s->actions[s->top];
@@ -239,9 +279,7 @@ int CkptRecover(ZTresult code)
         return 0;
     CkptStack* s = Stack();
     Latch(s, code);
-    if (s->depth < 0)
-        return 0;
-    FailAndResume(s);
+    return Raise(s);
 }
 
 int CkptMethod(ZTresult code)
@@ -255,10 +293,7 @@ int CkptMethod(ZTresult code)
 
 int CkptPropagate(void)
 {
-    CkptStack* s = Stack();
-    if (s->depth < 0)
-        return 0;
-    FailAndResume(s);
+    return Raise(Stack());
 }
 
 ZTresult CkptLatchCode(void)
@@ -281,6 +316,11 @@ int CkptSuckCode(ZTresult* out)
 int CkptLevel(void)
 {
     return Stack()->depth;
+}
+
+int CkptArmed(void)
+{
+    return Stack()->top + 1;
 }
 
 int CkptRecovering(void)
@@ -350,6 +390,7 @@ int CkptRebalance(CkptReportFn report)
     }
     s->depth = s_rebalance.depth;
     s->top = s_rebalance.top;
+    s->wall = -1;
     s->unbalanced = 0;
     return s->depth;
 }
@@ -373,4 +414,17 @@ void CkptCaughtBadAlloc(CkptBlock* mine)
     Latch(s, ZTe_OUTOFMEMORY);
     while (s->depth >= 0 && &s->blocks[s->depth] >= mine)
         FailInnermost(s);
+}
+
+int32_t CkptEdgeEnter()
+{
+    CkptStack* s = Stack();
+    const int32_t saved = s->wall;
+    s->wall = s->depth + 1;
+    return saved;
+}
+
+void CkptEdgeLeave(int32_t saved)
+{
+    Stack()->wall = saved;
 }

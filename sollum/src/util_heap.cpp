@@ -17,7 +17,10 @@ constexpr unsigned long kCompactAfter = 0x400000; // 4 MiB freed
 std::atomic<unsigned long> s_freed{0};
 std::atomic<int> s_lowMemory{0};
 std::atomic<int> s_flushing{0};
+#if GLISTEN_FAULT_INJECTION
 std::atomic<StdAllocFailHook> s_failHook{nullptr};
+std::atomic<StdAllocFailHook> s_sweepHook{nullptr};
+#endif
 
 struct RipcordClient
 {
@@ -26,12 +29,17 @@ struct RipcordClient
 };
 RipcordClient* s_clients = nullptr;
 
-// The system allocator, with the test hook in front of it.
+// The system allocator, with the test build's hooks in front of it.
 void* SystemAlloc(size_t size, bool zero)
 {
+#if GLISTEN_FAULT_INJECTION
+    StdAllocFailHook sweep = s_sweepHook.load(std::memory_order_relaxed);
+    if (sweep && sweep(size))
+        return nullptr;
     StdAllocFailHook hook = s_failHook.load(std::memory_order_relaxed);
     if (hook && hook(size))
         return nullptr;
+#endif
     const size_t n = size ? size : 1; // a block of 0 bytes is still a block
     return zero ? calloc(1, n) : malloc(n);
 }
@@ -209,9 +217,16 @@ int RipcordLowMemory(void)
     return s_lowMemory.load();
 }
 
+#if GLISTEN_FAULT_INJECTION
 StdAllocFailHook StdSetAllocFailHook(StdAllocFailHook hook)
 {
     return s_failHook.exchange(hook);
 }
+
+StdAllocFailHook StdSetAllocSweepHook(StdAllocFailHook hook)
+{
+    return s_sweepHook.exchange(hook);
+}
+#endif
 
 } // extern "C"

@@ -273,7 +273,9 @@ int OrdAppend(OrdArray* array, void* element)
 
 void* OrdInsertX(OrdArray* array, void* element, uint32_t index)
 {
-    if (!Grow(array))
+    // An index past the count (after an append that failed, say) would write
+    // outside the elements: nothing is inserted.
+    if (index > array->count || !Grow(array))
         return nullptr;
     InsertAt(array, element, index);
     return element;

@@ -105,8 +105,8 @@ GUIDRecord* Register(const char* name, const char* text)
     if (GUIDName* known = FindName(name))
         return known->record;
     ZtGUID guid;
-    if (!name || !GUIDDecode(&guid, text))
-        return nullptr;
+    if (!name || !GUIDDecode(&guid, text) || !s_records || !s_names)
+        return nullptr; // a bad text, or no registry (the object model is not started)
     return CkptInner<GUIDRecord*>(nullptr, [&] {
         GUIDRecord* record = FindRecord(&guid);
         if (!record) {

@@ -453,6 +453,8 @@ int XObjectRelease(void* ifc)
 
 void* XObjectQuery(void* ifc, const ZtGUID* guid)
 {
+    if (!ifc)
+        return nullptr;
     void* out = nullptr;
     const ZTresult code = static_cast<IZtUnknown*>(ifc)->table->Query(ifc, guid, &out);
     if (code == ZTe_NOINTERFACE)
@@ -466,6 +468,11 @@ void* XObjectQuery(void* ifc, const ZtGUID* guid)
 
 void* XObjectMorph(void* ifc, const ZtGUID* guid)
 {
+    // A null object (the answer of a create that failed) has no interface.
+    if (!ifc) {
+        CkptRecover(ZTe_INVALIDARG);
+        return nullptr;
+    }
     void* out = nullptr;
     const ZTresult code = static_cast<IZtUnknown*>(ifc)->table->Query(ifc, guid, &out);
     if (ZT_FAILED(code)) {

@@ -2,7 +2,9 @@
 // listings, path forms, file operations and starting programs.
 #include <lingra/lang.h>
 #include <sollum/debug.h>
+#include <sollum/zezecall.h>
 #include <sollum/zezefile.h>
+#include <sollum/zezesave.h>
 
 #include "zeze_file_internal.h"
 
@@ -213,29 +215,18 @@ int Fill(const char* path, const struct stat& st, ZezeFileAttr* record)
 // ---------------------------------------------------------------------------
 // Names and tests
 
+// Linux names are bytes: two names that differ only in letter case are two
+// files, so paths compare byte for byte.
 int ZEZE_FileNCmp(const char* a, const char* b, size_t n)
 {
-    for (size_t i = 0; i < n; ++i) {
-        int ca = static_cast<unsigned char>(a[i]);
-        int cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z')
-            ca += 32;
-        if (cb >= 'A' && cb <= 'Z')
-            cb += 32;
-        if (ca != cb)
-            return ca - cb;
-        if (!ca)
-            break;
-    }
-    return 0;
+    return strncmp(a, b, n);
 }
 
 int FilePathsEqual(const char* a, const char* b)
 {
     if (!a || !b)
         return a == b;
-    size_t n = strlen(a);
-    return strlen(b) == n && ZEZE_FileNCmp(a, b, n) == 0;
+    return strcmp(a, b) == 0;
 }
 
 int FileIsAbsolute(const char* path)
@@ -401,14 +392,33 @@ int FileDelete(const char* path)
         return 0;
     if (S_ISDIR(st.st_mode))
         return rmdir(path) == 0;
-    return unlink(path) == 0;
+    return ZEZE_CALL(unlink)(path) == 0;
 }
+
+namespace {
+
+// Copies the rest of in to out: true when every byte was written.
+bool CopyData(int in, FILE* out)
+{
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t n = ZEZE_CALL(read)(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (ZEZE_CALL(fwrite)(buf.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n))
+            return false;
+    }
+}
+
+} // namespace
 
 int FileMakeCopy(const char* source, const char* target, int overwrite)
 {
     if (!source || !target || !*source || !*target)
         return 0;
-    int in = open(source, O_RDONLY | O_CLOEXEC);
+    int in = ZEZE_CALL(open)(source, O_RDONLY | O_CLOEXEC, 0);
     if (in < 0)
         return 0;
     struct stat st, tst;
@@ -416,48 +426,46 @@ int FileMakeCopy(const char* source, const char* target, int overwrite)
         close(in);
         return 0;
     }
-    // Copying a file onto itself would truncate it.
+    // Copying a file onto itself would empty it.
     if (stat(target, &tst) == 0 && tst.st_dev == st.st_dev && tst.st_ino == st.st_ino) {
         close(in);
         return 0;
     }
-    int out = open(target, O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0600);
-    if (out < 0) {
+    FILE* out = nullptr;
+    FileSave* save = nullptr;
+    if (overwrite) {
+        // An existing target is replaced only by a complete copy.
+        save = FileSaveBegin(target, 0, nullptr);
+        out = FileSaveStream(save);
+    } else {
+        const int fd = ZEZE_CALL(open)(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        out = fd < 0 ? nullptr : ZEZE_CALL(fdopen)(fd, "wb");
+        if (fd >= 0 && !out) {
+            close(fd);
+            ZEZE_CALL(unlink)(target);
+        }
+    }
+    if (!out) {
         close(in);
         return 0;
     }
-    bool ok = true;
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        ssize_t n = read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
+    bool ok = CopyData(in, out);
     if (ok) {
+        ok = ZEZE_CALL(fflush)(out) == 0;
         struct timespec times[2] = {st.st_atim, st.st_mtim};
-        futimens(out, times);
-        fchmod(out, st.st_mode & 07777 & ~(S_ISUID | S_ISGID));
+        futimens(fileno(out), times);
+        fchmod(fileno(out), st.st_mode & 07777 & ~(S_ISUID | S_ISGID));
     }
-    ok = (close(out) == 0) && ok;
     close(in);
+    if (save) {
+        if (ok)
+            return FileSaveCommit(save) == ZTe_OK;
+        FileSaveAbort(save);
+        return 0;
+    }
+    ok = (ZEZE_CALL(fclose)(out) == 0) && ok;
     if (!ok)
-        unlink(target);
+        ZEZE_CALL(unlink)(target); // the new file is ours: never the user's old one
     return ok;
 }
 
@@ -465,7 +473,7 @@ int FileRename(const char* oldPath, const char* newPath)
 {
     if (!oldPath || !newPath || !*oldPath || !*newPath)
         return 0;
-    if (renameat2(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE) == 0)
+    if (ZEZE_CALL(renameat2)(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE) == 0)
         return 1;
     int err = errno;
     struct stat st;
@@ -473,7 +481,7 @@ int FileRename(const char* oldPath, const char* newPath)
         // A file system without the no-replace rename.
         if (lstat(newPath, &st) == 0)
             return 0;
-        return rename(oldPath, newPath) == 0;
+        return ZEZE_CALL(rename)(oldPath, newPath) == 0;
     }
     if (err != EXDEV)
         return 0;
@@ -482,8 +490,8 @@ int FileRename(const char* oldPath, const char* newPath)
         return 0;
     if (!FileMakeCopy(oldPath, newPath, 0))
         return 0;
-    if (unlink(oldPath) != 0) {
-        unlink(newPath);
+    if (ZEZE_CALL(unlink)(oldPath) != 0) {
+        ZEZE_CALL(unlink)(newPath);
         return 0;
     }
     return 1;

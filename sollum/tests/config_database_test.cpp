@@ -3,6 +3,7 @@
 // partial invalidation.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <string.h>
 
 #include <string>
@@ -23,8 +24,8 @@ class ConfDb : public ConfFolders
 protected:
     void SetUp() override
     {
-        ConfFolders::SetUp();
-        StartFresh();
+        ASSERT_NO_FATAL_FAILURE(ConfFolders::SetUp());
+        ASSERT_NO_FATAL_FAILURE(StartFresh());
         ConfigMasterEnable();
     }
 
@@ -103,6 +104,26 @@ TEST_F(ConfDb, ValueTextForms)
     int32_t i = 0;
     EXPECT_EQ(ConfigGet(last, &i), 1);
     EXPECT_EQ(i, 2);
+}
+
+// Numbers in the files do not follow the user's locale: a decimal comma
+// locale writes and reads the same text.
+TEST_F(ConfDb, NumbersIgnoreTheProcessLocale)
+{
+    // scripts/setup.sh makes the de_DE.UTF-8 locale, so the check always runs.
+    ASSERT_TRUE(setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        << "no locale with a decimal comma: scripts/setup.sh makes de_DE.UTF-8";
+    const std::string one = Written("f", 1.5);
+    const std::string three = Written("fff", 0.25, -2.5, 1e-9);
+    double a = 0, b = 0, c = 0;
+    const int read = ConfigGet(last, &a, &b, &c);
+    setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(one, "1.5");
+    EXPECT_EQ(three, "0.25 -2.5 1e-09");
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(a, 0.25);
+    EXPECT_EQ(b, -2.5);
+    EXPECT_EQ(c, 1e-9);
 }
 
 TEST_F(ConfDb, ValuesReadBack)
@@ -319,7 +340,7 @@ TEST_F(ConfDb, WaitingFunctionsRunAtEnable)
 {
     ConfigShutdown();
     started = false;
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     std::vector<int> order;
     auto fn = [](void* data) {
         static_cast<std::vector<int>*>(data)->push_back(
@@ -340,7 +361,7 @@ TEST_F(ConfDb, ValidatingBeforeEnableIsReported)
 {
     ConfigShutdown();
     started = false;
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     DebugCapture capture;
     ConfigValidate();
     EXPECT_NE(capture.str().find("Config validated before master enable"), std::string::npos);

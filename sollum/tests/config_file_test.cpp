@@ -4,6 +4,7 @@
 // and copy on write over values of read-only files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,15 @@ protected:
     void Load(int profile)
     {
         ConfigSetPlatformProfile(profile);
-        StartFixture();
+        ASSERT_NO_FATAL_FAILURE(StartFixture());
         DeclareFixture();
         ConfigMasterEnable();
+    }
+    // The file a value comes from ("(null)" for none).
+    static std::string FileOf(ConfigValue* v)
+    {
+        const char* path = ConfigValueFilepath(v);
+        return path ? path : "(null)";
     }
     std::string Text(ConfigValue* v)
     {
@@ -58,7 +65,7 @@ protected:
 
 TEST_F(ConfFiles, FixtureFolderMergesInImportOrder)
 {
-    Load(0);
+    ASSERT_NO_FATAL_FAILURE(Load(0));
     EXPECT_EQ(ConfigHasUserConfig(), 1);
     ConfigValue* p = ConfigFindAtom(nullptr, prefs, 0);
     ASSERT_NE(p, nullptr);
@@ -77,8 +84,8 @@ TEST_F(ConfFiles, FixtureFolderMergesInImportOrder)
     EXPECT_EQ(rgb[1], 1.0);
     EXPECT_EQ(Text(ConfigFindAtom(nullptr, kitval, 0)), "alpha"); // the duplicate kit is not read
     EXPECT_EQ(Text(ConfigFindAtom(nullptr, extra, 0)), "from the environment");
-    EXPECT_EQ(ConfigValueFilepath(ConfigFindAtom(p, name, 0)), ConfData() + "/res/20_over.cfg");
-    EXPECT_EQ(ConfigValueFilepath(ConfigFindAtom(p, size, 0)), tmp / "user.cfg");
+    EXPECT_EQ(FileOf(ConfigFindAtom(p, name, 0)), ConfData() + "/res/20_over.cfg");
+    EXPECT_EQ(FileOf(ConfigFindAtom(p, size, 0)), tmp / "user.cfg");
     // The folder, then the files found in it: four files and three index files.
     ASSERT_EQ(ConfigBasisCount(), 8);
     EXPECT_EQ(std::string(ConfigBasisByIndex(0)), ConfData() + "/res");
@@ -91,14 +98,14 @@ TEST_F(ConfFiles, FixtureFolderMergesInImportOrder)
 
 TEST_F(ConfFiles, WindowsProfileReadsOtherFiles)
 {
-    Load(1);
+    ASSERT_NO_FATAL_FAILURE(Load(1));
     EXPECT_EQ(Text(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), name, 0)), "windows");
     EXPECT_EQ(ListTexts(nullptr, menu), (std::vector<std::string>{"first", "second", "third", "mine"}));
 }
 
 TEST_F(ConfFiles, KitAliasResolvesIntoTheKitFolder)
 {
-    Load(0);
+    ASSERT_NO_FATAL_FAILURE(Load(0));
     char path[NFILE_PATH_SIZE];
     NFileToLocalAlias(path, "kit_alpha:data.txt");
     EXPECT_EQ(std::string(path), ConfData() + "/res/kit_alpha/data.txt");
@@ -106,7 +113,7 @@ TEST_F(ConfFiles, KitAliasResolvesIntoTheKitFolder)
 
 TEST_F(ConfFiles, CopyOnWriteOverReadOnlyValues)
 {
-    Load(0);
+    ASSERT_NO_FATAL_FAILURE(Load(0));
     ConfigValue* p = ConfigFindAtom(nullptr, prefs, 0);
     ConfigValue* nm = ConfigFindAtom(p, name, 0);
     EXPECT_EQ(ConfigTestValue(nm) & CONFIG_TEST_OWNED, 0);
@@ -115,7 +122,7 @@ TEST_F(ConfFiles, CopyOnWriteOverReadOnlyValues)
     EXPECT_EQ(Text(nm), "mine");
     EXPECT_EQ(ConfigTestValue(nm) & (CONFIG_TEST_OWNED | CONFIG_TEST_OVERRIDE),
               CONFIG_TEST_OWNED | CONFIG_TEST_OVERRIDE);
-    EXPECT_EQ(ConfigValueFilepath(nm), tmp / "user.cfg");
+    EXPECT_EQ(FileOf(nm), tmp / "user.cfg");
     EXPECT_EQ(ConfigRemValue(nm), 0); // it overrides
     ConfigValue* item = ConfigListAppend(nullptr, menu);
     ConfigSet(item, "appended");
@@ -155,7 +162,7 @@ TEST_F(ConfFiles, ReaderRules)
              "  <mystery><atom type=\"lost\">z</atom></mystery>\n"
              "  <atom>no type</atom>\n"
              "</configuration>\n");
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     ConfigParm* holder = ConfigAddParm(nullptr, "holder", CONFIG_ATOM, nullptr);
     ConfigParm* inner = ConfigAddParm(holder, "inner", CONFIG_ATOM, "s");
     ConfigParm* spaced = ConfigAddParm(nullptr, "spaced", CONFIG_ATOM, nullptr);
@@ -178,7 +185,7 @@ TEST_F(ConfFiles, ReaderRules)
 
 TEST_F(ConfFiles, RootAttributesThatStopAFile)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     ConfigParm* flag = ConfigAddParm(nullptr, "flag", CONFIG_LIST, "s");
     ConfigMasterEnable();
     struct Case
@@ -209,9 +216,54 @@ TEST_F(ConfFiles, RootAttributesThatStopAFile)
     }
 }
 
+// A file nested deeper than the reader allows fails as a whole, and the
+// parms it had made stay whole: the next file and the next start use them.
+TEST_F(ConfFiles, TooDeepAFileFailsAloneAndStartUpGoesOn)
+{
+    std::string deep = "<configuration>";
+    for (int i = 0; i < 60; ++i)
+        deep += "<atom type=\"d" + std::to_string(i) + "\">";
+    for (int i = 0; i < 60; ++i)
+        deep += "</atom>";
+    deep += "</configuration>\n";
+    WriteAll(tmp / "res/10_deep.cfg", deep);
+    WriteAll(tmp / "res/20_fine.cfg", "<configuration><atom type=\"fine\">yes</atom></configuration>\n");
+    DebugCapture capture;
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_NO_FATAL_FAILURE(StartFresh());
+        ConfigParm* fine = ConfigAddParm(nullptr, "fine", CONFIG_ATOM, "s");
+        ConfigMasterEnable();
+        EXPECT_EQ(Text(ConfigFindAtom(nullptr, fine, 0)), "yes");
+        EXPECT_NE(capture.str().find("error parsing " + (tmp / "res/10_deep.cfg")), std::string::npos);
+        ConfigShutdown();
+        started = false;
+    }
+}
+
+// A file that imports itself, and two that import each other, are each
+// read once; the cycle is logged.
+TEST_F(ConfFiles, ImportCyclesAreReadOnce)
+{
+    WriteAll(tmp / "res/self.cfg",
+             "<configuration><import>self.cfg</import><list type=\"seen\">self</list></configuration>\n");
+    WriteAll(
+        tmp / "res/ping.cfg",
+        "<configuration><import>../res/pong.cfg</import><list type=\"seen\">ping</list></configuration>\n");
+    WriteAll(tmp / "res/pong.cfg",
+             "<configuration><import>ping.cfg</import><list type=\"seen\">pong</list></configuration>\n");
+    DebugCapture capture;
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
+    ConfigParm* seen = ConfigAddParm(nullptr, "seen", CONFIG_LIST, "s");
+    ConfigMasterEnable();
+    std::vector<std::string> texts = ListTexts(nullptr, seen);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"ping", "pong", "self"}));
+    EXPECT_NE(capture.str().find("CONF: import cycle"), std::string::npos);
+}
+
 TEST_F(ConfFiles, UnreadableFileKeepsItsValues)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     DebugCapture capture;
     DBenable(2);
     const std::string missing = tmp / "missing.cfg";

@@ -3,6 +3,9 @@
 // and the application's save event.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/port.h>
+#include <sollum/zezecall.h>
 
 #include "capture.h"
 #include "config_test_util.h"
@@ -22,7 +26,7 @@ class ConfSave : public ConfFolders
 protected:
     void Fixture()
     {
-        StartFixture();
+        ASSERT_NO_FATAL_FAILURE(StartFixture());
         DeclareFixture();
         ConfigMasterEnable();
     }
@@ -33,6 +37,17 @@ protected:
     }
     std::string Database() { return ConfigGetDatabase(); }
 };
+
+// The names of the files (not folders) in the folder of path.
+std::vector<std::string> FilesBeside(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        if (e.is_regular_file())
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 const char kGolden[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <configuration>
@@ -55,7 +70,7 @@ const char kGolden[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 TEST_F(ConfSave, SaveMatchesGoldenXml)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     DeclareFixture();
     ConfigParm* group = ConfigAddParm(nullptr, "group", CONFIG_HASH, "ss");
     ConfigParm* note = ConfigAddParm(group, "note", CONFIG_ATOM, "s");
@@ -72,35 +87,61 @@ TEST_F(ConfSave, SaveMatchesGoldenXml)
     ConfigFindAtom(nullptr, kitval, 1); // no text, no children: not written
     ASSERT_EQ(ConfigSave(), 1);
     EXPECT_EQ(ReadAll(Database()), kGolden);
-    EXPECT_FALSE(std::filesystem::exists(Database() + ".tmp"));
+    EXPECT_EQ(FilesBeside(Database()), std::vector<std::string>{std::filesystem::path(Database()).filename()})
+        << "no temporary file left";
 
     // Read back, the file gives the same values.
     ConfigShutdown();
     started = false;
-    StartFixture();
+    ASSERT_NO_FATAL_FAILURE(StartFixture());
 }
 
 TEST_F(ConfSave, FailedSaveLeavesTheOldFile)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     ConfigValue* s = ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0);
     ConfigSet(s, 11);
     ASSERT_EQ(ConfigSave(), 1);
     const std::string saved = ReadAll(Database());
     EXPECT_NE(saved.find(">11<"), std::string::npos);
-    // The temporary file cannot be made: nothing changes on disk.
-    std::filesystem::create_directory(Database() + ".tmp");
+    // The new file cannot be put in place: nothing changes on disk.
+    zezeCalls.renameat2 = [](int, const char*, int, const char*, unsigned) {
+        errno = EACCES;
+        return -1;
+    };
     ConfigSet(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0), 12);
     EXPECT_EQ(ConfigSave(), 0);
+    zezeCalls = *ZEZE_CallDefaults();
     EXPECT_EQ(ReadAll(Database()), saved);
-    std::filesystem::remove(Database() + ".tmp");
+    EXPECT_EQ(FilesBeside(Database()), std::vector<std::string>{"user.cfg"}) << "no temporary file left";
     EXPECT_EQ(ConfigSave(), 1);
     EXPECT_NE(ReadAll(Database()).find(">12<"), std::string::npos);
 }
 
+// A text set to "" stays "" through saves and starts; it does not fall
+// back to the shipped default.
+TEST_F(ConfSave, EmptyTextSurvivesRestarts)
+{
+    WriteAll(tmp / "res/shipped.cfg", "<configuration><atom type=\"label\">shipped</atom></configuration>\n");
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_NO_FATAL_FAILURE(StartFresh());
+        ConfigParm* label = ConfigAddParm(nullptr, "label", CONFIG_ATOM, "s");
+        ConfigMasterEnable();
+        if (start == 0) {
+            EXPECT_EQ(Text(ConfigFindAtom(nullptr, label, 0)), "shipped");
+            ConfigSet(ConfigFindAtom(nullptr, label, 1), "");
+        }
+        EXPECT_EQ(Text(ConfigFindAtom(nullptr, label, 0)), "");
+        ASSERT_EQ(ConfigSave(), 1);
+        ConfigShutdown();
+        started = false;
+    }
+}
+
 TEST_F(ConfSave, RevertAndReset)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     int32_t n = 0;
     ConfigSet(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0), 9);
     ConfigSet(ConfigListAppend(nullptr, menu), "added");
@@ -121,7 +162,7 @@ TEST_F(ConfSave, RevertAndReset)
 
 TEST_F(ConfSave, ExportMovesValuesIntoTheirOwnFile)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     ConfigSet(ConfigAddHash(nullptr, colour, "blue"), 0.0, 0.0, 1.0);
     ConfigSet(ConfigFindAtom(nullptr, extra, 1), "mine");
     const std::string colours = tmp / "colours.cfg";
@@ -153,9 +194,26 @@ TEST_F(ConfSave, ExportMovesValuesIntoTheirOwnFile)
     EXPECT_NE(ReadAll(Database()).find("<import>" + colours + "</import>"), std::string::npos);
 }
 
+TEST_F(ConfSave, FailedExportPutsEveryListValueBackInItsOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(Fixture());
+    ConfigSet(ConfigListAppend(nullptr, menu), "one");
+    ConfigSet(ConfigListAppend(nullptr, menu), "two");
+    const std::vector<std::string> before = ListTexts(nullptr, menu);
+    const std::string nowhere = tmp / "no/such/folder/x.cfg";
+    EXPECT_EQ(ConfigExport(nowhere.c_str(), menu, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(ListTexts(nullptr, menu), before);
+    ASSERT_EQ(ConfigSave(), 1);
+    const std::string saved = ReadAll(Database());
+    const size_t one = saved.find(">one<"), two = saved.find(">two<");
+    ASSERT_NE(one, std::string::npos);
+    ASSERT_NE(two, std::string::npos);
+    EXPECT_LT(one, two);
+}
+
 TEST_F(ConfSave, Marks)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     DeclareFixture();
     ConfigMasterEnable();
     for (const char* t : {"a", "b", "c", "d"})
@@ -186,7 +244,7 @@ TEST_F(ConfSave, Marks)
 
 TEST_F(ConfSave, DirectFiles)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     const std::string direct = tmp / "direct.cfg";
     ConfigPushDirect(direct.c_str());
     EXPECT_EQ(ConfigFindAtom(nullptr, extra, 0), nullptr); // the pushed file is empty
@@ -225,7 +283,7 @@ TEST_F(ConfSave, DirectFiles)
 
 TEST_F(ConfSave, ScramblingLeavesTheUserFileAlone)
 {
-    StartFresh();
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
     ConfigParm* msg = ConfigAddParm(nullptr, "msg", CONFIG_ATOM, "s");
     ConfigParmSetUserName(msg);
     ConfigSet(ConfigFindAtom(nullptr, msg, 1), "Hello");
@@ -239,7 +297,7 @@ TEST_F(ConfSave, ScramblingLeavesTheUserFileAlone)
 
 TEST_F(ConfSave, ApplicationEventSaves)
 {
-    Fixture();
+    ASSERT_NO_FATAL_FAILURE(Fixture());
     ConfigSet(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), size, 0), 21);
     int owner = 0;
     Port* port = GlobalPortAcquire("application-events", nullptr, &owner, nullptr);

@@ -149,13 +149,17 @@ TEST_F(FileService, SearchPaths)
 {
     NFilePathAdd("/b", 1);
     NFilePathAdd("/c", 1);
-    NFilePathAdd("/B", 1); // already there
+    NFilePathAdd("/b", 1); // already there
     NFilePathAdd("/a", 0);
     std::vector<std::string> seen;
     for (const char* p = NFilePathNext(nullptr); p; p = NFilePathNext(p))
         seen.push_back(p);
     EXPECT_EQ(seen, (std::vector<std::string>{"/a", "/b", "/c"}));
     EXPECT_EQ(Str(NFilePathNext("/b")), "/c");
+    NFilePathAdd("/B", 1); // another folder: letter case counts
+    EXPECT_EQ(Str(NFilePathNext("/c")), "/B");
+    NFilePathRemove("/B");
+    EXPECT_EQ(NFilePathNext("/c"), nullptr);
     EXPECT_EQ(NFilePathNext("/zzz"), nullptr);
 
     NFilePathRemove("/b/sub"); // a search path that holds the folder

@@ -230,7 +230,7 @@ TEST_F(Path, ComposeParseAbsoluteRelative)
         int r;
     };
     const Relative relative[] = {
-        {"/a/b/c", "/a/b", "c", 1},  {"/a/bc", "/a/b", "/a/bc", 0}, {"/A/B/c.txt", "/a/b", "c.txt", 1},
+        {"/a/b/c", "/a/b", "c", 1},  {"/a/bc", "/a/b", "/a/bc", 0}, {"/A/B/c.txt", "/a/b", "/A/B/c.txt", 0},
         {"/a/b", "/a/b", "", 1},     {"/a/b//c", "/a/b", "c", 1},   {"/x/y", "/", "x/y", 1},
         {"/a/b/c", "/a/b/", "c", 1}, {"res:f", "res:", "f", 1},     {"/a", "", "/a", 0},
     };
@@ -328,7 +328,11 @@ TEST(FilePath, Urls)
     EXPECT_EQ(FileFromURL(nullptr), nullptr);
     // Long paths are not cut at the usual 512 bytes.
     std::string longPath = "/" + std::string(700, 'q');
-    EXPECT_EQ(FileFromURL(FileToURL(longPath.c_str())), longPath);
+    const char* url = FileToURL(longPath.c_str());
+    ASSERT_NE(url, nullptr);
+    const char* back = FileFromURL(url);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(back), longPath);
 }
 
 } // namespace

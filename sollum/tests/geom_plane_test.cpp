@@ -5,6 +5,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <random>
+
 #include <sollum/geomplane.h>
 
 namespace {
@@ -65,6 +67,38 @@ TEST(PlaneFit, SlantedPlaneThroughTheOriginTakesItsLeastSpread)
         PlaneFitAddPos(&f, p);
     ASSERT_EQ(PlaneFitDone(&f), 1);
     ExpectVec(f.normal, s, 0, s, 1e-12);
+}
+
+// Random planes, through the origin and off it: rounding in the moments
+// never passes for a plane.
+TEST(PlaneFit, RandomPlanesThroughTheOriginAndOffIt)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        double n[3] = {u(rng), u(rng), u(rng)};
+        const double len = sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& c : n)
+            c /= len;
+        // Two directions in the plane.
+        double a[3] = {n[1], -n[0], 0.0};
+        if (fabs(n[2]) > 0.9)
+            a[0] = 0.0, a[1] = n[2], a[2] = -n[1];
+        const double b[3] = {n[1] * a[2] - n[2] * a[1], n[2] * a[0] - n[0] * a[2], n[0] * a[1] - n[1] * a[0]};
+        const double offset = trial % 2 ? 0.0 : 5.0 * u(rng);
+        const double scale = trial % 3 == 0 ? 1e4 : 1.0;
+        PlaneFit f;
+        PlaneFitStart(&f);
+        for (int i = 0; i < 12; ++i) {
+            const double s = scale * u(rng), t = scale * u(rng);
+            const double p[3] = {s * a[0] + t * b[0] + offset * n[0], s * a[1] + t * b[1] + offset * n[1],
+                                 s * a[2] + t * b[2] + offset * n[2]};
+            PlaneFitAddPos(&f, p);
+        }
+        ASSERT_EQ(PlaneFitDone(&f), 1);
+        const double dot = f.normal[0] * n[0] + f.normal[1] * n[1] + f.normal[2] * n[2];
+        EXPECT_GT(fabs(dot), 1.0 - 1e-9) << "trial " << trial << " offset " << offset;
+    }
 }
 
 TEST(PlaneFit, PointsAndLinesFallBackToTheBox)

@@ -29,7 +29,7 @@ class Modules : public HostTest
 protected:
     void SetUp() override
     {
-        HostTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HostTest::SetUp());
         GUIDSetAlias(TESTDOC_CLASS, TESTDOC_GUID);
         GUIDSetClass(TESTDOC_CLASS, TESTDOC_CLASS);
         HostPathSet(TEST_MODULE_DIR);

@@ -69,7 +69,7 @@ class Registry : public HostTest
 protected:
     void SetUp() override
     {
-        HostTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HostTest::SetUp());
         XCOMDefineObject("test.thing", nullptr);
         XCOMAddInterface("test.thing", GUIDLookup(ZT_GUID_TAGDESCRIPTION), &g_thingTags);
         XCOMDefineObject("test.factory", nullptr);

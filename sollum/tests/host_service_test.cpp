@@ -17,7 +17,7 @@ class Service : public HostTest
 protected:
     void SetUp() override
     {
-        HostTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HostTest::SetUp());
         TestStringsDefine();
         global = GlobalService(GUIDLookup("hostservice"));
         ASSERT_NE(global, nullptr);

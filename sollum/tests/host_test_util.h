@@ -158,6 +158,9 @@ protected:
     void SetUp() override
     {
         Start();
+        if (HasFatalFailure())
+            return; // the host did not start: the test does not run
+        m_started = true;
         Events().clear();
         GlobalPortAttach("plugin-database", &g_listener, Listen);
         DBselect("plugin", 1);
@@ -179,12 +182,15 @@ protected:
     }
     void TearDown() override
     {
+        if (!m_started)
+            return;
         DBenable(m_level);
         DBselect("plugin", 0);
         GlobalPortDetach("plugin-database", &g_listener);
         HostShutdown();
     }
     int m_level = 0;
+    bool m_started = false;
 };
 
 inline std::string TempFile(const char* name, const char* content)

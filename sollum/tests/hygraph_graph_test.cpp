@@ -230,7 +230,7 @@ class Nested : public Graphs
 protected:
     void SetUp() override
     {
-        Graphs::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Graphs::SetUp());
         sub = HyGraphCreate(&kClass, &owner);
         HyGraphAddLink(sub, &x, &y);
         HyGraphAddSubgraph(graph, sub);

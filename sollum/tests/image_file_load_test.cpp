@@ -2,6 +2,8 @@
 // whole-image operations (duplicate, convert, copy, clear, fill, size).
 #include <stdio.h>
 #include <stdlib.h>
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -108,6 +110,31 @@ TEST_F(ImageFiles, SaveAndLoadThroughTheTargaServers)
     EXPECT_EQ(m.ratio, 1.0);
     EXPECT_STREQ(m.fileName, path.c_str());
     EXPECT_STREQ(m.formatName, "$Targa");
+}
+
+// Paths as long as the system allows: the host's loader search and the
+// load cache take them whole.
+TEST_F(ImageFiles, LongPathsSaveAndLoad)
+{
+    for (size_t length : {511, 512, 700, 3000}) {
+        std::string folder = dir_;
+        while (folder.size() + 1 + 200 + 12 < length) {
+            folder += "/" + std::string(200, 'd');
+            ASSERT_TRUE(mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) << folder;
+        }
+        std::string path = folder + "/";
+        path += std::string(length - path.size() - 4, 'f') + ".tga";
+        ASSERT_EQ(path.size(), length);
+        Ref image(Pattern(3, 2));
+        ASSERT_EQ(ImageSave(image, "$Targa", path.c_str(), nullptr), 1) << length;
+        Ref loaded(ImageLoad(path.c_str(), nullptr));
+        ASSERT_NE(loaded.get(), nullptr) << length;
+        EXPECT_EQ(ImageGetFormat(loaded), 3);
+        ImageMetrics m{};
+        ILoadCachePurgeImmediate(path.c_str());
+        EXPECT_EQ(ImageLoadMetrics(path.c_str(), &m), 1) << length;
+        EXPECT_EQ(m.width, 3);
+    }
 }
 
 TEST_F(ImageFiles, FilesNoLoaderTakesGiveNothing)

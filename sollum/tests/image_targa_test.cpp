@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <magick.h>
+#include <sollum/ckpt.h>
 #include <sollum/stream.h>
 #include <sollum/targa.h>
 
@@ -222,17 +223,50 @@ TEST_F(Targa, RefusedHeadersGoToTheNextLoader)
 
 TEST_F(Targa, ShortFilesFailInsteadOfShowingUndecodedPixels)
 {
-    const Bytes cases[] = {
+    // Uncompressed: the header already sees that the data is short.
+    const Bytes shortBodies[] = {
         Cat(Header(2, 2, 2, 24, 0), {1, 2, 3, 4, 5, 6, 7, 8}), // a pixel missing
         Cat(Header(3, 4, 2, 8, 0), {1, 2, 3, 4}),              // a line missing
-        Cat(Header(10, 4, 1, 24, 0), {0x01, 1, 2, 3}),         // packets end early
-        Cat(Header(11, 4, 1, 8, 0), {0x83}),                   // run without its value
     };
-    for (const auto& file : cases) {
+    for (const auto& file : shortBodies)
+        EXPECT_EQ(Decode(file).header, ZTe_IO_SHORTREAD);
+    // Run-length: the packets tell.
+    const Bytes shortPackets[] = {
+        Cat(Header(10, 4, 1, 24, 0), {0x01, 1, 2, 3}), // packets end early
+        Cat(Header(11, 4, 1, 8, 0), {0x83}),           // run without its value
+    };
+    for (const auto& file : shortPackets) {
         Decoded d = Decode(file);
         ASSERT_EQ(d.header, ZTe_OK);
         EXPECT_EQ(d.pixels, ZTe_IO_SHORTREAD);
     }
+}
+
+// A small file declaring a huge image is refused before any image is made,
+// so the refusal costs no time; a failed load leaves no frame or action.
+TEST_F(Targa, HostileSizesAreRefusedAtTheHeader)
+{
+    const Bytes hostile[] = {
+        Cat(Header(2, 65535, 65535, 32, 0), Bytes(1024, 0)),
+        Cat(Header(3, 65535, 65535, 8, 0), Bytes(1024, 0)),
+        Cat(Header(10, 65535, 65535, 24, 0), Bytes(1024, 0x7f)), // needs 33 million bytes at least
+    };
+    for (const auto& file : hostile)
+        EXPECT_EQ(Decode(file).header, ZTe_IO_SHORTREAD);
+    // Loads that fail at the header and in the pixels, more times than
+    // actions can be armed: each leaves the frames as it found them.
+    const std::string huge = Path("huge.tga"), cut = Path("cut.tga");
+    WriteFile(huge, hostile[0]);
+    WriteFile(cut, Cat(Header(10, 4, 1, 24, 0), {0x01, 1, 2, 3}));
+    const int level = CkptLevel(), armed = CkptArmed();
+    for (int i = 0; i < 300; ++i)
+        for (const std::string& path : {huge, cut}) {
+            ZTresult code = 0;
+            EXPECT_EQ(TargaLoadFile(path.c_str(), &code), nullptr);
+            ASSERT_EQ(code, ZTe_IO_SHORTREAD) << path << ", load " << i;
+        }
+    EXPECT_EQ(CkptLevel(), level);
+    EXPECT_EQ(CkptArmed(), armed);
 }
 
 TEST_F(Targa, WritingGivesTheExactBytes)

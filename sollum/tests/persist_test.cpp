@@ -50,8 +50,8 @@ class Persist : public ConfFolders
 protected:
     void SetUp() override
     {
-        ConfFolders::SetUp();
-        Start();
+        ASSERT_NO_FATAL_FAILURE(ConfFolders::SetUp());
+        ASSERT_NO_FATAL_FAILURE(Start());
     }
     void TearDown() override
     {
@@ -60,7 +60,7 @@ protected:
     }
     void Start()
     {
-        StartFresh();
+        ASSERT_NO_FATAL_FAILURE(StartFresh());
         ASSERT_EQ(PersistStartup(), 1);
         if (!XCOMSetPacket("test.visitor", 0, nullptr, nullptr)) {
             s_visitorTable.Evaluate = Evaluate;
@@ -194,7 +194,7 @@ TEST_F(Persist, RecordsSurviveASaveAndAReload)
     }
     ASSERT_EQ(ConfigSave(), 1);
     Stop();
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(Configure(), ZTe_OK);
     s = g_servers;
     p = g_path;

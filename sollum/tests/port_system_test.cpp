@@ -281,7 +281,7 @@ class PortObjects : public Ports
 protected:
     void SetUp() override
     {
-        Ports::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Ports::SetUp());
         g_objectHeard.clear();
         g_refs.clear();
         XCOMDefineObject("test.listener", Reference);

@@ -271,6 +271,22 @@ TEST_F(BlockTest, BinaryReaderFindsSkipsAndReads)
     BlkReadDestroy(r);
 }
 
+// A stream open that failed answers null: readers and writers made over it
+// fail instead of reading through it, in every mode.
+TEST_F(BlockTest, NoReaderOrWriterOverANullStream)
+{
+    for (int mode : {BLK_MODE_BINARY, BLK_MODE_TEXT, BLK_MODE_XML}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(BlkReadCreate(nullptr, mode), nullptr);
+        EXPECT_EQ(BlkWriteCreate(nullptr, mode), nullptr);
+        EXPECT_EQ(CkptBoundary([&] {
+                      BlkReadCreate(nullptr, mode);
+                      return ZTe_OK;
+                  }),
+                  ZTe_INVALIDARG);
+    }
+}
+
 TEST_F(BlockTest, BinaryReaderRejectsDamagedData)
 {
     const BlockDesc all[] = {kTest, kSubb, kA, {0, nullptr}};

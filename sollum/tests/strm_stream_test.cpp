@@ -128,6 +128,9 @@ TEST(Stream, ReadLineEndsAtLineBreaks)
         ReadStream* f = FileStrmReadOpen(path.c_str(), nullptr);
         ReadStream* m = MemStrmReadCreate(c.data.data(), static_cast<int64_t>(c.data.size()), 0);
         ASSERT_NE(f, nullptr);
+        if (!m)
+            StrmReadDestroy(f);
+        ASSERT_NE(m, nullptr);
         for (auto [stream, expected] : {std::pair{f, &c.fileLines}, std::pair{m, &c.memLines}}) {
             std::vector<std::string> got;
             char buffer[6];
@@ -309,6 +312,7 @@ TEST(Stream, ReadsAcrossRefillEdgesMatchMemory)
     const std::string path = dir / "big.txt";
     WriteFile(path, data);
     ReadStream* f = FileStrmReadOpen(path.c_str(), nullptr);
+    ASSERT_NE(f, nullptr);
     ReadStream* m = MemStrmReadCreate(data.data(), static_cast<int64_t>(data.size()), 0);
     for (int step = 0; m->remaining > 0; ++step) {
         char a[300], b[300];

@@ -10,6 +10,8 @@
 #include <sollum/exotype.h>
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
+#include <sollum/timesys.h>
+#include <sollum/units.h>
 
 #include "umath_stream_util.h"
 #include "umath_test_util.h"
@@ -630,6 +632,100 @@ TEST_F(ValueTypes, StreamFormsInTextAndXml)
                 << value->type()->name << ": " << back.Raw() << " for " << value->Raw();
         }
     }
+}
+
+// Raw text is what files store: a vector component too long for the fixed
+// form reads back as itself; display text may show that it does not fit.
+TEST_F(ValueTypes, VectorRawTextReadsBackLargeComponents)
+{
+    struct Case
+    {
+        double component;
+        double tolerance; // 0: exact (the shortest form fits 20 characters)
+    };
+    const Case cases[] = {
+        {-1e19, 0},         {-5.5e19, 0}, {-1e20, 0}, {1e20, 0}, {1e300, 0}, {-1.2345678901234567e25, 1e12},
+        {12345.6789, 1e-9},
+    };
+    Value v("distance3"), back("distance3");
+    for (const Case& c : cases) {
+        v.v()[0] = c.component;
+        v.v()[1] = -c.component;
+        v.v()[2] = 0.5;
+        const std::string raw = v.Raw();
+        ASSERT_EQ(back.ParseRaw(raw.c_str()), 1) << raw;
+        EXPECT_NEAR(back.v()[0], c.component, c.tolerance) << raw;
+        EXPECT_NEAR(back.v()[1], -c.component, c.tolerance) << raw;
+        EXPECT_EQ(back.v()[2], 0.5);
+    }
+}
+
+// Numbers from users and files that no type can hold: huge, infinite or
+// NaN values, years far outside any calendar, counts at the limit. Every
+// type in every time and unit system answers them with some text and a
+// defined value; the sanitizer stops on any undefined conversion.
+TEST_F(ValueTypes, UnboundedNumbersStayDefined)
+{
+    const char* texts[] = {
+        "1e400",
+        "-1e400",
+        "15e399",
+        "nan",
+        "0/0",
+        "1/0",
+        "-0/0",
+        "3000000",
+        "-3000000",
+        "2147483648",
+        "-2147483649",
+        "1/1/3000000",
+        "12/31/-3000000",
+        "99999999999/99999999999/99999999999",
+        "1/1/2000 99999999999:99999999999:1e300",
+        "1e300:1e300:1e300",
+        "4294967296 m",
+        "1e308 km",
+    };
+    const double numbers[] = {INFINITY, -INFINITY, NAN, 1e300, -1e300, 3e12, -3e12, 2147483648.0, 1e19};
+    const int32_t counts[] = {1, -1, INT32_MAX, INT32_MIN};
+    for (int timeSystem : {TIMESYS_SECONDS, TIMESYS_FRAMES, TIMESYS_SMPTE, TIMESYS_FILM}) {
+        TimeSystemSet(timeSystem);
+        for (int units : {UNITS_SI, UNITS_ENGLISH}) {
+            UnitSystemSet(units);
+            for (int32_t code = 1; code < 64; ++code) {
+                ExoType* type = ExoTypeLookup(code, nullptr);
+                if (!type)
+                    continue;
+                SCOPED_TRACE(type->name);
+                Value v(type->name);
+                auto exercise = [&] {
+                    v.Text();
+                    v.Raw();
+                    v.Detent();
+                    for (int32_t count : counts)
+                        for (uint32_t flags : {0u, 1u, 2u}) {
+                            v.Step(count, flags, 1e300);
+                            v.Text();
+                        }
+                };
+                for (const char* text : texts) {
+                    SCOPED_TRACE(text);
+                    v.Parse(text);
+                    exercise();
+                    v.ParseRaw(text);
+                    exercise();
+                }
+                if (type->query(type, nullptr, EXOOP_KIND, nullptr) == EXOKIND_FLOAT
+                    && type->size == sizeof(double))
+                    for (double number : numbers) {
+                        v.d() = number;
+                        exercise();
+                    }
+            }
+        }
+    }
+    TimeSystemSet(TIMESYS_SECONDS);
+    UnitSystemSet(UNITS_SI);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ class ValueStreamTest : public ValueTypesTest
 protected:
     void SetUp() override
     {
-        ValueTypesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ValueTypesTest::SetUp());
         ASSERT_EQ(StreamStartup(), 1);
     }
     void TearDown() override

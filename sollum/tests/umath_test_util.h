@@ -31,7 +31,7 @@ class DisplaySystemsTest : public ValueTypesTest
 protected:
     void SetUp() override
     {
-        ValueTypesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ValueTypesTest::SetUp());
         Reset();
     }
     void TearDown() override

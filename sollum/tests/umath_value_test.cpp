@@ -36,7 +36,7 @@ class ValueObjects : public ValueTypesTest
 protected:
     void SetUp() override
     {
-        ValueTypesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ValueTypesTest::SetUp());
         global_ = XObjectAllocate("global", &app_, nullptr);
         ASSERT_NE(global_, nullptr);
         service_ = XObjectQuery(global_, GUIDLookup("valueservice"));

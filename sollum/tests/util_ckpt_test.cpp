@@ -1,7 +1,9 @@
 // Checkpoint frames: nesting, arming, unwinding and the calling patterns.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -257,6 +259,32 @@ void Report(const char* title, const char* message, const char* detail)
     g_reports += std::string(title) + "|" + message + "|" + detail;
 }
 
+// Actions often release objects whose release opens frames of its own; the
+// closed frame's older actions still run (a failing load used to leave one
+// armed per call, until the limit).
+TEST_F(CkptTest, ActionsThatOpenFramesLeaveTheOlderActionsToRun)
+{
+    for (int round = 0; round < 300; ++round) {
+        g_ran.clear();
+        const ZTresult code = CkptBoundary([] {
+            CkptArm1I(1, Record, 1);
+            CkptArm1I(
+                0,
+                [](int) {
+                    CkptInnerVoid([] { CkptArm1I(1, Record, 20); });
+                    Record(2);
+                },
+                0);
+            CkptArm1I(1, Record, 3);
+            CkptRecover(ZTe_IO_SHORTREAD);
+            return ZTe_OK;
+        });
+        ASSERT_EQ(code, ZTe_IO_SHORTREAD);
+        ASSERT_EQ(g_ran, (std::vector<int>{3, 20, 2, 1}));
+        ASSERT_EQ(CkptArmed(), 0) << "round " << round;
+    }
+}
+
 TEST_F(CkptTest, RebalanceRepairsTheCycleAndReports)
 {
     DebugCapture cap;
@@ -325,6 +353,226 @@ TEST_F(CkptTest, ThreadDataAndAssign)
     CkptSetThreadData(&x);
     EXPECT_EQ(CkptGetThreadData(), &x);
     CkptSetThreadData(old);
+}
+
+// --- The limits through every helper, on the main thread and a worker ---
+
+enum class Via {
+    Inner,          // CkptInner: failures pass on
+    InnerVoid,      // CkptInnerVoid
+    Frame,          // CkptFrame whose failure path answers and carries on
+    Boundary,       // CkptBoundary whose caller ignores the answer
+    BoundaryMethod, // CkptBoundary whose caller raises the answer (CkptMethod)
+    Guard,          // CkptGuard whose caller ignores the answer
+    Primitive,      // CkptBeginBuf and CkptEnd
+};
+
+struct LimitCase
+{
+    const char* name;
+    Via via;
+    // What the outermost boundary answers.
+    ZTresult outer;
+};
+
+const LimitCase kLimitCases[] = {
+    {"inner", Via::Inner, ZTe_CKPTOVERFLOW},
+    {"inner void", Via::InnerVoid, ZTe_CKPTOVERFLOW},
+    {"frame", Via::Frame, ZTe_OK},
+    {"boundary", Via::Boundary, ZTe_OK},
+    {"boundary through CkptMethod", Via::BoundaryMethod, ZTe_CKPTOVERFLOW},
+    {"guard", Via::Guard, ZTe_OK},
+    {"primitive", Via::Primitive, ZTe_CKPTOVERFLOW},
+};
+
+// What one nesting run saw, per thread.
+struct LimitRun
+{
+    int deepest = 0;         // the deepest body that ran
+    std::vector<int> failed; // frames whose failure-only action ran
+    ZTresult outer = 0;      // the outermost boundary's answer
+    ZTresult frame120 = 0;   // the code the 120th frame failed with (Via::Frame)
+    int levelAfter = 0;
+    int armedAfter = 0;
+    bool lineSeen = false;
+};
+
+thread_local LimitRun* t_run;
+
+// Runs body in one frame opened through the helper; answers the failure the
+// helper hands back to its caller (0 when it hands back none: it succeeded,
+// or the failure passed on beyond the caller).
+template <class Body>
+ZTresult Through(Via via, Body&& body)
+{
+    switch (via) {
+    case Via::Inner:
+        CkptInner(0, [&] {
+            body();
+            return 1;
+        });
+        return ZTe_OK;
+    case Via::InnerVoid:
+        CkptInnerVoid(body);
+        return ZTe_OK;
+    case Via::Frame: {
+        ZTresult code = ZTe_OK;
+        CkptFrame(body, [&] { code = CkptLatchCode(); });
+        return code;
+    }
+    case Via::Boundary:
+        return CkptBoundary(body);
+    case Via::BoundaryMethod:
+        CkptMethod(CkptBoundary(body));
+        return ZTe_OK;
+    case Via::Guard:
+        return CkptGuard(-1,
+                         [&] {
+                             body();
+                             return 0;
+                         })
+                == -1
+            ? CkptLatchCode()
+            : ZTe_OK;
+    case Via::Primitive:
+        if (CkptBeginBuf()) {
+            body();
+            CkptEnd();
+        }
+        return ZTe_OK;
+    }
+    return ZTe_OK;
+}
+
+// Opens frame n through one helper; its body arms a failure-only action
+// that records the frame, then opens frame n + 1.
+void Open(Via via, int n)
+{
+    if (n > 125)
+        return;
+    const ZTresult code = Through(via, [&] {
+        t_run->deepest = n;
+        CkptArm1I(
+            0, [](int frame) { t_run->failed.push_back(frame); }, n);
+        Open(via, n + 1);
+    });
+    if (n == 120 && via == Via::Frame)
+        t_run->frame120 = code;
+}
+
+LimitRun NestToTheLimit(Via via)
+{
+    LimitRun run;
+    t_run = &run;
+    DebugCapture cap;
+    run.outer = CkptBoundary([&] { Open(via, 2); }); // the boundary is frame 1
+    run.levelAfter = CkptLevel();
+    run.armedAfter = CkptArmed();
+    run.lineSeen = cap.str().find("CKPT/err: Checkpoint block nesting overflow!") != std::string::npos;
+    CkptLatchCode();
+    t_run = nullptr;
+    return run;
+}
+
+template <class Fn>
+void OnMainAndWorker(Fn&& fn)
+{
+    SCOPED_TRACE("main thread");
+    fn();
+    std::thread worker([&] {
+        SCOPED_TRACE("worker thread");
+        fn();
+    });
+    worker.join();
+}
+
+TEST_F(CkptTest, NestingLimitThroughEveryHelper)
+{
+    DBselect("ckpt", 1);
+    OnMainAndWorker([] {
+        for (const LimitCase& c : kLimitCases) {
+            SCOPED_TRACE(c.name);
+            const LimitRun run = NestToTheLimit(c.via);
+            EXPECT_EQ(run.deepest, 120) << "the 121st body never runs";
+            EXPECT_TRUE(run.lineSeen);
+            EXPECT_EQ(run.outer, c.outer);
+            EXPECT_EQ(run.levelAfter, -1);
+            EXPECT_EQ(run.armedAfter, 0);
+            ASSERT_FALSE(run.failed.empty());
+            EXPECT_EQ(run.failed.front(), 120) << "the 120th frame fails first";
+            if (c.outer == ZTe_OK)
+                EXPECT_EQ(run.failed.size(), 1u) << "only the 120th fails when its caller carries on";
+            else
+                EXPECT_EQ(run.failed.size(), 119u) << "the failure reaches every frame";
+            if (c.via == Via::Frame) {
+                EXPECT_EQ(run.frame120, ZTe_CKPTOVERFLOW);
+            }
+        }
+    });
+    DBselect("ckpt", -1);
+}
+
+TEST_F(CkptTest, ActionLimitThroughEveryHelper)
+{
+    DBselect("ckpt", 1);
+    OnMainAndWorker([] {
+        for (const LimitCase& c : kLimitCases) {
+            SCOPED_TRACE(c.name);
+            DebugCapture cap;
+            static thread_local int ran;
+            ran = 0;
+            ZTresult inner = 0;
+            // Ten frames deep, 24 actions in each, then one more action.
+            std::function<void(int)> open = [&](int n) {
+                auto body = [&] {
+                    for (int i = 0; i < 24; ++i)
+                        CkptArm1I(
+                            0, [](int) { ++ran; }, i);
+                    if (n < 10)
+                        open(n + 1);
+                    else
+                        CkptArm1I(
+                            0, [](int) { ran += 1000; }, 0); // the 241st: never recorded
+                };
+                if (const ZTresult code = Through(c.via, body); !inner)
+                    inner = code;
+            };
+            const ZTresult outer = CkptBoundary([&] { open(1); });
+            EXPECT_NE(cap.str().find("CKPT/err: Recovery action overflow!"), std::string::npos);
+            const bool passesOn = c.outer != ZTe_OK;
+            EXPECT_EQ(passesOn ? outer : inner, ZTe_CKPTOVERFLOW);
+            // Every recorded action of the failed frames ran, the 241st never.
+            EXPECT_EQ(ran, passesOn ? 240 : 24);
+            EXPECT_EQ(CkptLevel(), -1);
+            EXPECT_EQ(CkptArmed(), 0);
+            CkptLatchCode();
+        }
+    });
+    DBselect("ckpt", -1);
+}
+
+TEST_F(CkptTest, FailureThatCannotCrossAnEdgeFailsTheFrameOutsideAtItsEnd)
+{
+    // A run-always action of a guard raises while the guard ends: the guard
+    // is noexcept, so the failure waits on the frame outside it.
+    bool carriedOn = false;
+    const ZTresult code = CkptBoundary([&] {
+        CkptArm1I(0, Record, 1);
+        const int r = CkptGuard(-1, [] {
+            CkptArm1I(
+                1, [](int) { CkptRecover(ZTe_ABORT); }, 0);
+            CkptArm1I(1, Record, 2);
+            return 5;
+        });
+        EXPECT_EQ(r, 5);
+        carriedOn = true;
+        CkptArm1I(0, Record, 3);
+        return ZTe_OK;
+    });
+    EXPECT_TRUE(carriedOn);
+    EXPECT_EQ(code, ZTe_ABORT);
+    EXPECT_EQ(g_ran, (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(CkptLevel(), -1);
 }
 
 } // namespace

@@ -84,6 +84,7 @@ TEST(Ord, TrimThresholds)
                    Case{8, 0, 0}, Case{4, 0, 0}}) {
         // Storage of an exact capacity, as growth by other steps would leave.
         OrdArray a{static_cast<void**>(AllocHeap(c.capacity * sizeof(void*))), c.count, c.capacity};
+        ASSERT_NE(a.items, nullptr);
         for (uint32_t i = 0; i < c.count; ++i)
             a.items[i] = P(i + 1);
         OrdTrim(&a);
@@ -189,6 +190,7 @@ TEST(Ord, VectorAndStackUse)
     EXPECT_EQ(OrdLookup(&a, P(50), nullptr), 0);
     EXPECT_EQ(OrdLookup(&a, P(60), nullptr), -1);
     EXPECT_EQ(OrdInsertX(&a, P(5), 0), P(5));
+    EXPECT_EQ(OrdInsertX(&a, P(98), 7), nullptr) << "past the count: nothing inserted";
     EXPECT_EQ(OrdInsertX(&a, P(99), 6), P(99));
     OrdExchange(&a, 1, 4); // 5 50 10 40 20 30 99 -> 5 10 40 20 50 30 99
     OrdExchange(&a, 5, 0); // -> 30 5 10 40 20 50 99

@@ -128,6 +128,14 @@ TEST_F(XcomGuid, FailedLookupIsLogged)
               "#[fail] <xcom>:2121 GUID lookup failed: \n");
 }
 
+// Before the object model starts (or after a start that failed) there is
+// no registry: registering answers null and logs, and nothing is touched.
+TEST(GuidRegistry, AbsentBeforeTheModelStarts)
+{
+    EXPECT_EQ(GUIDSetAlias("early", "0C4F1A35-7A57-4A6E-8B1E-2B56A7D9F0AA"), nullptr);
+    EXPECT_EQ(GUIDLookup("0C4F1A35-7A57-4A6E-8B1E-2B56A7D9F0AA"), nullptr);
+}
+
 TEST_F(XcomGuid, Classes)
 {
     GUIDSetAlias("loaderclass", "C0000000-0000-0000-0000-000000000001");

@@ -154,6 +154,16 @@ TEST_F(XcomObject, UnansweredQueryIsNoInterface)
     EXPECT_EQ(code, ZTe_NOINTERFACE);
     EXPECT_FALSE(reached);
 
+    // A null object (what a failed create answers) has no interface.
+    EXPECT_EQ(XObjectQuery(nullptr, GUIDLookup(kSecond)), nullptr);
+    reached = false;
+    EXPECT_EQ(CkptBoundary([&] {
+                  XObjectMorph(nullptr, GUIDLookup(kSecond));
+                  reached = true;
+              }),
+              ZTe_INVALIDARG);
+    EXPECT_FALSE(reached);
+
     void* morphed = XObjectMorph(ifc, GUIDLookup(kSecond));
     EXPECT_EQ(morphed, static_cast<ZtEntry*>(ifc) + 1);
     XObjectRelease(morphed);

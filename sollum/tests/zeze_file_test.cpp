@@ -30,11 +30,14 @@ uint32_t Code(const char* four)
 
 TEST(ZezeFile, NameComparisonsAndAbsolutePaths)
 {
-    EXPECT_EQ(ZEZE_FileNCmp("/Home/A", "/home/a/b", 7), 0);
+    // Names are bytes: letter case makes two files.
+    EXPECT_EQ(ZEZE_FileNCmp("/home/a", "/home/a/b", 7), 0);
+    EXPECT_NE(ZEZE_FileNCmp("/Home/A", "/home/a/b", 7), 0);
     EXPECT_LT(ZEZE_FileNCmp("abc", "abd", 3), 0);
-    EXPECT_GT(ZEZE_FileNCmp("b", "A", 1), 0);
+    EXPECT_LT(ZEZE_FileNCmp("B", "a", 1), 0);
     EXPECT_EQ(ZEZE_FileNCmp("ab", "ab", 10), 0); // stops at the terminator
-    EXPECT_EQ(FilePathsEqual("/Tmp/X.cfg", "/tmp/x.CFG"), 1);
+    EXPECT_EQ(FilePathsEqual("/Tmp/X.cfg", "/tmp/x.CFG"), 0);
+    EXPECT_EQ(FilePathsEqual("/tmp/x.cfg", "/tmp/x.cfg"), 1);
     EXPECT_EQ(FilePathsEqual("/tmp/x", "/tmp/x/"), 0);
     EXPECT_EQ(FilePathsEqual(nullptr, "/"), 0);
 

@@ -10,6 +10,7 @@
 #include <docwriter/compress.h>
 #include <docwriter/document.h>
 #include <docwriter/records.h>
+#include <docwriter/scenedata.h>
 #include <docwriter/tessrecords.h>
 
 using docwriter::ArchiveWriter;
@@ -98,6 +99,26 @@ int main(int argc, char** argv)
                        docwriter::WriteDecalRecord(w, docwriter::SampleDecalRecord(), v);
                    }));
     }
+    for (unsigned v : {0u, 3u, 6u, 10u}) {
+        docwriter::ShaderDataForm form = docwriter::SampleShaderData();
+        form.version = v;
+        if (v == 6)
+            form.camera->views = {{u"C:\\Views\\front.view", Bytes{1, 2, 3}, std::nullopt}};
+        ok &= Save(folder + "/scenedata/v" + std::to_string(v) + ".bin", docwriter::WriteShaderData(form));
+    }
+    docwriter::TestImage image{3, 2, Bytes(24, 0x40)};
+    uint8_t flag = 1;
+    auto withFlag = [&](Bytes b) {
+        b.insert(b.begin(), flag);
+        return b;
+    };
+    ok &= Save(folder + "/image/a.bmp", withFlag(docwriter::WriteBmp(image, true)));
+    ok &= Save(folder + "/image/b.png", withFlag(docwriter::WritePng(image)));
+    ok &= Save(folder + "/image/c.tga", withFlag(docwriter::WriteTga(image)));
+    ok &= Save(folder + "/image/d.tif", withFlag(docwriter::WriteTiff(image)));
+    ok &= Save(folder + "/image/e.jpg", withFlag(docwriter::WriteJpeg(image)));
+    ok &= Save(folder + "/image/f.gif",
+               withFlag(docwriter::WriteGif(3, 2, {0, 1, 0, 1, 0, 1}, {255, 0, 0, 0, 0, 255})));
     // Tessellated parts (objects) and stored arrays (reader 3).
     for (unsigned v : {1200u, 2600u, 3000u, 4300u, 5000u}) {
         ok &= Save(folder + "/object/tesspart" + std::to_string(v) + ".bin",
@@ -119,6 +140,7 @@ int main(int argc, char** argv)
                }));
     if (!ok)
         fprintf(stderr,
-                "tallyreel_fuzz_seeds: cannot write the seeds (make FOLDER/implode and FOLDER/object)\n");
+                "tallyreel_fuzz_seeds: cannot write the seeds (make FOLDER/implode, FOLDER/object, "
+                "FOLDER/scenedata and FOLDER/image)\n");
     return ok ? 0 : 1;
 }

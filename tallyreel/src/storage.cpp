@@ -340,13 +340,8 @@ struct TempFolderCleanup
 
 } // namespace
 
-CString suDocTempFolder()
+std::string suSystemTempFolder()
 {
-    std::lock_guard<std::mutex> lock(s_tempMutex);
-    std::string& made = s_tempFolder;
-    struct stat st;
-    if (!made.empty() && lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
-        return suAnsiToWide(made + "/");
     const char* base = nullptr;
     for (const char* name : {"TMPDIR", "TEMP", "TMP", "temp", "tmp"}) {
         const char* v = getenv(name);
@@ -358,7 +353,17 @@ CString suDocTempFolder()
     std::string root = base ? base : "/tmp";
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    std::string want = root + "/ilt" + std::to_string(getpid());
+    return root;
+}
+
+CString suDocTempFolder()
+{
+    std::lock_guard<std::mutex> lock(s_tempMutex);
+    std::string& made = s_tempFolder;
+    struct stat st;
+    if (!made.empty() && lstat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+        return suAnsiToWide(made + "/");
+    std::string want = suSystemTempFolder() + "/ilt" + std::to_string(getpid());
     if (mkdir(want.c_str(), 0700) == 0) {
         made = want;
     } else {

@@ -181,7 +181,7 @@ class Fixture : public MsgFixture
 protected:
     void SetUp() override
     {
-        MsgFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MsgFixture::SetUp());
         CompStandardReset();
     }
 

@@ -24,7 +24,7 @@ class CommandObjects : public cmdtest::Fixture
 protected:
     void SetUp() override
     {
-        cmdtest::Fixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(cmdtest::Fixture::SetUp());
         module = dlopen(GUEST_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
         table = reinterpret_cast<GuestCommandCallsFn>(dlsym(module, COMMAND_GUEST_ENTRY));

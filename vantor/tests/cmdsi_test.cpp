@@ -237,7 +237,7 @@ class UIHints : public cmdtest::Fixture
 protected:
     void SetUp() override
     {
-        cmdtest::Fixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(cmdtest::Fixture::SetUp());
         Start();
         command = CmdSysSpawn(0, "test.popup");
         ASSERT_NE(command, nullptr);

@@ -160,7 +160,7 @@ class MsgQuery : public MsgFixture
 protected:
     void SetUp() override
     {
-        MsgFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MsgFixture::SetUp());
         Start();
         TestStringsDefine();
         service = static_cast<IZtMessageService*>(GlobalService(GUIDLookup("messageservice")));

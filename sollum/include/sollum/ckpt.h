@@ -43,7 +43,10 @@ SOLLUM_EXTERN_C_BEGIN
 // gets one on its first use of any function here.
 SOLLUM_API void CkptInitialize(void);
 
-// Opens a frame and returns its resume record. Prefer the helpers below.
+// Opens a frame and returns its resume record. Prefer the helpers below. At
+// the nesting limit the frame is not opened: the innermost frame fails with
+// ZTe_CKPTOVERFLOW (inside an edge helper it fails when it ends, and the
+// call answers null).
 SOLLUM_API CkptBlock* CkptBeginBuf(void);
 // Closes the innermost frame on the normal path, running its run-always actions.
 SOLLUM_API void CkptEnd(void);
@@ -68,6 +71,8 @@ SOLLUM_API int CkptPropagate(void);
 SOLLUM_API ZTresult CkptLatchCode(void);
 SOLLUM_API int CkptSuckCode(ZTresult* out);
 SOLLUM_API int CkptLevel(void);
+// The number of actions armed on this thread (0 when none).
+SOLLUM_API int CkptArmed(void);
 SOLLUM_API int CkptRecovering(void);
 SOLLUM_API int CkptAssignInt(int* variable, int value);
 SOLLUM_API void* CkptAssignPtr(void** variable, void* value);
@@ -91,18 +96,25 @@ struct SOLLUM_API CkptUnwind
     CkptBlock* block; // the frame that failed (already closed)
 };
 
-// Called by the helpers' handlers; not for direct use.
+// Called by the helpers; not for direct use.
 SOLLUM_API void CkptCaught(const CkptUnwind& unwind, CkptBlock* mine);
 SOLLUM_API void CkptCaughtBadAlloc(CkptBlock* mine);
+// An edge (a noexcept helper) begins and ends: while it runs, a failure
+// aimed at a frame outside it is kept on that frame instead of thrown.
+SOLLUM_API int32_t CkptEdgeEnter(void);
+SOLLUM_API void CkptEdgeLeave(int32_t saved);
 
 // Runs body() inside a frame. On the normal path the frame ends and body's
 // result is returned. When a failure reaches the frame, its actions have run,
-// the frame is closed, and onFail() gives the result.
+// the frame is closed, and onFail() gives the result. At the nesting limit
+// body() does not run: the frame outside fails with ZTe_CKPTOVERFLOW.
 template <class Body, class OnFail>
 inline auto CkptFrame(Body&& body, OnFail&& onFail) -> std::invoke_result_t<Body&>
 {
     using R = std::invoke_result_t<Body&>;
     CkptBlock* mine = CkptBeginBuf();
+    if (!mine)
+        return onFail(); // the limit, met where the failure cannot be thrown
     try {
         if constexpr (std::is_void_v<R>) {
             body();
@@ -138,12 +150,27 @@ inline void CkptInnerVoid(Body&& body)
     CkptFrame(std::forward<Body>(body), [] { CkptPropagate(); });
 }
 
+// The edge of the noexcept helpers below: no failure is thrown through it.
+// At the nesting limit body() does not run, the edge answers as failed with
+// ZTe_CKPTOVERFLOW, and the frame outside it fails when it ends (or at once,
+// when the caller raises the answer with CkptMethod).
+template <class Body, class OnFail>
+inline auto CkptEdge(Body&& body, OnFail&& onFail) noexcept -> std::invoke_result_t<Body&>
+{
+    struct Scope
+    {
+        int32_t saved;
+        ~Scope() { CkptEdgeLeave(saved); }
+    } scope{CkptEdgeEnter()};
+    return CkptFrame(std::forward<Body>(body), std::forward<OnFail>(onFail));
+}
+
 // Calling pattern 2, boundary (interface method, callback handed to foreign
 // code): on failure return the latched code. Nothing passes beyond it.
 template <class Body>
 inline ZTresult CkptBoundary(Body&& body) noexcept
 {
-    return CkptFrame(
+    return CkptEdge(
         [&]() -> ZTresult {
             if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
                 body();
@@ -159,7 +186,7 @@ inline ZTresult CkptBoundary(Body&& body) noexcept
 template <class T, class Body>
 inline T CkptGuard(T failValue, Body&& body) noexcept
 {
-    return CkptFrame(std::forward<Body>(body), [&]() -> T { return failValue; });
+    return CkptEdge(std::forward<Body>(body), [&]() -> T { return failValue; });
 }
 
 #endif // __cplusplus

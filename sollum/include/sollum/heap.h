@@ -35,6 +35,13 @@ SOLLUM_API int RipcordFlushCaches(int mode);
 // Introspection, for tests and statistics.
 SOLLUM_API unsigned long StdFreedBytes(void);
 SOLLUM_API int RipcordLowMemory(void);
+
+#if GLISTEN_FAULT_INJECTION
+// Test build only (the release build has no hooks). A test's own hook, and
+// the allocation sweep's hook, which is asked first and is not touched by
+// tests that set their own. Each answers the hook it replaces.
 SOLLUM_API StdAllocFailHook StdSetAllocFailHook(StdAllocFailHook hook);
+SOLLUM_API StdAllocFailHook StdSetAllocSweepHook(StdAllocFailHook hook);
+#endif
 
 SOLLUM_EXTERN_C_END

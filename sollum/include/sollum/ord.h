@@ -43,6 +43,8 @@ SOLLUM_API void OrdTrim(OrdArray* array);
 
 // Unsorted use
 SOLLUM_API int OrdAppend(OrdArray* array, void* element);
+// Inserts at index (0 to count); null, with nothing inserted, for an index
+// past the count or when the array cannot grow.
 SOLLUM_API void* OrdInsertX(OrdArray* array, void* element, uint32_t index);
 SOLLUM_API void* OrdPop(OrdArray* array);
 SOLLUM_API void* OrdShift(OrdArray* array);

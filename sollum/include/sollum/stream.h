@@ -86,6 +86,17 @@ SOLLUM_API void StrmReadDestroy(ReadStream* stream);
 // cannot be opened; allocation failures are raised.
 SOLLUM_API WriteStream* FileStrmWriteOpen(const char* path);
 SOLLUM_API WriteStream* FileStrmWriteText(const char* path);
+// Saves a file safely (sollum/zezesave.h): the data goes to a temporary file
+// beside the file to replace (a link is followed to its target; flags as
+// FileSaveBegin's), which FileStrmWriteCommit puts in place. Destroying the
+// stream without the commit gives the save up and leaves the old file. Null
+// when the save cannot begin, with the reason in *code (code may be null).
+SOLLUM_API WriteStream* FileStrmWriteSave(const char* path, int flags, ZTresult* code);
+// Ends a stream of FileStrmWriteSave: 0 when the new file is in place, else
+// the failure (a write that failed before, a flush, the rename) with the old
+// file left as it was. Any other write stream is flushed. The stream is
+// destroyed in every case.
+SOLLUM_API ZTresult FileStrmWriteCommit(WriteStream* stream);
 // Sets the standard-output name (kept, not copied; null until set).
 SOLLUM_API const char* FileStrmSelectStdout(const char* name);
 

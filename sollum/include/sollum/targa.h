@@ -42,8 +42,11 @@ SOLLUM_EXTERN_C_BEGIN
 // 0 when the file is a Targa file this reader takes, else ZTe_FAILED
 // (colour-mapped files, other image types, true-colour depths other than 24
 // and 32, descriptors other than 0 and 0x20 in the high four bits, a zero
-// width or height, a file shorter than its header). Format, width, height
-// and colours of the state are the image a load fills.
+// width or height, a file shorter than its header), or ZTe_IO_SHORTREAD when
+// the data after the header cannot hold the image it declares (fewer bytes
+// than its pixels need uncompressed, fewer than one per 128 pixels
+// run-length encoded), so that no image is made for it. Format, width,
+// height and colours of the state are the image a load fills.
 SOLLUM_API ZTresult TargaReadHeader(TargaState* state, ReadStream* in);
 // Decodes the pixel data after TargaReadHeader into destination (an
 // IZtImageWrite of an image of the state's size, any format), line by line

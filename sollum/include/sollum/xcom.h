@@ -67,9 +67,11 @@ SOLLUM_API void* XObjectPtr(void* ifc);
 SOLLUM_API void* XObjectCast(void* ifc, const char* typeName);
 SOLLUM_API void* XObjectAddRef(void* ifc);
 SOLLUM_API int XObjectRelease(void* ifc);
-// Null when the object has no such interface; other failures raise.
+// Null when the object has no such interface (or is null); other failures
+// raise.
 SOLLUM_API void* XObjectQuery(void* ifc, const ZtGUID* guid);
-// As XObjectQuery, but a missing interface fails the caller's frame too.
+// As XObjectQuery, but a missing interface, or a null object
+// (ZTe_INVALIDARG), fails the caller's frame too.
 SOLLUM_API void* XObjectMorph(void* ifc, const ZtGUID* guid);
 // Destroys the merged object for data whatever its count.
 SOLLUM_API void XObjectDelete(const char* typeName, void* data);

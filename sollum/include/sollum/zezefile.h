@@ -60,9 +60,10 @@ enum {
 
 SOLLUM_EXTERN_C_BEGIN
 
-// Case-insensitive (ASCII) comparison of the first n bytes.
+// Comparison of the first n bytes of two paths. Linux names are bytes, so
+// paths compare byte for byte: names that differ in letter case are two files.
 SOLLUM_API int ZEZE_FileNCmp(const char* a, const char* b, size_t n);
-// 1 when the paths are equal ignoring ASCII case.
+// 1 when the paths are equal, byte for byte.
 SOLLUM_API int FilePathsEqual(const char* a, const char* b);
 // 1 when the path begins at the root "/".
 SOLLUM_API int FileIsAbsolute(const char* path);
@@ -100,7 +101,8 @@ SOLLUM_API int FileDelete(const char* path);
 // target; a file is copied across file systems.
 SOLLUM_API int FileRename(const char* oldPath, const char* newPath);
 // Non-zero on success: copies a file (contents, permissions and last-write
-// time); with overwrite 0 an existing target makes it fail.
+// time); with overwrite 0 an existing target makes it fail. An existing
+// target is replaced only by a complete copy (zezesave.h).
 SOLLUM_API int FileMakeCopy(const char* source, const char* target, int overwrite);
 // Does nothing on this platform.
 SOLLUM_API void MacSetFileType(const char* path, uint32_t type);

@@ -132,6 +132,20 @@ public:
     // The identity the orderings compare.
     uint64_t serial() const { return m_serial; }
 
+    // Decal images with their masks in the alpha channel (written to the
+    // bitmap folder, see bitmap.h); on success Texture.FileName names the
+    // new image, otherwise it is unchanged. The image and the mask are
+    // sought as decal images from the reference folder. Results are kept
+    // for the library's life: the same image, mask and invert flag (paths
+    // compared ignoring case), or the same image and colour list, reuse the
+    // first result without reading a file.
+    // Alpha from the mask's blue byte (255 minus it when inverted), the mask
+    // sampled at the image's scale; a mask that does not load gives an
+    // unmasked copy.
+    void generateNewImageUsingMaskFile(const CString& referenceFolder, const CString& maskFile, bool invert);
+    // Alpha 0 for the pixels whose colour is in ColorMask, 255 for the rest.
+    void generateNewImageUsingMaskColors(const CString& referenceFolder);
+
     std::vector<uint32_t> getColorMask() const { return ColorMask; }
     void setColorMask(std::vector<uint32_t> colours) { ColorMask = std::move(colours); }
     const CString& getMaskFilename() const { return MaskFilename; }

@@ -58,6 +58,14 @@ public:
     bool hasNoDisplayLists() const;
     void readPartDisplayLists(CArchive& ar);
     void readAssemblyDisplayLists(CArchive& ar);
+    // The storage "Glisten" inside the document's "ThirdPtyStore" (the
+    // reader keeps "ThirdPtyStore" until releaseThirdPartyStore), or null
+    // when the document does not open, its model version is above 5000,
+    // its display-list version (the model version when 0) is below 629, or
+    // a storage is missing (logged). The document stays in the storage
+    // cache; the caller removes it.
+    std::shared_ptr<cfbStorage> readThirdPartyStore(const CString& path);
+    void releaseThirdPartyStore();
 
     std::unique_ptr<ILDLOleDocumentContainer> oleContainer;
     std::shared_ptr<moVersionHistory_c> versionHistory; // holds the "History" stream's objects
@@ -71,6 +79,7 @@ public:
     CString documentPath;
     std::shared_ptr<cfbStorage> dataStore;
     std::shared_ptr<cfbStorage> rootStorage;
+    std::shared_ptr<cfbStorage> thirdPartyStore;
 };
 
 // Reads the document at path; the caller owns the model (null when none).

@@ -85,6 +85,10 @@ private:
     int m_time = 0;
 };
 
+// The system's temporary folder: TMPDIR, TEMP, TMP (the first absolute
+// one), else /tmp; without a trailing "/".
+TALLYREEL_API std::string suSystemTempFolder();
+
 // The per-process temporary folder ("ilt" and the process id under the
 // system's temporary folder, ending in "/"), made on first use with mode
 // 0700; a name that already exists and was not made by this process is
