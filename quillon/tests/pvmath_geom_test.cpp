@@ -111,6 +111,22 @@ TEST_F(GeomTest, CurvesJoinTheirSegmentsAndBezierChainsOnlyTheirPointsOnTheCurve
     }
 }
 
+TEST_F(GeomTest, LargeFansDoNotWrapTheCounts)
+{
+    MeshVertex* c = Vertex(mesh, 0);
+    MeshVertex* a = Vertex(mesh, 1);
+    MeshVertex* b = Vertex(mesh, 0, 1);
+    // 65,536 faces on one triangle: 131,072 neighbour entries for each vertex.
+    MeshBatchBegin(mesh);
+    for (int i = 0; i < 65536; ++i)
+        AddFace(mesh, {c, a, b});
+    MeshBatchEnd(mesh);
+    MeshIC* ic = MeshICValidate(mesh);
+    int n = 0;
+    EXPECT_EQ(Neighbours(ic, c, &n), (std::set<MeshVertex*>{a, b}));
+    EXPECT_EQ(n, 2);
+}
+
 TEST_F(GeomTest, CornerNormalsTurnToTheFirstCornersSide)
 {
     // An L-shaped hexagon in the x-y plane, counter-clockwise: its notch
