@@ -382,7 +382,7 @@ intptr_t DateQuery(ExoType* type, void* value, int32_t op, void* arg)
 {
     return CalendarQuery(type, value, op, arg, [](double v, char* text, size_t size) {
         int month, day, year;
-        DateGet(static_cast<int32_t>(v), &month, &day, &year);
+        DateGet(UmathTruncate(v), &month, &day, &year);
         snprintf(text, size, "%2d/%02d/%04d", month, day, year);
     });
 }

@@ -31,12 +31,11 @@ std::vector<Glyph> AllGlyphs(OFont* font)
 
 TEST(Type1Urw, LayoutsGiveTheSameGlyphs)
 {
-    if (!Exists(kNimbusPfb) || !Exists(kNimbusT1))
-        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    ASSERT_TRUE(Exists(kNimbusPfb) && Exists(kNimbusT1))
+        << "fonts-urw-base35 is missing: scripts/setup.sh installs it";
     const std::string raw = (TempFolder() / "NimbusSans.raw").string();
     const std::string command = std::string("t1mac --raw -o '") + raw + "' '" + kNimbusPfb + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "t1mac (t1utils) is not installed";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "t1mac failed (t1utils: scripts/setup.sh installs it)";
 
     FontPtr segmented(Load(kNimbusPfb)), plain(Load(kNimbusT1)), resource(Load(raw));
     ASSERT_TRUE(segmented && plain && resource);
@@ -130,8 +129,7 @@ Contours FromFreeType(const FT_Outline& outline)
 
 TEST(Type1Urw, GlyphsMatchFreeTypePointForPoint)
 {
-    if (!Exists(kNimbusPfb))
-        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    ASSERT_TRUE(Exists(kNimbusPfb)) << "fonts-urw-base35 is missing: scripts/setup.sh installs it";
     FT_Library library;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     FT_Face face;
@@ -158,8 +156,7 @@ TEST(Type1Urw, GlyphsMatchFreeTypePointForPoint)
 
 TEST(Type1Urw, PathIdsReadTheFileAtTheFirstBuild)
 {
-    if (!Exists(kNimbusPfb))
-        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    ASSERT_TRUE(Exists(kNimbusPfb)) << "fonts-urw-base35 is missing: scripts/setup.sh installs it";
     const std::string id = std::string("@P:Sans:") + kNimbusPfb;
     FontPtr font(Load(id));
     ASSERT_TRUE(font);

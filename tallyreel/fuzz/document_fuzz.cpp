@@ -8,12 +8,13 @@
 //     -DGLISTEN_TESTS=OFF -DGLISTEN_FUZZ=ON -DGLISTEN_SANITIZE=address,undefined
 //   cmake --build build/fuzz --target tallyreel_document_fuzz tallyreel_decompress_fuzz \
 //     tallyreel_explode_fuzz tallyreel_object_fuzz
-//   mkdir -p build/fuzz/corpus-doc
+//   mkdir -p build/fuzz/corpus-doc tallyreel/fuzz/seeds/doc
+//   build/fuzz/bin/tallyreel_fuzz_seeds tallyreel/fuzz/seeds
 //   build/fuzz/bin/tallyreel_document_fuzz build/fuzz/corpus-doc tallyreel/fuzz/seeds/doc -max_total_time=300
 // (likewise tallyreel_explode_fuzz with seeds/implode and
 // tallyreel_object_fuzz with seeds/object).
-// The seeds are made by the test-document writer from the descriptions in
-// tallyreel/fuzz/seeds/ (tallyreel_docwriter NAME.txt doc/NAME.ilfprt).
+// The document seeds are written by tallyreel_fuzz_seeds from the
+// descriptions in tallyreel/fuzz/seeds/ (NAME.txt to doc/NAME.ilfprt).
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,13 +1,19 @@
-// make_seeds.cpp -- writes the seeds of the explode and object fuzz targets
-// with the test-document writer: tallyreel_fuzz_seeds FOLDER makes
-// FOLDER/implode/*.bin (implode data of every coding and dictionary size)
-// and FOLDER/object/*.bin (two bytes choosing the version and the reader,
-// then objects of the registered classes, materials or decal records).
+// make_seeds.cpp -- writes the seeds of the fuzz targets with the
+// test-document writer: tallyreel_fuzz_seeds FOLDER makes FOLDER/doc/*.ilfprt
+// (documents written from the descriptions NAME.txt beside the committed
+// seeds), FOLDER/implode/*.bin (implode data of every coding and dictionary
+// size) and FOLDER/object/*.bin (two bytes choosing the version and the
+// reader, then objects of the registered classes, materials or decal
+// records).
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <functional>
 #include <string>
 
 #include <docwriter/compress.h>
+#include <docwriter/describe.h>
 #include <docwriter/document.h>
 #include <docwriter/records.h>
 #include <docwriter/scenedata.h>
@@ -35,6 +41,22 @@ Bytes Versioned(unsigned version, const std::function<void(ArchiveWriter&)>& wri
     return w.bytes();
 }
 
+// Writes FOLDER/doc/NAME.ilfprt from the description NAME.txt.
+bool SaveDocument(const std::string& folder, const std::string& name)
+{
+    std::ifstream in(std::string(SEED_DESCRIPTIONS) + "/" + name + ".txt");
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return docwriter::Describe(text.str()).write(folder + "/doc/" + name + ".ilfprt");
+    } catch (const std::exception& e) {
+        fprintf(stderr, "tallyreel_fuzz_seeds: %s.txt: %s\n", name.c_str(), e.what());
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +67,8 @@ int main(int argc, char** argv)
     }
     std::string folder = argv[1];
     bool ok = true;
+    for (const char* name : {"part", "implode", "zlb"})
+        ok &= SaveDocument(folder, name);
     Bytes sample = docwriter::SamplePlain(6000, 5);
     for (int coding : {0, 1})
         for (int dict : {4, 5, 6})
@@ -121,7 +145,7 @@ int main(int argc, char** argv)
                withFlag(docwriter::WriteGif(3, 2, {0, 1, 0, 1, 0, 1}, {255, 0, 0, 0, 0, 255})));
     // Tessellated parts (objects) and stored arrays (reader 3).
     for (unsigned v : {1200u, 2600u, 3000u, 4300u, 5000u}) {
-        ok &= Save(folder + "/object/tesspart" + std::to_string(v) + ".bin",
+        ok &= Save(folder + "/object/tessellated" + std::to_string(v) + ".bin",
                    Versioned(v, [&](ArchiveWriter& w) {
                        docwriter::PartForm p;
                        p.bodies.resize(2);
@@ -139,8 +163,9 @@ int main(int argc, char** argv)
                    docwriter::WriteStoredArray(w, docwriter::FloatArray({1, 2, 3, 4, 5, 6}, 3));
                }));
     if (!ok)
-        fprintf(stderr,
-                "tallyreel_fuzz_seeds: cannot write the seeds (make FOLDER/implode, FOLDER/object, "
-                "FOLDER/scenedata and FOLDER/image)\n");
+        fprintf(
+            stderr,
+            "tallyreel_fuzz_seeds: cannot write the seeds (make FOLDER/doc, FOLDER/implode, FOLDER/object, "
+            "FOLDER/scenedata and FOLDER/image)\n");
     return ok ? 0 : 1;
 }

@@ -158,8 +158,7 @@ TEST(GeomXforms, TextFormsIgnoreTheLocale)
 {
     const char* old = setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    ASSERT_TRUE(setlocale(LC_NUMERIC, "de_DE.UTF-8")) << "no de_DE.UTF-8 locale: scripts/setup.sh makes it";
     gcXform_c xf = gcXformTranslation({0.5, -1.25, 3});
     std::string text = xf.formatText();
     EXPECT_NE(text.find("0.5"), std::string::npos);

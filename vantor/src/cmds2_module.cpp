@@ -4,7 +4,9 @@
 // the help pages the window manager resolves).
 #include <string.h>
 
+#include <vantor/awin.h>
 #include <vantor/cmds2.h>
+#include <vantor/cmds2exec.h>
 #include <vantor/imsg.h>
 
 #include <sollum/config.h>
@@ -90,6 +92,7 @@ void Teardown()
 int CmdSysRealStartup(void)
 {
     return ZtModuleStart(g_cmds.real, [] {
+        WManSetExecDepthProbe(CmdSysCurrentExecDepth);
         if (!ConfigStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, ConfigShutdown);
@@ -129,6 +132,7 @@ int CmdSysRealStartup(void)
 void CmdSysRealShutdown(void)
 {
     ZtModuleStop(g_cmds.real, [] {
+        WManSetExecDepthProbe(nullptr);
         Teardown();
         MsgTableShutdown();
         XCOMShutdown();

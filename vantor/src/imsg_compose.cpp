@@ -264,7 +264,7 @@ char* Compose(char* buffer, size_t size, const char* pattern, Arguments& argumen
     std::string values[9];
     for (int n = 1; n <= k; ++n) {
         if (!arguments.Next(n, values[n - 1])) {
-            char text[32];
+            char text[48];
             snprintf(text, sizeof text, "$BAD ARGUMENT PATTERN #%d", n);
             return WriteText(buffer, size, text);
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <io_status.h>
 #include <magick.h>
 #include <sollum/guid.h>
 #include <sollum/host.h>
@@ -27,7 +28,7 @@
 
 namespace {
 
-class HdrModule : public ::testing::Test
+class HdrModule : public IoStatusTest
 {
 protected:
     static void SetUpTestSuite()
@@ -39,31 +40,7 @@ protected:
         LogSysEnableLogging("io-status", 1);
     }
     static void TearDownTestSuite() { ImageShutdown(); }
-    void SetUp() override
-    {
-        io = LogSubSystemLookup("io-status");
-        ASSERT_NE(io, nullptr);
-        LogSubSystemClearAll(io);
-    }
-    void TearDown() override
-    {
-        ILoadCachePurgeImmediate(nullptr);
-        XObjectRelease(io);
-    }
     std::string Path(const char* name) const { return dir.path(name); }
-
-    // The entries of "io-status": each title, then its children indented.
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < LogSubSystemEntryCount(io); ++i) {
-            LogEntry* e = LogSubSystemPeekEntryByIndex(io, i);
-            out.push_back(LogEntryMessage(e));
-            for (int32_t k = 0; k < LogEntryChildCount(e); ++k)
-                out.push_back(std::string("  ") + LogEntryMessage(LogEntryPeekChildByIndex(e, k)));
-        }
-        return out;
-    }
 
     // A w x h image of three float channels whose pixels tell their place.
     static void* Pattern(int w, int h, float scale = 1.0f)
@@ -107,7 +84,6 @@ protected:
         }
     }
 
-    LogSubSystem* io = nullptr;
     ztfake::TempFolder dir;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gif_maker.h>
+#include <io_status.h>
 #include <magick.h>
 #include <sollum/guid.h>
 #include <sollum/host.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-class GifModule : public ::testing::Test
+class GifModule : public IoStatusTest
 {
 protected:
     static void SetUpTestSuite()
@@ -36,32 +37,10 @@ protected:
         LogSysEnableLogging("io-status", 1);
     }
     static void TearDownTestSuite() { ImageShutdown(); }
-    void SetUp() override
-    {
-        io = LogSubSystemLookup("io-status");
-        ASSERT_NE(io, nullptr);
-        LogSubSystemClearAll(io);
-    }
-    void TearDown() override
-    {
-        ILoadCachePurgeImmediate(nullptr);
-        XObjectRelease(io);
-    }
     std::string Put(const std::string& name, const std::string& bytes) const
     {
         dir.write(name, bytes);
         return dir.path(name);
-    }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < LogSubSystemEntryCount(io); ++i) {
-            LogEntry* e = LogSubSystemPeekEntryByIndex(io, i);
-            out.push_back(LogEntryMessage(e));
-            for (int32_t k = 0; k < LogEntryChildCount(e); ++k)
-                out.push_back(std::string("  ") + LogEntryMessage(LogEntryPeekChildByIndex(e, k)));
-        }
-        return out;
     }
     // The image's pixels as RGBA bytes: each index looked up in the map.
     static std::vector<uint8_t> Rgba(void* image)
@@ -86,7 +65,6 @@ protected:
         return out;
     }
 
-    LogSubSystem* io = nullptr;
     ztfake::TempFolder dir;
 };
 
