@@ -510,6 +510,16 @@ void MeshPPositionF(MeshPPCache* cache, MeshVertex* vertex, float* out)
         out[i] = p ? p[i] : 0.0f;
 }
 
+float* MeshPPositionV(MeshPPCache* cache, Mesh* mesh, MeshVertex* vertex)
+{
+    if (float* p = MeshSlotPeek<float>(cache->slot, &vertex->head))
+        return p;
+    float* p = MeshSlotGet<float>(cache->slot, &vertex->head);
+    if (p)
+        MeshVertexPosF(mesh, vertex, p);
+    return p;
+}
+
 MeshGNCache* MeshGNValidate(Mesh* mesh)
 {
     return static_cast<MeshGNCache*>(MeshMetaValidate(s_gnKind, mesh));

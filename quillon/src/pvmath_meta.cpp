@@ -34,6 +34,7 @@
 #include <quillon/poly.h>
 
 #include "mesh_internal.h"
+#include "pvmath_internal.h"
 
 struct MeshMetaKind
 {
@@ -143,7 +144,15 @@ void* ValidateHere(MeshMetaKind* kind, Mesh* mesh, DBTimerRecord* createTimer, c
             DBtimer(&entry->timer, DBTIMER_START, nullptr);
             const uint32_t bits = entry->pending & ~kRefreshBit;
             entry->pending = 0;
-            StoreValid(entry, kind->handlers->validate(entry->data, mesh, bits));
+            // A failed validation leaves the entry stale with its bits, so
+            // that the next request does the same work again.
+            const int valid = CkptFrame([&] { return kind->handlers->validate(entry->data, mesh, bits); },
+                                        [&] {
+                                            entry->pending |= bits;
+                                            CkptPropagate();
+                                            return 0;
+                                        });
+            StoreValid(entry, valid);
             DBtimer(&entry->timer, DBTIMER_STOP, validateText, kind->name, Addr(mesh));
         }
         return LoadValid(entry) ? entry->data : nullptr;
@@ -247,9 +256,28 @@ void PVMathDefineKinds(void)
         MeshMetaKind** variable = &s_rowKinds[i];
         const MeshMetaHandlers* handlers = PVMathGeomHandlers(row.name, &variable);
         if (!handlers)
+            handlers = PVMathCacheHandlers(row.name, &variable);
+        if (!handlers)
+            handlers = PVMathOctreeHandlers(row.name, &variable);
+        if (!handlers)
             handlers = &kEmptyHandlers;
         *variable = MeshMetaDefinePri(row.name, handlers, row.changeMask, row.deleteMask, row.priority);
     }
+}
+
+void PVMathLock(void)
+{
+    s_lock.lock();
+}
+
+void PVMathUnlock(void)
+{
+    s_lock.unlock();
+}
+
+const void* PVMathBinTable(void)
+{
+    return s_binFunctions;
 }
 
 void MeshMetaFreeKinds(void)
