@@ -1,5 +1,7 @@
 // Point and polygon caches: polygon and vertex normals, refreshes of the
 // changed elements only, and UV derivatives around seams.
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -232,6 +234,28 @@ TEST(DerivClientTest, TheCounterStopsAtZero)
     EXPECT_EQ(MeshUVDerivativeClientCount(), 0);
     MeshUVDerivativeClientRemove();
     EXPECT_EQ(MeshUVDerivativeClientCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CacheTest, ValidDataIsServedToManyThreadsAtOnce)
+{
+    QuadStrip(mesh, 4);
+    MeshPPCache* cache = MeshPPValidate(mesh);
+    std::vector<std::thread> threads;
+    std::atomic<int> same{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            bool all = true;
+            for (int i = 0; i < 1000; ++i)
+                all = all && MeshPPValidate(mesh) == cache;
+            same += all;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(same.load(), 8);
 }
 
 } // namespace

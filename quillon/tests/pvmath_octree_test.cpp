@@ -91,6 +91,14 @@ std::vector<int> ChildCounts(const MeshOTCell* cell)
     return counts;
 }
 
+using Seen = std::vector<MeshPolygon*>;
+
+int CollectBox(void* data, MeshPolygon* p)
+{
+    static_cast<Seen*>(static_cast<MeshOTBoxQuery*>(data)->data)->push_back(p);
+    return 1;
+}
+
 bool Lists(const MeshOTCell* cell, const MeshPolygon* polygon)
 {
     for (MeshOTEntry* e = cell->list; e; e = e->next)
@@ -212,14 +220,8 @@ TEST_F(OctreeTest, ChangesKeepFlattenOrRebuildTheBins)
     EXPECT_EQ(ChildCounts(bin->root), (std::vector<int>(8, -1)));
     EXPECT_EQ(ot->tableState[1] & (MESHOT_BOUNDS | MESHOT_SORTED), 0u);
     const double box[6] = {49, 49, 49, 51, 51, 51};
-    std::vector<MeshPolygon*> seen;
-    MeshOTEnumerateBBox(
-        ot, 0x2, box,
-        [](void* data, MeshPolygon* p) {
-            static_cast<std::vector<MeshPolygon*>*>(static_cast<MeshOTBoxQuery*>(data)->data)->push_back(p);
-            return 1;
-        },
-        &seen);
+    Seen seen;
+    MeshOTEnumerateBBox(ot, 0x2, box, CollectBox, &seen);
     EXPECT_EQ(seen, (std::vector<MeshPolygon*>{polygons[0]}));
     EXPECT_EQ(ot->tableState[1] & MESHOT_SORTED, uint32_t{MESHOT_SORTED});
 
@@ -281,6 +283,58 @@ TEST_F(OctreeTest, AFailedBinningIsDoneAgainInFullByTheNextRequest)
             break;
     }
     EXPECT_GT(failed, 3);
+}
+
+} // namespace
+
+namespace {
+
+MeshMetaKind* KindNamed(const char* name)
+{
+    for (MeshMetaKind* k = MeshMetaKindNext(nullptr); k; k = MeshMetaKindNext(k))
+        if (std::string(MeshMetaKindName(k)) == name)
+            return k;
+    return nullptr;
+}
+
+TEST_F(OctreeTest, RefreshesOfTheLibrarysKinds)
+{
+    std::vector<MeshPolygon*> polygons;
+    for (int i = 0; i < 12; ++i)
+        polygons.push_back(Small(i % 4, i / 4, 0));
+    MeshOT* ot = MeshOTValidateSubdivision(mesh, 0x2);
+    MeshMetaKind* octree = KindNamed("octtree");
+    ASSERT_NE(octree, nullptr);
+
+    // An incremental update: positions refreshed within the event, the
+    // cells flattened, and the moved polygon's box taken anew.
+    MeshVertex* moved = polygons[0]->vertexList[0];
+    MeshMarkVertex(moved, MESH_MARK_DELTA);
+    MeshMarkPolygon(polygons[0], MESH_MARK_DELTA);
+    const double to[3] = {0, 0, 9};
+    MeshVertexSet(mesh, moved, to);
+    DebugCapture cap;
+    DBselect("time", 1);
+    MeshChangeEvent(mesh, MESH_CHANGE_VIRTUAL | MESH_CHANGE_DELTA);
+    EXPECT_NE(cap.str().find("md refresh: pntPos/"), std::string::npos) << cap.str();
+    EXPECT_NE(cap.str().find("md refresh: octtree/"), std::string::npos) << cap.str();
+    EXPECT_EQ(MeshMetaTestValid(octree, mesh), 1);
+    EXPECT_EQ(ot->tableState[1], 0x8u);
+    EXPECT_EQ(ChildCounts(Bin(ot, 1, "A")->root), (std::vector<int>(8, -1)));
+    Seen seen;
+    const double high[6] = {-1, -1, 8, 1, 1, 10};
+    MeshOTEnumerateBBox(ot, 0x2, high, CollectBox, &seen);
+    EXPECT_EQ(seen, Seen{polygons[0]});
+
+    // Exactly 0x100 refreshes the octree at once; with another bit it goes
+    // stale.
+    cap.clear();
+    MeshChangeEvent(mesh, MESH_CHANGE_POLYTYPE);
+    EXPECT_NE(cap.str().find("md polytype: octtree/"), std::string::npos) << cap.str();
+    EXPECT_EQ(MeshMetaTestValid(octree, mesh), 1);
+    MeshChangeEvent(mesh, MESH_CHANGE_POLYTYPE | MESH_CHANGE_VERTICES);
+    EXPECT_EQ(MeshMetaTestValid(octree, mesh), 0);
+    DBselect("time", 0);
 }
 
 } // namespace
