@@ -23,26 +23,13 @@
 
 namespace {
 
-// side x side quads over (side + 1)^2 vertices.
+// A grid of side x side quads, made in one batch.
 Mesh* Grid(int side)
 {
     QuillonBenchStarted();
     Mesh* mesh = MeshCreate();
-    PolyType* face = PolyTypeCodeLookup(POLY_FACE);
-    std::vector<MeshVertex*> v;
     MeshBatchBegin(mesh);
-    for (int y = 0; y <= side; ++y)
-        for (int x = 0; x <= side; ++x) {
-            const double p[3] = {static_cast<double>(x), static_cast<double>(y), 0.0};
-            v.push_back(MeshNewVertex(mesh, p));
-        }
-    const int row = side + 1;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            MeshVertex* quad[4] = {v[y * row + x], v[y * row + x + 1], v[(y + 1) * row + x + 1],
-                                   v[(y + 1) * row + x]};
-            MeshNewPolygon(mesh, face, 4, quad, 0);
-        }
+    QuillonBenchGrid(mesh, side);
     MeshBatchEnd(mesh);
     return mesh;
 }

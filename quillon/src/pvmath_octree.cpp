@@ -56,6 +56,11 @@ void StoreState(MeshOT* ot, int table, uint32_t state)
     std::atomic_ref<uint32_t>(ot->tableState[table]).store(state, std::memory_order_release);
 }
 
+bool StateHas(MeshOT* ot, int table, uint32_t bit)
+{
+    return (LoadState(ot, table) & bit) != 0;
+}
+
 void SetWalking(MeshOT* ot, int32_t on)
 {
     std::atomic_ref<int32_t>(ot->walking).store(on, std::memory_order_relaxed);
@@ -557,10 +562,10 @@ void MeshOTBinInvalidateAll(Mesh* mesh)
 
 void MeshOTTableBounds(MeshOT* ot, int table)
 {
-    if (LoadState(ot, table) & MESHOT_BOUNDS)
+    if (StateHas(ot, table, MESHOT_BOUNDS))
         return;
     PVMathLockScope lock;
-    if (LoadState(ot, table) & MESHOT_BOUNDS)
+    if (StateHas(ot, table, MESHOT_BOUNDS))
         return;
     DBtimer(&s_boundsTimer, DBTIMER_START, nullptr);
     const bool deform = MeshInstIsDeform(ot->mesh) != 0;
@@ -581,10 +586,10 @@ void MeshOTTableBounds(MeshOT* ot, int table)
 
 void MeshOTTableSort(MeshOT* ot, int table)
 {
-    if (LoadState(ot, table) & MESHOT_SORTED)
+    if (StateHas(ot, table, MESHOT_SORTED))
         return;
     PVMathLockScope lock;
-    if (LoadState(ot, table) & MESHOT_SORTED)
+    if (StateHas(ot, table, MESHOT_SORTED))
         return;
     DBtimer(&s_sortTimer, DBTIMER_START, nullptr);
     MeshOTTableBounds(ot, table);

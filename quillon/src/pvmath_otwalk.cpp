@@ -185,38 +185,33 @@ int SegmentTest(void* data, const float* min, const float* max)
     return BBoxRayIntersectTest(&box, q->origin, q->direction, q->start, q->end);
 }
 
-// The distance of the box centre from the axis line, and the box's largest
-// extent; a is the distance of the foot from the origin.
-double AxisDistance(const MeshOTQuery* q, const BBox& box, double* largest, double* a)
+// The cone and cylinder tests: the axis ray meets the box, or the box
+// centre lies within reach of the axis line. reach (query, distance of the
+// foot from the origin) gives the allowance beyond 0.707 times the box's
+// largest extent.
+template <class Reach>
+int AxisTest(void* data, const float* min, const float* max, Reach&& reach)
 {
+    auto* q = static_cast<MeshOTQuery*>(data);
+    const BBox box = QueryBox(q, min, max);
+    if (BBoxRayIntersect(&box, q->origin, q->direction, nullptr))
+        return 1;
     double foot[3];
     const double d = DistancePointLine(box.center, q->origin, q->direction, foot);
-    *largest = fmax(box.extent[0], fmax(box.extent[1], box.extent[2]));
+    const double largest = fmax(box.extent[0], fmax(box.extent[1], box.extent[2]));
     const double f[3] = {foot[0] - q->origin[0], foot[1] - q->origin[1], foot[2] - q->origin[2]};
-    *a = sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    return d;
+    const double a = sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    return !(d - 0.707 * largest - reach(q, a) > 0.0 && d > 0.0);
 }
 
 int ConeTest(void* data, const float* min, const float* max)
 {
-    auto* q = static_cast<MeshOTQuery*>(data);
-    const BBox box = QueryBox(q, min, max);
-    if (BBoxRayIntersect(&box, q->origin, q->direction, nullptr))
-        return 1;
-    double s = 0.0, a = 0.0;
-    const double d = AxisDistance(q, box, &s, &a);
-    return !(d - 0.707 * s - a * q->coneSine > 0.0 && d > 0.0);
+    return AxisTest(data, min, max, [](const MeshOTQuery* q, double a) { return a * q->coneSine; });
 }
 
 int CylTest(void* data, const float* min, const float* max)
 {
-    auto* q = static_cast<MeshOTQuery*>(data);
-    const BBox box = QueryBox(q, min, max);
-    if (BBoxRayIntersect(&box, q->origin, q->direction, nullptr))
-        return 1;
-    double s = 0.0, a = 0.0;
-    const double d = AxisDistance(q, box, &s, &a);
-    return !(d - q->radius - 0.707 * s > 0.0 && d > 0.0);
+    return AxisTest(data, min, max, [](const MeshOTQuery* q, double) { return q->radius; });
 }
 
 int BoxTest(void* data, const float* min, const float* max)
