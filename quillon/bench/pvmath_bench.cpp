@@ -144,6 +144,8 @@ void BM_OctreeRays(benchmark::State& state)
     Mesh* mesh = Triangles(1000000);
     MeshOT* ot = MeshOTValidateSubdivision(mesh, 0x2);
     Rays r;
+    double first = 0; // the polygon types' own data is made by the first ray
+    MeshOTPolygonIntersect(ot, r.rays[0].data(), r.rays[0].data() + 3, nullptr, &first);
     size_t i = 0;
     for (auto _ : state) {
         const auto& ray = r.rays[i++ % r.rays.size()];
