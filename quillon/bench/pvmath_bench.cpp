@@ -84,6 +84,7 @@ BENCHMARK(BM_PlainPointerRead)->Threads(1)->Threads(8);
 void BM_InterconnectBuild(benchmark::State& state)
 {
     Mesh* mesh = Grid(1000);
+    MeshICValidate(mesh); // the first build also makes every vertex's record
     for (auto _ : state) {
         MeshChangeEvent(mesh, MESH_CHANGE_POLYGONS);
         benchmark::DoNotOptimize(MeshICValidate(mesh));
