@@ -418,7 +418,16 @@ void MeshMetaProcessChanges(uint32_t bits, Mesh* mesh)
                 refresh = "md polytype: %s/%lx";
             if (refresh) {
                 DBtimer(&entry->timer, DBTIMER_START, nullptr);
-                StoreValid(entry, kind->handlers->validate(entry->data, mesh, relevant));
+                // A refresh cut short by a failure leaves the entry stale.
+                const int valid =
+                    CkptFrame([&] { return kind->handlers->validate(entry->data, mesh, relevant); },
+                              [&] {
+                                  StoreValid(entry, 0);
+                                  entry->pending |= relevant & ~kRefreshBit;
+                                  CkptPropagate();
+                                  return 0;
+                              });
+                StoreValid(entry, valid);
                 DBtimer(&entry->timer, DBTIMER_STOP, refresh, kind->name, Addr(mesh));
                 continue;
             }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
 
@@ -34,6 +35,7 @@ struct Probe
     int invalidates = 0;
     uint32_t lastBits = 0xdead;
     int answer = 1;
+    bool raise = false; // validate fails
 };
 
 Probe g_probe[4];
@@ -57,6 +59,8 @@ int Validate(void*, Mesh*, uint32_t bits)
     g_probe[N].validations++;
     g_probe[N].lastBits = bits;
     g_order.push_back(N);
+    if (g_probe[N].raise)
+        CkptRecover(ZTe_OUTOFMEMORY);
     return g_probe[N].answer;
 }
 template <int N>
@@ -185,6 +189,28 @@ TEST_F(MetaTest, ChangeEventsRefreshMarkOrDeleteByTheMasks)
         }
         MeshDestroy(m);
     }
+}
+
+TEST_F(MetaTest, AFailedValidationOrRefreshLeavesTheEntryStaleWithItsBits)
+{
+    MeshMetaKind* kind = MeshMetaDefine("probe", &kHandlers<0>, 0xa3, 0);
+    void* data = MeshMetaValidate(kind, mesh);
+    MeshChangeEvent(mesh, 0x1);
+    g_probe[0].raise = true;
+    EXPECT_EQ(CkptBoundary([&] { MeshMetaValidate(kind, mesh); }), ZTe_OUTOFMEMORY);
+    g_probe[0].raise = false;
+    EXPECT_EQ(MeshMetaTestValid(kind, mesh), 0);
+    EXPECT_EQ(MeshMetaValidate(kind, mesh), data);
+    EXPECT_EQ(g_probe[0].lastBits, 0x1u); // the same work again
+
+    // A refresh within the change event.
+    g_probe[0].raise = true;
+    EXPECT_EQ(CkptBoundary([&] { MeshChangeEvent(mesh, 0xa0); }), ZTe_OUTOFMEMORY);
+    g_probe[0].raise = false;
+    EXPECT_EQ(g_probe[0].lastBits, 0xa0u);
+    EXPECT_EQ(MeshMetaTestValid(kind, mesh), 0);
+    EXPECT_EQ(MeshMetaValidate(kind, mesh), data);
+    EXPECT_EQ(g_probe[0].lastBits, 0x20u);
 }
 
 TEST_F(MetaTest, RefreshIsReportedOnTheTimeChannel)
