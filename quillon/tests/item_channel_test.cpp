@@ -2,6 +2,7 @@
 // views, lookups, vectors and ranges within packages, the flat numbering of
 // a scene's channels, channel information, matching, references and the
 // item interface's channel slots.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@
 
 namespace {
 
+// Stops the test when an item it builds on could not be made (the allocation
+// sweeps make any allocation fail).
+CineItem* Ready(CineItem* item)
+{
+    if (!item)
+        throw std::runtime_error("could not be made");
+    return item;
+}
+
 TEST_F(SceneTest, ChannelOrderAndSharedTypeViews)
 {
     ASSERT_EQ(CinePackageAddChannel("Locator", 1, "pos", 0, "distance", 6, 2, 1, nullptr), 1);
@@ -23,8 +33,8 @@ TEST_F(SceneTest, ChannelOrderAndSharedTypeViews)
     ASSERT_EQ(CinePackageAddChannel("Glow", 1, "glow", 2, nullptr, 1, nullptr), 1);
     ASSERT_EQ(CinePackageDefine("Halo"), 1);
     ASSERT_EQ(CinePackageAddChannel("Halo", 1, "halo", 2, nullptr, 6, 1, 1, nullptr), 1);
-    CineItem* a = CineItemCreate(scene, mesh);
-    CineItem* b = CineItemCreate(scene, mesh);
+    CineItem* a = Ready(CineItemCreate(scene, mesh));
+    CineItem* b = Ready(CineItemCreate(scene, mesh));
     auto names = [](CineItem* item) {
         std::vector<std::string> out;
         for (int32_t i = 0; i < CineChannelCount(item); ++i)
@@ -90,7 +100,7 @@ TEST_F(SceneTest, ChannelInformationByStorage)
                                     1, "label", 2, nullptr, 3, 0, "string",            //
                                     1, "note", 0, "string", 1, nullptr),
               1);
-    CineItem* item = CineItemCreate(scene, light);
+    CineItem* item = Ready(CineItemCreate(scene, light));
     const int32_t steps = CineItemLookupChannel(item, "steps");
     ASSERT_GE(steps, 0);
     const ExoType* integer = ExoTypeLookup(EXOCODE_INTEGER, nullptr);
@@ -141,7 +151,7 @@ TEST_F(SceneTest, ChannelInformationOfVectorsAndFloatDefaults)
     ASSERT_EQ(CinePackageAddChannel("Locator", 1, "pos", 0, "distance", 6, 2, 4, 0.1, 1, nullptr), 1);
     ASSERT_EQ(CinePackageDefine("Halo"), 1);
     ASSERT_EQ(CinePackageAddChannel("Halo", 1, "size", 0, "distance", 6, 1, 1, nullptr), 1);
-    CineItem* item = CineItemCreate(scene, mesh);
+    CineItem* item = Ready(CineItemCreate(scene, mesh));
     ASSERT_EQ(CineItemAddPackage(item, CinePackageFind("Halo")), 1);
     CineChannelInfo info;
     ASSERT_EQ(CineChannelGetInfo(item, 2, &info), 1);
@@ -166,9 +176,9 @@ TEST_F(SceneTest, MatchingChannelsBetweenItems)
     ASSERT_EQ(CinePackageDefine("Glow"), 1);
     ASSERT_EQ(CinePackageAddChannel("Glow", 1, "glow", 2, nullptr, 1, nullptr), 1);
     CinePackage* glow = CinePackageFind("Glow");
-    CineItem* a = CineItemCreate(scene, mesh);  // pos.XYZ smooth glow [user "u"]
-    CineItem* b = CineItemCreate(scene, light); // pos.XYZ power spread glow [user "u"]
-    CineItem* c = CineItemCreate(scene, mesh);
+    CineItem* a = Ready(CineItemCreate(scene, mesh));  // pos.XYZ smooth glow [user "u"]
+    CineItem* b = Ready(CineItemCreate(scene, light)); // pos.XYZ power spread glow [user "u"]
+    CineItem* c = Ready(CineItemCreate(scene, mesh));
     ASSERT_EQ(CineItemAddPackage(a, glow), 1);
     ASSERT_EQ(CineItemAddPackage(b, glow), 1);
     ASSERT_EQ(CineItemAddChannel(a, 1, "u", 2, nullptr, 1, nullptr), 1);
@@ -195,7 +205,7 @@ TEST_F(SceneTest, MatchingChannelsBetweenItems)
         EXPECT_EQ(CineChannelIsCommon(t.from, t.index, t.to), t.common) << t.index;
     }
     // After the common packages, user channels are common when their value types agree.
-    CineItem* d = CineItemCreate(scene, mesh);
+    CineItem* d = Ready(CineItemCreate(scene, mesh));
     ASSERT_EQ(CineItemAddPackage(d, glow), 1);
     ASSERT_EQ(CineItemAddChannel(d, 1, "v", 2, nullptr, 1, nullptr), 1);
     EXPECT_EQ(CineChannelIsCommon(a, 5, d), 1);
@@ -206,8 +216,8 @@ TEST_F(SceneTest, MatchingChannelsBetweenItems)
 TEST_F(SceneTest, ChannelReferencesAndTheItemInterface)
 {
     ASSERT_EQ(CinePackageAddChannel("Locator", 1, "pos", 0, "distance", 6, 2, 1, nullptr), 1);
-    CineItem* a = CineItemCreate(scene, mesh);
-    CineItem* b = CineItemCreate(scene, light);
+    CineItem* a = Ready(CineItemCreate(scene, mesh));
+    CineItem* b = Ready(CineItemCreate(scene, light));
     CinemaGraph* graph = CinemaGraphCreate(scene, "refs", CINEGRAPH_CHANNEL);
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(CineChannelRefAdd(graph, a, b, 3), 0); // no such channel

@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -73,25 +75,44 @@ protected:
     Records records;
     bool keeping = false;
 
+    // Stops the test when something it builds on could not be made (the
+    // allocation sweeps make any allocation fail).
+    template <class T>
+    static T* Ready(T* made)
+    {
+        if (!made)
+            throw std::runtime_error("could not be made");
+        return made;
+    }
+    // A step whose assertions must hold for the test to go on.
+    template <class Body>
+    static void StepOk(Body&& body)
+    {
+        Step(std::forward<Body>(body));
+        if (HasFatalFailure())
+            throw std::runtime_error("a step failed");
+    }
+
     // Adds scalar float channels by name, in one step.
     static void AddScalars(CineItem* item, const std::vector<const char*>& names)
     {
         std::vector<CineChannelTag> tags;
         for (const char* name : names)
             tags.push_back({CINECHAN_BEGIN, name, EXOCODE_FLOAT, 0.0, nullptr});
-        Step([&] { ASSERT_EQ(CineItemAddChannelTags(item, tags.data(), static_cast<int>(tags.size())), 1); });
+        StepOk(
+            [&] { ASSERT_EQ(CineItemAddChannelTags(item, tags.data(), static_cast<int>(tags.size())), 1); });
     }
 };
 
 TEST_F(UserChannelTest, AddingGivesAnOwnViewWithEventsAndUndo)
 {
-    CineItem* item = CineItemCreate(scene, mesh);
-    CineItem* other = CineItemCreate(scene, mesh);
+    CineItem* item = Ready(CineItemCreate(scene, mesh));
+    CineItem* other = Ready(CineItemCreate(scene, mesh));
     EXPECT_EQ(CineChannelCount(item), 3);
     EXPECT_EQ(CineChannelCount(other), 3);
     EXPECT_EQ(item->packages.channelView, other->packages.channelView);
     Listen();
-    Step([&] { ASSERT_EQ(CineItemAddChannel(item, 1, "tint", 0, "color1", 6, 3, 4, 0.5, 1, nullptr), 1); });
+    StepOk([&] { ASSERT_EQ(CineItemAddChannel(item, 1, "tint", 0, "color1", 6, 3, 4, 0.5, 1, nullptr), 1); });
     EXPECT_EQ(log.Codes(), (std::vector<uint32_t>{CINEV_BEGIN, CINEV_ITEM_ADDCHAN, CINEV_END}));
     EXPECT_EQ(log.DataOf(CINEV_ITEM_ADDCHAN), (std::vector<void*>{item}));
     EXPECT_EQ(Names(item),
@@ -134,8 +155,8 @@ TEST_F(UserChannelTest, UserChannelsFollowTheInstanceFamily)
 {
     ASSERT_EQ(CinePackageDefine("Glow"), 1);
     ASSERT_EQ(CinePackageAddChannel("Glow", 1, "glow", 2, nullptr, 1, nullptr), 1);
-    CineItem* source = CineItemCreate(scene, mesh);
-    CineItem* instance = CineItemCreate(scene, mesh);
+    CineItem* source = Ready(CineItemCreate(scene, mesh));
+    CineItem* instance = Ready(CineItemCreate(scene, mesh));
     CineItemSetSource(instance, source);
     ASSERT_EQ(CineItemAddPackage(instance, CinePackageFind("Glow")), 1);
     Cinema* parent = CinemaCreate(0);
@@ -177,8 +198,8 @@ TEST_F(UserChannelTest, ANewPackageShiftsUserChannelsAndTheirLinks)
 {
     ASSERT_EQ(CinePackageDefine("Halo"), 1);
     ASSERT_EQ(CinePackageAddChannel("Halo", 1, "halo", 2, nullptr, 6, 1, 1, nullptr), 1);
-    CineItem* item = CineItemCreate(scene, mesh);
-    CineItem* watcher = CineItemCreate(scene, light);
+    CineItem* item = Ready(CineItemCreate(scene, mesh));
+    CineItem* watcher = Ready(CineItemCreate(scene, light));
     AddScalars(item, {"a", "b"});
     CinemaGraph* graph = CinemaGraphCreate(scene, "refs", CINEGRAPH_CHANNEL);
     ASSERT_EQ(CineChannelRefAdd(graph, watcher, item, 4), 1);
@@ -201,10 +222,10 @@ TEST_F(UserChannelTest, ANewPackageShiftsUserChannelsAndTheirLinks)
 
 TEST_F(UserChannelTest, MovingChannelsByNameWithTheMoveRecord)
 {
-    CineItem* item = CineItemCreate(scene, mesh);
+    CineItem* item = Ready(CineItemCreate(scene, mesh));
     AddScalars(item, {"a", "b", "c", "d"});
     CinemaGraph* graph = CinemaGraphCreate(scene, "refs", CINEGRAPH_CHANNEL);
-    CineItem* watcher = CineItemCreate(scene, light);
+    CineItem* watcher = Ready(CineItemCreate(scene, light));
     ASSERT_EQ(CineChannelRefAdd(graph, watcher, item, 3), 1); // "a"
     ASSERT_EQ(CineChannelRefAdd(graph, watcher, item, 5), 1); // "c"
     EXPECT_EQ(CineItemMoveChannel(item, 3, 4), 0);            // by zero places
@@ -239,9 +260,9 @@ TEST_F(UserChannelTest, MovingChannelsByNameWithTheMoveRecord)
 
 TEST_F(UserChannelTest, MovingAVectorMovesItsGroup)
 {
-    CineItem* item = CineItemCreate(scene, mesh);
+    CineItem* item = Ready(CineItemCreate(scene, mesh));
     AddScalars(item, {"a"});
-    Step([&] { ASSERT_EQ(CineItemAddChannel(item, 1, "v", 2, nullptr, 6, 1, 1, nullptr), 1); });
+    StepOk([&] { ASSERT_EQ(CineItemAddChannel(item, 1, "v", 2, nullptr, 6, 1, 1, nullptr), 1); });
     AddScalars(item, {"b"});
     EXPECT_EQ(CineItemMoveChannel(item, 5, 3), 1); // v.Y: the whole vector goes first
     EXPECT_EQ(UserNames(item), (std::vector<std::string>{"v.X", "v.Y", "a", "b"}));
@@ -254,9 +275,10 @@ TEST_F(UserChannelTest, MovingAVectorMovesItsGroup)
 
 TEST_F(UserChannelTest, DuplicatingRenamingRetypingAndDefaults)
 {
-    CineItem* source = CineItemCreate(scene, mesh);
-    CineItem* destination = CineItemCreate(scene, light);
-    Step([&] { ASSERT_EQ(CineItemAddChannel(source, 1, "u", 0, "distance", 6, 1, 4, 2.5, 1, nullptr), 1); });
+    CineItem* source = Ready(CineItemCreate(scene, mesh));
+    CineItem* destination = Ready(CineItemCreate(scene, light));
+    StepOk(
+        [&] { ASSERT_EQ(CineItemAddChannel(source, 1, "u", 0, "distance", 6, 1, 4, 2.5, 1, nullptr), 1); });
     AddScalars(destination, {"u.X"});
     const char* name = CineItemDuplicateChannel(destination, source, 3);
     ASSERT_NE(name, nullptr);
@@ -294,9 +316,9 @@ TEST_F(UserChannelTest, DuplicatingRenamingRetypingAndDefaults)
 
 TEST_F(UserChannelTest, LimitHints)
 {
-    CineItem* item = CineItemCreate(scene, mesh);
+    CineItem* item = Ready(CineItemCreate(scene, mesh));
     AddScalars(item, {"a"});
-    Step([&] { ASSERT_EQ(CineItemAddChannel(item, 1, "turn", 0, "angle", 1, nullptr), 1); });
+    StepOk([&] { ASSERT_EQ(CineItemAddChannel(item, 1, "turn", 0, "angle", 1, nullptr), 1); });
     auto table = [&](int32_t index) { return static_cast<const TextHint*>(Item_Chan(item, index)->hints); };
     {
         DebugCapture capture;
@@ -332,7 +354,7 @@ TEST_F(UserChannelTest, LimitHints)
     EXPECT_EQ(table(3)[1].name, nullptr);
 
     // A shared table (the boolean names) is never written: the channel gets its own.
-    Step([&] { ASSERT_EQ(CineItemAddChannel(item, 1, "on", 1, nullptr, 8, nullptr, 1, 1, nullptr), 1); });
+    StepOk([&] { ASSERT_EQ(CineItemAddChannel(item, 1, "on", 1, nullptr, 8, nullptr, 1, 1, nullptr), 1); });
     EXPECT_EQ(table(5), TextHintBoolean());
     EXPECT_EQ(CineChannelSetMinMaxHint(item, 5, 0, 1.0), 1);
     EXPECT_NE(table(5), TextHintBoolean());
@@ -341,7 +363,7 @@ TEST_F(UserChannelTest, LimitHints)
 
 TEST_F(UserChannelTest, ChannelNames)
 {
-    CineItem* item = CineItemCreate(scene, mesh);
+    CineItem* item = Ready(CineItemCreate(scene, mesh));
     AddScalars(item, {"n", "n1"});
     char buffer[8];
     EXPECT_EQ(CineChannelUniqueName(item, "n", buffer, sizeof buffer), 1);
