@@ -101,6 +101,11 @@ void CompleteRaising(AddChannelData* d)
     }
     const int32_t vk = KindOf(valueType);
     const int32_t sk = d->storageType ? KindOf(d->storageType) : -1;
+    // The records are made first (each armed) and appended together at the
+    // end, into room taken beforehand: a failure part way leaves the target
+    // as it was.
+    OrdSetMax(d->target, d->target->count + static_cast<uint32_t>(n));
+    ChannelDef* made[4] = {};
     for (size_t i = 0; i < n; ++i) {
         std::string name;
         if (n == 1)
@@ -140,8 +145,10 @@ void CompleteRaising(AddChannelData* d)
         }
         if (static_cast<ExoType*>(def->valueType)->code == EXOCODE_FILEPATH && !def->hints)
             DBLprintf(1, "%s: filepath channel w/o type, assumed output only\n", def->name);
-        OrdAppend(d->target, def);
+        made[i] = def;
     }
+    for (size_t i = 0; i < n; ++i)
+        OrdAppend(d->target, made[i]);
 }
 
 ZTresult Complete(AddChannelData* d)
@@ -412,19 +419,26 @@ void CineChannelDefsFree(OrdArray* defs)
 
 ChannelDef* CineChannelDefCopy(const ChannelDef* from, CinePackage* owner, OrdArray* target)
 {
-    auto* def = static_cast<ChannelDef*>(StdAlloc(sizeof(ChannelDef)));
-    *def = *from;
-    def->name = nullptr;
-    def->defaultValue = nullptr;
-    CkptArm1(0, CineChannelDefFreeArm, def);
-    def->name = StringCopy(from->name);
-    def->owner = owner;
-    if (from->storageType && from->defaultValue) {
-        auto* type = static_cast<ExoType*>(from->storageType);
-        def->defaultValue = ExoAlloc(type);
-        type->modify(type, def->defaultValue, EXOOP_COPY, from->defaultValue);
-    }
-    OrdAppend(target, def);
+    // Made whole in a frame of its own (room in the target included), so that
+    // the append cannot fail and no clean-up outlives it.
+    ChannelDef* def = CkptInner<ChannelDef*>(nullptr, [&] {
+        auto* d = static_cast<ChannelDef*>(StdAlloc(sizeof(ChannelDef)));
+        *d = *from;
+        d->name = nullptr;
+        d->defaultValue = nullptr;
+        CkptArm1(0, CineChannelDefFreeArm, d);
+        d->name = StringCopy(from->name);
+        d->owner = owner;
+        if (from->storageType && from->defaultValue) {
+            auto* type = static_cast<ExoType*>(from->storageType);
+            d->defaultValue = ExoAlloc(type);
+            type->modify(type, d->defaultValue, EXOOP_COPY, from->defaultValue);
+        }
+        OrdSetMax(target, target->count + 1);
+        return d;
+    });
+    if (def)
+        OrdAppend(target, def);
     return def;
 }
 

@@ -355,7 +355,8 @@ inline bool UndoRecording()
 void CineChannelDefFree(ChannelDef* def);
 void CineChannelDefFreeArm(void* def);
 void CineChannelDefsFree(OrdArray* defs);
-// Copies the record whole (its own name and default value) with the owner and appends it.
+// Copies the record whole (its own name and default value) with the owner and appends it;
+// a failure leaves the target as it was.
 ChannelDef* CineChannelDefCopy(const ChannelDef* from, CinePackage* owner, OrdArray* target);
 void CineAddChannelDefine(void);
 // An "addChan" object that appends to target (item: the item whose user

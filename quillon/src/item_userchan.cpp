@@ -605,8 +605,9 @@ const char* CineItemDuplicateChannel(CineItem* destination, CineItem* source, in
         ChannelDef* copy = nullptr;
         RunStep* step = CkptInner<RunStep*>(nullptr, [&] {
             RunStep* s = NewRun(destination, Users(destination)->count, 1);
-            CkptArm1(0, RunShallowArm, s);
-            copy = CineChannelDefCopy(from, nullptr, &s->records); // armed by the copy itself
+            CkptArm1(
+                0, [](void* r) { RunFree(r, 1); }, s); // with the copy
+            copy = CineChannelDefCopy(from, nullptr, &s->records);
             copy->vectorMode = 0;
             copy->vectorBase = 0;
             if (copy->evalFunc && CineTypeTest(CineItemType(source), 4))
