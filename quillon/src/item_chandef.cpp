@@ -117,8 +117,8 @@ void CompleteRaising(AddChannelData* d)
         auto* def = static_cast<ChannelDef*>(StdAlloc(sizeof(ChannelDef)));
         memset(def, 0, sizeof(ChannelDef));
         def->storageMode = -1;
-        def->name = StringCopy(name.c_str());
         CkptArm1(0, CineChannelDefFreeArm, def);
+        def->name = StringCopy(name.c_str());
         def->owner = d->owner;
         def->valueType = valueType;
         def->storageType = d->storageType;

@@ -201,7 +201,7 @@ TEST_F(UserChannelTest, ANewPackageShiftsUserChannelsAndTheirLinks)
     CineItem* item = Ready(CineItemCreate(scene, mesh));
     CineItem* watcher = Ready(CineItemCreate(scene, light));
     AddScalars(item, {"a", "b"});
-    CinemaGraph* graph = CinemaGraphCreate(scene, "refs", CINEGRAPH_CHANNEL);
+    CinemaGraph* graph = Ready(CinemaGraphCreate(scene, "refs", CINEGRAPH_CHANNEL));
     ASSERT_EQ(CineChannelRefAdd(graph, watcher, item, 4), 1);
     KeepRecords();
     ASSERT_EQ(CineItemAddPackage(item, CinePackageFind("Halo")), 1);
@@ -224,7 +224,7 @@ TEST_F(UserChannelTest, MovingChannelsByNameWithTheMoveRecord)
 {
     CineItem* item = Ready(CineItemCreate(scene, mesh));
     AddScalars(item, {"a", "b", "c", "d"});
-    CinemaGraph* graph = CinemaGraphCreate(scene, "refs", CINEGRAPH_CHANNEL);
+    CinemaGraph* graph = Ready(CinemaGraphCreate(scene, "refs", CINEGRAPH_CHANNEL));
     CineItem* watcher = Ready(CineItemCreate(scene, light));
     ASSERT_EQ(CineChannelRefAdd(graph, watcher, item, 3), 1); // "a"
     ASSERT_EQ(CineChannelRefAdd(graph, watcher, item, 5), 1); // "c"
