@@ -4,6 +4,7 @@
 // between items, and channel references in channel graphs.
 #include <string.h>
 
+#include <sollum/ckpt.h>
 #include <sollum/exotype.h>
 #include <sollum/heap.h>
 #include <sollum/texthint.h>
@@ -19,11 +20,23 @@ struct ChannelView
     int32_t uses;
 };
 
+// The view answered when a view cannot be made (an allocation failed with
+// no frame open): no channels, never cached, never freed.
+ChannelView s_noView = {{}, 1};
+
+void FreeView(ChannelView* view)
+{
+    OrdFree(&view->defs);
+    FreeHeap(view, sizeof(ChannelView));
+}
+
 ChannelView* NewView()
 {
     auto* view = static_cast<ChannelView*>(StdAlloc(sizeof(ChannelView)));
     OrdInit(&view->defs);
     view->uses = 1;
+    CkptArm1(
+        0, [](void* v) { FreeView(static_cast<ChannelView*>(v)); }, view);
     return view;
 }
 
@@ -39,38 +52,49 @@ ChannelView* TypeView(CinePackage* package)
     if (!package->typeView) {
         CinePackageSetUp(package);
         ChannelView* super = package->superPackage ? TypeView(package->superPackage) : nullptr;
-        ChannelView* view = NewView();
-        if (super)
-            AppendAll(view, &super->defs);
-        AppendAll(view, &package->channels);
-        package->typeView = view;
+        // In a frame of its own: once kept by the package, no clean-up may free it.
+        package->typeView = CkptInner<ChannelView*>(nullptr, [&] {
+            ChannelView* view = NewView();
+            if (super)
+                AppendAll(view, &super->defs);
+            AppendAll(view, &package->channels);
+            return view;
+        });
     }
     return static_cast<ChannelView*>(package->typeView);
+}
+
+ChannelView* BuildItemView(CineItem* item)
+{
+    PackageSlot* own = item->packages.own;
+    ChannelView* typeView = own ? TypeView(own->package) : nullptr;
+    if (typeView && &own->link == item->packages.slots.head && item->packages.userChannels.count == 0) {
+        typeView->uses++;
+        return typeView;
+    }
+    ChannelView* view = NewView();
+    if (typeView)
+        AppendAll(view, &typeView->defs);
+    // Extra packages lie between the head and the own slot, the oldest nearest to it.
+    ListNode* first = own ? own->link.pred : item->packages.slots.tailpred;
+    for (ListNode* n = first; n != reinterpret_cast<ListNode*>(&item->packages.slots); n = n->pred) {
+        CinePackage* package = reinterpret_cast<PackageSlot*>(n)->package;
+        CinePackageSetUp(package);
+        AppendAll(view, &package->channels);
+    }
+    AppendAll(view, &item->packages.userChannels);
+    return view;
 }
 
 ChannelView* ItemView(CineItem* item)
 {
     if (item->packages.channelView)
         return static_cast<ChannelView*>(item->packages.channelView);
-    PackageSlot* own = item->packages.own;
-    ChannelView* typeView = own ? TypeView(own->package) : nullptr;
-    ChannelView* view;
-    if (typeView && &own->link == item->packages.slots.head && item->packages.userChannels.count == 0) {
-        view = typeView;
-        view->uses++;
-    } else {
-        view = NewView();
-        if (typeView)
-            AppendAll(view, &typeView->defs);
-        // Extra packages lie between the head and the own slot, the oldest nearest to it.
-        ListNode* first = own ? own->link.pred : item->packages.slots.tailpred;
-        for (ListNode* n = first; n != reinterpret_cast<ListNode*>(&item->packages.slots); n = n->pred) {
-            CinePackage* package = reinterpret_cast<PackageSlot*>(n)->package;
-            CinePackageSetUp(package);
-            AppendAll(view, &package->channels);
-        }
-        AppendAll(view, &item->packages.userChannels);
-    }
+    // Made whole or not at all; a failure goes to the caller's frame, and
+    // with none open the item has no channels until a view can be made.
+    ChannelView* view = CkptInner<ChannelView*>(nullptr, [&] { return BuildItemView(item); });
+    if (!view)
+        return &s_noView;
     item->packages.channelView = view;
     return view;
 }
@@ -78,10 +102,8 @@ ChannelView* ItemView(CineItem* item)
 void ViewRelease(void* view)
 {
     auto* v = static_cast<ChannelView*>(view);
-    if (v && --v->uses == 0) {
-        OrdFree(&v->defs);
-        FreeHeap(v, sizeof(ChannelView));
-    }
+    if (v && v != &s_noView && --v->uses == 0)
+        FreeView(v);
 }
 
 } // namespace
