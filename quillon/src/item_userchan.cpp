@@ -467,6 +467,9 @@ int CineItemAddChannelTags(CineItem* item, const CineChannelTag* tags, int count
                          CkptArm1(
                              1, [](void* a) { XObjectRelease(a); }, adder);
                          CineAddChannelParse(adder, tags, n);
+                         // A channel that failed to complete (its failure kept
+                         // by the object) fails the addition.
+                         CkptMethod(CineAddChannelEnd(adder));
                          InsertAddedRaising(member, before);
                          return true;
                      })
