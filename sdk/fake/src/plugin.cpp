@@ -135,6 +135,27 @@ LoadRun RunLoader(void* loaderIfc, const char* path, void* monitor)
     return run;
 }
 
+LoadRun RunSideEffectLoader(void* loaderIfc, const char* path, void* monitor, void* destination)
+{
+    LoadRun run;
+    void* ifc = QueryIfc(loaderIfc, kLoader);
+    if (!ifc)
+        return run;
+    auto* loader = static_cast<IZtLoader*>(ifc);
+    ZtLoadRequest request{};
+    request.path = path;
+    request.monitor = monitor;
+    request.result = ZTe_NOTFOUND;
+    run.recognized = loader->table->Recognize(ifc, &request);
+    if (ZT_SUCCEEDED(run.recognized)) {
+        run.klass = request.klass;
+        run.loaded = loader->table->LoadInto(ifc, &request, destination);
+    }
+    run.cleaned = loader->table->Cleanup(ifc, &request);
+    ReleaseIfc(ifc);
+    return run;
+}
+
 ZTresult RunSaver(void* saverIfc, void* source, const char* path, void* monitor)
 {
     void* ifc = QueryIfc(saverIfc, kSaver);
