@@ -79,16 +79,7 @@ bool InstallableVisitor::Visit(Element& element)
 
 // --- Plain sources ---
 
-ExtractSourceVisitor::ExtractSourceVisitor(const std::string& destination, const std::string& relative,
-                                           const InstallFolder& folder, PackageArchive& archive,
-                                           CZtLogMessage& log)
-    : m_destination(destination)
-    , m_relative(relative)
-    , m_folder(folder)
-    , m_archive(archive)
-    , m_log(log)
-{}
-
+ExtractSourceBase::~ExtractSourceBase() = default;
 ExtractSourceVisitor::~ExtractSourceVisitor() = default;
 
 bool ExtractSourceVisitor::Visit(const std::string& source, const std::string& platform)
@@ -102,16 +93,6 @@ bool ExtractSourceVisitor::Visit(const std::string& source, const std::string& p
 }
 
 // --- Kit sources ---
-
-ExtractSourceKitVisitor::ExtractSourceKitVisitor(const std::string& destination, const std::string& relative,
-                                                 const InstallFolder& folder, PackageArchive& archive,
-                                                 CZtLogMessage& log)
-    : m_destination(destination)
-    , m_relative(relative)
-    , m_folder(folder)
-    , m_archive(archive)
-    , m_log(log)
-{}
 
 ExtractSourceKitVisitor::~ExtractSourceKitVisitor() = default;
 

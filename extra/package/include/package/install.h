@@ -72,17 +72,23 @@ private:
     CZtLogMessage& m_log;
 };
 
-// One plain item: each source names one entry (found without regard to
-// letter case) copied to the item's destination file.
-class ExtractSourceVisitor : public SourceVisitor
+// What the source visitors of one item share: the item's destination (its
+// full path and the same below the install folder) and the load's archive
+// and log.
+class ExtractSourceBase : public SourceVisitor
 {
 public:
-    ExtractSourceVisitor(const std::string& destination, const std::string& relative,
-                         const InstallFolder& folder, PackageArchive& archive, CZtLogMessage& log);
-    ~ExtractSourceVisitor() override;
-    bool Visit(const std::string& source, const std::string& platform) override;
+    ExtractSourceBase(const std::string& destination, const std::string& relative,
+                      const InstallFolder& folder, PackageArchive& archive, CZtLogMessage& log)
+        : m_destination(destination)
+        , m_relative(relative)
+        , m_folder(folder)
+        , m_archive(archive)
+        , m_log(log)
+    {}
+    ~ExtractSourceBase() override;
 
-private:
+protected:
     std::string m_destination;
     std::string m_relative;
     const InstallFolder& m_folder;
@@ -90,13 +96,22 @@ private:
     CZtLogMessage& m_log;
 };
 
-// One kit item: each source takes every entry whose name begins with it
-// (with letter case; never the root "index.xml") into the item's folder.
-class ExtractSourceKitVisitor : public SourceVisitor
+// One plain item: each source names one entry (found without regard to
+// letter case) copied to the item's destination file.
+class ExtractSourceVisitor : public ExtractSourceBase
 {
 public:
-    ExtractSourceKitVisitor(const std::string& destination, const std::string& relative,
-                            const InstallFolder& folder, PackageArchive& archive, CZtLogMessage& log);
+    using ExtractSourceBase::ExtractSourceBase;
+    ~ExtractSourceVisitor() override;
+    bool Visit(const std::string& source, const std::string& platform) override;
+};
+
+// One kit item: each source takes every entry whose name begins with it
+// (with letter case; never the root "index.xml") into the item's folder.
+class ExtractSourceKitVisitor : public ExtractSourceBase
+{
+public:
+    using ExtractSourceBase::ExtractSourceBase;
     ~ExtractSourceKitVisitor() override;
     bool Visit(const std::string& source, const std::string& platform) override;
 
@@ -104,9 +119,4 @@ private:
     ZTresult Folder(const std::string& relative) const;
 
     bool m_ready = false; // the kit folder is made
-    std::string m_destination;
-    std::string m_relative;
-    const InstallFolder& m_folder;
-    PackageArchive& m_archive;
-    CZtLogMessage& m_log;
 };
