@@ -328,6 +328,9 @@ Mesh* MeshRootOf(Mesh* mesh);
 Mesh* MeshCreateInstance(Mesh* source, int counted);
 
 void MeshPolygonFree(MeshPolygon* polygon);
+// A new vertex appended to the mesh's list without a position (read and
+// copied meshes get their positions from the position map's entries).
+MeshVertex* MeshNewVertexBare(Mesh* mesh);
 
 // Reports to the instances, the metadata and the ports (the report steps of
 // a change event that is not gathered by a batch).
