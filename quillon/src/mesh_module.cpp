@@ -130,6 +130,8 @@ intptr_t MeshValueModify(ExoType*, void* value, int32_t op, void* arg)
     case EXOOP_COPY:
     case EXOOP_RAW: {
         auto* source = static_cast<Mesh*>(arg);
+        if (source == mesh)
+            return 1;
         if (MeshNumVrts(mesh) || MeshNumPols(mesh))
             MeshClear(mesh);
         if (MeshNumVrts(source) || MeshNumPols(source)) {
