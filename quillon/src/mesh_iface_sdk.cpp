@@ -3,7 +3,7 @@
 // and map accessors, the "meshservice" of "global" and its script query,
 // and their start and stop.
 //
-// Sections: helpers; edges; IZtMesh; IZtPoint; IZtPolygon; IZtStringTag;
+// Sections: helpers; IZtMesh; IZtPoint; IZtPolygon; IZtStringTag;
 // IZtEdge; IZtMeshMap; meshservice; start and stop.
 #include <math.h>
 #include <stdlib.h>
@@ -31,7 +31,7 @@
 #include <quillon/polyface.h>
 #include <quillon/polysubdiv.h>
 
-#include "mesh_internal.h"
+#include "mesh_iface_internal.h"
 
 namespace {
 
@@ -113,35 +113,6 @@ void* NewAccessor(const char* type, const T& data)
             return ZTe_NOACCESS;                                                                             \
     } while (0)
 
-int VisibleIndex(Mesh* mesh, int kind, MeshElement* element)
-{
-    MeshElementList* list = MeshListFor(mesh, kind);
-    int index = 0;
-    for (uint32_t i = 0; i < list->items.count; ++i) {
-        auto* e = static_cast<MeshElement*>(list->items.items[i]);
-        if (!MeshElementVisible(mesh, e))
-            continue;
-        if (e == element)
-            return index;
-        ++index;
-    }
-    return -1;
-}
-
-// The polygons of the mesh that list the vertex, in list order.
-std::vector<MeshPolygon*> PolygonsOf(Mesh* mesh, MeshVertex* vertex)
-{
-    std::vector<MeshPolygon*> out;
-    MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
-        for (int i = 0; i < p->vertexCount; ++i)
-            if (p->vertexList[i] == vertex) {
-                out.push_back(p);
-                break;
-            }
-    });
-    return out;
-}
-
 VMap* MapOf(void* id)
 {
     return static_cast<VMap*>(id);
@@ -160,57 +131,6 @@ ZTresult AnswerValue(const VMap* map, const float* value, float* out, bool evalu
         return ZTe_OK;
     }
     return ZTe_FALSE;
-}
-
-// --- Edges --------------------------------------------------------------------------------
-//
-// The polygon sides of a mesh, shared by the edge accessors made from one
-// listing. Each edge is keyed by its two vertices in address order.
-
-struct EdgeRecord
-{
-    MeshVertex* v1;
-    MeshVertex* v2;
-    uint16_t marks;
-};
-
-struct EdgeList
-{
-    int32_t refs = 1;
-    std::vector<std::unique_ptr<EdgeRecord>> edges;
-    std::map<std::pair<MeshVertex*, MeshVertex*>, EdgeRecord*> byEnds;
-};
-
-std::pair<MeshVertex*, MeshVertex*> EdgeKey(MeshVertex* a, MeshVertex* b)
-{
-    return a < b ? std::pair{a, b} : std::pair{b, a};
-}
-
-EdgeList* ListEdges(Mesh* mesh)
-{
-    auto* list = new EdgeList;
-    MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
-        const int n = p->vertexCount;
-        const bool closed = (MeshPolygonTypeFlags(p) & POLYTYPE_SURFACE) && n > 2;
-        for (int i = 0; i + (closed ? 0 : 1) < n; ++i) {
-            MeshVertex* a = p->vertexList[i];
-            MeshVertex* b = p->vertexList[(i + 1) % n];
-            if (a == b)
-                continue;
-            const auto key = EdgeKey(a, b);
-            if (list->byEnds.count(key))
-                continue;
-            list->edges.push_back(std::make_unique<EdgeRecord>(EdgeRecord{a, b, 0}));
-            list->byEnds[key] = list->edges.back().get();
-        }
-    });
-    return list;
-}
-
-void ReleaseEdges(EdgeList* list)
-{
-    if (list && --list->refs == 0)
-        delete list;
 }
 
 // --- IZtMesh ------------------------------------------------------------------------------
@@ -241,11 +161,11 @@ struct PolygonData
 
 struct EdgeData
 {
-    EdgeRecord* current;
+    MeshIfaceEdge* current;
     Mesh* mesh;
     int32_t last;
     uint32_t flags;
-    EdgeList* list;
+    MeshIfaceEdges* list;
 };
 
 struct MapData
@@ -272,9 +192,9 @@ ZTresult M_EdgeCount(void* self, int32_t* count) noexcept
 {
     *count = 0;
     return CkptBoundary([&] {
-        EdgeList* list = ListEdges(PacketOf(self)->mesh);
+        MeshIfaceEdges* list = MeshIfaceListEdges(PacketOf(self)->mesh);
         *count = static_cast<int32_t>(list->edges.size());
-        ReleaseEdges(list);
+        MeshIfaceReleaseEdges(list);
     });
 }
 
@@ -363,9 +283,9 @@ ZTresult M_EdgeAccessor(void* self, void** out) noexcept
 {
     *out = nullptr;
     return CkptBoundary([&] {
-        EdgeList* list = ListEdges(PacketOf(self)->mesh);
+        MeshIfaceEdges* list = MeshIfaceListEdges(PacketOf(self)->mesh);
         CkptArm1(
-            0, [](void* l) { ReleaseEdges(static_cast<EdgeList*>(l)); }, list);
+            0, [](void* l) { MeshIfaceReleaseEdges(static_cast<MeshIfaceEdges*>(l)); }, list);
         EdgeData data{nullptr, PacketOf(self)->mesh, 0,
                       static_cast<uint32_t>(PacketOf(self)->flags & kWritable), list};
         *out = NewAccessor("acc.edge", data);
@@ -513,7 +433,7 @@ ZTresult P_Index(void* self, int32_t* index) noexcept
     *index = -1;
     NEED(d->current);
     if (d->index < 0)
-        d->index = VisibleIndex(d->mesh, MESH_KIND_VERTEX, &d->current->head);
+        d->index = MeshIfaceIndex(d->mesh, MESH_KIND_VERTEX, &d->current->head);
     *index = d->index;
     return ZTe_OK;
 }
@@ -538,40 +458,7 @@ ZTresult P_Normal(void* self, ZtPolygonID polygon, double* normal) noexcept
                 normal[k] = f[k];
             return;
         }
-        // The polygon normals around the vertex, weighted by corner angle.
-        double sum[3] = {0, 0, 0};
-        double at[3];
-        MeshVertexPos(d->mesh, d->current, at);
-        for (MeshPolygon* q : PolygonsOf(d->mesh, d->current)) {
-            const int n = q->vertexCount;
-            if (n < 3)
-                continue;
-            int i = 0;
-            while (q->vertexList[i] != d->current)
-                ++i;
-            double a[3], b[3], e1[3], e2[3], c[3];
-            MeshVertexPos(d->mesh, q->vertexList[(i + n - 1) % n], a);
-            MeshVertexPos(d->mesh, q->vertexList[(i + 1) % n], b);
-            for (int k = 0; k < 3; ++k) {
-                e1[k] = b[k] - at[k];
-                e2[k] = a[k] - at[k];
-            }
-            c[0] = e1[1] * e2[2] - e1[2] * e2[1];
-            c[1] = e1[2] * e2[0] - e1[0] * e2[2];
-            c[2] = e1[0] * e2[1] - e1[1] * e2[0];
-            const double l1 = sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
-            const double l2 = sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
-            if (!VNormalize(c) || l1 <= 0 || l2 <= 0)
-                continue;
-            double cosine = (e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2]) / (l1 * l2);
-            cosine = cosine < -1 ? -1 : (cosine > 1 ? 1 : cosine);
-            const double angle = acos(cosine);
-            for (int k = 0; k < 3; ++k)
-                sum[k] += c[k] * angle;
-        }
-        VNormalize(sum);
-        for (int k = 0; k < 3; ++k)
-            normal[k] = sum[k];
+        MeshIfaceVertexNormal(d->mesh, d->current, normal);
     });
 }
 
@@ -594,7 +481,8 @@ ZTresult P_PolygonCount(void* self, int32_t* count) noexcept
     PointData* d = DataOf<PointData>(self);
     *count = 0;
     NEED(d->current);
-    return CkptBoundary([&] { *count = static_cast<int32_t>(PolygonsOf(d->mesh, d->current).size()); });
+    return CkptBoundary(
+        [&] { *count = static_cast<int32_t>(MeshIfacePolygonsOf(d->mesh, d->current).size()); });
 }
 
 ZTresult P_PolygonByIndex(void* self, int32_t index, ZtPolygonID* polygon) noexcept
@@ -603,7 +491,7 @@ ZTresult P_PolygonByIndex(void* self, int32_t index, ZtPolygonID* polygon) noexc
     *polygon = nullptr;
     NEED(d->current);
     return CkptBoundary([&]() -> ZTresult {
-        const std::vector<MeshPolygon*> all = PolygonsOf(d->mesh, d->current);
+        const std::vector<MeshPolygon*> all = MeshIfacePolygonsOf(d->mesh, d->current);
         if (index < 0 || static_cast<size_t>(index) >= all.size())
             return ZTe_INVALIDARG;
         *polygon = all[static_cast<size_t>(index)];
@@ -761,7 +649,7 @@ ZTresult G_Index(void* self, int32_t* index) noexcept
     *index = -1;
     NEED(d->current);
     if (d->index < 0)
-        d->index = VisibleIndex(d->mesh, MESH_KIND_POLYGON, &d->current->head);
+        d->index = MeshIfaceIndex(d->mesh, MESH_KIND_POLYGON, &d->current->head);
     *index = d->index;
     return ZTe_OK;
 }
@@ -814,27 +702,11 @@ ZTresult G_LastIsControl(void* self) noexcept
     return ControlEnd(self, 0x2);
 }
 
-// The polygon's normal from Newell's sum over its vertices.
-void PolygonNormal(Mesh* mesh, MeshPolygon* p, double* normal)
-{
-    normal[0] = normal[1] = normal[2] = 0;
-    const int n = p->vertexCount;
-    for (int i = 0; i < n; ++i) {
-        double a[3], b[3];
-        MeshVertexPos(mesh, p->vertexList[i], a);
-        MeshVertexPos(mesh, p->vertexList[(i + 1) % n], b);
-        normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
-        normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
-        normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
-    }
-    VNormalize(normal);
-}
-
 ZTresult G_Normal(void* self, double* normal) noexcept
 {
     PolygonData* d = DataOf<PolygonData>(self);
     NEED(d->current);
-    PolygonNormal(d->mesh, d->current, normal);
+    MeshIfacePolygonNormal(d->mesh, d->current, normal);
     return ZTe_OK;
 }
 
@@ -1086,7 +958,7 @@ ZTresult E_Spawn(void* self, void** out) noexcept
         EdgeData data = *DataOf<EdgeData>(self);
         ++data.list->refs;
         CkptArm1(
-            0, [](void* l) { ReleaseEdges(static_cast<EdgeList*>(l)); }, data.list);
+            0, [](void* l) { MeshIfaceReleaseEdges(static_cast<MeshIfaceEdges*>(l)); }, data.list);
         *out = NewAccessor("acc.edge", data);
     });
 }
@@ -1127,18 +999,17 @@ ZTresult E_Select(void* self, ZtEdgeID edge) noexcept
 {
     if (!edge)
         return ZTe_INVALIDARG;
-    DataOf<EdgeData>(self)->current = static_cast<EdgeRecord*>(edge);
+    DataOf<EdgeData>(self)->current = static_cast<MeshIfaceEdge*>(edge);
     return ZTe_OK;
 }
 
 ZTresult E_SelectEndpoints(void* self, ZtPointID a, ZtPointID b) noexcept
 {
     EdgeData* d = DataOf<EdgeData>(self);
-    const auto found =
-        d->list->byEnds.find(EdgeKey(static_cast<MeshVertex*>(a), static_cast<MeshVertex*>(b)));
-    if (found == d->list->byEnds.end())
+    MeshIfaceEdge* found = d->list->Find(static_cast<MeshVertex*>(a), static_cast<MeshVertex*>(b));
+    if (!found)
         return ZTe_NOTFOUND;
-    d->current = found->second;
+    d->current = found;
     return ZTe_OK;
 }
 
@@ -1593,7 +1464,7 @@ void EdgeRefs(void* data, int flag)
 {
     if (flag)
         return;
-    ReleaseEdges(static_cast<EdgeData*>(data)->list);
+    MeshIfaceReleaseEdges(static_cast<EdgeData*>(data)->list);
     FreeHeap(data, sizeof(EdgeData));
 }
 

@@ -461,7 +461,8 @@ const ZtGUID* MeshGuid(const char* text);
 typedef struct MeshObjectPacket
 {
     Mesh* mesh;
-    uintptr_t flags; // bit 0: writable
+    uintptr_t flags;       // bit 0: writable
+    void* state = nullptr; // the read interface's edges and cursor (null until used)
 } MeshObjectPacket;
 
 // The mesh of a "mesh.ro" or "mesh.rw" object; null for other objects.

@@ -301,4 +301,54 @@ TEST_F(MeshIfaceTest, ServiceAndChangeBits)
     log.DetachMesh();
 }
 
+TEST_F(MeshIfaceTest, EngineInterfacesKeepAnEdgeCursorPerObject)
+{
+    MeshPolygon* quad = AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    PTagSet(quad, MESH_TAG_MATERIAL, "Brass");
+    void* first = MeshToExport(mesh, 1);
+    void* second = MeshToExport(mesh, 0);
+    const auto* r = T<MeshReadTable>(first);
+    EXPECT_EQ(r->EdgeCount(first), 4);
+    MeshEdgeInfo a = {}, b = {};
+    ASSERT_EQ(r->NextEdge(first, &a), ZTe_OK);
+    ASSERT_EQ(r->NextEdge(first, &a), ZTe_OK);
+    ASSERT_EQ(r->NextEdge(second, &b), ZTe_OK); // its own cursor starts over
+    EXPECT_EQ(b.vertex1, v[0]);
+    EXPECT_EQ(a.vertex1, v[1]);
+    EXPECT_EQ(a.index2, 2);
+    ASSERT_EQ(a.polygonCount, 1);
+    EXPECT_EQ(a.polygons[0], quad);
+    int walked = 2;
+    while (r->NextEdge(first, &a) == ZTe_OK && a.edge)
+        ++walked;
+    EXPECT_EQ(walked, 4);
+    EXPECT_EQ(r->EdgeBetween(first, v[0], v[2], &a), ZTe_NOTFOUND);
+
+    MeshVertexInfo vertex = {};
+    EXPECT_EQ(r->VertexByIndex(first, 4, &vertex), ZTe_OUTOFBOUNDS);
+    ASSERT_EQ(r->VertexByIndex(first, 3, &vertex), ZTe_OK);
+    EXPECT_EQ(vertex.position[1], 30.0f);
+    EXPECT_EQ(vertex.polygonCount, 1);
+    EXPECT_EQ(r->MaterialCount(first), 1);
+    EXPECT_STREQ(r->MaterialByIndex(first, 0), "Brass");
+    EXPECT_STREQ(r->MapName(first, nullptr), "(- null vmap -)");
+    MeshPolygonInfo hit = {};
+    const double origin[3] = {0.5, 4, -1}, up[3] = {0, 0, 1};
+    EXPECT_EQ(r->RayHit(first, origin, up, &hit), ZTe_FALSE); // the quad's corners lie on one line
+
+    void* writer = XObjectQuery(first, GUIDLookup(MESH_GUID_WRITE));
+    ASSERT_NE(writer, nullptr);
+    const auto* w = T<MeshWriteTable>(writer);
+    MeshPolygonInfo made = {nullptr, "nosuch", nullptr, 0, 0};
+    EXPECT_EQ(w->NewPolygon(writer, &made), ZTe_INVALIDARG);
+    MeshVertex* three[3] = {v[0], v[1], v[2]};
+    made = {nullptr, "face", three, 3, 0};
+    EXPECT_EQ(w->NewPolygon(writer, &made), ZTe_OK);
+    EXPECT_EQ(MeshNumPols(mesh), 2);
+    EXPECT_EQ(XObjectQuery(second, GUIDLookup(MESH_GUID_WRITE)), nullptr);
+    XObjectRelease(writer);
+    XObjectRelease(first);
+    XObjectRelease(second);
+}
+
 } // namespace
