@@ -56,34 +56,33 @@ bool IsEdgeType(const VMap* map)
 }
 
 // The binary form's tables, found once from a probe of each (the form
-// tables are static records of the block library).
+// tables are static records of the block library). The callers' frames
+// catch a failed probe, which is tried again on the next call.
 bool IsBinaryWriter(IZtBlockWrite* writer)
 {
-    static const void* const binary = [] {
+    static const void* const binary = CkptInner<const void*>(nullptr, [] {
         WriteStream* s = MemStrmWriteCreate();
         CkptArm1(
-            0, [](void* stream) { StrmWriteDestroy(static_cast<WriteStream*>(stream)); }, s);
+            1, [](void* stream) { StrmWriteDestroy(static_cast<WriteStream*>(stream)); }, s);
         IZtBlockWrite* w = BlkWriteCreate(s, BLK_MODE_BINARY);
         const void* table = w->table;
         BlkWriteDestroy(w);
-        StrmWriteDestroy(s);
         return table;
-    }();
+    });
     return writer->table == binary;
 }
 
 bool IsBinaryReader(IZtBlockRead* reader)
 {
-    static const void* const binary = [] {
+    static const void* const binary = CkptInner<const void*>(nullptr, [] {
         ReadStream* s = MemStrmReadCreate("", 0, 0);
         CkptArm1(
-            0, [](void* stream) { StrmReadDestroy(static_cast<ReadStream*>(stream)); }, s);
+            1, [](void* stream) { StrmReadDestroy(static_cast<ReadStream*>(stream)); }, s);
         IZtBlockRead* r = BlkReadCreate(s, BLK_MODE_BINARY);
         const void* table = r->table;
         BlkReadDestroy(r);
-        StrmReadDestroy(s);
         return table;
-    }();
+    });
     return reader->table == binary;
 }
 

@@ -496,12 +496,15 @@ void MeshStackDestroy(EvalStack* stack)
 int MeshStackAddFilter(EvalStack* stack, const MeshFilterOps* ops, void* data, int deformer)
 {
     return CkptInner(0, [&] {
-        auto* legacy = NewData<LegacyData>();
-        CkptArm2PS(0, StdFreeArm, legacy, sizeof(LegacyData));
-        legacy->ops = ops;
-        legacy->data = data;
-        legacy->deformer = deformer != 0;
-        void* filter = XObjectAllocate("mfilt.legacy", legacy, nullptr);
+        // The object owns its data once made: adding releases it on failure.
+        void* filter = CkptInner<void*>(nullptr, [&] {
+            auto* legacy = NewData<LegacyData>();
+            CkptArm2PS(0, StdFreeArm, legacy, sizeof(LegacyData));
+            legacy->ops = ops;
+            legacy->data = data;
+            legacy->deformer = deformer != 0;
+            return XObjectAllocate("mfilt.legacy", legacy, nullptr);
+        });
         EvalStackAddFilter(stack, filter);
         return 1;
     });
@@ -518,14 +521,17 @@ int MeshStackAddFilter2(EvalStack* stack, void* filter)
 int MeshStackApplyMesh(EvalStack* stack, Mesh* mesh, uint32_t flags)
 {
     return CkptInner(0, [&] {
-        auto* apply = NewData<ApplyData>();
-        CkptArm2PS(0, StdFreeArm, apply, sizeof(ApplyData));
-        apply->flags = flags;
-        apply->mesh = (flags & MESHAPPLY_CLONE) ? MeshClone(mesh) : mesh;
-        if (flags & MESHAPPLY_CLONE)
-            CkptArm1(
-                0, [](void* m) { MeshDestroy(static_cast<Mesh*>(m)); }, apply->mesh);
-        void* filter = XObjectAllocate("mfilt.apply", apply, nullptr);
+        // The object owns its data once made: adding releases it on failure.
+        void* filter = CkptInner<void*>(nullptr, [&] {
+            auto* apply = NewData<ApplyData>();
+            CkptArm2PS(0, StdFreeArm, apply, sizeof(ApplyData));
+            apply->flags = flags;
+            apply->mesh = (flags & MESHAPPLY_CLONE) ? MeshClone(mesh) : mesh;
+            if (flags & MESHAPPLY_CLONE)
+                CkptArm1(
+                    0, [](void* m) { MeshDestroy(static_cast<Mesh*>(m)); }, apply->mesh);
+            return XObjectAllocate("mfilt.apply", apply, nullptr);
+        });
         EvalStackAddFilter(stack, filter);
         return 1;
     });
