@@ -3,7 +3,7 @@
 // and map accessors, the "meshservice" of "global" and its script query,
 // and their start and stop.
 //
-// Sections: helpers; IZtMesh; IZtPoint; IZtPolygon; IZtStringTag;
+// Sections: helpers; IZtMesh; walks and marks; IZtPoint; IZtPolygon; IZtStringTag;
 // IZtEdge; IZtMeshMap; meshservice; start and stop.
 #include <math.h>
 #include <stdlib.h>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -342,52 +343,69 @@ ZTresult M_PatchSetBoundRule(void* self, int32_t rule) noexcept
     return ZTe_OK;
 }
 
+// --- Walks and marks shared by the point and polygon accessors ------------------------
+
+// One element of a walk becomes the accessor's current element.
+template <class D>
+struct WalkContext
+{
+    D* d;
+    const Walkers* walk;
+};
+
+template <class D, class Element>
+int VisitCurrent(Element* element, void* context, void*)
+{
+    auto* k = static_cast<WalkContext<D>*>(context);
+    k->d->current = element;
+    k->d->index = -1;
+    const ZTresult code = k->walk->Visit();
+    return ZT_FAILED(code) ? code : 0;
+}
+
+template <class D>
+ZTresult EnumerateOf(void* self, uint32_t mode, void* visitor, void* monitor) noexcept
+{
+    return CkptBoundary([&]() -> ZTresult {
+        D* d = DataOf<D>(self);
+        Walkers walk(visitor, monitor);
+        WalkContext<D> context{d, &walk};
+        auto* progress = static_cast<IZtMonitor*>(walk.monitor);
+        int result;
+        if constexpr (std::is_same_v<D, PointData>)
+            result =
+                MeshEnumerateVrts(d->mesh, mode, VisitCurrent<D, MeshVertex>, &context, nullptr, progress);
+        else
+            result = MeshEnumeratePols(d->mesh, mode, nullptr, VisitCurrent<D, MeshPolygon>, &context,
+                                       nullptr, progress);
+        d->last = result;
+        return result < 0 ? result : ZTe_OK;
+    });
+}
+
+template <class D>
+ZTresult TestMarksOf(void* self, uint32_t mode) noexcept
+{
+    D* d = DataOf<D>(self);
+    NEED(d->current);
+    return MarksPass(&d->current->head, mode) ? ZTe_OK : ZTe_FALSE;
+}
+
+template <class D>
+ZTresult SetMarksOf(void* self, uint32_t mode) noexcept
+{
+    D* d = DataOf<D>(self);
+    NEED(d->current);
+    SetMarks(&d->current->head, mode);
+    return ZTe_OK;
+}
+
 // --- IZtPoint -----------------------------------------------------------------------------
 
 ZTresult P_Spawn(void* self, void** out) noexcept
 {
     *out = nullptr;
     return CkptBoundary([&] { *out = NewAccessor("acc.point", *DataOf<PointData>(self)); });
-}
-
-ZTresult P_Enumerate(void* self, uint32_t mode, void* visitor, void* monitor) noexcept
-{
-    return CkptBoundary([&]() -> ZTresult {
-        PointData* d = DataOf<PointData>(self);
-        Walkers walk(visitor, monitor);
-        struct Ctx
-        {
-            PointData* d;
-            const Walkers* walk;
-        } ctx{d, &walk};
-        const int result = MeshEnumerateVrts(
-            d->mesh, mode,
-            [](MeshVertex* v, void* c, void*) -> int {
-                auto* k = static_cast<Ctx*>(c);
-                k->d->current = v;
-                k->d->index = -1;
-                const ZTresult code = k->walk->Visit();
-                return ZT_FAILED(code) ? code : 0;
-            },
-            &ctx, nullptr, static_cast<IZtMonitor*>(walk.monitor));
-        d->last = result;
-        return result < 0 ? result : ZTe_OK;
-    });
-}
-
-ZTresult P_TestMarks(void* self, uint32_t mode) noexcept
-{
-    PointData* d = DataOf<PointData>(self);
-    NEED(d->current);
-    return MarksPass(&d->current->head, mode) ? ZTe_OK : ZTe_FALSE;
-}
-
-ZTresult P_SetMarks(void* self, uint32_t mode) noexcept
-{
-    PointData* d = DataOf<PointData>(self);
-    NEED(d->current);
-    SetMarks(&d->current->head, mode);
-    return ZTe_OK;
 }
 
 ZTresult P_Select(void* self, ZtPointID id) noexcept
@@ -576,46 +594,6 @@ ZTresult G_Spawn(void* self, void** out) noexcept
 {
     *out = nullptr;
     return CkptBoundary([&] { *out = NewPolygonAccessor(*DataOf<PolygonData>(self)); });
-}
-
-ZTresult G_Enumerate(void* self, uint32_t mode, void* visitor, void* monitor) noexcept
-{
-    return CkptBoundary([&]() -> ZTresult {
-        PolygonData* d = DataOf<PolygonData>(self);
-        Walkers walk(visitor, monitor);
-        struct Ctx
-        {
-            PolygonData* d;
-            const Walkers* walk;
-        } ctx{d, &walk};
-        const int result = MeshEnumeratePols(
-            d->mesh, mode, nullptr,
-            [](MeshPolygon* p, void* c, void*) -> int {
-                auto* k = static_cast<Ctx*>(c);
-                k->d->current = p;
-                k->d->index = -1;
-                const ZTresult code = k->walk->Visit();
-                return ZT_FAILED(code) ? code : 0;
-            },
-            &ctx, nullptr, static_cast<IZtMonitor*>(walk.monitor));
-        d->last = result;
-        return result < 0 ? result : ZTe_OK;
-    });
-}
-
-ZTresult G_TestMarks(void* self, uint32_t mode) noexcept
-{
-    PolygonData* d = DataOf<PolygonData>(self);
-    NEED(d->current);
-    return MarksPass(&d->current->head, mode) ? ZTe_OK : ZTe_FALSE;
-}
-
-ZTresult G_SetMarks(void* self, uint32_t mode) noexcept
-{
-    PolygonData* d = DataOf<PolygonData>(self);
-    NEED(d->current);
-    SetMarks(&d->current->head, mode);
-    return ZTe_OK;
 }
 
 ZTresult G_Select(void* self, ZtPolygonID id) noexcept
@@ -1383,9 +1361,9 @@ void FillTables()
                nullptr,
                nullptr,
                P_Spawn,
-               P_Enumerate,
-               P_TestMarks,
-               P_SetMarks,
+               EnumerateOf<PointData>,
+               TestMarksOf<PointData>,
+               SetMarksOf<PointData>,
                P_Select,
                P_SelectByIndex,
                P_SelectPolygonVertex,
@@ -1407,9 +1385,9 @@ void FillTables()
                  nullptr,
                  nullptr,
                  G_Spawn,
-                 G_Enumerate,
-                 G_TestMarks,
-                 G_SetMarks,
+                 EnumerateOf<PolygonData>,
+                 TestMarksOf<PolygonData>,
+                 SetMarksOf<PolygonData>,
                  G_Select,
                  G_SelectByIndex,
                  G_ID,
