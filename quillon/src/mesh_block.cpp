@@ -324,6 +324,10 @@ void ReadPolygons(ReadState& s)
     while (BlkReadU4(s.reader, &count, -1) == 1) {
         if (count > MESH_MAX_POLYGON_VERTICES)
             CkptRecover(ZTe_IO_ERROR);
+        if (s.ids.size() < count) {
+            s.ids.resize(count);
+            s.pointers.resize(count);
+        }
         if (count > 0
             && BlkReadU4(s.reader, s.ids.data(), -static_cast<int>(count)) != static_cast<int>(count))
             CkptRecover(ZTe_IO_ERROR);
@@ -423,8 +427,6 @@ int MeshRead(Mesh* mesh, IZtBlockRead* reader)
         s.mesh = mesh;
         s.reader = reader;
         s.binary = IsBinaryReader(reader);
-        s.ids.resize(MESH_MAX_POLYGON_VERTICES + 1);
-        s.pointers.resize(MESH_MAX_POLYGON_VERTICES);
         for (;;) {
             const uint32_t id = BlkFindBlock(reader, kMeshBlocks, 0);
             if (!id)
