@@ -42,6 +42,8 @@ std::vector<MeshPolygon*> MeshIfacePolygonsOf(Mesh* mesh, MeshVertex* vertex);
 int MeshIfaceIndex(Mesh* mesh, int kind, MeshElement* element);
 // Newell's normal of a polygon (zero for fewer than three vertices).
 void MeshIfacePolygonNormal(Mesh* mesh, MeshPolygon* polygon, double* normal);
+// The geometric normal of a polygon (mesh metadata), as doubles.
+void MeshIfaceGeoNormal(Mesh* mesh, MeshPolygon* polygon, double* normal);
 // The normal of a vertex: the normals of its polygons weighted by their
 // corner angles at the vertex.
 void MeshIfaceVertexNormal(Mesh* mesh, MeshVertex* vertex, double* normal);

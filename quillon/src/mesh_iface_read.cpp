@@ -1,7 +1,8 @@
 // mesh_iface_read.cpp -- the engine's own interfaces of the mesh objects
 // (meshiface.h: MeshReadIfc and MeshWriteIfc), and the stand-ins they and
 // the plug-in interfaces share: edges as polygon sides, indexes as list
-// positions, polygon and vertex normals.
+// positions, corner-angle vertex normals; geometric normals and the ray
+// test come from the mesh metadata.
 //
 // Sections: shared helpers; per-object state; MeshReadIfc; MeshWriteIfc.
 #include <math.h>
@@ -15,6 +16,8 @@
 #include <sollum/xcom.h>
 
 #include <quillon/meshiface.h>
+#include <quillon/pvmathgeom.h>
+#include <quillon/pvmathot.h>
 
 #include "mesh_iface_internal.h"
 
@@ -100,6 +103,13 @@ void MeshIfacePolygonNormal(Mesh* mesh, MeshPolygon* p, double* normal)
         normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
     }
     VNormalize(normal);
+}
+
+void MeshIfaceGeoNormal(Mesh* mesh, MeshPolygon* polygon, double* normal)
+{
+    const float* n = MeshPolyGeoNormal(MeshGNValidate(mesh), polygon);
+    for (int k = 0; k < 3; ++k)
+        normal[k] = n ? n[k] : 0.0;
 }
 
 void MeshIfaceVertexNormal(Mesh* mesh, MeshVertex* vertex, double* normal)
@@ -424,13 +434,16 @@ ZTresult R_PolygonByIndex(void* self, int32_t index, MeshPolygonInfo* info) noex
 
 ZTresult R_PolygonNormal(void* self, MeshPolygon* polygon, double* normal) noexcept
 {
-    MeshIfacePolygonNormal(MeshOf(self), polygon, normal);
-    return ZTe_OK;
+    return CkptBoundary([&] { MeshIfaceGeoNormal(MeshOf(self), polygon, normal); });
 }
 
 ZTresult R_VertexNormal(void* self, MeshVertex* vertex, double* normal) noexcept
 {
-    return CkptBoundary([&] { MeshIfaceVertexNormal(MeshOf(self), vertex, normal); });
+    return CkptBoundary([&] {
+        const float* n = MeshVertexGeoNormal(MeshVNValidate(MeshOf(self)), vertex);
+        for (int k = 0; k < 3; ++k)
+            normal[k] = n ? n[k] : 0.0;
+    });
 }
 
 ZTresult R_PolygonCentroid(void* self, MeshPolygon* polygon, double* centroid) noexcept
@@ -582,50 +595,20 @@ ZTresult R_EdgeValue(void*, VMap* map, const MeshEdgeInfo* info, float* values) 
     return Answer(map, VMapEGet(map, info->vertex1, info->vertex2), values);
 }
 
-// The nearest face hit by the ray (triangle fans, both sides), brute force.
+// The nearest visible polygon hit in front of the ray's origin (the
+// mesh's polygon octree).
 ZTresult R_RayHit(void* self, const double* origin, const double* direction, MeshPolygonInfo* info) noexcept
 {
-    Mesh* mesh = MeshOf(self);
-    MeshPolygon* best = nullptr;
-    double nearest = 0;
-    CkptBoundary([&] {
-        MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
-            if (!(MeshPolygonTypeFlags(p) & POLYTYPE_SURFACE) || p->vertexCount < 3)
-                return;
-            double a[3];
-            MeshVertexPos(mesh, p->vertexList[0], a);
-            for (int i = 1; i + 1 < p->vertexCount; ++i) {
-                double b[3], c[3], e1[3], e2[3], s[3], h[3], q[3];
-                MeshVertexPos(mesh, p->vertexList[i], b);
-                MeshVertexPos(mesh, p->vertexList[i + 1], c);
-                for (int k = 0; k < 3; ++k) {
-                    e1[k] = b[k] - a[k];
-                    e2[k] = c[k] - a[k];
-                    s[k] = origin[k] - a[k];
-                }
-                h[0] = direction[1] * e2[2] - direction[2] * e2[1];
-                h[1] = direction[2] * e2[0] - direction[0] * e2[2];
-                h[2] = direction[0] * e2[1] - direction[1] * e2[0];
-                const double det = e1[0] * h[0] + e1[1] * h[1] + e1[2] * h[2];
-                if (fabs(det) < 1e-15)
-                    continue;
-                const double u = (s[0] * h[0] + s[1] * h[1] + s[2] * h[2]) / det;
-                q[0] = s[1] * e1[2] - s[2] * e1[1];
-                q[1] = s[2] * e1[0] - s[0] * e1[2];
-                q[2] = s[0] * e1[1] - s[1] * e1[0];
-                const double v = (direction[0] * q[0] + direction[1] * q[1] + direction[2] * q[2]) / det;
-                const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
-                if (u < 0 || v < 0 || u + v > 1 || t < 0)
-                    continue;
-                if (!best || t < nearest) {
-                    best = p;
-                    nearest = t;
-                }
-            }
-        });
+    MeshPolygon* hit = nullptr;
+    const ZTresult code = CkptBoundary([&] {
+        double distance = 0;
+        hit = MeshOTPolygonIntersect(MeshOTValidatePCount(MeshOf(self), nullptr), origin, direction, nullptr,
+                                     &distance);
     });
-    FillPolygon(best, info);
-    return best ? ZTe_OK : ZTe_FALSE;
+    FillPolygon(hit, info);
+    if (ZT_FAILED(code))
+        return code;
+    return hit ? ZTe_OK : ZTe_FALSE;
 }
 
 int32_t R_VertexIndex(void* self, MeshVertex* vertex) noexcept

@@ -684,8 +684,7 @@ ZTresult G_Normal(void* self, double* normal) noexcept
 {
     PolygonData* d = DataOf<PolygonData>(self);
     NEED(d->current);
-    MeshIfacePolygonNormal(d->mesh, d->current, normal);
-    return ZTe_OK;
+    return CkptBoundary([&] { MeshIfaceGeoNormal(d->mesh, d->current, normal); });
 }
 
 ZTresult G_MapValue(void* self, ZtMeshMapID map, ZtPointID point, float* values) noexcept

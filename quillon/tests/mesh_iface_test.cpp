@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <math.h>
 #include <string.h>
 
 #include <vector>
@@ -335,6 +336,17 @@ TEST_F(MeshIfaceTest, EngineInterfacesKeepAnEdgeCursorPerObject)
     MeshPolygonInfo hit = {};
     const double origin[3] = {0.5, 4, -1}, up[3] = {0, 0, 1};
     EXPECT_EQ(r->RayHit(first, origin, up, &hit), ZTe_FALSE); // the quad's corners lie on one line
+    MeshVertex* x = Vertex(mesh, 0, 0, 0);
+    MeshVertex* y = Vertex(mesh, 2, 0, 0);
+    MeshVertex* z = Vertex(mesh, 0, 2, 0);
+    MeshPolygon* flat = AddFace(mesh, {x, y, z});
+    MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS); // refreshes the octree
+    const double below[3] = {0.5, 0.5, -1};
+    ASSERT_EQ(r->RayHit(first, below, up, &hit), ZTe_OK);
+    EXPECT_EQ(hit.polygon, flat);
+    double normal[3];
+    EXPECT_EQ(r->PolygonNormal(first, flat, normal), ZTe_OK);
+    EXPECT_DOUBLE_EQ(fabs(normal[2]), 1.0);
 
     void* writer = XObjectQuery(first, GUIDLookup(MESH_GUID_WRITE));
     ASSERT_NE(writer, nullptr);
@@ -344,7 +356,7 @@ TEST_F(MeshIfaceTest, EngineInterfacesKeepAnEdgeCursorPerObject)
     MeshVertex* three[3] = {v[0], v[1], v[2]};
     made = {nullptr, "face", three, 3, 0};
     EXPECT_EQ(w->NewPolygon(writer, &made), ZTe_OK);
-    EXPECT_EQ(MeshNumPols(mesh), 2);
+    EXPECT_EQ(MeshNumPols(mesh), 3);
     EXPECT_EQ(XObjectQuery(second, GUIDLookup(MESH_GUID_WRITE)), nullptr);
     XObjectRelease(writer);
     XObjectRelease(first);
