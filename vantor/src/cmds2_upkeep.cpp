@@ -77,7 +77,9 @@ void JoinContainer(ServerRecord* server, const char* containerName)
     char name[CMD_NAME_MAX + 1];
     if (!CmdNormaliseName(containerName, name) || !name[0])
         return;
-    CmdTableEntry* e = CmdFindEntry(0, name, 1);
+    CmdTableEntry* e = CmdFindEntry(0, name, 0);
+    if (!e && ServerGetIndex("command", name) >= 0)
+        e = CmdFindEntry(0, name, 1); // a command the table has not met yet
     if (!e)
         e = CmdCreateEntry(name, nullptr, CMDENTRY_CONTAINER);
     else if (e->kind != CMDENTRY_CONTAINER) {

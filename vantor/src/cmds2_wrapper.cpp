@@ -970,8 +970,8 @@ void* CmdWrapperCreate(CmdTableEntry* entry, int prototype)
         }
         if (!w->wrapped)
             CkptRecover(ZTe_NOINTERFACE);
-        w->attributes = CmdQueryIfc(w->instance, g_cmdGuids.attributes);
-        w->uiHelp = CmdQueryIfc(w->instance, g_cmdGuids.uiHelp);
+        w->attributes = CmdQueryIfc(w->wrapped, g_cmdGuids.attributes);
+        w->uiHelp = CmdQueryIfc(w->wrapped, g_cmdGuids.uiHelp);
         void* message = nullptr;
         if (!ZT_FAILED(CmdTable(w->wrapped)->Message(w->wrapped, &message)) && message)
             w->message = message;
