@@ -109,12 +109,21 @@ ConfigValue* AliasRoot(int create)
     return s_parms.root ? ConfigFindAtom(nullptr, s_parms.root, create) : nullptr;
 }
 
+// The configuration is rebuilt first when it waits for that, so that the
+// rebuild (which remakes every alias) never runs in the middle of a change.
+void Validate()
+{
+    if (s_parms.root)
+        ConfigValidate();
+}
+
 void RemoveConfigEntry(const char* key)
 {
     if (!key)
         return;
+    const std::string copy = key;
     if (ConfigValue* root = AliasRoot(0))
-        if (ConfigValue* v = ConfigFindHash(root, s_parms.alias, key))
+        if (ConfigValue* v = ConfigFindHash(root, s_parms.alias, copy.c_str()))
             ConfigRemValue(v);
 }
 
@@ -190,6 +199,7 @@ ZTresult CmdSysAliasCreate(const char* name, void* command, uint16_t tag, const 
     if (!name)
         return ZTe_INVALIDARG;
     return CkptBoundary([&]() -> ZTresult {
+        Validate();
         CmdTableEntry* target = nullptr;
         if (CmdWrapper* w = CmdWrapperOf(command))
             target = w->entry;
@@ -218,6 +228,7 @@ ZTresult CmdSysAliasDelete(void* command, uint16_t tag, const char* name)
 {
     ZT_ASSERT_MAIN_THREAD();
     return CkptBoundary([&]() -> ZTresult {
+        Validate();
         CmdTableEntry* e = nullptr;
         if (command) {
             CmdWrapper* w = CmdWrapperOf(command);

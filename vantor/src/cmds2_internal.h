@@ -59,6 +59,7 @@ struct CmdTableEntry
     int32_t argCacheCount;
     int32_t execCount; // successful executions
     int32_t aliasOnly; // made for an alias: removed with it
+    int32_t removed;   // out of the indexes, kept until the table is freed
 };
 
 struct CmdWrapper

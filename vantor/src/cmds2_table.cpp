@@ -232,6 +232,8 @@ void CmdEntryDropPrototype(CmdTableEntry* e)
 
 void CmdEntryRemove(CmdTableEntry* e)
 {
+    if (e->removed)
+        return;
     OrdSetMax(&s_retired, s_retired.count + 1);
     OrdRemoveElt(&g_cmds.byName, e);
     OrdRemoveElt(&g_cmds.byTag, e);
@@ -239,6 +241,7 @@ void CmdEntryRemove(CmdTableEntry* e)
     CmdAliasFree(e->alias);
     e->alias = nullptr;
     OrdAppend(&s_retired, e); // room was made first: cannot fail
+    e->removed = 1;
 }
 
 void CmdTableFree()
