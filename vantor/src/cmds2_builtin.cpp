@@ -284,10 +284,23 @@ void FireAgainExecute(void* command, int32_t flags)
     const std::string text = recorded; // the record may change while it runs
     const bool raw =
         !(CommandArgFlags(command, 3) & ZTfCMDARG_VALUESET) || CommandArgGetInt(command, nullptr, 3, 1);
-    if (!raw || CmdSysIsToggleArgString(text.c_str()))
+    if (!raw || CmdSysIsImplicitScript(text.c_str()) == ZTe_OK) {
         code = CmdSysExecuteArgString(flags, 0, text.c_str());
-    else
-        code = CmdSysExecuteToggleArgString(flags, 0, text.c_str(), -1); // no toggle argument: not run
+    } else {
+        // The raw string again, its command's toggle flipped; a command
+        // without a toggle argument is not run.
+        void* again = nullptr;
+        const char* args = nullptr;
+        int32_t lineFlags = flags;
+        code = CmdSpawnLine(0, CmdSkipSpace(text.c_str()), &lineFlags, &again, &args);
+        if (!ZT_FAILED(code) && args && *args)
+            code = CmdParseArgs(again, lineFlags, args);
+        if (!ZT_FAILED(code) && CommandToggleArg(again, nullptr, nullptr, nullptr) >= 0) {
+            CmdSysSetToggleArgState(again, -1); // an unset or unreadable state changes nothing
+            code = CmdSysExecute(again, lineFlags);
+        }
+        CmdRelease(again);
+    }
     if (ZT_FAILED(code)) {
         void* message = CommandMessage(command);
         MsgObjIDSetCode(message, code);

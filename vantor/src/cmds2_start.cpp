@@ -238,9 +238,11 @@ int32_t CmdSysExecuteUserStartupCommands(void)
     if (n > 0)
         g_cmds.masterStatus = 2;
     for (int i = 0; i < n; ++i) {
-        std::string line;
+        // The stored text itself: a typed read cuts long lines.
         ConfigValue* v = ConfigListByIndex(atom, command, i);
-        if (!v || !ImsgConfigText(v, line) || line.empty())
+        const char* raw = v ? ConfigRawGet(v) : nullptr;
+        const std::string line = raw ? raw : "";
+        if (line.empty())
             continue;
         // The whole line runs, whatever its length.
         DBSprintf("consoleToDebugLog", "[execute startup command via config] %d  %s\n", i, line.c_str());
