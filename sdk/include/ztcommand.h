@@ -263,7 +263,8 @@ typedef struct IZtCommandServiceTable
     ZTresult (*Usage)(void* self, void* command, const char** out);                                /* 51 */
     ZTresult (*ArgsAsString)(void* self, void* command, char* buffer, int32_t length, int32_t withName); /* 52 */
     ZTresult (*QueryArg)(void* self, void* command, int32_t index, void** out);                    /* 53 */
-    ZTresult (*QueryArgString)(void* self, int32_t flags, uint16_t tag, const char* text, void** out); /* 54 */
+    ZTresult (*QueryArgString)(void* self, void* command, int32_t flags, const char* text, void** values,
+                               int32_t* index, int32_t hasName);                                   /* 54 */
     ZTresult (*CreateQueryObject)(void* self, const char* typeName, void** out);                   /* 55 */
     ZTresult (*AliasCreate)(void* self, const char* alias, void* command, uint16_t tag, const char* name,
                             const char* args);                                                     /* 56 */

@@ -475,6 +475,13 @@ void CmdEntryRemove(CmdTableEntry* entry);
 // Drops an entry's prototype and argument cache (made again on demand).
 void CmdEntryDropPrototype(CmdTableEntry* entry);
 
+// --- The command service (cmds2_service*.cpp) --------------------------------------------
+
+// Adds "commandservice" to "global" and defines "commandservice.sq", once
+// per life of the object model.
+void Cmds2ServiceInstall();
+void Cmds2ScriptQueryInstall();
+
 // --- Start (cmds2_start.cpp) -----------------------------------------------------------------
 
 // The start's own state (the "lastFired" log subsystem, switches off).

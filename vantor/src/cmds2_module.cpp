@@ -157,6 +157,7 @@ int CmdSysRealStartup(void)
         CmdsiUIHintsInstall();
         Cmds2ContainerInstall();
         Cmds2NotifyInstall();
+        Cmds2ServiceInstall();
         DeclareSchema();
         DeclareStartSchema();
         MsgTableAddService(CmdHelpMessageSource);
