@@ -4,6 +4,8 @@
 // an entry but no membership, and a container runs the member that applies.
 #include "cmds2_exec_test_util.h"
 
+#include <stdlib.h>
+
 #include <vector>
 
 #include <vantor/cmds2notify.h>
@@ -220,6 +222,36 @@ TEST_F(Containers, DefineContainerWritesItsTags)
     EXPECT_EQ(strlen(types), 102u * 5);
     EXPECT_STREQ(types + 100 * 5, "ITEM ITEM ");
     EXPECT_NE(capture.str().find("#[fail] <front/cmds2>"), std::string::npos);
+}
+
+// Plug-in command servers: the master enable gives them entries and
+// container membership; a module loaded later gets entries and 0x10001.
+TEST_F(Containers, PluginServersJoinAtMasterEnable)
+{
+    Start();
+    const std::string dir = COMMAND_MODULE_DIR;
+    ASSERT_EQ(HostAddModule((dir + "/command_module.zt").c_str(), nullptr, 0), 2);
+    EXPECT_EQ(CmdSysLookup("plug.first"), 0);
+    CmdSysMasterEnable();
+    EXPECT_NE(CmdSysLookup("plug.first"), 0);
+    EXPECT_NE(CmdSysLookup("plug.second"), 0);
+    {
+        Held box(CmdSysSpawn(0, "plug.box"));
+        ASSERT_NE(box.object, nullptr);
+        EXPECT_EQ(CmdSysIsContainer(box), 1);
+        Held message(MsgObjectAllocate());
+        EXPECT_EQ(CommandEnable(box, message), ZTe_OK); // a member applies
+        EXPECT_EQ(CommandFlags(box), ZTfCMD_UI);        // the member's flags
+    }
+
+    Events events;
+    ASSERT_EQ(HostAddModule((dir + "/command_module2.zt").c_str(), nullptr, 0), 2);
+    EXPECT_NE(CmdSysLookup("plug.first2"), 0);
+    EXPECT_EQ(events.codes, (std::vector<uint32_t>{0x10001u, 0x10001u}));
+    unsetenv("PLUGCMD_RAN");
+    EXPECT_EQ(CmdSysExecuteArgString(0, 0, "plug.second2"), ZTe_OK);
+    const char* ran = getenv("PLUGCMD_RAN");
+    EXPECT_STREQ(ran ? ran : "", "plug.second2");
 }
 
 } // namespace
