@@ -961,8 +961,19 @@ void* CmdWrapperCreate(CmdTableEntry* entry, int prototype)
         w->aliasEntry = aliasEntry;
         w->prototype = prototype;
         if (entry->server) {
-            w->instance = ServerAllocate(entry->server);
-            if (!w->instance)
+            ZTresult code = ServerAllocateErr(entry->server, &w->instance);
+            if (code == ZTe_NOTFOUND) {
+                // The host replaced the record (a module's servers are listed
+                // again when it loads): the entry takes the current one.
+                ServerRecord* now = HostLookupServer("command", ServerName(entry->server), 0);
+                if (now && now != entry->server) {
+                    PlugServerAddRef(now);
+                    PlugServerRelease(entry->server);
+                    entry->server = now;
+                    code = ServerAllocateErr(now, &w->instance);
+                }
+            }
+            if (ZT_FAILED(code) || !w->instance)
                 CkptRecover(ZTe_FAILED);
             w->wrapped = CmdQueryIfc(w->instance, g_cmdGuids.command);
         } else {

@@ -6,11 +6,14 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+
 #include <vector>
 
 #include <vantor/cmds2notify.h>
 #include <vantor/cmds2start.h>
 
+#include <sollum/config.h>
 #include <sollum/host.h>
 
 namespace {
@@ -225,12 +228,16 @@ TEST_F(Containers, DefineContainerWritesItsTags)
 }
 
 // Plug-in command servers: the master enable gives them entries and
-// container membership; a module loaded later gets entries and 0x10001.
+// container membership; a module added later gets entries and 0x10001.
 TEST_F(Containers, PluginServersJoinAtMasterEnable)
 {
-    Start();
+    // The first module sits in the module folder, which the plug-in
+    // database scans at the start.
     const std::string dir = COMMAND_MODULE_DIR;
-    ASSERT_EQ(HostAddModule((dir + "/command_module.zt").c_str(), nullptr, 0), 2);
+    std::filesystem::copy_file(dir + "/command_module.zt", folder + "/module/command_module.zt");
+    Start();
+    ConfigValidate();
+    ASSERT_NE(HostLookupServer("command", "plug.first", 0), nullptr);
     EXPECT_EQ(CmdSysLookup("plug.first"), 0);
     CmdSysMasterEnable();
     EXPECT_NE(CmdSysLookup("plug.first"), 0);
@@ -243,14 +250,20 @@ TEST_F(Containers, PluginServersJoinAtMasterEnable)
         EXPECT_EQ(CommandEnable(box, message), ZTe_OK); // a member applies
         EXPECT_EQ(CommandFlags(box), ZTfCMD_UI);        // the member's flags
     }
+    // The last member runs (its module's server records were listed again
+    // when the module loaded: the entries follow them).
+    unsetenv("PLUGCMD_RAN");
+    EXPECT_EQ(CmdSysExecuteArgString(0, 0, "plug.box"), ZTe_OK);
+    const char* ran = getenv("PLUGCMD_RAN");
+    EXPECT_STREQ(ran ? ran : "", "plug.second");
 
     Events events;
-    ASSERT_EQ(HostAddModule((dir + "/command_module2.zt").c_str(), nullptr, 0), 2);
+    ASSERT_EQ(HostAddModule((dir + "/command_module2.zt").c_str(), nullptr, 1), 2);
     EXPECT_NE(CmdSysLookup("plug.first2"), 0);
     EXPECT_EQ(events.codes, (std::vector<uint32_t>{0x10001u, 0x10001u}));
     unsetenv("PLUGCMD_RAN");
     EXPECT_EQ(CmdSysExecuteArgString(0, 0, "plug.second2"), ZTe_OK);
-    const char* ran = getenv("PLUGCMD_RAN");
+    ran = getenv("PLUGCMD_RAN");
     EXPECT_STREQ(ran ? ran : "", "plug.second2");
 }
 

@@ -25,7 +25,8 @@ static const ZtGUID kModule = {0xED75E8DFu, 0xF0DF, 0x5FC7, {0x9F, 0x98, 0x11, 0
 /* 26DB077E-8533-5539-815C-0F682F54C51D */
 static const ZtGUID kTags = {0x26DB077Eu, 0x8533, 0x5539, {0x81, 0x5C, 0x0F, 0x68, 0x2F, 0x54, 0xC5, 0x1D}};
 /* 35EF3E58-595D-5834-82ED-1F4435391557: "command" */
-static const ZtGUID kCommand = {0x35EF3E58u, 0x595D, 0x5834, {0x82, 0xED, 0x1F, 0x44, 0x35, 0x39, 0x15, 0x57}};
+static const ZtGUID kCommand = {
+    0x35EF3E58u, 0x595D, 0x5834, {0x82, 0xED, 0x1F, 0x44, 0x35, 0x39, 0x15, 0x57}};
 /* 00000000-0000-0000-0000-0000000000C4 */
 static const ZtGUID kUnknown = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0xC4}};
 
@@ -247,13 +248,12 @@ static ZTresult C_AddClient(void* self, int32_t index, void* client)
 }
 
 static IZtCommandTable s_command = {
-    Obj_Query,   Obj_AddRef,    Obj_Release,   C_Tag,         C_Text,        C_Text,    C_Text,
-    C_Text,      C_Text,        C_Text,        C_Text,        C_Text,        C_Flags,   C_Word,
-    C_Word,      C_Word,        C_Sandbox,     C_Message,     C_WithPointer, C_WithPointer, C_Plain,
-    C_Plain,     C_Execute,     C_Toggle,      C_ArgFlags,    C_ArgIndex,    C_Plain,   C_Plain,
-    C_ArgText,   C_ArgText,     C_ArgText,     C_ArgText,     C_ArgText,     C_ArgText, C_OptionText,
-    C_OptionText, C_Plain,      C_ArgIndex,    C_ArgIndex,    C_ArgParse,    C_WithPointer, C_Query,
-    C_AddClient, C_WithPointer,
+    Obj_Query,     Obj_AddRef, Obj_Release,   C_Tag,         C_Text,    C_Text,     C_Text,     C_Text,
+    C_Text,        C_Text,     C_Text,        C_Text,        C_Flags,   C_Word,     C_Word,     C_Word,
+    C_Sandbox,     C_Message,  C_WithPointer, C_WithPointer, C_Plain,   C_Plain,    C_Execute,  C_Toggle,
+    C_ArgFlags,    C_ArgIndex, C_Plain,       C_Plain,       C_ArgText, C_ArgText,  C_ArgText,  C_ArgText,
+    C_ArgText,     C_ArgText,  C_OptionText,  C_OptionText,  C_Plain,   C_ArgIndex, C_ArgIndex, C_ArgParse,
+    C_WithPointer, C_Query,    C_AddClient,   C_WithPointer,
 };
 
 /* ---- the module ---- */
