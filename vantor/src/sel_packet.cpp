@@ -32,16 +32,6 @@ int32_t s_queuedCount;
 
 const ZtGUID* s_typeGuid;
 
-struct SelectionTypeTable
-{
-    ZT_COMMON_SLOTS;
-    uint32_t (*PacketSize)(void* self);               // 3
-    uint32_t (*Flags)(void* self);                    // 4
-    const char* (*Table)(void* self);                 // 5
-    int32_t (*Compare)(void* self, void* a, void* b); // 6
-    uint32_t (*Subtype)(void* self, void* packet);    // 7
-};
-
 const SelectionTypeTable* TypeTable(void* server)
 {
     return static_cast<const SelectionTypeTable*>(static_cast<const ZtEntry*>(server)->table);
@@ -349,28 +339,6 @@ ZTresult V_TypeObject(void*, const char* name, void** out)
     return ZTe_OK;
 }
 
-struct SelServiceTable
-{
-    ZT_COMMON_SLOTS;
-    ZTresult (*Reserved3)(void*);
-    int32_t (*Count)(void*, uint32_t);
-    void* (*ByIndex)(void*, uint32_t, uint32_t);
-    void* (*Primary)(void*, uint32_t);
-    int32_t (*Test)(void*, uint32_t, void*);
-    void* (*LoopWalk)(void*, int32_t, uint32_t, void**);
-    void* (*QueuedWalk)(void*, int32_t, uint32_t, void**);
-    ZTresult (*Select)(void*, uint32_t, void*);
-    ZTresult (*Deselect)(void*, uint32_t, void*);
-    ZTresult (*Remove)(void*, uint32_t, void*);
-    ZTresult (*Toggle)(void*, uint32_t, void*);
-    ZTresult (*Drop)(void*, uint32_t);
-    ZTresult (*Reserved15)(void*);
-    ZTresult (*Reserved16)(void*);
-    ZTresult (*Reserved17)(void*);
-    const char* (*TypeName)(void*, uint32_t);
-    uint32_t (*TypeCode)(void*, const char*);
-    ZTresult (*TypeObject)(void*, const char*, void**);
-};
 static_assert(sizeof(SelServiceTable) == sizeof(IZtSelectionServiceTable), "the service keeps its slots");
 
 SelServiceTable s_serviceTable = {
@@ -395,15 +363,6 @@ SelServiceTable s_serviceTable = {
     V_TypeName,
     V_TypeCode,
     V_TypeObject,
-};
-
-struct SelLookupTable
-{
-    ZT_COMMON_SLOTS;
-    ZTresult (*Reserved3)(void*);
-    const char* (*TypeName)(void*, uint32_t);
-    uint32_t (*TypeCode)(void*, const char*);
-    ZTresult (*TypeObject)(void*, const char*, void**);
 };
 
 SelLookupTable s_lookupTable = {nullptr, nullptr, nullptr, V_NotImpl, V_TypeName, V_TypeCode, V_TypeObject};

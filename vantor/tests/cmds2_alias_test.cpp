@@ -177,4 +177,34 @@ TEST_F(Aliases, KeysAndTheConfiguration)
     tzset();
 }
 
+TEST_F(Aliases, CyclesReadFromTheConfigurationAreDropped)
+{
+    Start();
+    CmdAliasSetClock(FixedClock);
+    ASSERT_EQ(CmdSysAliasCreate("t.p", nullptr, 0, "test.echo", nullptr), ZTe_OK);
+    ASSERT_EQ(CmdSysAliasCreate("t.q", nullptr, 0, "t.p", nullptr), ZTe_OK);
+    ASSERT_EQ(ConfigSave(), 1);
+    ConfigRevert(); // read back: from now on the configuration holds them
+    ConfigValidate();
+    // The stored target of t.p becomes t.q: a cycle.
+    char key[128];
+    ConfigValue* p = AliasHash(CmdAliasKey("t.p", kMonday, key, sizeof key));
+    ASSERT_NE(p, nullptr);
+    ConfigSet(ConfigFindAtom(p, ConfigFindParm(nullptr, "CmdSysAliases/Alias/Target"), 1), "t.q");
+    ASSERT_EQ(ConfigSave(), 1);
+    cmdtest::ErrorLines lines;
+    DebugCapture capture;
+    ConfigRevert();
+    ConfigValidate();
+    EXPECT_NE(capture.str().find("Alias names itself through its targets:"), std::string::npos)
+        << capture.str();
+    // The alias read second closes the cycle and is dropped; the first one
+    // names a target that is gone.
+    EXPECT_NE(CmdSysLookup("t.p") == 0, CmdSysLookup("t.q") == 0);
+    Held p2(Spawn("t.p hi"));
+    Held q2(Spawn("t.q hi"));
+    EXPECT_EQ(p2.object, nullptr);
+    EXPECT_EQ(q2.object, nullptr);
+}
+
 } // namespace

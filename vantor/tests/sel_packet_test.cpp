@@ -125,7 +125,7 @@ protected:
     std::vector<int> Walk(bool queued, uint32_t type, bool more = false)
     {
         std::vector<int> out;
-        auto* t = reinterpret_cast<const SelServiceTableView*>(service->table);
+        auto* t = reinterpret_cast<const SelServiceTable*>(service->table);
         for (int i = 0; i < 20; ++i) {
             void* packet = nullptr;
             void* answer = queued ? t->QueuedWalk(service, i > 0 || more, type, &packet)
@@ -139,33 +139,7 @@ protected:
         return out;
     }
 
-    struct SelServiceTableView
-    {
-        ZT_COMMON_SLOTS;
-        ZTresult (*Reserved3)(void*);
-        int32_t (*Count)(void*, uint32_t);
-        void* (*ByIndex)(void*, uint32_t, uint32_t);
-        void* (*Primary)(void*, uint32_t);
-        int32_t (*Test)(void*, uint32_t, void*);
-        void* (*LoopWalk)(void*, int32_t, uint32_t, void**);
-        void* (*QueuedWalk)(void*, int32_t, uint32_t, void**);
-        ZTresult (*Select)(void*, uint32_t, void*);
-        ZTresult (*Deselect)(void*, uint32_t, void*);
-        ZTresult (*Remove)(void*, uint32_t, void*);
-        ZTresult (*Toggle)(void*, uint32_t, void*);
-        ZTresult (*Drop)(void*, uint32_t);
-        ZTresult (*Reserved15)(void*);
-        ZTresult (*Reserved16)(void*);
-        ZTresult (*Reserved17)(void*);
-        const char* (*TypeName)(void*, uint32_t);
-        uint32_t (*TypeCode)(void*, const char*);
-        ZTresult (*TypeObject)(void*, const char*, void**);
-    };
-
-    const SelServiceTableView* T() const
-    {
-        return reinterpret_cast<const SelServiceTableView*>(service->table);
-    }
+    const SelServiceTable* T() const { return reinterpret_cast<const SelServiceTable*>(service->table); }
 
     IZtSelectionService* service = nullptr;
     int packets[8] = {1, 2, 3, 4, 5, 101, 102, 6};
@@ -272,31 +246,14 @@ TEST_F(Selection, LookupAndForwarding)
     // The lookup interface answers the same.
     void* lookup = GlobalService(GUIDLookup(SEL_GUID_LOOKUP));
     ASSERT_NE(lookup, nullptr);
-    struct LookupView
-    {
-        ZT_COMMON_SLOTS;
-        ZTresult (*Reserved3)(void*);
-        const char* (*TypeName)(void*, uint32_t);
-        uint32_t (*TypeCode)(void*, const char*);
-        ZTresult (*TypeObject)(void*, const char*, void**);
-    };
-    const auto* l = static_cast<const LookupView*>(static_cast<ZtEntry*>(lookup)->table);
+    const auto* l = static_cast<const SelLookupTable*>(static_cast<ZtEntry*>(lookup)->table);
     EXPECT_EQ(l->Reserved3(lookup), ZTe_NOTIMPL);
     EXPECT_STREQ(l->TypeName(lookup, kVerts), "vertex");
     EXPECT_EQ(l->TypeCode(lookup, "vertex"), kVerts);
     XObjectRelease(lookup);
 
     // The SelectionType object answers from its registration record.
-    struct TypeView
-    {
-        ZT_COMMON_SLOTS;
-        uint32_t (*PacketSize)(void*);
-        uint32_t (*Flags)(void*);
-        const char* (*Table)(void*);
-        int32_t (*Compare)(void*, void*, void*);
-        uint32_t (*Subtype)(void*, void*);
-    };
-    const auto* tv = static_cast<const TypeView*>(static_cast<ZtEntry*>(verts->server)->table);
+    const auto* tv = static_cast<const SelectionTypeTable*>(static_cast<ZtEntry*>(verts->server)->table);
     EXPECT_EQ(tv->Table(verts->server), nullptr);
     EXPECT_EQ(tv->Compare(verts->server, &packets[1], &packets[0]), 1);
     EXPECT_EQ(tv->Subtype(verts->server, &packets[5]), 1u);

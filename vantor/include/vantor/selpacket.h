@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <ztcom.h>
 #include <ztresult.h>
 
 #include <vantor/export.h>
@@ -31,6 +32,52 @@ typedef struct SelRegistration
     SelPacketCompareFn compare;
     SelPacketSubtypeFn subtype;
 } SelRegistration;
+
+// The SelectionType interface of "selPacket" objects.
+typedef struct SelectionTypeTable
+{
+    ZT_COMMON_SLOTS;
+    uint32_t (*PacketSize)(void* self);               /* 3 */
+    uint32_t (*Flags)(void* self);                    /* 4: bit 0 undoable */
+    const char* (*Table)(void* self);                 /* 5: the message table, null */
+    int32_t (*Compare)(void* self, void* a, void* b); /* 6 */
+    uint32_t (*Subtype)(void* self, void* packet);    /* 7 */
+} SelectionTypeTable;
+
+// SelectionServiceIfc with every slot typed (<ztselect.h> leaves 7 to 14 to
+// the selection system); a type is a four-character code.
+typedef struct SelServiceTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Reserved3)(void* self);                                           /* 3 */
+    int32_t (*Count)(void* self, uint32_t type);                                 /* 4 */
+    void* (*ByIndex)(void* self, uint32_t type, uint32_t index);                 /* 5 */
+    void* (*Primary)(void* self, uint32_t type);                                 /* 6 */
+    int32_t (*Test)(void* self, uint32_t type, void* packet);                    /* 7: 9, 14, 10, 16 or 0 */
+    void* (*LoopWalk)(void* self, int32_t more, uint32_t type, void** packet);   /* 8 */
+    void* (*QueuedWalk)(void* self, int32_t more, uint32_t type, void** packet); /* 9 */
+    ZTresult (*Select)(void* self, uint32_t type, void* packet);                 /* 10 */
+    ZTresult (*Deselect)(void* self, uint32_t type, void* packet);               /* 11 */
+    ZTresult (*Remove)(void* self, uint32_t type, void* packet);                 /* 12 */
+    ZTresult (*Toggle)(void* self, uint32_t type, void* packet);                 /* 13 */
+    ZTresult (*Drop)(void* self, uint32_t type);                                 /* 14 */
+    ZTresult (*Reserved15)(void* self);
+    ZTresult (*Reserved16)(void* self);
+    ZTresult (*Reserved17)(void* self);
+    const char* (*TypeName)(void* self, uint32_t type);                  /* 18 */
+    uint32_t (*TypeCode)(void* self, const char* name);                  /* 19 */
+    ZTresult (*TypeObject)(void* self, const char* name, void** object); /* 20 */
+} SelServiceTable;
+
+// SelectionLookupIfc: slots 3 to 6 as service slots 3, 18, 19 and 20.
+typedef struct SelLookupTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Reserved3)(void* self);
+    const char* (*TypeName)(void* self, uint32_t type);
+    uint32_t (*TypeCode)(void* self, const char* name);
+    ZTresult (*TypeObject)(void* self, const char* name, void** object);
+} SelLookupTable;
 
 #define SEL_GUID_SELECTIONTYPE "D0ADC4D6-8E57-5744-8340-9AD2E2B181CF"
 #define SEL_GUID_LOOKUP "0533CC47-A9EC-5FCE-8296-682CEFBB7772"
