@@ -17,9 +17,9 @@ using docwriter::Bytes;
 
 namespace {
 
-Bytes SceneFixture(const docwriter::SceneForm& form, unsigned version)
+Bytes SceneFixture(const docwriter::RendererSceneForm& form, unsigned version)
 {
-    return WithSentinel([&](ArchiveWriter& w) { docwriter::WriteScene(w, form, version); });
+    return WithSentinel([&](ArchiveWriter& w) { docwriter::WriteRendererScene(w, form, version); });
 }
 
 void ReadScene(CArchive& ar)
@@ -59,7 +59,7 @@ TEST(Scenes, EveryVersionReadsExactlyItsBytes)
 {
     for (unsigned v : {3575u, 3576u, 3665u, 3666u, 3897u, 3898u, 4478u, 4479u, 4623u, 4624u, 5000u}) {
         SCOPED_TRACE(v);
-        VersionedStream s(SceneFixture(docwriter::SampleScene(v), v), v);
+        VersionedStream s(SceneFixture(docwriter::SampleRendererScene(v), v), v);
         ilCubicalScene_c scene;
         scene.Serialize(s.ar);
         s.expectSentinelAndEnd();
@@ -83,7 +83,7 @@ TEST(Scenes, EveryVersionReadsExactlyItsBytes)
 
 TEST(Scenes, WallNumbersAndTypes)
 {
-    docwriter::SceneForm form;
+    docwriter::RendererSceneForm form;
     form.walls = {{7, TypedWall(1, 10)}, {8, TypedWall(2, 20)}, {9, TypedWall(3, 30)}};
     {
         // Below 3576 the number is the wall's position.
@@ -113,7 +113,7 @@ TEST(Scenes, WallNumbersAndTypes)
 
 TEST(Scenes, FloorValuesReachTheSettings)
 {
-    docwriter::SceneForm form = docwriter::SampleScene(5000);
+    docwriter::RendererSceneForm form = docwriter::SampleRendererScene(5000);
     form.floorReflectivity = 0.25f;
     form.realValue2 = -4.0;
     VersionedStream s(SceneFixture(form, 5000), 5000);
@@ -128,12 +128,12 @@ TEST(Scenes, DamagedStreams)
 {
     for (unsigned v : {3575u, 4478u, 5000u}) {
         SCOPED_TRACE(v);
-        docwriter::SceneForm sample = docwriter::SampleScene(v);
+        docwriter::RendererSceneForm sample = docwriter::SampleRendererScene(v);
         sample.walls.resize(2); // every wall has the same form
         ExpectEveryCutEndsAtEndOfFile(SceneFixture(sample, v), v, ReadScene);
     }
     // Another class in place of the settings: bad class.
-    docwriter::SceneForm form;
+    docwriter::RendererSceneForm form;
     form.settingsAsNodeName = true;
     EXPECT_EQ(ReadCause(SceneFixture(form, 5000), 5000, ReadScene), CArchiveException::badClass);
     // An unknown wall type: the walls after it cannot be located.
@@ -227,7 +227,7 @@ TEST(Scenes, SphericalFloorDisc)
 
 TEST(Scenes, Clone)
 {
-    VersionedStream s(SceneFixture(docwriter::SampleScene(4478), 4478), 4478);
+    VersionedStream s(SceneFixture(docwriter::SampleRendererScene(4478), 4478), 4478);
     ilCubicalScene_c scene;
     scene.Serialize(s.ar);
     scene.floorOffset = 1.5;
@@ -258,7 +258,7 @@ TEST(Scenes, Clone)
 
 TEST(Scenes, FloorSwitches)
 {
-    VersionedStream s(SceneFixture(docwriter::SampleScene(5000), 5000), 5000);
+    VersionedStream s(SceneFixture(docwriter::SampleRendererScene(5000), 5000), 5000);
     ilCubicalScene_c scene;
     scene.Serialize(s.ar);
     EXPECT_TRUE(scene.isFloorReflective());

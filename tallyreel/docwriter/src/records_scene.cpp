@@ -183,7 +183,7 @@ void WriteWall(ArchiveWriter& w, const WallForm& wall, unsigned version)
     }
 }
 
-void WriteScene(ArchiveWriter& w, const SceneForm& s, unsigned version)
+void WriteRendererScene(ArchiveWriter& w, const RendererSceneForm& s, unsigned version)
 {
     const unsigned v = Effective(version);
     WriteNodeName(w, s.nodeName);
@@ -236,9 +236,9 @@ WallForm SampleWall(unsigned version)
     return wall;
 }
 
-SceneForm SampleScene(unsigned version)
+RendererSceneForm SampleRendererScene(unsigned version)
 {
-    SceneForm s;
+    RendererSceneForm s;
     SceneSettingsForm settings;
     WallInfoForm floor;
     floor.reflective = 1;
@@ -278,7 +278,7 @@ void RegisterSceneRecordWriters(std::map<std::string, RecordWriter>& r)
         WriteSceneSettings(w, s, version);
     };
     r["scene"] = [](ArchiveWriter& w, const std::vector<std::string>&, unsigned version) {
-        WriteScene(w, SampleScene(version), version);
+        WriteRendererScene(w, SampleRendererScene(version), version);
     };
 }
 

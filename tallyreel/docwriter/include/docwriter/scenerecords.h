@@ -87,7 +87,7 @@ struct WallForm
 // The bare layout (no type).
 void WriteWall(ArchiveWriter& w, const WallForm& wall, unsigned version);
 
-struct SceneForm
+struct RendererSceneForm
 {
     std::u16string nodeName = u"Scene";
     std::optional<SceneSettingsForm> settings;
@@ -108,14 +108,14 @@ struct SceneForm
     int32_t intValue8 = 8; // from 4624
 };
 // The bare layout (scenes have no class tag).
-void WriteScene(ArchiveWriter& w, const SceneForm& scene, unsigned version);
+void WriteRendererScene(ArchiveWriter& w, const RendererSceneForm& scene, unsigned version);
 
 // A rectangular wall with sample corners, normal and tangent, a renderer
 // material below 4479 and visual properties from it.
 WallForm SampleWall(unsigned version);
 // Six sample walls numbered 0 to 5, scene settings with a reflective floor,
 // bounds (0, 0, 0)-(2, 4, 6).
-SceneForm SampleScene(unsigned version);
+RendererSceneForm SampleRendererScene(unsigned version);
 
 void RegisterSceneRecordWriters(std::map<std::string, RecordWriter>& registry);
 
