@@ -3,6 +3,8 @@
 // visual properties, a material, a texture and a render appearance.
 #include <tallyreel/scene.h>
 
+#include "scene_internal.h"
+
 #include <cmath>
 
 #include <tallyreel/except.h>
@@ -34,11 +36,6 @@ gcVec3_c RotateAbout(const gcVec3_c& v, double angle, const gcVec3_c& axis)
     gcVec3_c out = v;
     out.applyTransform(gcXformRotation(angle, axis));
     return out;
-}
-
-void SetFloats(float (&out)[3], const gcVec3_c& v)
-{
-    out[0] = float(v.x), out[1] = float(v.y), out[2] = float(v.z);
 }
 
 } // namespace
@@ -217,9 +214,9 @@ void VXMaterialProperties_c::convertTo(moVisualProperties_c& target) const
         break;
     case 1:
         appearance.mappingKind = 4;
-        SetFloats(appearance.axisU, axisU);
-        SetFloats(appearance.axisV, axisV);
-        SetFloats(appearance.origin, origin);
+        SceneStoreFloats(appearance.axisU, axisU);
+        SceneStoreFloats(appearance.axisV, axisV);
+        SceneStoreFloats(appearance.origin, origin);
         break;
     case 2: {
         appearance.mappingKind = 6;
@@ -228,22 +225,22 @@ void VXMaterialProperties_c::convertTo(moVisualProperties_c& target) const
         const double first = -(2 * angle1 * kPi / 360), second = -(2 * angle2 * kPi / 360);
         u = RotateAbout(RotateAbout(u, first, axisV), second, *gcVec3_c::yAxis());
         f = RotateAbout(RotateAbout(f, first, axisV), second, *gcVec3_c::yAxis());
-        SetFloats(appearance.axisU, u);
-        SetFloats(appearance.axisV, f);
-        SetFloats(appearance.origin, origin);
+        SceneStoreFloats(appearance.axisU, u);
+        SceneStoreFloats(appearance.axisV, f);
+        SceneStoreFloats(appearance.origin, origin);
         appearance.mappingScale = float(mappingScale);
         break;
     }
     case 3:
         appearance.mappingKind = 5;
-        SetFloats(appearance.axisU, RotateAbout(axisU, -(2 * angle1 * kPi / 360), axisV));
-        SetFloats(appearance.axisV, axisV);
-        SetFloats(appearance.origin, origin);
+        SceneStoreFloats(appearance.axisU, RotateAbout(axisU, -(2 * angle1 * kPi / 360), axisV));
+        SceneStoreFloats(appearance.axisV, axisV);
+        SceneStoreFloats(appearance.origin, origin);
         appearance.mappingScale = float(mappingScale);
         break;
     case 4:
         appearance.mappingKind = 3;
-        SetFloats(appearance.origin, origin);
+        SceneStoreFloats(appearance.origin, origin);
         break;
     default:
         appearance.mappingKind = 1;

@@ -3,14 +3,7 @@
 // circular and spherical walls, copies.
 #include <tallyreel/scene.h>
 
-namespace {
-
-void SetFloats(float (&out)[3], const gcVec3_c& v)
-{
-    out[0] = float(v.x), out[1] = float(v.y), out[2] = float(v.z);
-}
-
-} // namespace
+#include "scene_internal.h"
 
 ilWall_c::~ilWall_c()
 {
@@ -77,9 +70,9 @@ ilRectWall_c::ilRectWall_c(const gcVec3_c c[4], const gcVec3_c& n, const gcVec3_
 void ilRectWall_c::setGeometry(const gcVec3_c c[4], const gcVec3_c& n, const gcVec3_c& t)
 {
     for (int i = 0; i < 4; i++)
-        SetFloats(corners[i], c[i]);
-    SetFloats(normal, n);
-    SetFloats(tangent, t);
+        SceneStoreFloats(corners[i], c[i]);
+    SceneStoreFloats(normal, n);
+    SceneStoreFloats(tangent, t);
 }
 
 void ilRectWall_c::Serialize(CArchive& ar)
@@ -100,7 +93,7 @@ ilCircleWall_c::ilCircleWall_c(const gcVec3_c& c, double r, moVisualProperties_c
 
 void ilCircleWall_c::setCentre(const gcVec3_c& c)
 {
-    SetFloats(centre, c);
+    SceneStoreFloats(centre, c);
 }
 
 ilSphereWall_c::ilSphereWall_c(const gcVec3_c& c, double r, moVisualProperties_c* visual)
