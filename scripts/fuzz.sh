@@ -24,6 +24,7 @@ TARGETS=(
   "sollum_evaluate_fuzz sollum/fuzz/evaluate-seeds"
   "sollum_intrange_fuzz sollum/fuzz/intrange-seeds"
   "package_manifest_fuzz extra/package/fuzz/seeds"
+  "quillon_mesh_fuzz quillon/fuzz/mesh-seeds"
 )
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
