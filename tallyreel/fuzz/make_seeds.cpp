@@ -16,6 +16,7 @@
 #include <docwriter/describe.h>
 #include <docwriter/document.h>
 #include <docwriter/linefontrecords.h>
+#include <docwriter/scenerecords.h>
 #include <docwriter/records.h>
 #include <docwriter/scenedata.h>
 #include <docwriter/tessrecords.h>
@@ -181,6 +182,27 @@ int main(int argc, char** argv)
                        docwriter::WriteLineAttributes(w, {1, 2, 1, 0xFF, 3, {4, 1.0f, 4}}, v);
                        w.i32(1);
                        docwriter::WriteLineStyle(w, {u"S", u"s", {1}, 1});
+                   }));
+    }
+    // Renderer materials and scene settings (objects), and scenes with one
+    // wall of each type (reader 5).
+    for (unsigned v : {3575u, 3870u, 4478u, 5000u}) {
+        ok &= Save(folder + "/object/vxmaterial" + std::to_string(v) + ".bin",
+                   Versioned(v, [&](ArchiveWriter& w) {
+                       docwriter::RendererMaterialForm m;
+                       m.textureFile = u"wood.jpg";
+                       m.listNodes1 = 1;
+                       docwriter::WriteRendererMaterial(w, m, v);
+                       docwriter::WriteSceneSettings(w, *docwriter::SampleRendererScene(v).settings, v);
+                   }));
+        ok &= Save(folder + "/object/scene" + std::to_string(v) + ".bin",
+                   Versioned(30000 + v, [&](ArchiveWriter& w) {
+                       docwriter::WriteRendererScene(w, docwriter::SampleRendererScene(v), v);
+                       for (int32_t type = 1; type <= 3; type++) {
+                           docwriter::WallForm wall = docwriter::SampleWall(v);
+                           wall.type = type;
+                           docwriter::WriteWall(w, wall, v);
+                       }
                    }));
     }
     if (!ok)

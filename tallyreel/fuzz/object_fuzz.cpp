@@ -2,7 +2,8 @@
 // first two bytes, a little-endian number N, pick the document version
 // registered for the stream (N % 6000) and the reader (N / 6000): 1 reads
 // material properties, 2 decal appearance records, 3 stored growable
-// arrays, anything else objects
+// arrays, 4 line-font entries, attributes and style lists, 5 renderer
+// scenes (a cubical scene, then one wall of each type), anything else objects
 // with ReadObject (any registered class, lights, visual properties and
 // tessellation records among them), until the
 // bytes end or a reader throws. Every input must end in objects or an
@@ -17,6 +18,7 @@
 #include <tallyreel/file.h>
 #include <tallyreel/linefont.h>
 #include <tallyreel/runtime.h>
+#include <tallyreel/scene.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -51,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 attributes.serializeIn(ar);
                 moLineStyleList styles;
                 styles.serializeIn(ar);
+            } else if (n / 6000 == 5) {
+                ilCubicalScene_c scene;
+                scene.Serialize(ar);
+                for (int32_t type = 1; type <= 3; type++) {
+                    std::unique_ptr<ilWall_c> wall(ilMakeWall(type));
+                    wall->Serialize(ar);
+                }
             } else {
                 ar.ReadObject(nullptr);
             }

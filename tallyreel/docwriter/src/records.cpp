@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <docwriter/linefontrecords.h>
+#include <docwriter/scenerecords.h>
 #include <docwriter/records.h>
 #include <docwriter/tessrecords.h>
 
@@ -158,6 +159,7 @@ void RegisterObjectRecordWriters(std::map<std::string, RecordWriter>& r)
     RegisterMaterialRecordWriters(r);
     RegisterTessRecordWriters(r);
     RegisterLineFontRecordWriters(r);
+    RegisterSceneRecordWriters(r);
     r["vec3"] = [](ArchiveWriter& w, const std::vector<std::string>& args, unsigned) {
         std::vector<double> n = Numbers(args);
         Need("vec3", n.size(), 3);
