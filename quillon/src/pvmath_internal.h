@@ -11,6 +11,7 @@
 // and the variable that keeps the kind. PVMathDefineKinds asks each in turn.
 const MeshMetaHandlers* PVMathCacheHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathOctreeHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathEdgeHandlers(const char* name, MeshMetaKind*** variable);
 
 // The metadata lock: serialises every creation, validation, refresh,
 // invalidation and deletion of metadata, and the sorting of octree tables.

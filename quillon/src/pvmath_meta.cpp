@@ -260,6 +260,8 @@ void PVMathDefineKinds(void)
         if (!handlers)
             handlers = PVMathOctreeHandlers(row.name, &variable);
         if (!handlers)
+            handlers = PVMathEdgeHandlers(row.name, &variable);
+        if (!handlers)
             handlers = &kEmptyHandlers;
         *variable = MeshMetaDefinePri(row.name, handlers, row.changeMask, row.deleteMask, row.priority);
     }
