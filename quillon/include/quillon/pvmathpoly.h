@@ -1,0 +1,81 @@
+// pvmathpoly.h -- the geometry of single polygons: triangulation and the
+// planar tests it needs.
+//
+// Triangles are never stored: each is handed to the caller's triangle
+// function as three vertices of the polygon's own list, in the polygon's
+// winding. Only surface types (POLYTYPE_SURFACE) are triangulated. Where a
+// mesh argument may be null, each vertex's own mesh gives its position.
+// Nothing here changes a mesh beyond validating its metadata.
+#pragma once
+
+#include <stdint.h>
+
+#include <sollum/geomaxis.h>
+
+#include <quillon/export.h>
+#include <quillon/mesh.h>
+
+typedef void (*PolyTriangleFn)(void* data, MeshPolygon* polygon, MeshVertex* a, MeshVertex* b, MeshVertex* c);
+
+// Triangulation methods
+enum {
+    POLY_TRIANGULATE_EARS = 0,
+    POLY_TRIANGULATE_STRIP = 1, // falls back to the split method
+    POLY_TRIANGULATE_SPLIT = 2,
+};
+
+// What the ear tests share about one vertex list.
+typedef struct EarTestContext
+{
+    AxisTest axis;
+    Mesh* mesh; // may be null
+    MeshVertex** list;
+    double tolerance;    // BBoxTolerance of the list's box
+    int32_t orientation; // 1 when the list winds counterclockwise (or has no area) in the test plane
+    int32_t count;
+} EarTestContext;
+
+QUILLON_EXTERN_C_BEGIN
+
+// --- Triangulation -------------------------------------------------------------------
+
+// A triangle gives (0, 1, 2) under any method; fewer than three vertices or
+// a type that is not a surface give nothing; unknown methods give nothing.
+QUILLON_API void PolygonTriangulate(MeshPolygon* polygon, PolyTriangleFn fn, void* data, int method);
+QUILLON_API void PolygonTriangulateEars(MeshPolygon* polygon, PolyTriangleFn fn, void* data);
+// 0 when it declines (a concave polygon, or a sliver in the strip).
+QUILLON_API int PolygonTriangulateStrip(MeshPolygon* polygon, PolyTriangleFn fn, void* data);
+QUILLON_API void PolygonTriangulateSplit(MeshPolygon* polygon, PolyTriangleFn fn, void* data);
+
+// --- Planar tests -------------------------------------------------------------------------
+
+// 1 when set from the first corner's normal, 0 when from the bounding box.
+QUILLON_API int PolygonSetTestAxis(Mesh* mesh, MeshPolygon* polygon, AxisTest* test);
+QUILLON_API int PolygonOrientation(Mesh* mesh, MeshPolygon* polygon, const AxisTest* test);
+QUILLON_API int TriangleOrient(const AxisTest* test, MeshVertex* a, MeshVertex* b, MeshVertex* c);
+// Twice the area over the largest squared side; -1 with a zero-length side.
+QUILLON_API double TriangleQuality(Mesh* mesh, MeshVertex* a, MeshVertex* b, MeshVertex* c);
+// The best ear corner of the list (0 when none qualifies).
+QUILLON_API int VertexGoodPoint(MeshVertex** list, int count, Mesh* mesh);
+// Splits a list of 50 vertices or more along an inner diagonal: 1 with the
+// two sub-lists' starts and counts, else 0.
+QUILLON_API int VertexSplitList(const AxisTest* test, Mesh* mesh, int count, MeshVertex** list, int* startA,
+                                int* startB, int* countA, int* countB);
+// Contact of segment A with segment B in the test plane: 1 (parameter 0)
+// when A0 touches B, 2 (parameter 1) when A1 does, 0 with the parameter
+// along A when they cross, 3 for no contact.
+QUILLON_API int EdgeIntersectTolByPos(const AxisTest* test, const double* a0, const double* a1,
+                                      const double* b0, const double* b1, double tolerance,
+                                      double* parameter);
+// 1 convex, -1 reflex, 0 when the first corner cannot be told.
+QUILLON_API int PolygonFirstConvex(Mesh* mesh, MeshPolygon* polygon);
+QUILLON_API int PolygonIsConvex(Mesh* mesh, MeshPolygon* polygon);
+// 1 when the polygon runs along a to b and also along b to a.
+QUILLON_API int PolygonEdgeIsKeyholeBridge(MeshPolygon* polygon, MeshVertex* a, MeshVertex* b);
+QUILLON_API int EarIsEmpty(const EarTestContext* context, MeshVertex* prev, MeshVertex* cur,
+                           MeshVertex* next);
+// -1 when the list has no other vertex.
+QUILLON_API double EarClearance(const EarTestContext* context, MeshVertex* prev, MeshVertex* cur,
+                                MeshVertex* next);
+
+QUILLON_EXTERN_C_END
