@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <quillon/pvmath.h>
+#include <quillon/pvmathpoly.h>
 
 // The handler table of a kind that the source serves (null for the others),
 // and the variable that keeps the kind. PVMathDefineKinds asks each in turn.
@@ -29,3 +30,9 @@ struct PVMathLockScope
 
 // The mesh-bin function table installed by MeshSetBinFunctions, or null.
 const void* PVMathBinTable(void);
+
+// The first corner's unit normal (P1 - P0) x (PL - P0) from float positions;
+// false for fewer than three vertices or a degenerate corner.
+bool PVMathFirstCornerNormal(Mesh* mesh, MeshVertex* const* list, int count, double* normal);
+// The best ear corner of the context's list, as VertexGoodPoint chooses it.
+int PVMathBestEar(const EarTestContext* context);

@@ -25,6 +25,7 @@
 #include <quillon/pvmathpoly.h>
 
 #include "mesh_internal.h"
+#include "pvmath_internal.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ double Cross2(Plane2 a, Plane2 b, Plane2 c)
     return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
 }
 
-// The first corner's normal (P1 - P0) x (PL - P0) from float positions;
-// false for fewer than three vertices or a degenerate corner.
-bool FirstCornerNormal(Mesh* mesh, MeshVertex** list, int count, double* normal)
+} // namespace
+
+bool PVMathFirstCornerNormal(Mesh* mesh, MeshVertex* const* list, int count, double* normal)
 {
     if (count < 3)
         return false;
@@ -88,6 +89,13 @@ bool FirstCornerNormal(Mesh* mesh, MeshVertex** list, int count, double* normal)
     normal[1] = a[2] * b[0] - a[0] * b[2];
     normal[2] = a[0] * b[1] - a[1] * b[0];
     return VNormalize(normal) != 0;
+}
+
+namespace {
+
+bool FirstCornerNormal(Mesh* mesh, MeshVertex** list, int count, double* normal)
+{
+    return PVMathFirstCornerNormal(mesh, list, count, normal);
 }
 
 BBox ListBox(Mesh* mesh, MeshVertex** list, int count)
@@ -288,6 +296,17 @@ int VertexGoodPoint(MeshVertex** list, int count, Mesh* mesh)
     context.count = count;
     context.tolerance = BBoxTolerance(&box);
     context.orientation = ListOrientation(&context.axis, mesh, list, count);
+    return PVMathBestEar(&context);
+}
+
+} // extern "C"
+
+int PVMathBestEar(const EarTestContext* ctx)
+{
+    const EarTestContext& context = *ctx;
+    MeshVertex** list = context.list;
+    const int count = context.count;
+    Mesh* mesh = context.mesh;
     const double threshold = MeshTriangleQualityThreshold();
     double best = -1.0;
     int result = 0;
@@ -310,8 +329,6 @@ int VertexGoodPoint(MeshVertex** list, int count, Mesh* mesh)
     }
     return result;
 }
-
-} // extern "C"
 
 namespace {
 

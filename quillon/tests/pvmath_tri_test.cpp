@@ -9,40 +9,17 @@
 #include <set>
 #include <vector>
 
-#include <sollum/math.h>
-
 #include <quillon/pvmathpoly.h>
 
-#include "mesh_fixture.h"
+#include "pvmath_fixture.h"
 
 namespace {
 
 using Tri = std::array<MeshVertex*, 3>;
 
-class TriTest : public OneMeshTest
+class TriTest : public PolyGeomTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(OneMeshTest::SetUp());
-        ASSERT_EQ(VMathStartup(), 1);
-    }
-    void TearDown() override
-    {
-        OneMeshTest::TearDown();
-        VMathShutdown();
-    }
-
-    MeshPolygon* Polygon(const std::vector<std::array<double, 2>>& points, PolyType* type = nullptr)
-    {
-        std::vector<MeshVertex*> v;
-        for (auto [x, y] : points)
-            v.push_back(Vertex(mesh, x, y));
-        MeshPolygon* p = MeshNewPolygon(mesh, type ? type : Face(), static_cast<int>(v.size()), v.data(), 0);
-        MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
-        return p;
-    }
-
     static std::vector<Tri> Triangles(MeshPolygon* p, int method)
     {
         std::vector<Tri> out;
@@ -53,19 +30,6 @@ protected:
             },
             &out, method);
         return out;
-    }
-
-    // Signed area in the xy plane.
-    double Area(const std::vector<MeshVertex*>& v)
-    {
-        double sum = 0.0;
-        for (size_t i = 0; i < v.size(); ++i) {
-            double a[3], b[3];
-            MeshVertexPos(mesh, v[i], a);
-            MeshVertexPos(mesh, v[(i + 1) % v.size()], b);
-            sum += a[0] * b[1] - b[0] * a[1];
-        }
-        return sum / 2.0;
     }
 
     static std::vector<MeshVertex*> Corners(MeshPolygon* p)

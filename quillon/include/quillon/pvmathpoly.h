@@ -15,6 +15,10 @@
 #include <quillon/export.h>
 #include <quillon/mesh.h>
 
+typedef struct BBox BBox;
+typedef struct OBBox OBBox;
+typedef struct VMap VMap;
+
 typedef void (*PolyTriangleFn)(void* data, MeshPolygon* polygon, MeshVertex* a, MeshVertex* b, MeshVertex* c);
 
 // Triangulation methods
@@ -35,7 +39,23 @@ typedef struct EarTestContext
     int32_t count;
 } EarTestContext;
 
+// What the measures ask of subdivision surfaces: each query answers 0 when
+// it has nothing. Until the subdivision library installs its table, the
+// queries answer 0 and UVs count as not linear.
+typedef struct PolySubdivHooks
+{
+    int (*linearUV)(Mesh* mesh);
+    // The seven UV Bezier control points (u, v pairs) of the polygon's edge.
+    int (*uvEdgeBezier)(MeshPolygon* polygon, VMap* map, int edge, float* points);
+    // The UV box (u min, v min, u max, v max) of a polygon's nodes.
+    int (*uvBox)(MeshPolygon* polygon, VMap* map, float* box);
+} PolySubdivHooks;
+
 QUILLON_EXTERN_C_BEGIN
+
+// Installs the table (null restores the one that answers 0); answers the
+// table it replaces.
+QUILLON_API const PolySubdivHooks* PolySetSubdivHooks(const PolySubdivHooks* hooks);
 
 // --- Triangulation -------------------------------------------------------------------
 
@@ -77,5 +97,37 @@ QUILLON_API int EarIsEmpty(const EarTestContext* context, MeshVertex* prev, Mesh
 // -1 when the list has no other vertex.
 QUILLON_API double EarClearance(const EarTestContext* context, MeshVertex* prev, MeshVertex* cur,
                                 MeshVertex* next);
+
+// --- Measures ------------------------------------------------------------------------------
+
+// The average of the vertex positions ((0, 0, 0) without vertices).
+QUILLON_API void PolygonGetCentroid(MeshPolygon* polygon, double* center, Mesh* mesh);
+// 0 when a vertex has no UV (or the type's UV box is not available).
+QUILLON_API int PolygonGetUVCentroid(MeshPolygon* polygon, VMap* map, double* center);
+QUILLON_API void PolygonGetBound(MeshPolygon* polygon, BBox* box, Mesh* mesh);
+QUILLON_API void PolygonGetOrientedBound(Mesh* mesh, MeshPolygon* polygon, OBBox* box);
+QUILLON_API double PolygonGetTolerance(MeshPolygon* polygon, Mesh* mesh);
+// The first corner's unit normal; 0 when it is degenerate (normal zeroed)
+// or the polygon has fewer than three vertices (normal untouched).
+QUILLON_API int PolygonGetNormal(MeshPolygon* polygon, double* normal, Mesh* mesh);
+// Ritter's bounding sphere; answers the radius.
+QUILLON_API double PolygonGetSphere(MeshPolygon* polygon, double* center, Mesh* mesh);
+// The first corner's normal scaled by 0.7071 times the sphere's radius.
+QUILLON_API int PolygonGetScaledNormal(MeshPolygon* polygon, double* center, double* normal, Mesh* mesh);
+QUILLON_API int PolygonAverageNormal(MeshPolygon* polygon, double* normal, Mesh* mesh);
+// The largest distance from the first corner's plane over the largest box
+// extent: 0 flat, -1 for a degenerate first corner.
+QUILLON_API double VertexArrayFlatness(Mesh* mesh, MeshVertex** list, int count);
+QUILLON_API double PolygonFlatness(Mesh* mesh, MeshPolygon* polygon);
+// 1 for a face whose flatness passes the limit or is negative.
+QUILLON_API int PolygonBadFlatness(Mesh* mesh, MeshPolygon* polygon, double limit);
+QUILLON_API double PolygonArea(Mesh* mesh, MeshPolygon* polygon, BBox* box);
+QUILLON_API double PolygonAreaUV(VMap* map, MeshPolygon* polygon, BBox* box);
+// A point well inside: the centre of the best ear triangle.
+QUILLON_API double* PolygonRepresentativePoint(Mesh* mesh, MeshPolygon* polygon, double* point);
+// The vertex weights that mix to the position: 1 for a hit on a vertex, an
+// edge or the nearest corner's triangle, 0 for inverse-square weights.
+QUILLON_API int PolygonPositionWeights(Mesh* mesh, MeshPolygon* polygon, const double* position,
+                                       double* weights);
 
 QUILLON_EXTERN_C_END
