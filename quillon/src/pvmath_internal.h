@@ -36,3 +36,7 @@ const void* PVMathBinTable(void);
 bool PVMathFirstCornerNormal(Mesh* mesh, MeshVertex* const* list, int count, double* normal);
 // The best ear corner of the context's list, as VertexGoodPoint chooses it.
 int PVMathBestEar(const EarTestContext* context);
+
+// The sample meshes open with the library's start; the close destroys them.
+void PVMathSamplesOpen(void);
+void PVMathSamplesClose(void);

@@ -305,12 +305,14 @@ int PVMathStartup(void)
         if (!GlobalPortAttach("meshes", &s_meshesKey, OnMeshes))
             CkptRecover(ZTe_OUTOFMEMORY);
         CkptArm0(0, DetachMeshes);
+        PVMathSamplesOpen();
     });
 }
 
 void PVMathShutdown(void)
 {
     ZtModuleStop(s_module, [] {
+        PVMathSamplesClose();
         DetachMeshes();
         PolyTypeShutdown();
         MeshShutdown();
