@@ -40,3 +40,6 @@ int PVMathBestEar(const EarTestContext* context);
 // The sample meshes open with the library's start; the close destroys them.
 void PVMathSamplesOpen(void);
 void PVMathSamplesClose(void);
+
+// The installed subdivision hooks (never null).
+const PolySubdivHooks* PVMathSubdivHooks(void);

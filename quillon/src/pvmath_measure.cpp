@@ -111,6 +111,11 @@ bool Surface(const MeshPolygon* polygon)
 
 } // namespace
 
+const PolySubdivHooks* PVMathSubdivHooks(void)
+{
+    return s_subdiv;
+}
+
 extern "C" {
 
 const PolySubdivHooks* PolySetSubdivHooks(const PolySubdivHooks* hooks)

@@ -131,3 +131,35 @@ QUILLON_API int PolygonPositionWeights(Mesh* mesh, MeshPolygon* polygon, const d
                                        double* weights);
 
 QUILLON_EXTERN_C_END
+
+QUILLON_EXTERN_C_BEGIN
+
+// --- Inside tests ---------------------------------------------------------------------------
+//
+// Model-space tests look along the test axis; UV tests use the polygon's
+// values in a two-component map, along the outline its type draws when its
+// UVs are curved (a surface type other than the face while subdivision UVs
+// are not linear). A polygon without vertices, or with a vertex missing
+// from the map, is outside (0) and far away (1e10).
+
+// 1 inside, 0 outside (a point on the outline falls on either side).
+QUILLON_API int PolygonTestPos(Mesh* mesh, MeshPolygon* polygon, const AxisTest* test,
+                               const double* position);
+QUILLON_API int PolygonTestPosF(Mesh* mesh, MeshPolygon* polygon, const AxisTest* test,
+                                const float* position);
+// 1 inside, 0 within the tolerance of the outline, -1 outside; the test's
+// plane components without its rotation.
+QUILLON_API int PolygonTestPosTol(Mesh* mesh, MeshPolygon* polygon, const AxisTest* test,
+                                  const double* position, double tolerance);
+QUILLON_API int PolygonTestPosTolF(Mesh* mesh, MeshPolygon* polygon, const AxisTest* test,
+                                   const float* position, double tolerance);
+QUILLON_API int PolygonTestUVPos(VMap* map, MeshPolygon* polygon, const double* uv);
+QUILLON_API int PolygonTestUVPosF(VMap* map, MeshPolygon* polygon, const float* uv);
+// The distance to edge k (vertex k to k + 1) in UV space; 1e10 beyond its ends.
+QUILLON_API double PolyEdgeTestUVPos(VMap* map, MeshPolygon* polygon, int edge, const double* uv);
+QUILLON_API double PolyEdgeTestUVPosF(VMap* map, MeshPolygon* polygon, int edge, const float* uv);
+// The distance to vertex k in UV space.
+QUILLON_API double PolyVerxTestUVPos(VMap* map, MeshPolygon* polygon, int vertex, const double* uv);
+QUILLON_API double PolyVerxTestUVPosF(VMap* map, MeshPolygon* polygon, int vertex, const float* uv);
+
+QUILLON_EXTERN_C_END
