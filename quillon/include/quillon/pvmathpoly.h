@@ -163,3 +163,33 @@ QUILLON_API double PolyVerxTestUVPos(VMap* map, MeshPolygon* polygon, int vertex
 QUILLON_API double PolyVerxTestUVPosF(VMap* map, MeshPolygon* polygon, int vertex, const float* uv);
 
 QUILLON_EXTERN_C_END
+
+typedef struct MeshEdge MeshEdge;
+typedef int (*PolyVertexFn)(MeshPolygon* polygon, MeshVertex* vertex, void* data);
+
+QUILLON_EXTERN_C_BEGIN
+
+// --- Comparisons, neighbours and marks ----------------------------------------------------
+
+// 1 the same polygon in the same direction, -1 reversed, 0 different (with
+// tags: also the same material and part).
+QUILLON_API int PolygonsEquivalent(MeshPolygon* a, MeshPolygon* b, int compareTags);
+// 1 when another polygon of the mesh is the same polygon, either way round.
+QUILLON_API int PolygonCoLocated(Mesh* mesh, MeshPolygon* polygon);
+// 1 when every neighbour's normal is within about 11.5 degrees (cosine 0.98).
+QUILLON_API int PolygonCoPlanar(Mesh* mesh, MeshPolygon* polygon);
+QUILLON_API int PolygonIsAngle(Mesh* mesh, MeshPolygon* polygon);
+// Applies the mark word to every neighbour (met once per shared vertex)
+// whose marks pass the test word.
+QUILLON_API void PolygonMarkNeighbors(MeshPolygon* polygon, uint32_t mark, uint32_t test);
+// The first edge of a that b also has, or null.
+QUILLON_API MeshEdge* PolygonCommonEdge(MeshPolygon* a, MeshPolygon* b);
+// Marks the inner vertices of straight runs; answers how many.
+QUILLON_API int PolygonMarkColinearVrts(Mesh* mesh, MeshPolygon* polygon, uint16_t bits, double tolerance);
+// Polygons of one or two vertices only as faces in delete mode 1.
+QUILLON_API int PolygonCreatable(int count, uint32_t typeCode);
+// Every vertex of a surface, every vertex of a curve, the knots but the last
+// of a Bezier chain; fn's first non-zero result.
+QUILLON_API int PolygonEnumerateVrts(MeshPolygon* polygon, PolyVertexFn fn, void* data);
+
+QUILLON_EXTERN_C_END
