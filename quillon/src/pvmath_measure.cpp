@@ -104,6 +104,21 @@ void ForTriangles(MeshPolygon* polygon, Fn&& fn)
         &fn);
 }
 
+// Grows the box (when given) by a triangle's corners; the first call starts it.
+void GrowBox(BBox* box, const float (*corners)[3], bool* first)
+{
+    if (!box)
+        return;
+    for (int k = 0; k < 3; ++k) {
+        if (*first)
+            BBoxInitF(box, corners[k]);
+        else
+            BBoxExpandF(box, corners[k]);
+        *first = false;
+    }
+    BBoxSetExtent(box);
+}
+
 bool Surface(const MeshPolygon* polygon)
 {
     return (MeshPolygonTypeFlags(polygon) & POLYTYPE_SURFACE) != 0;
@@ -492,16 +507,7 @@ double PolygonArea(Mesh* mesh, MeshPolygon* polygon, BBox* box)
         MeshPPositionF(cache, b, p[1]);
         MeshPPositionF(cache, c, p[2]);
         area += AreaTriangleF(p[0], p[1], p[2]);
-        if (!box)
-            return;
-        for (const float* q : p) {
-            if (first)
-                BBoxInitF(box, q);
-            else
-                BBoxExpandF(box, q);
-            first = false;
-        }
-        BBoxSetExtent(box);
+        GrowBox(box, p, &first);
     });
     return area;
 }
@@ -524,16 +530,7 @@ double PolygonAreaUV(VMap* map, MeshPolygon* polygon, BBox* box)
             p[k][2] = 0.0f;
         }
         area += fabs(AreaTriangleF(p[0], p[1], p[2]));
-        if (!box)
-            return;
-        for (const float* q : p) {
-            if (first)
-                BBoxInitF(box, q);
-            else
-                BBoxExpandF(box, q);
-            first = false;
-        }
-        BBoxSetExtent(box);
+        GrowBox(box, p, &first);
     });
     return area;
 }

@@ -5,28 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include <sollum/math.h>
-
 #include <quillon/pvmathedge.h>
 
-#include "mesh_fixture.h"
+#include "pvmath_fixture.h"
 
 namespace {
 
-class EdgeTest : public OneMeshTest
+class EdgeTest : public PolyGeomTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(OneMeshTest::SetUp());
-        ASSERT_EQ(VMathStartup(), 1);
-    }
-    void TearDown() override
-    {
-        OneMeshTest::TearDown();
-        VMathShutdown();
-    }
-
     // A grid of 2 x 2 quads over 3 x 3 vertices (12 edges).
     std::vector<MeshVertex*> Grid(std::vector<MeshPolygon*>* quads = nullptr)
     {
