@@ -18,6 +18,7 @@
 #include <quillon/meshiface.h>
 #include <quillon/pvmathgeom.h>
 #include <quillon/pvmathot.h>
+#include <quillon/pvmathpoly.h>
 
 #include "mesh_iface_internal.h"
 
@@ -448,14 +449,7 @@ ZTresult R_VertexNormal(void* self, MeshVertex* vertex, double* normal) noexcept
 
 ZTresult R_PolygonCentroid(void* self, MeshPolygon* polygon, double* centroid) noexcept
 {
-    centroid[0] = centroid[1] = centroid[2] = 0;
-    const int n = polygon->vertexCount;
-    for (int i = 0; i < n; ++i) {
-        double p[3];
-        MeshVertexPos(MeshOf(self), polygon->vertexList[i], p);
-        for (int k = 0; k < 3; ++k)
-            centroid[k] += p[k] / n;
-    }
+    PolygonGetCentroid(polygon, centroid, MeshOf(self));
     return ZTe_OK;
 }
 

@@ -260,6 +260,8 @@ void PVMathDefineKinds(void)
         if (!handlers)
             handlers = PVMathOctreeHandlers(row.name, &variable);
         if (!handlers)
+            handlers = PVMathEdgeHandlers(row.name, &variable);
+        if (!handlers)
             handlers = &kEmptyHandlers;
         *variable = MeshMetaDefinePri(row.name, handlers, row.changeMask, row.deleteMask, row.priority);
     }
@@ -303,12 +305,14 @@ int PVMathStartup(void)
         if (!GlobalPortAttach("meshes", &s_meshesKey, OnMeshes))
             CkptRecover(ZTe_OUTOFMEMORY);
         CkptArm0(0, DetachMeshes);
+        PVMathSamplesOpen();
     });
 }
 
 void PVMathShutdown(void)
 {
     ZtModuleStop(s_module, [] {
+        PVMathSamplesClose();
         DetachMeshes();
         PolyTypeShutdown();
         MeshShutdown();

@@ -1,0 +1,235 @@
+// The edge table: records found from either order, full builds and lazy
+// validations, the edges of each polygon type, refreshes after a deletion,
+// visibility and marks.
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <quillon/pvmathedge.h>
+
+#include "pvmath_fixture.h"
+
+namespace {
+
+class EdgeTest : public PolyGeomTest
+{
+protected:
+    // A grid of 2 x 2 quads over 3 x 3 vertices (12 edges).
+    std::vector<MeshVertex*> Grid(std::vector<MeshPolygon*>* quads = nullptr)
+    {
+        std::vector<MeshVertex*> v;
+        for (int i = 0; i < 9; ++i)
+            v.push_back(Vertex(mesh, i % 3, i / 3));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                const int c = 3 * y + x;
+                MeshPolygon* p = AddFace(mesh, {v[c], v[c + 1], v[c + 4], v[c + 3]});
+                if (quads)
+                    quads->push_back(p);
+            }
+        return v;
+    }
+
+    static std::vector<std::pair<MeshVertex*, MeshVertex*>> Pairs(MeshPolygon* p)
+    {
+        std::vector<std::pair<MeshVertex*, MeshVertex*>> out;
+        PolygonEnumerateEdges(
+            p,
+            [](MeshPolygon*, MeshVertex* a, MeshVertex* b, void* user) {
+                static_cast<std::vector<std::pair<MeshVertex*, MeshVertex*>>*>(user)->push_back({a, b});
+                return 0;
+            },
+            &out);
+        return out;
+    }
+};
+
+TEST_F(EdgeTest, OneRecordPerPairMadeOnDemandOrAllAtOnce)
+{
+    const std::vector<MeshVertex*> v = Grid();
+    MeshEdgeTable* table = MeshEdgesValidate(mesh);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(MeshNumEdges(mesh, table), 0);
+    EXPECT_EQ(MeshEdgeTableState(table), static_cast<uint32_t>(MESH_EDGES_BUILT));
+
+    MeshEdge* e = MeshGetEdge(mesh, table, v[4], v[1]);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(MeshGetEdge(mesh, table, v[1], v[4]), e);
+    EXPECT_EQ(e->vrt0, v[4]);
+    EXPECT_EQ(MeshNumEdges(mesh, table), 1);
+    EXPECT_EQ(MeshGetPolyEdge(mesh, table, v[0], v[4]), nullptr); // a diagonal
+    EXPECT_EQ(MeshNumEdges(mesh, table), 1);
+
+    EXPECT_EQ(MeshEdgesAllocate(mesh), table);
+    EXPECT_EQ(MeshNumEdges(mesh, table), 12);
+    EXPECT_EQ(MeshEdgeTableState(table), static_cast<uint32_t>(MESH_EDGES_BUILT | MESH_EDGES_COMPLETE));
+    EXPECT_EQ(MeshGetEdge(mesh, table, v[1], v[4]), e); // kept
+    EXPECT_EQ(MeshEdgesValidate(mesh), table);
+    EXPECT_EQ(MeshNumEdges(mesh, table), 12);
+
+    // Iteration and indices see every record once.
+    std::set<MeshEdge*> iterated, indexed;
+    for (MeshEdge* it = MeshIterateEdges(table, nullptr); it; it = MeshIterateEdges(table, it))
+        iterated.insert(it);
+    for (int i = 0; MeshGetEdgeByIndex(mesh, table, i); ++i)
+        indexed.insert(MeshGetEdgeByIndex(mesh, table, i));
+    EXPECT_EQ(iterated.size(), 12u);
+    EXPECT_EQ(iterated, indexed);
+
+    // Freeing posts 0x150000 and leaves a table that must be filled again.
+    EventLog log;
+    log.AttachMesh(mesh);
+    MeshEdgesFree(table);
+    EXPECT_EQ(log.Codes("mesh"), (std::vector<uint32_t>{0x150000}));
+    EXPECT_EQ(MeshNumEdges(mesh, table), 0);
+    EXPECT_EQ(MeshEdgesAllocate(mesh), table);
+    EXPECT_EQ(MeshNumEdges(mesh, table), 12);
+}
+
+TEST_F(EdgeTest, EdgesOfEachPolygonType)
+{
+    struct Case
+    {
+        uint32_t type;
+        int vertices;
+        uint16_t flags;
+        std::vector<std::pair<int, int>> edges;
+    };
+    const Case cases[] = {
+        {POLY_FACE, 4, 0, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
+        {POLY_FACE, 2, 0, {{0, 1}, {1, 0}}},
+        {POLY_FACE, 1, 0, {}},
+        {POLY_CURVE, 6, 3, {{1, 2}, {2, 3}, {3, 4}}},
+        {POLY_CURVE, 6, 0, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}},
+        {POLY_BEZIER, 7, 0, {{0, 3}, {3, 6}}},
+        {POLY_BEZIER, 3, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Mesh* m = MeshCreate();
+        std::vector<MeshVertex*> v;
+        for (int i = 0; i < c.vertices; ++i)
+            v.push_back(Vertex(m, i, i % 2));
+        MeshPolygon* p = MeshNewPolygon(m, PolyTypeCodeLookup(c.type), c.vertices, v.data(), 0);
+        p->head.sysFlags = static_cast<uint16_t>(p->head.sysFlags | c.flags);
+        std::vector<std::pair<MeshVertex*, MeshVertex*>> want;
+        for (auto [a, b] : c.edges)
+            want.push_back({v[a], v[b]});
+        EXPECT_EQ(Pairs(p), want) << c.vertices;
+
+        MeshEdgeTable* table = MeshEdgesValidate(m);
+        int n = -1;
+        MeshEdge** list = MeshPolyEdgeList(m, table, p, &n);
+        ASSERT_EQ(n, static_cast<int>(want.size()));
+        EXPECT_EQ(list == nullptr, c.vertices < 2);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(list[i]->vrt0, want[c.vertices == 2 ? 0 : i].first);
+            EXPECT_EQ(MeshEdgePolygonIndex(list[i], p), c.vertices == 2 ? 0 : i);
+            EXPECT_EQ(MeshEdgePolyCount(list[i]), 1);
+            EXPECT_EQ(MeshEdgeCommonPolygon(list[i]), p);
+        }
+        if (c.vertices == 2) {
+            EXPECT_EQ(list[0], list[1]);
+        }
+        MeshDestroy(m);
+    }
+}
+
+TEST_F(EdgeTest, ARefreshDropsOnlyEdgesWhoseVerticesStoppedBeingNeighbours)
+{
+    std::vector<MeshPolygon*> quads;
+    const std::vector<MeshVertex*> v = Grid(&quads);
+    MeshEdgeTable* table = MeshEdgesAllocate(mesh); // a full build
+    EXPECT_EQ(MeshNumEdges(mesh, table), 12);
+    for (MeshVertex* vertex : v)
+        EXPECT_TRUE(vertex->head.marks & 0x80);
+    MeshEdge* shared = MeshGetEdge(mesh, table, v[1], v[4]);
+    MeshEdge* border = MeshGetEdge(mesh, table, v[0], v[1]);
+    MeshMarkEdge(shared, 0x1);
+    MeshMarkEdge(border, 0x1);
+    EXPECT_EQ(MeshEdgePolygonIndex(shared, quads[1]), 3);
+    EXPECT_EQ(MeshEdgeIsReverse(v[1], v[4], quads[0]), 0);
+    EXPECT_EQ(MeshEdgeIsReverse(v[1], v[4], quads[1]), 1);
+    EXPECT_EQ(MeshEdgePolygonIndex(shared, quads[3]), 4); // not its edge
+    EXPECT_EQ(MeshEdgeIsReverse(v[1], v[4], quads[3]), 0);
+    ASSERT_EQ(MeshEdgePolyCount(shared), 2);
+    MeshPolygon* byIndex[2] = {MeshEdgePolyByIndex(shared, 0), MeshEdgePolyByIndex(shared, 1)};
+    int* at1 = MeshEdgeVPIndex(shared, v[1]);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(byIndex[i]->vertexList[at1[i]], v[1]);
+    EXPECT_EQ(MeshEdgeVPIndex(shared, v[0]), nullptr);
+
+    // Removing quad 1 ends the edges v1-v2 and v2-v5; v4-v5 stays in quad 3.
+    MeshFreePolygon(mesh, quads[1]);
+    EXPECT_EQ(MeshEdgesValidate(mesh), table);
+    EXPECT_EQ(MeshNumEdges(mesh, table), 10);
+    EXPECT_EQ(MeshGetEdge(mesh, table, v[4], v[1]), shared);
+    EXPECT_EQ(MeshGetEdge(mesh, table, v[1], v[0]), border);
+    EXPECT_EQ(shared->marks & 0x1, 0x1);
+    EXPECT_EQ(border->marks & 0x1, 0x1);
+    EXPECT_EQ(MeshEdgePolyCount(shared), 1);
+    EXPECT_EQ(MeshNumEdges(mesh, table), 10);
+    EXPECT_EQ(MeshGetPolyEdge(mesh, table, v[1], v[2]), nullptr);
+}
+
+TEST_F(EdgeTest, VisibilityAndMarks)
+{
+    std::vector<MeshPolygon*> quads;
+    const std::vector<MeshVertex*> v = Grid(&quads);
+    MeshEdgeTable* table = MeshEdgesValidate(mesh);
+    MeshEdge* shared = MeshGetEdge(mesh, table, v[1], v[4]);
+    MeshEdge* loose = MeshGetEdge(mesh, table, v[0], v[8]); // no polygon
+    EXPECT_EQ(MeshEdgeIsHidden(shared), 0);
+    EXPECT_EQ(MeshEdgeIsHidden(loose), 0);
+    EXPECT_EQ(MeshEdgeIsHidden(nullptr), 1);
+
+    MeshMarkPolygon(quads[0], MESH_MARK_HIDE);
+    EXPECT_EQ(MeshEdgeIsHidden(shared), 0);
+    EXPECT_EQ(MeshEdgeVisiblePolyCount(shared), 1);
+    EXPECT_EQ(MeshEdgeVisiblePolyByIndex(shared, 0), quads[1]);
+    EXPECT_EQ(MeshEdgeVisiblePolyByIndex(shared, 1), nullptr);
+    MeshMarkPolygon(quads[1], MESH_MARK_HIDE);
+    EXPECT_EQ(MeshEdgeIsHidden(shared), 1);
+    EXPECT_EQ(MeshEdgeVisiblePolyByIndex(shared, 0), nullptr);
+    MeshMarkPolygon(quads[0], MESH_MARK_HIDE << 16);
+    MeshMarkPolygon(quads[1], MESH_MARK_HIDE << 16);
+
+    MeshMarkVertex(v[8], MESH_MARK_HIDE);
+    MeshEdge* hiddenEnd = MeshGetEdge(mesh, table, v[7], v[8]);
+    EXPECT_EQ(MeshEdgeIsHidden(hiddenEnd), 1);
+    int n = 0;
+    MeshEdge** all = MeshVertexEdgeList(mesh, table, v[7], &n);
+    EXPECT_EQ(n, 3);
+    std::set<MeshEdge*> allSet(all, all + n);
+    MeshEdge** visible = MeshVertVisibleEdgeList(mesh, table, v[7], &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::set<MeshEdge*>(visible, visible + n).count(hiddenEnd), 0u);
+    EXPECT_EQ(allSet.count(hiddenEnd), 1u);
+    MeshMarkVertex(v[8], MESH_MARK_HIDE << 16);
+
+    // Edges of the selected vertices: an edge already marked keeps its
+    // vertices as they were.
+    for (int i : {0, 1, 3})
+        MeshMarkVertex(v[i], 0x1);
+    MeshEdge* done = MeshGetEdge(mesh, table, v[0], v[1]);
+    MeshMarkEdge(done, 0x2);
+    EXPECT_EQ(MeshMarkEdgesOfVrts(mesh, 0x1, 0x2), 0);
+    EXPECT_EQ(MeshGetEdge(mesh, table, v[0], v[3])->marks & 0x2, 0x2);
+    EXPECT_EQ(v[0]->head.marks & 0x2, 0x2); // through v0-v3
+    EXPECT_EQ(v[1]->head.marks & 0x2, 0);   // only v0-v1 reaches it, already marked
+    EXPECT_EQ(MeshGetEdge(mesh, table, v[1], v[4])->marks & 0x2, 0);
+
+    // Polygons of marked edges, edges of marked polygons.
+    MeshMarkPolsOfEdges(table, 0x2, 0x4);
+    EXPECT_EQ(quads[0]->head.marks & 0x4, 0x4);
+    EXPECT_EQ(quads[1]->head.marks & 0x4, 0);
+    EXPECT_EQ(MeshMarkEdgesOfPols(mesh, 0x4, 0x8), 0);
+    int count = 0;
+    for (MeshEdge* it = MeshIterateEdges(table, nullptr); it; it = MeshIterateEdges(table, it))
+        count += (it->marks & 0x8) ? 1 : 0;
+    EXPECT_EQ(count, 4);
+    MeshMarkVrtsOfEdges(table, 0x8, 0x10);
+    EXPECT_EQ(v[4]->head.marks & 0x10, 0x10);
+    EXPECT_EQ(v[8]->head.marks & 0x10, 0);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// pvmath_fixture.h -- what the polygon geometry tests share: a fixture with
+// the math module started and one mesh, and polygons made from xy points.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <sollum/math.h>
+
+#include "mesh_fixture.h"
+
+class PolyGeomTest : public OneMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OneMeshTest::SetUp());
+        ASSERT_EQ(VMathStartup(), 1);
+    }
+    void TearDown() override
+    {
+        OneMeshTest::TearDown();
+        VMathShutdown();
+    }
+
+    // A polygon of new vertices at the points (z 0 unless given), reported
+    // to the mesh's metadata.
+    MeshPolygon* Polygon(const std::vector<std::array<double, 2>>& points, PolyType* type = nullptr)
+    {
+        std::vector<std::array<double, 3>> p;
+        for (auto [x, y] : points)
+            p.push_back({x, y, 0.0});
+        return Polygon3(p, type);
+    }
+    MeshPolygon* Polygon3(const std::vector<std::array<double, 3>>& points, PolyType* type = nullptr)
+    {
+        std::vector<MeshVertex*> v;
+        for (auto [x, y, z] : points)
+            v.push_back(Vertex(mesh, x, y, z));
+        MeshPolygon* p = MeshNewPolygon(mesh, type ? type : Face(), static_cast<int>(v.size()), v.data(), 0);
+        MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+        return p;
+    }
+
+    // Signed area in the xy plane.
+    double Area(const std::vector<MeshVertex*>& v)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            double a[3], b[3];
+            MeshVertexPos(mesh, v[i], a);
+            MeshVertexPos(mesh, v[(i + 1) % v.size()], b);
+            sum += a[0] * b[1] - b[0] * a[1];
+        }
+        return sum / 2.0;
+    }
+};
