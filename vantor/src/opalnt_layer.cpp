@@ -98,6 +98,7 @@ void StopLayer()
     PortSetTickle(nullptr);
     ZezeTimersStop();
     ZezeWindowsReset();
+    ZezePointersReset();
     if (s_layer.backend)
         s_layer.backend->stop();
     s_layer.backend = nullptr;
