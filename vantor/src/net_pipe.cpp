@@ -276,16 +276,8 @@ ZTresult NetPipeRead(NetPipe* pipe, void* buffer, int32_t size, int32_t* count, 
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (!all)
         return ReadOnce(pipe, bytes, size, count);
-    int32_t done = 0;
-    while (done < size) {
-        int32_t got = 0;
-        const ZTresult code = ReadOnce(pipe, bytes + done, size - done, &got);
-        done += got;
-        *count = done;
-        if (code != ZTe_OK)
-            return code;
-    }
-    return ZTe_OK;
+    return NetReadAll([&](uint8_t* at, int32_t left, int32_t* got) { return ReadOnce(pipe, at, left, got); },
+                      bytes, size, count);
 }
 
 ZTresult NetPipeWrite(NetPipe* pipe, const void* bytes, int32_t size, int32_t* count, int32_t)
@@ -320,16 +312,10 @@ ZTresult NetPipeWrite(NetPipe* pipe, const void* bytes, int32_t size, int32_t* c
 
 ZTresult NetPipeCkptRead(NetPipe* pipe, void* buffer, int32_t size, int32_t* count, int32_t all)
 {
-    const ZTresult code = NetPipeRead(pipe, buffer, size, count, all);
-    if (ZT_FAILED(code))
-        CkptRecover(code);
-    return code;
+    return NetRaiseFailure(NetPipeRead(pipe, buffer, size, count, all));
 }
 
 ZTresult NetPipeCkptWrite(NetPipe* pipe, const void* bytes, int32_t size, int32_t* count, int32_t all)
 {
-    const ZTresult code = NetPipeWrite(pipe, bytes, size, count, all);
-    if (ZT_FAILED(code))
-        CkptRecover(code);
-    return code;
+    return NetRaiseFailure(NetPipeWrite(pipe, bytes, size, count, all));
 }

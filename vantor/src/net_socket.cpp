@@ -390,16 +390,9 @@ ZTresult NetSocketRead(NetSocket* socket, void* buffer, int32_t size, int32_t* c
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (!all)
         return ReadOnce(socket, bytes, size, count);
-    int32_t done = 0;
-    while (done < size) {
-        int32_t got = 0;
-        const ZTresult code = ReadOnce(socket, bytes + done, size - done, &got);
-        done += got;
-        *count = done;
-        if (code != ZTe_OK)
-            return code;
-    }
-    return ZTe_OK;
+    return NetReadAll(
+        [&](uint8_t* at, int32_t left, int32_t* got) { return ReadOnce(socket, at, left, got); }, bytes, size,
+        count);
 }
 
 ZTresult NetSocketWrite(NetSocket* socket, const void* bytes, int32_t size, int32_t* count, int32_t all)
@@ -433,15 +426,16 @@ ZTresult NetSocketWrite(NetSocket* socket, const void* bytes, int32_t size, int3
 
 ZTresult NetSocketCkptRead(NetSocket* socket, void* buffer, int32_t size, int32_t* count, int32_t all)
 {
-    const ZTresult code = NetSocketRead(socket, buffer, size, count, all);
-    if (ZT_FAILED(code))
-        CkptRecover(code);
-    return code;
+    return NetRaiseFailure(NetSocketRead(socket, buffer, size, count, all));
 }
 
 ZTresult NetSocketCkptWrite(NetSocket* socket, const void* bytes, int32_t size, int32_t* count, int32_t all)
 {
-    const ZTresult code = NetSocketWrite(socket, bytes, size, count, all);
+    return NetRaiseFailure(NetSocketWrite(socket, bytes, size, count, all));
+}
+
+ZTresult NetRaiseFailure(ZTresult code)
+{
     if (ZT_FAILED(code))
         CkptRecover(code);
     return code;
