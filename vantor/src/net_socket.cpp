@@ -160,8 +160,13 @@ int32_t NetSocketCloseAll(void)
     }
     if (!open.empty())
         DBprintf("ERROR:  %d sockets still open; sockets will be forcibly closed.\n", int(open.size()));
-    for (NetSocket* s : open)
+    for (NetSocket* s : open) {
+        // A thread still blocked in accept or recv on it returns (a close
+        // alone does not wake it on Linux).
+        if (s->fd >= 0 && !s->closed)
+            shutdown(s->fd, SHUT_RDWR);
         FreeRecord(s);
+    }
     return int32_t(open.size());
 }
 
