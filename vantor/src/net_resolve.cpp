@@ -130,12 +130,24 @@ int32_t ResolveWorker(MTThread*, void* argument)
         r->result = ZTe_OUTOFMEMORY;
     }
     r->address = found.empty() ? 0 : found.front();
-    std::lock_guard<std::mutex> hold(s_net.lock);
-    if (s_net.port)
-        PortNotify(s_net.port, &s_net.ownerKey, 1, r); // the answer takes the worker's reference
-    else
-        Unref(r);
-    return 0;
+    // The answer takes the worker's reference. A post that finds no memory
+    // is tried again until it goes or the port is gone, so no caller waits
+    // for an answer that was lost.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(s_net.lock);
+            if (!s_net.port) {
+                Unref(r);
+                return 0;
+            }
+            if (CkptGuard(0, [&] {
+                    PortNotify(s_net.port, &s_net.ownerKey, 1, r);
+                    return 1;
+                }))
+                return 0;
+        }
+        usleep(1000);
+    }
 }
 
 void Forget(Request* r)

@@ -147,6 +147,7 @@ TEST_F(Sockets, WritingAllIntoAFullBufferDeliversEveryByteOnceInOrder)
         [&] { readCode = NetSocketRead(p.server, in.data(), int32_t(in.size()), &readCount, 1); });
     int32_t count = 0;
     const ZTresult code = NetSocketWrite(p.client, out.data(), size, &count, 1);
+    NetSocketShutdown(p.client); // the reader ends also when the write did not
     reader.join();
     EXPECT_EQ(code, ZTe_OK);
     EXPECT_EQ(count, size);
