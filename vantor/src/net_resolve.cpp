@@ -175,6 +175,11 @@ void DeliverAnswer(void*, void*, uint32_t code, void* data)
     Unref(r);
 }
 
+void DestroyPortArm(void* port)
+{
+    PortDestroy(static_cast<Port*>(port));
+}
+
 } // namespace
 
 void NetSetResolverHook(NetGetAddrInfoFn resolver, void (*freeResult)(addrinfo*))
@@ -192,6 +197,7 @@ void NetResolveStart(void)
             CkptRecover(CkptLatchCode());
         CkptArm0(0, MTShutdown);
         Port* port = PortCreate(nullptr, &s_net.ownerKey, nullptr);
+        CkptArm1(0, DestroyPortArm, port);
         PortSetAsync(port, ReleaseAnswer);
         PortAttach(port, &s_net, DeliverAnswer);
         std::lock_guard<std::mutex> hold(s_net.lock);

@@ -78,6 +78,21 @@ TEST_F(Pipes, NamesAndOneInstancePerName)
     NetPipeDestroy(second);
 }
 
+TEST_F(Pipes, AFolderOthersCanEnterOrALinkIsRefused)
+{
+    const std::string pipes = folder_ + "/orvane-pipes";
+    NetPipe* pipe = nullptr;
+    ASSERT_EQ(NetPipeCreate("orvane-cmd", &pipe), ZTe_OK);
+    NetPipeDestroy(pipe);
+    ASSERT_EQ(chmod(pipes.c_str(), 0755), 0);
+    EXPECT_EQ(NetPipeCreate("orvane-cmd", &pipe), ZTe_NET_CONNECTION_FAILED);
+    ASSERT_EQ(rename(pipes.c_str(), (folder_ + "/elsewhere").c_str()), 0);
+    ASSERT_EQ(chmod((folder_ + "/elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((folder_ + "/elsewhere").c_str(), pipes.c_str()), 0);
+    EXPECT_EQ(NetPipeCreate("orvane-cmd", &pipe), ZTe_NET_CONNECTION_FAILED);
+    EXPECT_EQ(pipe, nullptr);
+}
+
 TEST_F(Pipes, ConnectMessagesInPartsAndAVanishedClient)
 {
     NetPipe* pipe = nullptr;
