@@ -1,6 +1,7 @@
 // bench_util.h -- a configuration database for the benchmarks: a user
 // database in a temporary folder, with the system folders pointed into it,
-// holding the configuration text given; removed with the object.
+// holding the configuration text given; removed with the object. And the
+// window manager started headless for the life of an object.
 #pragma once
 
 #include <stdio.h>
@@ -15,6 +16,8 @@
 #include <sollum/zezefile.h>
 
 #include <lingra/lang.h>
+
+#include <vantor/awin.h>
 
 struct BenchDatabase
 {
@@ -49,4 +52,21 @@ struct BenchDatabase
     }
     BenchDatabase(const BenchDatabase&) = delete;
     BenchDatabase& operator=(const BenchDatabase&) = delete;
+};
+
+struct BenchHeadless
+{
+    BenchHeadless()
+    {
+        static bool s_frames = false;
+        if (!s_frames)
+            CkptInitialize();
+        s_frames = true;
+        ConfigSetDatabase("", "", "");
+        WManSetHeadless(1);
+        WManStartup();
+    }
+    ~BenchHeadless() { WManShutdown(); }
+    BenchHeadless(const BenchHeadless&) = delete;
+    BenchHeadless& operator=(const BenchHeadless&) = delete;
 };

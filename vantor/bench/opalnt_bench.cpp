@@ -13,9 +13,9 @@
 #include <vantor/awin.h>
 #include <vantor/opalnt.h>
 
-#include <sollum/ckpt.h>
-#include <sollum/config.h>
 #include <sollum/port.h>
+
+#include "bench_util.h"
 
 namespace {
 
@@ -30,21 +30,6 @@ void Wait(int fd)
     uint64_t value;
     (void)!read(fd, &value, sizeof value);
 }
-
-struct Started
-{
-    Started()
-    {
-        static bool s_frames = false;
-        if (!s_frames)
-            CkptInitialize();
-        s_frames = true;
-        ConfigSetDatabase("", "", "");
-        WManSetHeadless(1);
-        WManStartup();
-    }
-    ~Started() { WManShutdown(); }
-};
 
 void BM_EventFdPingPong(benchmark::State& state)
 {
@@ -77,7 +62,7 @@ void Answer(void* user, void*, uint32_t, void*)
 
 void BM_WorkerWakesTheLoop(benchmark::State& state)
 {
-    Started started;
+    BenchHeadless started;
     int owner = 0;
     int back = eventfd(0, EFD_CLOEXEC);
     const int go = eventfd(0, EFD_CLOEXEC);
@@ -109,7 +94,7 @@ BENCHMARK(BM_WorkerWakesTheLoop)->UseRealTime();
 
 void BM_IdleStep(benchmark::State& state)
 {
-    Started started;
+    BenchHeadless started;
     for (auto _ : state)
         benchmark::DoNotOptimize(WManGetInput(nullptr, 0));
 }

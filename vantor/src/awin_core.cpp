@@ -115,8 +115,8 @@ constexpr BuiltinPointer kLatePointers[] = {
     {0xF5A8E014u, 16, 16, 6, 0}, {0xF5A8E015u, 16, 11, 6, 0}, {0xF5A8E016u, 16, 11, 6, 0},
     {0xF5A8E017u, 11, 16, 6, 0}, {0xF5A8E018u, 11, 16, 6, 0}};
 
-// The built-in shapes share one blank bitmap until a backend shows pointers
-// (two word pairs per row, 16 rows at most).
+// The built-in shapes share one blank bitmap (two word pairs per row, 16
+// rows at most); their drawings come with the pointer images.
 constexpr uint16_t kBlankBits[16 * 4] = {};
 
 ConfigParm* DeclareParm(ConfigParm* parent, const char* name, int kind, const char* signature)
@@ -143,10 +143,17 @@ void AddPointers(const BuiltinPointer* table, size_t count)
                        table[i].hotX, table[i].hotY);
 }
 
+void FreeNative(void* pointer)
+{
+    ZEZEWin_PointerFree(static_cast<ZezePointer*>(pointer));
+}
+
 void FreePointers()
 {
-    for (auto& entry : s_wman.pointers)
+    for (auto& entry : s_wman.pointers) {
+        ZEZEWin_PointerFree(static_cast<ZezePointer*>(entry.second->native));
         FreeHeap(entry.second, sizeof(PointerDef));
+    }
     s_wman.pointers.clear();
 }
 
@@ -336,6 +343,9 @@ void WManSetInstance(void* instance, uintptr_t value1, uintptr_t value2)
     s_wman.instance = instance;
     s_wman.instanceValue1 = value1;
     s_wman.instanceValue2 = value2;
+    // The layer shows the first window with the host's show command and
+    // registers its classes with the icon name.
+    ZEZEWin_SetStartValues(int32_t(value1), reinterpret_cast<const char*>(value2));
 }
 void* WManGetInstance(void)
 {
@@ -517,7 +527,8 @@ PointerDef* WManAddPointer(uint32_t id, const uint16_t* bits, int32_t width, int
         auto* p = static_cast<PointerDef*>(StdAlloc(sizeof(PointerDef)));
         CkptArm2PS(0, StdFreeArm, p, sizeof(PointerDef));
         *p = PointerDef{id, bits, width, rows, hotX, hotY, nullptr};
-        p->native = p; // the headless backend shows no pointer
+        p->native = ZEZEWin_PointerAlloc(p);
+        CkptArm1(0, FreeNative, p->native);
         s_wman.pointers.emplace(id, p);
         return p;
     });

@@ -34,10 +34,12 @@ void Start()
 }
 
 void DestroyAll();
+void DestroyCursors();
 
 void Stop()
 {
     DestroyAll();
+    DestroyCursors();
     if (s_headless.clockShift) {
         s_headless.clockShift = 0;
         ZEZE_MSCountOffset(0);
@@ -88,6 +90,7 @@ struct Window
     int32_t alpha;
     int32_t clientWidth, clientHeight;
     std::vector<uint32_t> surface;
+    void* cursor;
 };
 
 std::vector<Window*> s_windows;
@@ -105,7 +108,7 @@ void* CreateWindow(uint32_t style, uint32_t exStyle, const char* title, int32_t 
                    int32_t height, void* owner, int32_t clientWidth, int32_t clientHeight)
 {
     auto* w = new Window{x, y,  width, height, style, exStyle, title, -1, static_cast<Window*>(owner),
-                         0, -1, 0,     0,      {}};
+                         0, -1, 0,     0,      {},    nullptr};
     Resize(w, clientWidth, clientHeight);
     s_windows.push_back(w);
     return w;
@@ -212,11 +215,94 @@ void DestroyAll()
         DestroyWindow(s_windows.back());
 }
 
+// Cursors: 32 by 32 pixels, each 0 transparent, 1 white, 2 black or 3
+// inverted; the arrow and the busy cursor are the backend's own.
+constexpr int32_t kCursorSize = 32;
+
+struct Cursor
+{
+    int32_t kind; // 0 arrow, 2 busy, 1 made from planes
+    int32_t width, height, hotX, hotY;
+    uint8_t pixels[kCursorSize * kCursorSize];
+};
+
+Cursor s_arrow = {0, kCursorSize, kCursorSize, 0, 0, {}};
+Cursor s_busy = {2, kCursorSize, kCursorSize, 16, 16, {}};
+std::vector<Cursor*> s_cursors;
+void* s_override = nullptr;
+void* s_shown = nullptr;
+
+void CursorSize(int32_t* width, int32_t* height)
+{
+    *width = kCursorSize;
+    *height = kCursorSize;
+}
+
+void* CreateCursor(const uint8_t* andPlane, const uint8_t* xorPlane, int32_t hotX, int32_t hotY)
+{
+    auto* c = new Cursor{1, kCursorSize, kCursorSize, hotX, hotY, {}};
+    constexpr int32_t rowBytes = kCursorSize / 8;
+    for (int32_t y = 0; y < kCursorSize; y++) {
+        for (int32_t x = 0; x < kCursorSize; x++) {
+            const int bit = 7 - (x & 7);
+            const int a = (andPlane[y * rowBytes + x / 8] >> bit) & 1;
+            const int o = (xorPlane[y * rowBytes + x / 8] >> bit) & 1;
+            c->pixels[y * kCursorSize + x] = uint8_t(a ? (o ? 3 : 0) : (o ? 1 : 2));
+        }
+    }
+    s_cursors.push_back(c);
+    return c;
+}
+
+void DestroyCursor(void* cursor)
+{
+    for (size_t i = 0; i < s_cursors.size(); i++) {
+        if (s_cursors[i] == cursor) {
+            s_cursors.erase(s_cursors.begin() + long(i));
+            break;
+        }
+    }
+    for (Window* w : s_windows)
+        if (w->cursor == cursor)
+            w->cursor = nullptr;
+    if (s_override == cursor)
+        s_override = nullptr;
+    if (s_shown == cursor)
+        s_shown = nullptr;
+    delete static_cast<Cursor*>(cursor);
+}
+
+void* SystemCursor(int32_t which)
+{
+    return which == 2 ? &s_busy : &s_arrow;
+}
+
+void SetWindowCursor(void* native, void* cursor)
+{
+    if (!native)
+        s_override = cursor;
+    else
+        static_cast<Window*>(native)->cursor = cursor;
+}
+
+void ShowCursor(void* cursor)
+{
+    s_shown = cursor;
+}
+
+void DestroyCursors()
+{
+    while (!s_cursors.empty())
+        DestroyCursor(s_cursors.back());
+    s_override = nullptr;
+    s_shown = nullptr;
+}
+
 const ZezeBackend kHeadless = {
-    "headless",        Start,     Stop,       KeyState,     Buttons,       WorkArea,
-    SetExecutionState, InputAttr, Connection, CreateWindow, DestroyWindow, SetTitle,
-    MoveWindow,        GetRect,   Show,       SetTopmost,   SetAlpha,      SetCapture,
-    Activate,          SetOwner,  Owner,      Adjust};
+    "headless", Start,      Stop,         KeyState,      Buttons,      WorkArea,        SetExecutionState,
+    InputAttr,  Connection, CreateWindow, DestroyWindow, SetTitle,     MoveWindow,      GetRect,
+    Show,       SetTopmost, SetAlpha,     SetCapture,    Activate,     SetOwner,        Owner,
+    Adjust,     CursorSize, CreateCursor, DestroyCursor, SystemCursor, SetWindowCursor, ShowCursor};
 
 } // namespace
 
@@ -331,4 +417,36 @@ int ZEZEHeadless_WriteSurface(void* native, const char* path)
         ok = fwrite(rgba, 1, 4, f) == 4;
     }
     return (fclose(f) == 0) && ok;
+}
+
+int ZEZEHeadless_CursorInfo(void* native, ZezeHeadlessCursorInfo* info)
+{
+    void* cursor = s_override;
+    if (native) {
+        const auto found = std::find(s_windows.begin(), s_windows.end(), static_cast<Window*>(native));
+        if (found == s_windows.end())
+            return 0;
+        if (!cursor)
+            cursor = (*found)->cursor ? (*found)->cursor : &s_arrow;
+    }
+    if (!cursor)
+        return 0;
+    const auto* c = static_cast<const Cursor*>(cursor);
+    *info = ZezeHeadlessCursorInfo{cursor, c->kind, c->width, c->height, c->hotX, c->hotY};
+    return 1;
+}
+
+int32_t ZEZEHeadless_CursorPixel(void* cursor, int32_t x, int32_t y)
+{
+    const bool known = cursor == &s_arrow || cursor == &s_busy
+        || std::find(s_cursors.begin(), s_cursors.end(), cursor) != s_cursors.end();
+    const auto* c = static_cast<const Cursor*>(cursor);
+    if (!known || x < 0 || y < 0 || x >= c->width || y >= c->height)
+        return -1;
+    return c->pixels[y * c->width + x];
+}
+
+void* ZEZEHeadless_ShownCursor(void)
+{
+    return s_shown;
 }

@@ -43,6 +43,17 @@ struct ZezeBackend
     // Frame extras of a style: the outer rectangle of client {0, 0, 0, 0}.
     void (*adjust)(uint32_t style, uint32_t exStyle, int32_t* left, int32_t* top, int32_t* right,
                    int32_t* bottom);
+    // Cursors: the system cursor size; a cursor from an AND and an XOR
+    // plane of that size, rows of (width + 7) / 8 bytes, the leftmost pixel
+    // in the high bit (null when refused); the system's cursors (0 arrow, 2
+    // busy; the backend keeps them); a window's client cursor, or the global
+    // override for a null window (null: none); showing one at once.
+    void (*cursorSize)(int32_t* width, int32_t* height);
+    void* (*createCursor)(const uint8_t* andPlane, const uint8_t* xorPlane, int32_t hotX, int32_t hotY);
+    void (*destroyCursor)(void* cursor);
+    void* (*systemCursor)(int32_t which);
+    void (*setWindowCursor)(void* native, void* cursor);
+    void (*showCursor)(void* cursor);
 };
 
 const ZezeBackend* ZezeHeadlessBackend(void);
@@ -73,3 +84,5 @@ void ZezeTimerFire(uint32_t id);
 void ZezeLoopReset(void);
 // Platform windows (opalnt_window.cpp): forgets the main and tool windows.
 void ZezeWindowsReset(void);
+// Pointers (opalnt_pointer.cpp): forgets the override cursor.
+void ZezePointersReset(void);

@@ -20,6 +20,8 @@
 #include <sollum/port.h>
 #include <ztresult.h>
 
+#include <vantor/net.h>
+
 #include "opalnt_internal.h"
 
 // --- State ---
@@ -95,9 +97,12 @@ void StopLayer()
         s_layer.inputCycle = nullptr;
     }
     s_layer.ownerKey = 0;
+    // Resolutions still running are let go; sockets still open are closed.
+    NetShutdown();
     PortSetTickle(nullptr);
     ZezeTimersStop();
     ZezeWindowsReset();
+    ZezePointersReset();
     if (s_layer.backend)
         s_layer.backend->stop();
     s_layer.backend = nullptr;
@@ -144,6 +149,8 @@ void ZEZEWin_Startup(void)
         ZezeTimersStart();
         ZezeLoopReset();
         PortSetTickle(ZEZE_WakeUp);
+        // The networking port that delivers resolutions on the main thread.
+        NetStartup();
         s_layer.inputCycle = GlobalPortAcquire("input-cycle", nullptr, &s_layer.ownerKey, nullptr);
         s_layer.ownerKey = 1;
     });

@@ -29,7 +29,11 @@ constexpr uint32_t kToolWindow = 0x80;
 constexpr uint32_t kToolWindowEdge = 0x180;
 
 ZezeWindow* s_main = nullptr;
-int32_t s_pendingShow = 0; // the host's initial show command, for the first window
+// The show command of the next window shown without a command of its own:
+// the host's initial command until a window was shown, then 1 (0: none set,
+// the normal command).
+int32_t s_pendingShow = 0;
+const char* s_iconName = nullptr;
 std::vector<ZezeWindow*> s_tools;
 
 const ZezeBackend& B()
@@ -76,6 +80,17 @@ void DestroyNative(void* native)
 ZezeWindow* ZEZEWin_MainWindow(void)
 {
     return s_main;
+}
+
+void ZEZEWin_SetStartValues(int32_t showCommand, const char* iconName)
+{
+    s_iconName = iconName;
+    s_pendingShow = showCommand;
+}
+
+const char* ZEZEWin_IconName(void)
+{
+    return s_iconName;
 }
 
 ZezeWindow* ZEZEWin_WinCreate(void* window, WObjDesc* desc, ZezeWindow** out)
@@ -162,7 +177,7 @@ ZezeWindow* ZEZEWin_WinCreate(void* window, WObjDesc* desc, ZezeWindow** out)
         else if (desc->styleFlags & 0xC0)
             show = 4;
         else
-            show = first ? (s_pendingShow ? s_pendingShow : 1) : 1;
+            show = s_pendingShow ? s_pendingShow : 1;
         B().show(native, show);
         s_pendingShow = 1;
         if (desc->styleFlags & 0x80)
@@ -251,5 +266,4 @@ void ZezeWindowsReset(void)
 {
     s_main = nullptr;
     s_tools.clear();
-    s_pendingShow = 0;
 }

@@ -142,6 +142,41 @@ TEST_F(Windows, StylesPositionsAndTheWorkArea)
     ZEZEWin_WinDestroy(w);
 }
 
+TEST_F(Windows, TheHostsShowCommandShowsTheFirstWindowOnly)
+{
+    struct Case
+    {
+        int32_t host; // 0: no host command
+        int32_t hidden;
+        int32_t first, second;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1}, // the normal command
+        {7, 0, 7, 1}, // a host that starts minimised
+        {3, 1, 0, 1}, // a hidden main window uses up the host's command
+    };
+    for (const Case& c : cases) {
+        WManSetInstance(nullptr, uintptr_t(c.host), reinterpret_cast<uintptr_t>("orvane.ico"));
+        WManSetMainWindowIsHidden(c.hidden);
+        WObjDesc a = Desc(2, 100, 100), b = Desc(1, 100, 100);
+        ZezeWindow* first = ZEZEWin_WinCreate(nullptr, &a, nullptr);
+        ZezeWindow* second = ZEZEWin_WinCreate(nullptr, &b, nullptr);
+        EXPECT_EQ(Info(first).show, c.first) << c.host;
+        EXPECT_EQ(Info(second).show, c.second) << c.host;
+        ZEZEWin_WinDestroy(second);
+        ZEZEWin_WinDestroy(first);
+        WManSetMainWindowIsHidden(0);
+        // Windows made after a restart of the layer open normally.
+        WManShutdown();
+        ASSERT_EQ(WManStartup(), 1);
+        ZezeWindow* again = ZEZEWin_WinCreate(nullptr, &b, nullptr);
+        EXPECT_EQ(Info(again).show, 1);
+        ZEZEWin_WinDestroy(again);
+    }
+    EXPECT_STREQ(ZEZEWin_IconName(), "orvane.ico");
+    WManSetInstance(nullptr, 0, 0);
+}
+
 TEST_F(Windows, PopupBoxesFitTheWorkArea)
 {
     struct Case

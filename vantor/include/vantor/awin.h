@@ -72,6 +72,9 @@ VANTOR_API int32_t WManOpenDialogsUnderMouseGet(void);
 VANTOR_API void WManSetMouseDownClient(WManMouseDownFn procedure);
 VANTOR_API WManMouseDownFn WManGetMouseDownClient(void);
 VANTOR_API int32_t WManMouseCycleMonitor(int32_t flag);
+// The host's start values: the module instance, the show command of the
+// first window (value1) and the application icon's name (value2, a string
+// the host keeps).
 VANTOR_API void WManSetInstance(void* instance, uintptr_t value1, uintptr_t value2);
 VANTOR_API void* WManGetInstance(void);
 VANTOR_API void* WObjGetMainWindowHWND(void);

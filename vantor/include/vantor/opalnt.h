@@ -64,7 +64,19 @@ struct ZezeWindow
     int32_t frameWidth, frameHeight; // outer size minus client size
     int32_t originX, originY;        // client origin inside the outer rectangle
     int32_t curved;                  // has the curved-corner outline
+    void* clientCursor;              // the native cursor shown over the client area (null: the arrow)
 };
+
+// A native pointer made from a window manager's pointer shape: the AND and
+// the XOR plane of the system cursor size, one after the other, and the
+// backend's cursor.
+typedef struct PointerDef PointerDef;
+typedef struct ZezePointer
+{
+    uint8_t* planes;
+    int32_t size; // bytes of both planes
+    void* cursor;
+} ZezePointer;
 
 typedef struct ZezePopBox
 {
@@ -93,6 +105,22 @@ VANTOR_API void ZEZEWin_AlterDesc(ZezeWindow* platform, WObjDesc* desc, uint32_t
 VANTOR_API void ZEZEPop_AdjustBox(ZezePopBox* box);
 // The first platform window made while none was main (null: none).
 VANTOR_API ZezeWindow* ZEZEWin_MainWindow(void);
+// The host's start values (WManSetInstance keeps the module instance): the
+// show command of the first window shown (0: the normal command, 1) and the
+// application icon's name. Kept across starts of the layer.
+VANTOR_API void ZEZEWin_SetStartValues(int32_t showCommand, const char* iconName);
+VANTOR_API const char* ZEZEWin_IconName(void);
+
+// --- Pointers ------------------------------------------------------------------
+// Makes the native pointer of a shape (rows of mask and image words; bits
+// beyond the shape's width are transparent). Fails with ZTe_OUTOFMEMORY when
+// the backend cannot make the cursor.
+VANTOR_API ZezePointer* ZEZEWin_PointerAlloc(const PointerDef* shape);
+VANTOR_API void ZEZEWin_PointerFree(ZezePointer* pointer);
+// Id 0 shows the system's arrow, 2 its busy cursor, others the shape's
+// native pointer. With a platform window the cursor becomes its client
+// cursor; without one the global override is set, or cleared when one is set.
+VANTOR_API void ZEZEWin_SetPointer(ZezeWindow* platform, const PointerDef* shape, uint32_t id);
 
 // --- Event loop --------------------------------------------------------------
 // -1: the modal window is closed, or no window is open and the application is
@@ -166,5 +194,22 @@ VANTOR_API void* ZEZEHeadless_CaptureWindow(void);
 VANTOR_API int32_t ZEZEHeadless_WindowCount(void);
 VANTOR_API uint32_t* ZEZEHeadless_Surface(void* native, int32_t* width, int32_t* height);
 VANTOR_API int ZEZEHeadless_WriteSurface(void* native, const char* path);
+// The cursor shown over a native window's client area (the global override
+// when one is set, else the window's client cursor, else the arrow); null
+// native: the override alone. kind: 0 the arrow, 2 the busy cursor, 1 a
+// pointer made from a shape. Answers 0 when there is no such window, or no
+// override for null.
+typedef struct ZezeHeadlessCursorInfo
+{
+    void* cursor;
+    int32_t kind;
+    int32_t width, height, hotX, hotY;
+} ZezeHeadlessCursorInfo;
+VANTOR_API int ZEZEHeadless_CursorInfo(void* native, ZezeHeadlessCursorInfo* info);
+// A pixel of a cursor: 0 transparent, 1 white, 2 black, 3 inverted; -1
+// outside it.
+VANTOR_API int32_t ZEZEHeadless_CursorPixel(void* cursor, int32_t x, int32_t y);
+// The cursor shown last (null before any).
+VANTOR_API void* ZEZEHeadless_ShownCursor(void);
 
 VANTOR_EXTERN_C_END
