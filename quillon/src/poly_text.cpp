@@ -25,6 +25,7 @@
 #include <quillon/meshvmap.h>
 #include <quillon/pvmath.h>
 #include <quillon/pvmathgeom.h>
+#include <quillon/polyvbuf.h>
 #include <quillon/pvmathspline.h>
 
 #include "mesh_internal.h"
@@ -925,6 +926,111 @@ int Usable(MeshPolygon* polygon)
     return mesh && RecordOf(mesh, polygon) ? 1 : 0;
 }
 
+// --- Vertex buffers ------------------------------------------------------------------------
+
+void* VBCreate(Mesh* mesh, PolyVBDesc* descriptors, int count)
+{
+    return PolyVBStateCreate(MetaOf(mesh), mesh, descriptors, count);
+}
+
+bool Drawn(const PolyVBDesc& d)
+{
+    return d.pass == POLYVB_SURFACE || d.pass == POLYVB_WIRE;
+}
+
+int ElementsOf(const PolyVBDesc& d, const TextPolyRecord* rec)
+{
+    switch (d.kind) {
+    case POLYVB_TRIANGLES:
+        return static_cast<int>(rec->triangles.size() / 3);
+    case POLYVB_LINES:
+    case POLYVB_EDGE:
+        return static_cast<int>(rec->edges.size());
+    case POLYVB_VERTEX:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void VBCount(void* state, MeshPolygon* polygon)
+{
+    auto* build = static_cast<PolyVBState*>(state);
+    TextPolyRecord* rec = RecordOf(build->mesh, polygon);
+    if (!rec)
+        return;
+    for (int i = 0; i < build->count; ++i) {
+        PolyVBDesc& d = build->descriptors[i];
+        if (!Drawn(d))
+            continue;
+        d.vertexCount += static_cast<int32_t>(rec->points.size());
+        d.elementCount += ElementsOf(d, rec);
+    }
+}
+
+void WriteVB(PolyVBDesc& d, const TextPolyRecord* rec)
+{
+    const uint32_t base = static_cast<uint32_t>(d.vertexCount);
+    const int n = static_cast<int>(rec->points.size());
+    const int elements = ElementsOf(d, rec);
+    switch (d.kind) {
+    case POLYVB_TRIANGLES:
+        if (auto* out = PolyVBGrab<uint32_t>(&d, elements)) {
+            for (size_t k = 0; k < rec->triangles.size(); ++k)
+                out[k] = base + static_cast<uint32_t>(rec->triangles[k]);
+            AVBDrop(d.buffer);
+        }
+        break;
+    case POLYVB_LINES:
+    case POLYVB_EDGE:
+        if (auto* out = PolyVBGrab<uint32_t>(&d, elements)) {
+            for (size_t e = 0; e < rec->edges.size(); ++e) {
+                out[2 * e] = base + static_cast<uint32_t>(rec->edges[e].a);
+                out[2 * e + 1] = base + static_cast<uint32_t>(rec->edges[e].b);
+            }
+            AVBDrop(d.buffer);
+        }
+        break;
+    case POLYVB_VERTEX:
+        if (auto* out = PolyVBGrab<uint32_t>(&d, 1)) {
+            *out = base;
+            AVBDrop(d.buffer);
+        }
+        break;
+    case POLYVB_POSITIONS:
+        if (auto* out = PolyVBGrab<float>(&d, n)) {
+            for (int i = 0; i < n; ++i)
+                ModelPoint(rec, rec->points[static_cast<size_t>(i)], out + 3 * i);
+            AVBDrop(d.buffer);
+        }
+        break;
+    case POLYVB_NORMALS:
+    case POLYVB_POLYNORMAL:
+        // Every point lies in the text's plane: its normal is the plane's.
+        if (auto* out = PolyVBGrab<float>(&d, n)) {
+            for (int i = 0; i < n; ++i)
+                memcpy(out + 3 * i, rec->normal, sizeof(rec->normal));
+            AVBDrop(d.buffer);
+        }
+        break;
+    default:
+        break;
+    }
+    d.vertexCount += n;
+    d.elementCount += elements;
+}
+
+void VBGenerate(void* state, MeshPolygon* polygon, void*)
+{
+    auto* build = static_cast<PolyVBState*>(state);
+    TextPolyRecord* rec = RecordOf(build->mesh, polygon);
+    if (!rec)
+        return;
+    for (int i = 0; i < build->count; ++i)
+        if (Drawn(build->descriptors[i]))
+            WriteVB(build->descriptors[i], rec);
+}
+
 PolyType MakeText()
 {
     PolyType type = {};
@@ -936,6 +1042,10 @@ PolyType MakeText()
     type.count = Count;
     type.edge = Edge;
     type.usable = Usable;
+    type.vbCreate = VBCreate;
+    type.vbDestroy = PolyVBStateFree;
+    type.vbCount = VBCount;
+    type.vbGenerate = VBGenerate;
     type.metaHandlers = &kMetaHandlers;
     type.metaChangeMask = 0x27;
     type.metaDeleteMask = 0;

@@ -17,6 +17,7 @@
 #include <font_writer.h>
 
 #include <quillon/polytext.h>
+#include <quillon/polyvbuf.h>
 #include <quillon/pvmath.h>
 
 #include "mesh_fixture.h"
@@ -355,6 +356,67 @@ TEST_F(TextTest, UVCornersFollowTheMapPlacement)
     EXPECT_NEAR(c[0][1], 0.5, 1e-6);
     EXPECT_NEAR(c[2][0], 0.5 + 1.0, 1e-6);
     EXPECT_NEAR(c[2][1], 0.5 + 1.4, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextTest, VertexBuffersCarryPointsTrianglesAndOutlines)
+{
+    // Two polygons: the second one's indices start after the first one's 8 points.
+    MeshPolygon* polygons[2] = {Text("II"), Text("I", {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}})};
+    PolyVBDesc d[4] = {};
+    const int kinds[4][2] = {{POLYVB_SURFACE, POLYVB_TRIANGLES},
+                             {POLYVB_WIRE, POLYVB_LINES},
+                             {POLYVB_SURFACE, POLYVB_POSITIONS},
+                             {POLYVB_SURFACE, POLYVB_NORMALS}};
+    for (int i = 0; i < 4; ++i) {
+        d[i].pass = kinds[i][0];
+        d[i].kind = kinds[i][1];
+    }
+    PolyVBuf* buffer = PolyVBufCreate(mesh, d, 4);
+    ASSERT_NE(buffer, nullptr);
+    PolyVBufResetCount(buffer);
+    for (MeshPolygon* polygon : polygons)
+        PolyVBufCountPoly(polygon, buffer);
+    EXPECT_EQ(d[0].elementCount, 6);
+    EXPECT_EQ(d[1].elementCount, 12);
+    EXPECT_EQ(d[2].vertexCount, 12);
+    ASSERT_EQ(PolyVBufAllocate(buffer, 0), 1);
+    PolyVBufResetCount(buffer);
+    for (PolyVBDesc& desc : d)
+        AVBUpdateBegin(desc.buffer, 0);
+    for (MeshPolygon* polygon : polygons)
+        PolyVBufGenPoly(polygon, buffer);
+    for (PolyVBDesc& desc : d)
+        AVBUpdateEnd(desc.buffer);
+    PolyVBufDestroy(buffer);
+
+    auto data = [](const PolyVBDesc& desc, int* n) {
+        int components = 0, count = 0;
+        void* p = AVBGetSystemData(desc.buffer, nullptr, &components, &count, nullptr);
+        *n = components * count;
+        return p;
+    };
+    int n = 0;
+    const auto* triangles = static_cast<const uint32_t*>(data(d[0], &n));
+    ASSERT_EQ(n, 18);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_LT(triangles[i], 8u);
+    for (int i = 12; i < 18; ++i)
+        EXPECT_GE(triangles[i], 8u);
+    const auto* positions = static_cast<const float*>(data(d[2], &n));
+    ASSERT_EQ(n, 36);
+    bool corner = false;
+    for (int i = 8; i < 12; ++i)
+        corner |= positions[3 * i] == 0.5f && std::fabs(positions[3 * i + 1] - 0.7f) < 1e-6f
+            && positions[3 * i + 2] == 1.0f;
+    EXPECT_TRUE(corner);
+    const auto* normals = static_cast<const float*>(data(d[3], &n));
+    EXPECT_FLOAT_EQ(normals[2], -1.0f);
+    for (PolyVBDesc& desc : d)
+        AVBDestroy(desc.buffer);
 }
 
 } // namespace
