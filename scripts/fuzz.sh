@@ -23,6 +23,7 @@ TARGETS=(
   "sollum_config_fuzz sollum/fuzz/config-seeds"
   "sollum_evaluate_fuzz sollum/fuzz/evaluate-seeds"
   "sollum_intrange_fuzz sollum/fuzz/intrange-seeds"
+  "package_manifest_fuzz extra/package/fuzz/seeds"
   "quillon_mesh_fuzz quillon/fuzz/mesh-seeds"
 )
 
