@@ -7,6 +7,7 @@
 // its record (and its defaults) out of here, as the face, curve and Bezier
 // types did.
 #include <quillon/meshvmap.h>
+#include <quillon/polytext.h>
 
 #include "poly_internal.h"
 
@@ -36,7 +37,7 @@ PolyType s_subdiv =
     MakeType(POLY_SUBDIV, "subdiv", POLYTYPE_SURFACE | POLYTYPE_CONTROL, 0x2bb, SubdivMeshInit);
 PolyType s_spatch =
     MakeType(POLY_SPATCH, "spatch", POLYTYPE_SURFACE | POLYTYPE_CONTROL, 0xe23, SpatchMeshInit);
-PolyType s_text = MakeType(POLY_TEXT, "text", POLYTYPE_SURFACE, 0x27, nullptr);
+
 PolyType s_psubdiv = MakeType(POLY_PSUBDIV, "psubdiv",
                               POLYTYPE_SURFACE | POLYTYPE_CONTROL | POLYTYPE_MULTIRES, 0xbbb, SubdivMeshInit);
 
@@ -47,7 +48,7 @@ PolyType* s_builtIn[7];
 PolyType** PolyBuiltInTypes(int* count)
 {
     PolyType* types[] = {PolyFaceType(), &s_subdiv, PolyCurveType(), PolyBezierType(),
-                         &s_spatch,      &s_text,   &s_psubdiv};
+                         &s_spatch,      TEXTPolyType(), &s_psubdiv};
     for (size_t i = 0; i < sizeof(types) / sizeof(types[0]); ++i)
         s_builtIn[i] = types[i];
     *count = static_cast<int>(sizeof(s_builtIn) / sizeof(s_builtIn[0]));

@@ -22,7 +22,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/font.h>
 
-#include "../tests/font_writer.h"
+#include "../../testsupport/font_writer.h"
 
 namespace {
 

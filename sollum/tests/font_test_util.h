@@ -17,7 +17,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/font.h>
 
-#include "font_writer.h"
+#include <font_writer.h>
 
 namespace fonttest {
 
