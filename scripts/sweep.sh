@@ -13,6 +13,8 @@
 #   - the I/O sweep takes the file-handling families every day (streams,
 #     block files, configuration, images, the file service and the platform
 #     layer's files), at up to SWEEP_MAX points per test.
+# SWEEP_DAY (a day of the year) replays another day's slice and sample, so
+# that every slice can be run at once (for d in 0 1 2 3 4 5 6).
 # SWEEP=all sweeps every test program at every point (hours; for the figures
 # of a full sweep). The last lines give the figures of each kind.
 set -euo pipefail
@@ -20,14 +22,17 @@ set -euo pipefail
 
 BUILD="${BUILD:-$ROOT/build/test}"
 SLICES="${SWEEP_SLICES:-7}"
-DAY="$((10#$(date +%j)))"
+DAY="$((10#${SWEEP_DAY:-$(date +%j)}))"
 MAX="${SWEEP_MAX:-8}"
 IO_FAMILIES="strm config image file zeze"
 if [ "${SWEEP:-}" = "all" ]; then
   MAX=0
 fi
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allow_user_segv_handler=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0}"
+# AddressSanitizer, not the engine's crash handler, handles a crash here, so
+# that every crash comes with a report that tells the engine's faults from
+# the test's (the crash handler's own tests are death tests, not swept).
+export ASAN_OPTIONS="${SWEEP_ASAN_OPTIONS:-detect_leaks=1:allow_user_segv_handler=0:handle_segv=1:handle_sigbus=1:handle_sigfpe=1:handle_sigill=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export GLISTEN_SWEEP_MAX="$MAX" GLISTEN_SWEEP_OFFSET="$DAY"
 

@@ -80,10 +80,13 @@ protected:
         ASSERT_EQ(reinterpret_cast<ZtQueryFn>(ZT_SLOT(global, 0))(global, &kThreadService, &service), ZTe_OK);
         ts = T<IZtThreadServiceTable>(service);
     }
+    // Also after a set-up that failed halfway (the sweeps).
     void TearDown() override
     {
-        Release(service);
-        XObjectRelease(global);
+        if (service)
+            Release(service);
+        if (global)
+            XObjectRelease(global);
         MTShutdown();
     }
     int application = 0;
