@@ -103,12 +103,19 @@ TEST_F(GeoLoopTest, RepeatedPointsAndControlPoints)
 {
     GeoLoop* l = GeoLoopNew(&list, nullptr);
     ASSERT_NE(l, nullptr);
+    // Each node is marked as it is made (the sweeps may fail one).
+    auto mark = [&](double x, double y, int user, int kind) {
+        GeoLoopNode* node = GeoLoopAddNode(l, x, y, 0, user);
+        if (node)
+            node->kind = kind;
+        return node != nullptr;
+    };
     GeoLoopAddNode(l, 0, 0, 0, 0);
-    GeoLoopAddNode(l, 1, 0, 0, 1)->kind = GEOLOOP_CUBIC;
+    ASSERT_TRUE(mark(1, 0, 1, GEOLOOP_CUBIC));
     GeoLoopAddNode(l, 1 + 1e-9, 0, 0, 2); // the same point within the tolerance
     // Two equal control points are both kept.
-    GeoLoopAddNode(l, 1, 1, 0, 3)->kind = GEOLOOP_CONTROL;
-    GeoLoopAddNode(l, 1, 1, 0, 4)->kind = GEOLOOP_CONTROL;
+    ASSERT_TRUE(mark(1, 1, 3, GEOLOOP_CONTROL));
+    ASSERT_TRUE(mark(1, 1, 4, GEOLOOP_CONTROL));
     GeoLoopAddNode(l, 0, 1, 0, 5);
     GeoLoopAddNode(l, 0, 0, 0, 6); // equals the first: the last is not compared with it
     GeoLoopValidate(l);
@@ -215,6 +222,8 @@ TEST_F(GeoLoopTest, ReverseRelabelsCubics)
     ASSERT_NE(l, nullptr);
     GeoLoopNode* n[4] = {GeoLoopAddNode(l, 0, 0, 0, 0), GeoLoopAddNode(l, 1, 1, 0, 1),
                          GeoLoopAddNode(l, 2, 1, 0, 2), GeoLoopAddNode(l, 3, 0, 0, 3)};
+    for (GeoLoopNode* x : n)
+        ASSERT_NE(x, nullptr);
     n[0]->kind = GEOLOOP_CUBIC;
     n[1]->kind = n[2]->kind = GEOLOOP_CONTROL;
     const int before = l->ccw;

@@ -223,6 +223,7 @@ TEST(Octree, ZeroCapacitySplitsOnEveryAdd)
     ASSERT_NE(t, nullptr);
     Add(t.get(), 0.75f, 0.25f, 0.25f, 1);
     const OctreeNode* r = t->root[0];
+    ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->count, 0);
     ASSERT_NE(r->child[1], nullptr);
     EXPECT_EQ(r->child[1]->count, 1);

@@ -217,6 +217,7 @@ TEST_F(SurfaceCloudTest, CallbackFailurePassesOn)
     CloudPtr c = Make(&s, 1.0);
     ASSERT_NE(c, nullptr);
     SurfaceCloudSetCollision(c.get(), 0.01);
+    ASSERT_NE(c->octree, nullptr);
     const Tri t = Triangle(0, 0, 2, 0, 0, 2, 100, 100, 100);
     const int before = c->counter;
     const ZTresult r = CkptBoundary([&] { Feed(c.get(), t); });
