@@ -217,6 +217,7 @@ TEST_F(Service, ThreadSlotsMakeValuesThroughTheirClient)
             return T<IZtThreadSlotTable>(io[0])->Get(io[0], &io[1]);
         },
         io, MT_PRIORITY_NORMAL);
+    ASSERT_NE(t, nullptr);
     MTThreadRun(t);
     EXPECT_EQ(MTThreadWait(t), ZTe_OK);
     MTThreadDestroy(t);
@@ -361,6 +362,7 @@ void Nothing(RWorker*, void*, void**, void*) {}
 TEST_F(Service, WorkListObjectsShowThePoolsItems)
 {
     RWorker* w = RWorkerCreate(nullptr, Nothing, nullptr);
+    ASSERT_NE(w, nullptr);
     void* list = RWorkerBatchGetWorkList(w);
     ASSERT_NE(list, nullptr);
     const auto* l = T<IZtWorkListTable>(list);
