@@ -13,6 +13,7 @@
 #include <eventually.h>
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
+#include <sollum/heap.h>
 #include <sollum/mt.h>
 #include <sollum/zeze.h>
 
@@ -234,6 +235,16 @@ int32_t GroupMember(MTThread* self, void* arg)
     while (!g->go.load())
         MSSleep(1);
     return 10 + i;
+}
+
+// Where no frame is open (a caller outside the engine), a group whose
+// allocation fails is null, not a crash.
+TEST_F(MT, GroupThatCannotBeMadeIsNull)
+{
+    StdSetAllocFailHook([](size_t) { return 1; });
+    MTGroup* g = MTGroupCreate(MT_PRIORITY_NORMAL);
+    StdSetAllocFailHook(nullptr);
+    EXPECT_EQ(g, nullptr);
 }
 
 TEST_F(MT, GroupsRunWaitAndKnowTheirThreads)
