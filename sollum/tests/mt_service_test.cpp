@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sollum/mt.h>
@@ -199,6 +200,16 @@ TEST_F(Service, ThreadSlotsMakeValuesThroughTheirClient)
 {
     Client client{{{&s_client, nullptr}, &kSlotClient}};
     void* slot = nullptr;
+    // A test stopped early (the sweeps) lets its slot go before the client.
+    struct ReleaseOnExit
+    {
+        void*& slot;
+        ~ReleaseOnExit()
+        {
+            if (slot && ::testing::Test::HasFatalFailure())
+                Release(slot);
+        }
+    } releaseOnExit{slot};
     ASSERT_EQ(ts->CreateSlot(service, 0, client.guest.ifc(), &slot), ZTe_OK);
     EXPECT_EQ(client.guest.refs.load(), 2) << "the slot holds its client";
     const auto* s = T<IZtThreadSlotTable>(slot);
@@ -229,7 +240,7 @@ TEST_F(Service, ThreadSlotsMakeValuesThroughTheirClient)
     EXPECT_EQ(client.freed.size(), 1u);
     s->Get(slot, &mine);
     EXPECT_EQ(reinterpret_cast<intptr_t>(mine), 3);
-    EXPECT_EQ(Release(slot), 0);
+    EXPECT_EQ(Release(std::exchange(slot, nullptr)), 0);
     EXPECT_EQ(client.freed, (std::vector<intptr_t>{2, 3}));
     EXPECT_EQ(client.guest.refs.load(), 1);
 
@@ -239,7 +250,7 @@ TEST_F(Service, ThreadSlotsMakeValuesThroughTheirClient)
     T<IZtThreadSlotTable>(slot)->Get(slot, &block);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(static_cast<char*>(block)[31], 0);
-    EXPECT_EQ(Release(slot), 0);
+    EXPECT_EQ(Release(std::exchange(slot, nullptr)), 0);
 }
 
 TEST_F(Service, NoSlotLeftIsAFailure)
