@@ -252,9 +252,9 @@ TEST_F(MT, GroupsRunWaitAndKnowTheirThreads)
     GroupProbe g;
     g.group = MTGroupCreate(MT_PRIORITY_NORMAL);
     ASSERT_NE(g.group, nullptr);
-    EXPECT_EQ(MTGroupAddThreads(g.group, GroupMember, &g, 2), 1);
-    EXPECT_EQ(MTGroupAddThreads(g.group, GroupMember, &g, 1), 1);
-    EXPECT_EQ(MTGroupNumThreads(g.group), 3);
+    ASSERT_EQ(MTGroupAddThreads(g.group, GroupMember, &g, 2), 1);
+    ASSERT_EQ(MTGroupAddThreads(g.group, GroupMember, &g, 1), 1);
+    ASSERT_EQ(MTGroupNumThreads(g.group), 3);
     EXPECT_EQ(MTGroupRunning(g.group), 0);
     EXPECT_EQ(MTGroupGetThread(g.group, 3), nullptr);
     MTGroupRun(g.group);
