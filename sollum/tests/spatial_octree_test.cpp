@@ -85,6 +85,7 @@ TEST(Octree, RootSizeAndGrowth)
     TreePtr o(OctreeCreate(8, nullptr));
     ASSERT_NE(o, nullptr);
     Add(o.get(), 0, 0, 0, 1);
+    ASSERT_NE(o->root[0], nullptr);
     EXPECT_EQ(o->root[0]->edge, ldexp(1.0, -16));
     EXPECT_EQ(Find(o.get(), 0, 0, 0), Tag(1));
 }

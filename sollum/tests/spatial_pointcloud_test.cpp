@@ -179,7 +179,7 @@ TEST_F(SurfaceCloudTest, SplitRules)
     EXPECT_EQ(SurfaceCloudCreate(kValues, 3, 1, 0, DensityOf, Emit, &s), nullptr); // position past the values
     EXPECT_EQ(SurfaceCloudCreate(2, 0, 1, 0, DensityOf, Emit, &s), nullptr);
     CloudPtr ok(SurfaceCloudCreate(kValues, 0, 0, 0.5, DensityOf, Emit, &s));
-    EXPECT_NE(ok, nullptr);
+    ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->counter, 2251);
 }
 
