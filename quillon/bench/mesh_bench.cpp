@@ -34,26 +34,7 @@ size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
-// side x side quads over (side + 1)^2 vertices.
-std::vector<MeshVertex*> BuildGrid(Mesh* mesh, int side)
-{
-    PolyType* face = PolyTypeCodeLookup(POLY_FACE);
-    std::vector<MeshVertex*> v;
-    v.reserve(static_cast<size_t>(side + 1) * (side + 1));
-    for (int y = 0; y <= side; ++y)
-        for (int x = 0; x <= side; ++x) {
-            const double p[3] = {static_cast<double>(x), static_cast<double>(y), 0.0};
-            v.push_back(MeshNewVertex(mesh, p));
-        }
-    const int row = side + 1;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            MeshVertex* quad[4] = {v[y * row + x], v[y * row + x + 1], v[(y + 1) * row + x + 1],
-                                   v[(y + 1) * row + x]};
-            MeshNewPolygon(mesh, face, 4, quad, 0);
-        }
-    return v;
-}
+constexpr auto BuildGrid = QuillonBenchGrid;
 
 // One million vertices and quads made in one batch, half of each freed in
 // it, and the batch closed (which removes them).

@@ -446,8 +446,12 @@ void MeshDeltaListVertex(Mesh* mesh, MeshIC* ic, MeshVertex* vertex);
 
 // Metadata: frees every kind (the module's last stop).
 void MeshMetaFreeKinds(void);
-// Defines the kinds of pvmathgeom.h (the module's start).
-void PVMathGeomDefine(void);
+// Defines the metadata kinds of this library in their order (the mesh
+// module's start).
+void PVMathDefineKinds(void);
+// The handler table of a kind that pvmathgeom.h serves (null for the
+// others), and the variable that keeps the kind.
+const MeshMetaHandlers* PVMathGeomHandlers(const char* name, MeshMetaKind*** variable);
 
 // The registry record of a GUID text; a text that does not parse fails the
 // start with ZTe_STARTUP.

@@ -240,7 +240,7 @@ void Start()
     MakeContainers();
     MakeStackCache();
     CkptArm0(0, MeshMetaFreeKinds);
-    PVMathGeomDefine();
+    PVMathDefineKinds();
 
     g_mesh.meshesPort = GlobalPortAcquire("meshes", nullptr, &g_mesh.meshesPort, nullptr);
     CkptArm0(0, DestroyPorts);

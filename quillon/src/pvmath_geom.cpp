@@ -5,6 +5,7 @@
 // Sections: records; the interconnect; point positions; polygon normals;
 // smooth normals; definition.
 #include <math.h>
+#include <string.h>
 
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
@@ -289,15 +290,79 @@ int GNValidate(void* data, Mesh* mesh, uint32_t bits)
 
 const MeshMetaHandlers kGNHandlers = {GNCreate, GNDestroy, GNValidate, nullptr, 0};
 
+// Calls fn (other) for each polygon other than the given one, passing the
+// mark mode, that lists both ends of the side from corner to corner + 1;
+// stops at and answers the first non-zero result.
+template <class Fn>
+int ForPolygonsAcross(MeshIC* ic, MeshPolygon* polygon, int corner, uint32_t markMode, Fn&& fn)
+{
+    const int n = polygon->vertexCount;
+    if (n <= 0)
+        return 0;
+    const int at = ((corner % n) + n) % n;
+    int na = 0, nb = 0;
+    MeshPolygon** a = MeshICPolygonList(ic, polygon->vertexList[at], &na);
+    MeshPolygon** b = MeshICPolygonList(ic, polygon->vertexList[(at + 1) % n], &nb);
+    for (int i = 0; i < na; ++i) {
+        if (a[i] == polygon || !MeshMarksPass(a[i]->head.marks, markMode))
+            continue;
+        for (int j = 0; j < nb; ++j)
+            if (b[j] == a[i])
+                if (const int result = fn(a[i]))
+                    return result;
+    }
+    return 0;
+}
+
+// The unit normal (next - p) x (previous - p) at a corner, in single
+// precision; false for a zero vector.
+bool CornerNormal(Mesh* mesh, MeshPolygon* polygon, int at, float* out)
+{
+    const int n = polygon->vertexCount;
+    float p[3], next[3], previous[3];
+    MeshVertexPosF(mesh, polygon->vertexList[at], p);
+    MeshVertexPosF(mesh, polygon->vertexList[(at + 1) % n], next);
+    MeshVertexPosF(mesh, polygon->vertexList[(at + n - 1) % n], previous);
+    float u[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+        u[i] = next[i] - p[i];
+        v[i] = previous[i] - p[i];
+    }
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+    const float length = sqrtf(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+    if (!(length > 0.0f)) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return false;
+    }
+    for (int i = 0; i < 3; ++i)
+        out[i] /= length;
+    return true;
+}
+
 } // namespace
 
 // --- Definition --------------------------------------------------------------------------
 
-void PVMathGeomDefine(void)
+const MeshMetaHandlers* PVMathGeomHandlers(const char* name, MeshMetaKind*** variable)
 {
-    s_icKind = MeshMetaDefine("interconnect", &kICHandlers, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS, 0);
-    s_ppKind = MeshMetaDefine("pntPos", &kPPHandlers, 0xa3, 0);
-    s_gnKind = MeshMetaDefine("geoNormal", &kGNHandlers, 0xa3, 0);
+    static const struct
+    {
+        const char* name;
+        const MeshMetaHandlers* handlers;
+        MeshMetaKind** variable;
+    } kOwn[] = {
+        {"interconnect", &kICHandlers, &s_icKind},
+        {"pntPos", &kPPHandlers, &s_ppKind},
+        {"geoNormal", &kGNHandlers, &s_gnKind},
+    };
+    for (const auto& own : kOwn)
+        if (strcmp(own.name, name) == 0) {
+            *variable = own.variable;
+            return own.handlers;
+        }
+    return nullptr;
 }
 
 extern "C" {
@@ -339,29 +404,54 @@ MeshVertex** MeshICVertexList(MeshIC* ic, MeshVertex* vertex, int* count)
     return r->neighbours;
 }
 
+int MeshICEnumerateEdgePols(MeshIC* ic, MeshPolygon* polygon, int corner, uint32_t markMode,
+                            MeshICPolygonFn fn, void* data)
+{
+    return ForPolygonsAcross(ic, polygon, corner, markMode,
+                             [&](MeshPolygon* other) { return fn(other, data, 0); });
+}
+
 MeshPolygon* MeshICNeighborPol(MeshIC* ic, MeshPolygon* polygon, int corner, int* count)
 {
-    const int n = polygon->vertexCount;
     int found = 0;
     MeshPolygon* other = nullptr;
-    if (n > 0) {
-        const int at = ((corner % n) + n) % n;
-        int na = 0, nb = 0;
-        MeshPolygon** a = MeshICPolygonList(ic, polygon->vertexList[at], &na);
-        MeshPolygon** b = MeshICPolygonList(ic, polygon->vertexList[(at + 1) % n], &nb);
-        for (int i = 0; i < na; ++i) {
-            if (a[i] == polygon)
-                continue;
-            for (int j = 0; j < nb; ++j)
-                if (b[j] == a[i]) {
-                    ++found;
-                    other = a[i];
-                }
-        }
-    }
+    ForPolygonsAcross(ic, polygon, corner, 0, [&](MeshPolygon* p) {
+        ++found;
+        other = p;
+        return 0;
+    });
     if (count)
         *count = found;
     return found == 1 ? other : nullptr;
+}
+
+int PolygonVertexNormal(Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, double* out)
+{
+    const int n = polygon->vertexCount;
+    if (n <= 2)
+        return 0;
+    if (!mesh)
+        mesh = polygon->head.mesh;
+    int at = 0;
+    while (at < n && polygon->vertexList[at] != vertex)
+        ++at;
+    if (at == n)
+        return 0;
+    float normal[3];
+    if (!CornerNormal(mesh, polygon, at, normal)) {
+        out[0] = out[1] = out[2] = 0.0;
+        return 0;
+    }
+    if (at > 0) {
+        float first[3];
+        if (CornerNormal(mesh, polygon, 0, first)
+            && first[0] * normal[0] + first[1] * normal[1] + first[2] * normal[2] < 0.0f)
+            for (float& c : normal)
+                c = -c;
+    }
+    for (int i = 0; i < 3; ++i)
+        out[i] = normal[i];
+    return 1;
 }
 
 // --- Smooth normals ----------------------------------------------------------------------
@@ -418,6 +508,16 @@ void MeshPPositionF(MeshPPCache* cache, MeshVertex* vertex, float* out)
     const float* p = MeshPPosition(cache, vertex);
     for (int i = 0; i < 3; ++i)
         out[i] = p ? p[i] : 0.0f;
+}
+
+float* MeshPPositionV(MeshPPCache* cache, Mesh* mesh, MeshVertex* vertex)
+{
+    if (float* p = MeshSlotPeek<float>(cache->slot, &vertex->head))
+        return p;
+    float* p = MeshSlotGet<float>(cache->slot, &vertex->head);
+    if (p)
+        MeshVertexPosF(mesh, vertex, p);
+    return p;
 }
 
 MeshGNCache* MeshGNValidate(Mesh* mesh)

@@ -62,7 +62,9 @@ TEST_F(PolyCurveTest, SamplingSettings)
             EXPECT_NEAR(s.getMaxAngle(m, flag), 0.0026179939, 1e-9);
             EXPECT_NEAR(s.levelAngles(levels)[flag], 0.0026179939, 1e-9);
         }
-        EXPECT_EQ(log.Codes("mesh"), (std::vector<uint32_t>{MESH_NOTIFY_DELTA, MESH_CHANGE_POLYTYPE}));
+        // The setter's own notice, then the metadata's notice before it processes 0x100.
+        EXPECT_EQ(log.Codes("mesh"),
+                  (std::vector<uint32_t>{MESH_NOTIFY_DELTA, MESH_NOTIFY_DELTA, MESH_CHANGE_POLYTYPE}));
 
         // A level sets the levels record, not the metadata's own angles.
         EXPECT_EQ(s.setLevel(m, 9), 0);

@@ -15,6 +15,7 @@
 #include <docwriter/compress.h>
 #include <docwriter/describe.h>
 #include <docwriter/document.h>
+#include <docwriter/linefontrecords.h>
 #include <docwriter/records.h>
 #include <docwriter/scenedata.h>
 #include <docwriter/tessrecords.h>
@@ -162,6 +163,26 @@ int main(int argc, char** argv)
                    docwriter::WriteStoredArray(w, docwriter::StoredArrayForm{});
                    docwriter::WriteStoredArray(w, docwriter::FloatArray({1, 2, 3, 4, 5, 6}, 3));
                }));
+    // Component line fonts, line styles and sketch pictures (objects), and
+    // line-font entries, attributes and style lists (reader 4).
+    for (unsigned v : {1094u, 2138u, 2664u, 3450u, 5000u}) {
+        ok &= Save(folder + "/object/linefont" + std::to_string(v) + ".bin",
+                   Versioned(v, [&](ArchiveWriter& w) {
+                       docwriter::HolderForm h;
+                       h.property = docwriter::SampleComponentProperty();
+                       h.numbers = {1, 2};
+                       docwriter::WriteComponentPropertyHolder(w, h, v);
+                       docwriter::WriteLineStyle(w, {u"DASH", u"Dashed", {0.25, -0.125}, 0});
+                       docwriter::WriteSketchBitmap(w, docwriter::SampleSketchBitmap(3, 2), v);
+                   }));
+        ok &= Save(folder + "/object/lfentry" + std::to_string(v) + ".bin",
+                   Versioned(24000 + v, [&](ArchiveWriter& w) {
+                       docwriter::WriteLFEntry(w, {u"BLANK", {2, 1.0f, 2}, 3, 1}, v);
+                       docwriter::WriteLineAttributes(w, {1, 2, 1, 0xFF, 3, {4, 1.0f, 4}}, v);
+                       w.i32(1);
+                       docwriter::WriteLineStyle(w, {u"S", u"s", {1}, 1});
+                   }));
+    }
     if (!ok)
         fprintf(
             stderr,

@@ -15,6 +15,7 @@
 #include <tallyreel/decalrecord.h>
 #include <tallyreel/dynarray.h>
 #include <tallyreel/file.h>
+#include <tallyreel/linefont.h>
 #include <tallyreel/runtime.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -43,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 record.serializeIn(ar);
             } else if (n / 6000 == 3) {
                 amDynamicArrayFree(suDynArrayRead(ar));
+            } else if (n / 6000 == 4) {
+                uiLFEntry entry;
+                entry.serializeIn(ar);
+                moLineAttributes_c attributes;
+                attributes.serializeIn(ar);
+                moLineStyleList styles;
+                styles.serializeIn(ar);
             } else {
                 ar.ReadObject(nullptr);
             }

@@ -72,13 +72,18 @@ thread_local const suLoadTable* t_dyingTables = nullptr;
 
 } // namespace
 
-void suDeleteObject(CObject* object)
+bool suIsDyingObject(const CObject* object)
 {
-    if (!object)
-        return;
     for (const suLoadTable* t = t_dyingTables; t; t = t->m_outerDying)
         if (t->isDyingMember(object))
-            return;
+            return true;
+    return false;
+}
+
+void suDeleteObject(CObject* object)
+{
+    if (!object || suIsDyingObject(object))
+        return;
     if (!object->owningTable())
         delete object;
 }

@@ -2,6 +2,7 @@
 // and object arrays.
 #include <stdexcept>
 
+#include <docwriter/linefontrecords.h>
 #include <docwriter/records.h>
 #include <docwriter/tessrecords.h>
 
@@ -156,6 +157,7 @@ void RegisterObjectRecordWriters(std::map<std::string, RecordWriter>& r)
 {
     RegisterMaterialRecordWriters(r);
     RegisterTessRecordWriters(r);
+    RegisterLineFontRecordWriters(r);
     r["vec3"] = [](ArchiveWriter& w, const std::vector<std::string>& args, unsigned) {
         std::vector<double> n = Numbers(args);
         Need("vec3", n.size(), 3);

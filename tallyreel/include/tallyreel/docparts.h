@@ -1,10 +1,11 @@
 // docparts.h -- document parts the reader holds beside its display lists:
-// the version history, the OLE items and the line styles.
+// the version history and the OLE items (its line styles are in
+// linefont.h).
 //
 // The history class is not registered yet, so reading the "History"
 // stream meets an unknown class and the document has no history; there
-// are no OLE items; the line-style list starts empty. The readers of these
-// parts replace the declarations here.
+// are no OLE items. The readers of these parts replace the declarations
+// here.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +28,3 @@ public:
 
 // The document's OLE items; null when it has none.
 TALLYREEL_API ILDLOleDocumentContainer* dlReadOleItems(const CString& path);
-
-class TALLYREEL_API moLineStyleList
-{
-public:
-    void clear() {}
-    void loadDefaults() {}
-};

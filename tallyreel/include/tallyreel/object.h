@@ -86,6 +86,10 @@ private:
 // the destructors of objects a table is freeing: objects of that table,
 // freed already or not, are recognised without being touched.
 TALLYREEL_API void suDeleteObject(CObject* object);
+// Whether the object is (or was) one of a load table that is freeing its
+// objects on this thread; the object is not touched, as it may be gone.
+// Destructors check it before they use a neighbour of their own table.
+TALLYREEL_API bool suIsDyingObject(const CObject* object);
 
 #define TR_RUNTIME_CLASS(cls) (&cls::class##cls)
 
@@ -143,7 +147,7 @@ public:
     bool owns(const CObject* object) const;
 
 private:
-    friend void suDeleteObject(CObject* object);
+    friend bool suIsDyingObject(const CObject* object);
     // While the table is being destroyed: whether the object is (or was) one
     // of its own, found without touching the object.
     bool isDyingMember(const CObject* object) const;

@@ -23,6 +23,7 @@
 #include <tallyreel/docparts.h>
 #include <tallyreel/export.h>
 #include <tallyreel/geom.h>
+#include <tallyreel/linefont.h>
 #include <tallyreel/model.h>
 #include <tallyreel/storage.h>
 #include <tallyreel/text.h>
