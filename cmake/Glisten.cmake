@@ -64,7 +64,8 @@ endfunction()
 #   family (the file name up to its first "_"): NAME_FAMILY_tests compiles the
 #   family's test files as one translation unit, each file inside a namespace
 #   of its own so that their file-local names never meet, after the headers
-#   they include. Other .cpp files in tests/ are linked into every program.
+#   they include. Other .cpp files in tests/ are compiled once (an object
+#   library, NAME_testhelpers) and linked into every program.
 #   Every test file stays one CTest test, NAME.STEM, which runs only that
 #   file's tests (--glisten_test_file, see testsupport/test_main.cpp).
 #   glisten_test_program(NAME STEM OUT) names the program of a test file.
@@ -93,6 +94,16 @@ function(glisten_tests name)
     list(APPEND _files_${_exe} ${_t})
   endforeach()
   list(REMOVE_DUPLICATES _families)
+  # The other sources of tests/ (fixture writers, helpers) are compiled once
+  # for all of the library's programs.
+  set(_helpers)
+  if(_shared)
+    set(_helpers ${name}_testhelpers)
+    add_library(${_helpers} OBJECT ${_shared})
+    target_include_directories(${_helpers} PRIVATE ${_dir})
+    target_link_libraries(${_helpers} PRIVATE ${ARG_LINK} glisten_testmain)
+    target_compile_options(${_helpers} PRIVATE ${GLISTEN_TEST_COMPILE_OPTIONS})
+  endif()
   foreach(_exe ${_families})
     set(_includes)
     set(_bodies)
@@ -110,9 +121,9 @@ function(glisten_tests name)
     set(_unity ${CMAKE_CURRENT_BINARY_DIR}/tests/${_exe}.cpp)
     file(CONFIGURE OUTPUT ${_unity} CONTENT
          "// Generated from ${name}/tests by glisten_tests: do not edit.\n${_head}\n\n${_bodies}" @ONLY)
-    add_executable(${_exe} ${_unity} ${_shared})
+    add_executable(${_exe} ${_unity})
     target_include_directories(${_exe} PRIVATE ${_dir})
-    target_link_libraries(${_exe} PRIVATE ${ARG_LINK} glisten_testmain)
+    target_link_libraries(${_exe} PRIVATE ${ARG_LINK} glisten_testmain ${_helpers})
     target_compile_options(${_exe} PRIVATE ${GLISTEN_TEST_COMPILE_OPTIONS})
     set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     foreach(_t ${_files_${_exe}})

@@ -25,6 +25,8 @@ TARGETS=(
   "sollum_intrange_fuzz sollum/fuzz/intrange-seeds"
   "lumenfile_ies_fuzz extra/lumenfile/fuzz/seeds"
   "lumenfile_eulumdat_fuzz extra/lumenfile/fuzz/seeds"
+  "package_manifest_fuzz extra/package/fuzz/seeds"
+  "quillon_mesh_fuzz quillon/fuzz/mesh-seeds"
 )
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -14,6 +14,7 @@ PACKAGES=(
   libgsf-1-dev
   libstb-dev libtiff-dev
   clang libclang-rt-14-dev
+  libminizip-dev libtinyxml-dev zip unzip
 )
 
 missing=()

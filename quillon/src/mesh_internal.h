@@ -328,6 +328,9 @@ Mesh* MeshRootOf(Mesh* mesh);
 Mesh* MeshCreateInstance(Mesh* source, int counted);
 
 void MeshPolygonFree(MeshPolygon* polygon);
+// A new vertex appended to the mesh's list without a position (read and
+// copied meshes get their positions from the position map's entries).
+MeshVertex* MeshNewVertexBare(Mesh* mesh);
 
 // Reports to the instances, the metadata and the ports (the report steps of
 // a change event that is not gathered by a batch).
@@ -462,7 +465,8 @@ const ZtGUID* MeshGuid(const char* text);
 typedef struct MeshObjectPacket
 {
     Mesh* mesh;
-    uintptr_t flags; // bit 0: writable
+    uintptr_t flags;       // bit 0: writable
+    void* state = nullptr; // the read interface's edges and cursor (null until used)
 } MeshObjectPacket;
 
 // The mesh of a "mesh.ro" or "mesh.rw" object; null for other objects.

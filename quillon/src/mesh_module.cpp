@@ -16,6 +16,9 @@
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 
+#include <quillon/meshblock.h>
+#include <quillon/meshcopy.h>
+
 #include "mesh_internal.h"
 
 MeshModuleState g_mesh;
@@ -79,8 +82,8 @@ double ClampQuality(double value)
 
 // --- The value type "mesh" ------------------------------------------------------------
 //
-// A value is the mesh itself. Streaming and copying answer -1 until the mesh
-// block format and the mesh copy exist.
+// A value is the mesh itself; it streams in the mesh block format and copies
+// with the mesh copy.
 
 // Codes of the type's own.
 enum {
@@ -108,7 +111,8 @@ intptr_t MeshValueQuery(ExoType*, void* value, int32_t op, void* arg)
         return reinterpret_cast<intptr_t>(XObjectAllocate(word ? "mesh.rw" : "mesh.ro", &packet, nullptr));
     }
     case EXOOP_STREAM:
-        return -1;
+        MeshWrite(static_cast<Mesh*>(value), static_cast<IZtBlockWrite*>(arg));
+        return 0;
     default:
         return 0;
     }
@@ -123,8 +127,24 @@ intptr_t MeshValueModify(ExoType*, void* value, int32_t op, void* arg)
         if (arg)
             mesh->flags |= MESHF_QUIET;
         return 1;
+    case EXOOP_COPY:
+    case EXOOP_RAW: {
+        auto* source = static_cast<Mesh*>(arg);
+        if (source == mesh)
+            return 1;
+        if (MeshNumVrts(mesh) || MeshNumPols(mesh))
+            MeshClear(mesh);
+        if (MeshNumVrts(source) || MeshNumPols(source)) {
+            MeshCopy(mesh, source, 0);
+            MeshCopyAttrs(mesh, source);
+        }
+        return 1;
+    }
+    case EXOOP_STREAM:
+        MeshRead(mesh, static_cast<IZtBlockRead*>(arg));
+        return 1;
     default:
-        return -1; // copying and streaming included
+        return -1;
     }
 }
 

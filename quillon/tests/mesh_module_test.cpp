@@ -191,10 +191,8 @@ TEST(MeshModuleTest, TheValueTypeHoldsAMesh)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(packet[1]), static_cast<uintptr_t>(writable));
         XObjectRelease(object);
     }
-    // Copying and streaming wait for the mesh copy and the mesh block format.
-    EXPECT_EQ(type->modify(type, value, EXOOP_COPY, value), -1);
-    EXPECT_EQ(type->modify(type, value, EXOOP_STREAM, nullptr), -1);
-    EXPECT_EQ(type->query(type, value, EXOOP_STREAM, nullptr), -1);
+    // Copying a mesh onto itself keeps it (streaming: mesh_block_test).
+    EXPECT_EQ(type->modify(type, value, EXOOP_COPY, value), 1);
     EXPECT_EQ(type->modify(type, value, 99, nullptr), -1);
     ExoFree(type, value);
     MeshShutdown();

@@ -185,11 +185,108 @@ typedef struct IZtCommandBlockTable
     ZTresult (*PostExecFlags)(void* self, uint32_t* flags); /* 6 */
 } IZtCommandBlockTable;
 
+/* ---- commandevent: the event client of command notifiers --------------------
+ * Made by the engine for user-interface code (CommandNotify_CreateClientObject)
+ * and attached to commands (NotifyAddClient, slot 42); a notifier fired with
+ * event flags calls slot 3 of each client. */
+
+#define ZT_GUID_COMMANDEVENT "61C262D1-396D-5BAb-8310-E60F8F7A1526" /* "commandevent" */
+
+typedef struct IZtCommandEventTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Event)(void* self, uint32_t flags); /* 3: answers 0 */
+} IZtCommandEventTable;
+
+/* ---- commandservice: the command system on the "global" object -------------
+ * Most slots are the exported CmdSys functions in interface form: the answer
+ * comes through the last out argument, failures as result codes. Slot 31
+ * holds no operation and answers ZTe_NOTIMPL. Tags are 16-bit. */
+
+#define ZT_GUID_COMMANDSERVICE "ED2EAE2D-E1F5-5002-A15C-AB0A2BEF7824" /* "commandservice" */
+
+typedef struct IZtCommandServiceTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*ScriptQuery)(void* self, void** out);                                               /* 3 */
+    ZTresult (*MasterStatus)(void* self, int32_t* out);                                            /* 4 */
+    ZTresult (*NameSeparator)(void* self, int32_t* out);                                           /* 5 */
+    ZTresult (*SetNameSeparator)(void* self, int32_t style);                                       /* 6 */
+    ZTresult (*Proto)(void* self, uint16_t tag, const char* name, void** out);                     /* 7 */
+    ZTresult (*ProtoFromCommand)(void* self, void* command, void** out);                           /* 8 */
+    ZTresult (*Lookup)(void* self, const char* name, uint16_t* tag);                               /* 9 */
+    ZTresult (*Spawn)(void* self, uint16_t tag, const char* name, void** out);                     /* 10 */
+    ZTresult (*SpawnFromCommand)(void* self, void* command, void** out);                           /* 11 */
+    ZTresult (*SpawnFromString)(void* self, const char* text, int32_t* flags, int32_t* query, void** out); /* 12 */
+    ZTresult (*ExecuteArgString)(void* self, int32_t flags, uint16_t tag, const char* text);       /* 13 */
+    ZTresult (*ExecuteToggleArgString)(void* self, int32_t flags, uint16_t tag, const char* text,
+                                       int32_t state);                                             /* 14 */
+    ZTresult (*IsToggleArgString)(void* self, const char* text, int32_t* out);                     /* 15 */
+    ZTresult (*IsBooleanArgString)(void* self, const char* text, int32_t* out);                    /* 16 */
+    ZTresult (*ExecuteBooleanArgString)(void* self, int32_t flags, uint16_t tag, const char* text); /* 17 */
+    ZTresult (*ExecuteSpecial)(void* self, int32_t flags, void* command, int32_t index);           /* 18 */
+    ZTresult (*ExecuteArgAttributes)(void* self, int32_t flags, uint16_t tag, const char* name,
+                                     void* source);                                                /* 19 */
+    ZTresult (*ProcessStringFlags)(void* self, int32_t flags, const char* text, int32_t* outFlags,
+                                   const char** rest);                                             /* 20 */
+    ZTresult (*ExecFlagsAsPrefixString)(void* self, int32_t flags, char* buffer);                  /* 21 */
+    ZTresult (*SetToggleArgState)(void* self, void* command, int32_t state);                       /* 22 */
+    ZTresult (*GetToggleArgState)(void* self, void* command, int32_t* state, void** value);        /* 23 */
+    ZTresult (*IsImplicitScript)(void* self, const char* text);                                    /* 24 */
+    ZTresult (*SpawnImplicitScript)(void* self, const char* text, void** out);                     /* 25 */
+    ZTresult (*ExecuteImplicitScript)(void* self, const char* text, int32_t flags);                /* 26 */
+    ZTresult (*RefireBegin)(void* self);                                                           /* 27 */
+    ZTresult (*RefireEnd)(void* self);                                                             /* 28 */
+    ZTresult (*RefireState)(void* self, int32_t* out);                                             /* 29 */
+    ZTresult (*RefireCommand)(void* self, void** out);                                             /* 30 */
+    ZtUnusedFn Reserved31;                                                                         /* 31 */
+    ZTresult (*PostModeBegin)(void* self, const char* name, uint16_t tag, const char* args,
+                              void (*end)(void* data), void* data);                                /* 32 */
+    ZTresult (*PostModeEnd)(void* self);                                                           /* 33 */
+    ZTresult (*PostModeActive)(void* self);                                                        /* 34 */
+    ZTresult (*PostModeRestart)(void* self);                                                       /* 35 */
+    ZTresult (*CurrentExecDepth)(void* self, int32_t* out);                                        /* 36 */
+    ZTresult (*BlockBegin)(void* self, const char* name, uint32_t flags);                          /* 37 */
+    ZTresult (*BlockEnd)(void* self);                                                              /* 38 */
+    ZTresult (*CurrentBlock)(void* self, void** out);                                              /* 39 */
+    ZTresult (*SandboxFlags)(void* self, uint32_t* out);                                           /* 40 */
+    ZTresult (*SandboxAddObject)(void* self, void* object);                                        /* 41 */
+    ZTresult (*SandboxObjectCount)(void* self, int32_t* out);                                      /* 42 */
+    ZTresult (*SandboxObjectByIndex)(void* self, int32_t index, void** out);                       /* 43 */
+    ZTresult (*SandboxObjectLookup)(void* self, const ZtGUID* guid, void** out);                   /* 44 */
+    ZTresult (*SandboxObjectByCommand)(void* self, void* command, void** out);                     /* 45 */
+    ZTresult (*SandboxBegin)(void* self, uint32_t flags);                                          /* 46 */
+    ZTresult (*SandboxState)(void* self);                                                          /* 47 */
+    ZTresult (*SandboxEnd)(void* self);                                                            /* 48 */
+    ZTresult (*ParseArgString)(void* self, void* command, int32_t flags, const char* text);        /* 49 */
+    ZTresult (*ParseArgAttributes)(void* self, void* command, int32_t flags, void* source);        /* 50 */
+    ZTresult (*Usage)(void* self, void* command, const char** out);                                /* 51 */
+    ZTresult (*ArgsAsString)(void* self, void* command, char* buffer, int32_t length, int32_t withName); /* 52 */
+    ZTresult (*QueryArg)(void* self, void* command, int32_t index, void** out);                    /* 53 */
+    ZTresult (*QueryArgString)(void* self, void* command, int32_t flags, const char* text, void** values,
+                               int32_t* index, int32_t hasName);                                   /* 54 */
+    ZTresult (*CreateQueryObject)(void* self, const char* typeName, void** out);                   /* 55 */
+    ZTresult (*AliasCreate)(void* self, const char* alias, void* command, uint16_t tag, const char* name,
+                            const char* args);                                                     /* 56 */
+    ZTresult (*AliasDelete)(void* self, void* command, uint16_t tag, const char* name);            /* 57 */
+    ZTresult (*IsContainer)(void* self, void* command);                                            /* 58 */
+    ZTresult (*IsAliased)(void* self, void* command);                                              /* 59 */
+    ZTresult (*CommandCount)(void* self, int32_t* out);                                            /* 60 */
+    ZTresult (*CommandByIndex)(void* self, int32_t index, void** out);                             /* 61 */
+    ZTresult (*ExecEntryType)(void* self, int32_t depth, int32_t* out);                            /* 62 */
+    ZTresult (*ExecEntryName)(void* self, int32_t depth, const char** out);                        /* 63 */
+    ZTresult (*ExecEntryUserName)(void* self, int32_t depth, const char** out);                    /* 64 */
+    ZTresult (*ExecEntryAsArgString)(void* self, int32_t depth, char* buffer, int32_t length);     /* 65 */
+    ZTresult (*IsGlobalInteractionOK)(void* self);                                                 /* 66 */
+} IZtCommandServiceTable;
+
 ZT_INTERFACE_POINTER(IZtCommand);
 ZT_INTERFACE_POINTER(IZtUIHelp);
 ZT_INTERFACE_POINTER(IZtUIHints);
 ZT_INTERFACE_POINTER(IZtValueHints);
 ZT_INTERFACE_POINTER(IZtCommandBlock);
+ZT_INTERFACE_POINTER(IZtCommandEvent);
+ZT_INTERFACE_POINTER(IZtCommandService);
 
 ZT_CHECK_COMMON(IZtCommandTable);
 ZT_CHECK_SLOT(IZtCommandTable, Tag, 3);
@@ -281,6 +378,22 @@ ZT_CHECK_SLOT(IZtCommandBlockTable, Flags, 4);
 ZT_CHECK_SLOT(IZtCommandBlockTable, SubExecs, 5);
 ZT_CHECK_SLOT(IZtCommandBlockTable, PostExecFlags, 6);
 ZT_STATIC_ASSERT(sizeof(IZtCommandBlockTable) == ZT_SLOT_OFFSET(7), "command block has 7 slots");
+
+ZT_CHECK_COMMON(IZtCommandEventTable);
+ZT_CHECK_SLOT(IZtCommandEventTable, Event, 3);
+ZT_STATIC_ASSERT(sizeof(IZtCommandEventTable) == ZT_SLOT_OFFSET(4), "command event has 4 slots");
+
+ZT_CHECK_COMMON(IZtCommandServiceTable);
+ZT_CHECK_SLOT(IZtCommandServiceTable, ScriptQuery, 3);
+ZT_CHECK_SLOT(IZtCommandServiceTable, SetNameSeparator, 6);
+ZT_CHECK_SLOT(IZtCommandServiceTable, RefireCommand, 30);
+ZT_CHECK_SLOT(IZtCommandServiceTable, Reserved31, 31);
+ZT_CHECK_SLOT(IZtCommandServiceTable, CurrentExecDepth, 36);
+ZT_CHECK_SLOT(IZtCommandServiceTable, ParseArgString, 49);
+ZT_CHECK_SLOT(IZtCommandServiceTable, AliasCreate, 56);
+ZT_CHECK_SLOT(IZtCommandServiceTable, CommandByIndex, 61);
+ZT_CHECK_SLOT(IZtCommandServiceTable, IsGlobalInteractionOK, 66);
+ZT_STATIC_ASSERT(sizeof(IZtCommandServiceTable) == ZT_SLOT_OFFSET(67), "command service has 67 slots");
 ZT_STATIC_ASSERT(sizeof(IZtCommand) == sizeof(ZtEntry), "interface pointers have the entry's shape");
 
 ZTCOM_EXTERN_C_END

@@ -169,6 +169,29 @@ typedef struct IZtMeshMapTable
     ZTresult (*Clear)(void* self);                                                  /* 17 */
 } IZtMeshMapTable;
 
+/* ---- The mesh service of the object "global" -------------------------------
+ * Mark names for ModeCompose: "hide" 0x8000, "halo" 0x4000, "lock" 0x2000,
+ * "select" 0x1000, "user0" 0x80 ... "user7" 0x1 (or numbers), separated by
+ * blanks; the mode is the set bits or'ed with the clear bits shifted left
+ * by 16. The map-type tests answer ZTe_OK / ZTe_FALSE, ZTe_NOTFOUND for a
+ * type that is not registered. */
+
+#define ZT_GUID_MESHSERVICE "64F2A8A2-C789-5E3E-8B7E-90F0BF43E513" /* "meshservice" */
+
+typedef struct IZtMeshServiceTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*ScriptQuery)(void* self, void** out); /* 3: ZTe_NOTIMPL */
+    ZTresult (*ModeCompose)(void* self, const char* setNames, const char* clearNames, uint32_t* mode); /* 4 */
+    ZTresult (*VMapLookupType)(void* self, const char* name, uint32_t* type); /* 5: ZTe_NOTFOUND */
+    ZTresult (*VMapLookupName)(void* self, uint32_t type, const char** name); /* 6: ZTe_NOTFOUND */
+    ZTresult (*VMapDimension)(void* self, uint32_t type, int32_t* dimension); /* 7: ZTe_NOTFOUND */
+    ZTresult (*VMapIsEdgeMap)(void* self, uint32_t type);                     /* 8: flag 2 */
+    ZTresult (*VMapIsContinuous)(void* self, uint32_t type);                  /* 9: flag 1 */
+    ZTresult (*VMapZeroDefault)(void* self, uint32_t type);                   /* 10: flag 4 */
+} IZtMeshServiceTable;
+
+ZT_INTERFACE_POINTER(IZtMeshService);
 ZT_INTERFACE_POINTER(IZtMesh);
 ZT_INTERFACE_POINTER(IZtPoint);
 ZT_INTERFACE_POINTER(IZtPolygon);
@@ -284,6 +307,17 @@ ZT_CHECK_SLOT(IZtMeshMapTable, New, 15);
 ZT_CHECK_SLOT(IZtMeshMapTable, Remove, 16);
 ZT_CHECK_SLOT(IZtMeshMapTable, Clear, 17);
 ZT_STATIC_ASSERT(sizeof(IZtMeshMapTable) == ZT_SLOT_OFFSET(18), "meshmap has 18 slots");
+
+ZT_CHECK_COMMON(IZtMeshServiceTable);
+ZT_CHECK_SLOT(IZtMeshServiceTable, ScriptQuery, 3);
+ZT_CHECK_SLOT(IZtMeshServiceTable, ModeCompose, 4);
+ZT_CHECK_SLOT(IZtMeshServiceTable, VMapLookupType, 5);
+ZT_CHECK_SLOT(IZtMeshServiceTable, VMapLookupName, 6);
+ZT_CHECK_SLOT(IZtMeshServiceTable, VMapDimension, 7);
+ZT_CHECK_SLOT(IZtMeshServiceTable, VMapIsEdgeMap, 8);
+ZT_CHECK_SLOT(IZtMeshServiceTable, VMapIsContinuous, 9);
+ZT_CHECK_SLOT(IZtMeshServiceTable, VMapZeroDefault, 10);
+ZT_STATIC_ASSERT(sizeof(IZtMeshServiceTable) == ZT_SLOT_OFFSET(11), "meshservice has 11 slots");
 
 ZTCOM_EXTERN_C_END
 

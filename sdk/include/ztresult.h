@@ -120,6 +120,8 @@ typedef int32_t ZTresult;
 #define ZTe_QUERY_SELECT_FAILED ZT_RESULT(0x85700004)
 #define ZTe_QUERY_NEED_SELECTION ZT_RESULT(0x85700005)
 #define ZTe_QUERY_MISMATCHED_SELECTION ZT_RESULT(0x85700006)
+#define ZTe_QUERY_NOT_APPLICABLE_TO_SELECTED ZT_RESULT(0x85700007)
+#define ZTe_QUERY_ERROR ZT_RESULT(0x85700008)
 
 /* Family bases of the other libraries; their codes are added with their code. */
 #define ZTe_FAMILY_IO ZT_RESULT(0x84000000)

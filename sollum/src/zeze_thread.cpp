@@ -490,13 +490,39 @@ void* ZEZE_CkptData(void)
     return zezeCkptData;
 }
 
-uint32_t ZEZE_MSCount(void)
+namespace {
+uint32_t MonotonicMS()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t ms =
         static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms) + s_clockOffset.load(std::memory_order_relaxed);
+    return static_cast<uint32_t>(ms);
+}
+
+// A held clock stands at s_heldCount (plus the offset) until it is let go.
+std::atomic<bool> s_clockHeld{false};
+std::atomic<uint32_t> s_heldCount{0};
+} // namespace
+
+uint32_t ZEZE_MSCount(void)
+{
+    const uint32_t base = s_clockHeld.load(std::memory_order_acquire)
+        ? s_heldCount.load(std::memory_order_relaxed)
+        : MonotonicMS();
+    return base + s_clockOffset.load(std::memory_order_relaxed);
+}
+
+void ZEZE_MSCountHold(int hold)
+{
+    if (hold) {
+        if (!s_clockHeld.load(std::memory_order_relaxed)) {
+            s_heldCount.store(MonotonicMS(), std::memory_order_relaxed);
+            s_clockHeld.store(true, std::memory_order_release);
+        }
+    } else {
+        s_clockHeld.store(false, std::memory_order_release);
+    }
 }
 
 uint32_t ZEZE_ThreadStopGrace(uint32_t milliseconds)

@@ -256,6 +256,21 @@ TEST(Zeze, ClockSlotsWrapAsUnsigned)
     EXPECT_EQ(ZEZE_Sound(1, nullptr), 0);
 }
 
+TEST(Zeze, AHeldClockMovesOnlyByItsOffset)
+{
+    ZEZE_MSCountHold(1);
+    const uint32_t held = ZEZE_MSCount();
+    MSSleep(3);
+    EXPECT_EQ(ZEZE_MSCount(), held);
+    ZEZE_MSCountHold(1); // holding again keeps the first standing
+    ZEZE_MSCountOffset(25);
+    EXPECT_EQ(ZEZE_MSCount(), held + 25);
+    ZEZE_MSCountOffset(0);
+    ZEZE_MSCountHold(0);
+    MSSleep(3);
+    EXPECT_GE(ZEZE_MSCount() - held, 3u); // running with the real clock again
+}
+
 TEST(Zeze, SecondCheckpointInitPrintsTheReinitialisationLine)
 {
     std::string out;

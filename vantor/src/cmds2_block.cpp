@@ -114,7 +114,7 @@ ZTresult CmdSysBlockBegin(const char* name, uint32_t flags)
         if (record->postExecFlags & ZTfCMD_UNDO)
             CmdPostApplyPending();
     }
-    CmdNotify(CMDEV_BLOCK_BEGAN + entry->notifyBase, entry->block);
+    CmdGlobalNotify(CMDEV_BLOCK_BEGAN + entry->notifyBase, entry->block);
     return ZTe_OK;
 }
 
@@ -145,7 +145,7 @@ ZTresult CmdBlockEnd()
         entry->undo = nullptr;
         record->undo = nullptr;
     }
-    CmdNotify((empty ? CMDEV_BLOCK_EMPTY : CMDEV_BLOCK_ENDED) + entry->notifyBase, entry->block);
+    CmdGlobalNotify((empty ? CMDEV_BLOCK_EMPTY : CMDEV_BLOCK_ENDED) + entry->notifyBase, entry->block);
     CmdPop();
     if (g_cmds.nonQuiet > 0)
         g_cmds.nonQuiet--;
@@ -156,7 +156,7 @@ ZTresult CmdBlockEnd()
         CmdRefireDeferredEnd();
     }
     if (!(record->flags & kNoDoneEvent))
-        CmdNotify(CMDEV_BLOCK_DONE + entry->notifyBase, entry->block);
+        CmdGlobalNotify(CMDEV_BLOCK_DONE + entry->notifyBase, entry->block);
     CmdEntryRelease(entry);
     return ZTe_OK;
 }
@@ -177,6 +177,7 @@ void* CmdSysBlockCurrent(void)
 void CmdSysTopOfCycle(CmdCycleReportFn report)
 {
     ZT_ASSERT_MAIN_THREAD();
+    CmdLastFiredTopOfCycle();
     CmdExecEntry* top = CmdExecTop();
     if (top && top->kind == 1 && top->block) {
         char name[512];

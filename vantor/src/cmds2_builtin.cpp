@@ -7,8 +7,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include <vantor/cmds2exec.h>
 #include <vantor/cmds2query.h>
+#include <vantor/cmds2start.h>
 #include <vantor/cmdsi.h>
 #include <vantor/command.h>
 #include <vantor/comp.h>
@@ -87,7 +90,7 @@ void EndWaitingPostMode()
         XObjectRelease(g_refire.postCommand);
     g_refire.postCommand = nullptr;
     g_refire.post = 0;
-    CmdNotify(CMDEV_POSTMODE_ENDED, nullptr);
+    CmdGlobalNotify(CMDEV_POSTMODE_ENDED, nullptr);
 }
 
 bool TopHas(uint32_t mark)
@@ -155,7 +158,7 @@ void UndoExecute(void* command, int32_t)
                 UndoSteps(1);
                 g_refire.selGroup = 0;
             }
-            CmdNotify(CMDEV_UNDONE, nullptr);
+            CmdGlobalNotify(CMDEV_UNDONE, nullptr);
         }
     } else {
         while (steps > 0 && UndoNumUndo() >= 2 && !g_refire.branchTaken)
@@ -220,17 +223,89 @@ void RedoExecute(void* command, int32_t)
                 RedoCounted(&steps);
         }
     }
-    CmdNotify(CMDEV_REDONE, nullptr);
+    CmdGlobalNotify(CMDEV_REDONE, nullptr);
 }
 
 // --- The other commands -------------------------------------------------------------------------
 
-ZTresult FireAgainEnable(void*, void* message)
+// The string "cmds.fireAgain" fires: the slot its arguments choose, or null
+// with *code set.
+const char* FireAgainString(void* command, ZTresult* code)
 {
-    // No command string is recorded yet (the last-fired record arrives with
-    // the command system's start).
-    Disable(message, "attrs.commands", "NoPreviouslyFiredCommand");
-    return ZTe_CMD_DISABLED;
+    *code = ZTe_OK;
+    int32_t source = 0;
+    if (CommandArgFlags(command, 0) & ZTfCMDARG_VALUESET) {
+        const int32_t mode = CommandArgGetInt(command, nullptr, 0, 0);
+        if (mode < 1 || mode > 3) {
+            *code = ZTe_OUTOFBOUNDS;
+            return nullptr;
+        }
+        source = 2 * mode - 1;
+    }
+    auto flag = [&](int32_t index) {
+        return (CommandArgFlags(command, index) & ZTfCMDARG_VALUESET)
+            ? CommandArgGetInt(command, nullptr, index, 1)
+            : 1;
+    };
+    const bool ui = flag(1) != 0;
+    const bool selection = flag(2) != 0;
+    const int32_t cls = ui ? (selection ? 0 : 1) : (selection ? 3 : 2);
+    if (!source) {
+        source = CmdSysLastFiredSource(cls);
+        if (source < 1) {
+            *code = ZTe_OUTOFBOUNDS;
+            return nullptr;
+        }
+        if (source % 2 == 0)
+            --source;
+    }
+    const bool raw = flag(3) != 0;
+    return CmdSysLastFiredCmd(raw ? source : source + 1, cls);
+}
+
+ZTresult FireAgainEnable(void* command, void* message)
+{
+    ZTresult code = ZTe_OK;
+    const char* text = FireAgainString(command, &code);
+    const char* placeholder = CommonMsg(125);
+    if (!text || !*text || (placeholder && strcmp(text, placeholder) == 0)) {
+        Disable(message, "attrs.commands", "NoPreviouslyFiredCommand");
+        return ZTe_CMD_DISABLED;
+    }
+    return ZTe_OK;
+}
+
+void FireAgainExecute(void* command, int32_t flags)
+{
+    ZTresult code = ZTe_OK;
+    const char* recorded = FireAgainString(command, &code);
+    if (!recorded)
+        return;
+    const std::string text = recorded; // the record may change while it runs
+    const bool raw =
+        !(CommandArgFlags(command, 3) & ZTfCMDARG_VALUESET) || CommandArgGetInt(command, nullptr, 3, 1);
+    if (!raw || CmdSysIsImplicitScript(text.c_str()) == ZTe_OK) {
+        code = CmdSysExecuteArgString(flags, 0, text.c_str());
+    } else {
+        // The raw string again, its command's toggle flipped; a command
+        // without a toggle argument is not run.
+        void* again = nullptr;
+        const char* args = nullptr;
+        int32_t lineFlags = flags;
+        code = CmdSpawnLine(0, CmdSkipSpace(text.c_str()), &lineFlags, &again, &args);
+        if (!ZT_FAILED(code) && args && *args)
+            code = CmdParseArgs(again, lineFlags, args);
+        if (!ZT_FAILED(code) && CommandToggleArg(again, nullptr, nullptr, nullptr) >= 0) {
+            CmdSysSetToggleArgState(again, -1); // an unset or unreadable state changes nothing
+            code = CmdSysExecute(again, lineFlags);
+        }
+        CmdRelease(again);
+    }
+    if (ZT_FAILED(code)) {
+        void* message = CommandMessage(command);
+        MsgObjIDSetCode(message, code);
+        CmdRelease(message);
+    }
 }
 
 void Nothing(void*, int32_t) {}
@@ -442,7 +517,7 @@ void CmdSysDefineBuiltins(void)
     CmdDefineFlags(0x8100800, nullptr);
     CmdDefineEnable(RedoEnable);
 
-    CmdDefine("cmds.fireAgain", Nothing);
+    CmdDefine("cmds.fireAgain", FireAgainExecute);
     CmdDefineArgs(kFireAgainArgs, 0, nullptr);
     CmdDefineFlags(0x1000400, nullptr);
     CmdDefineEnable(FireAgainEnable);

@@ -40,7 +40,7 @@ bool Failed(ZTresult code)
 
 // --- The stack and events -----------------------------------------------------------------
 
-void CmdNotify(uint32_t code, void* object)
+void CmdGlobalNotify(uint32_t code, void* object)
 {
     if (g_cmds.port)
         PortNotify(g_cmds.port, &g_cmds, code, object);
@@ -272,7 +272,7 @@ uint32_t EventCode(const CmdExecEntry* e, uint32_t phase)
 
 void SendPhase(CmdExecEntry* e, uint32_t phase)
 {
-    CmdNotify(EventCode(e, phase), e->command);
+    CmdGlobalNotify(EventCode(e, phase), e->command);
 }
 
 // The first required argument without a value; -2 when every argument is
@@ -844,7 +844,7 @@ ZTresult End(CmdExecEntry* e, bool)
     uint32_t last = e->notifyBase;
     if (!(f & (ZTfCMD_UNDOSPECIAL | ZTfCMD_QUIET | ZTfCMD_UI)))
         last += CMDEV_ENDED;
-    CmdNotify(last, e->command);
+    CmdGlobalNotify(last, e->command);
     CmdEntryRelease(e);
     if (g_cmds.execTop < 0 && g_cmds.suspended > 0) {
         while (g_cmds.suspended > 0) {
@@ -982,8 +982,10 @@ ZTresult CmdSpawnLine(uint16_t tag, const char* text, int32_t* flags, void** com
     if (Failed(code)) {
         if (*flags & ZTfCMDEXEC_REPORT_SPAWN) {
             const MsgArg arg = MsgArgText(text);
+            g_cmds.dialogsSuppressed++; // the dialog check stays quiet meanwhile
             CompStandardMessageComposeTyped("@chist.view@UnknownCommand@", nullptr, code, "chist.view",
                                             "UnknownCommandBody", 0, nullptr, &arg, 1);
+            g_cmds.dialogsSuppressed--;
         }
         return code;
     }

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <time.h>
 
 #include <vector>
 
@@ -57,6 +58,8 @@ struct CmdTableEntry
     void** argCache; // one object per argument of the prototype, or null
     int32_t argCacheCount;
     int32_t execCount; // successful executions
+    int32_t aliasOnly; // made for an alias: removed with it
+    int32_t removed;   // out of the indexes, kept until the table is freed
 };
 
 struct CmdWrapper
@@ -161,6 +164,11 @@ struct CmdSysState
     int32_t rememberNext;
     void* justExecutedRoot;
     CmdSysParms parms;
+    // Start and enable (cmds2_start.cpp)
+    int32_t masterStatus; // 0 before master enable, 1 after, 2 while start-up commands run
+    int32_t announce;     // alias events are announced
+    int32_t finalShutdown;
+    int32_t dialogsSuppressed; // the unknown-command message shows
 };
 
 extern CmdSysState g_cmds;
@@ -172,6 +180,10 @@ extern CmdSysState g_cmds;
 // longer than CMD_NAME_MAX sets *refused (when given) and finds nothing.
 // A failure to make an entry raises into the caller's frame.
 CmdTableEntry* CmdFindEntry(uint16_t tag, const char* name, int create, int* refused = nullptr);
+// The name part of a text (up to the first blank; a tab does not end it)
+// with "/", ":" and "\\" read as ".". False when it is longer than
+// CMD_NAME_MAX bytes.
+bool CmdNormaliseName(const char* text, char buffer[CMD_NAME_MAX + 1]);
 // Makes an entry (server may be null) in both indexes; raises.
 CmdTableEntry* CmdCreateEntry(const char* name, ServerRecord* server, int32_t kind);
 // The entry's prototype, made when missing; null on failure.
@@ -293,7 +305,7 @@ int32_t CmdQueryKindOfCode(int32_t code);
 // code of its result message.
 ZTresult CmdExecute(void* command, int32_t flags);
 // Sends an event on "cmdsysglobal".
-void CmdNotify(uint32_t code, void* object);
+void CmdGlobalNotify(uint32_t code, void* object);
 bool CmdUndoSuspended();
 inline CmdExecEntry* CmdExecTop()
 {
@@ -391,6 +403,92 @@ ZTresult CmdSandboxAdmit(void* command, uint32_t flags);
 // Pops sandboxes a command left open.
 void CmdSandboxBalance(CmdExecEntry* entry, const char* name);
 void CmdSandboxTeardown();
+
+// --- Containers (cmds2_container.cpp) ----------------------------------------------------
+
+// One per container name, kept until the command system stops.
+struct CmdContainerRecord
+{
+    char* name;
+    OrdArray members; // "command" interfaces (one reference each), in joining order
+    OrdArray types;   // type codes (as uintptr_t), ending with 'NULL' when not empty
+    uint32_t* cached; // the codes handed to members, made on first use
+    uint32_t cachedCount;
+    Port* port; // announces new members (event 1, datum the member)
+};
+
+// Defines "command.container" once per life of the object model.
+void Cmds2ContainerInstall();
+// "commandcontainer.internal" is acquired and destroyed with the core.
+void CmdContainersStart();
+void CmdContainersStop();
+// Frees every record (the core's stop).
+void CmdContainersFree();
+// The record of a name, made when asked (raises).
+CmdContainerRecord* CmdContainerRecordFind(const char* name, int create);
+// Appends a member (the record takes the reference) and announces it.
+void CmdContainerAddMember(CmdContainerRecord* record, void* member);
+// Appends a type code unless present.
+void CmdContainerAddType(CmdContainerRecord* record, uint32_t code);
+void CmdContainerDropCache(CmdContainerRecord* record);
+// A new "command.container" for a container entry (its "command"
+// interface); raises.
+void* CmdContainerCreate(CmdTableEntry* entry);
+
+// --- Notifiers (cmds2_notify.cpp) ----------------------------------------------------------
+
+// Defines the notifier and event client objects and "notifier.containerUpdate".
+void Cmds2NotifyInstall();
+// Frees the notifier definitions (their servers leave the host).
+void CmdNotifyFreeDefinitions();
+// Prints a line for every event client still alive and forgets them.
+void CmdNotifyReportClients();
+
+// --- Table upkeep (cmds2_upkeep.cpp) -------------------------------------------------------
+
+// Attaches and detaches the listener of "plugin-database".
+void CmdUpkeepAttach();
+void CmdUpkeepDetach();
+// The master-enable scan: an entry for every command server, and container
+// membership.
+void CmdUpkeepScan();
+
+// --- Aliases (cmds2_alias.cpp) ----------------------------------------------------------------
+
+// Frees an alias record (null is ignored).
+void CmdAliasFree(CmdAlias* alias);
+// The entry an alias entry's target names (chains followed, at most
+// CMD_ALIAS_DEPTH links); null when unknown or cyclic.
+CmdTableEntry* CmdAliasTarget(CmdTableEntry* entry);
+#define CMD_ALIAS_DEPTH 8
+// The key of an alias made at a time: "{command alias} NAME (Mon Jan  5
+// 10:11:12 2026)", local time, English names. Exported for the tests.
+VANTOR_API char* CmdAliasKey(const char* name, time_t when, char* buffer, size_t size);
+// The clock new alias keys read (null: the system's). Exported for the tests.
+VANTOR_API void CmdAliasSetClock(time_t (*clock)(time_t*));
+// Declares "CmdSysAliases" and registers its sync function.
+void CmdAliasDeclare();
+// Takes an entry out of both indexes and drops what it holds; the record
+// itself stays until the table is freed, so commands spawned through it
+// keep a valid entry.
+void CmdEntryRemove(CmdTableEntry* entry);
+// Drops an entry's prototype and argument cache (made again on demand).
+void CmdEntryDropPrototype(CmdTableEntry* entry);
+
+// --- The command service (cmds2_service*.cpp) --------------------------------------------
+
+// Adds "commandservice" to "global" and defines "commandservice.sq", once
+// per life of the object model.
+void Cmds2ServiceInstall();
+void Cmds2ScriptQueryInstall();
+
+// --- Start (cmds2_start.cpp) -----------------------------------------------------------------
+
+// The start's own state (the "lastFired" log subsystem, switches off).
+void CmdStartBegin();
+void CmdStartTeardown();
+// The top of a cycle starts the stamps of the last-fired record again.
+void CmdLastFiredTopOfCycle();
 
 // --- Selection batches (stand-in until the selection system is in) ----------------------
 

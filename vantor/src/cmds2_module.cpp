@@ -4,12 +4,17 @@
 // the help pages the window manager resolves).
 #include <string.h>
 
+#include <string>
+
 #include <vantor/awin.h>
 #include <vantor/cmds2.h>
 #include <vantor/cmds2exec.h>
 #include <vantor/imsg.h>
 
 #include <sollum/config.h>
+#include <sollum/debug.h>
+#include <sollum/log.h>
+#include <sollum/notify.h>
 #include <sollum/guid.h>
 #include <sollum/host.h>
 #include <sollum/port.h>
@@ -75,12 +80,47 @@ void DeclareSchema()
     ImsgDeclare(help, "HelpURL", CONFIG_HASH, "ss");
 }
 
+// The command help message source: the "Message" entries of a command's
+// help, the table name being the command's name.
+const char* CmdHelpMessageSource(const char* table, const char* key)
+{
+    if (!table || !key)
+        return nullptr;
+    ConfigValue* entry = CmdHelpEntry(table);
+    if (!entry)
+        return nullptr;
+    static std::string s_text;
+    if (!ImsgConfigText(ConfigFindHash(entry, g_cmds.parms.message, key), s_text))
+        return nullptr;
+    return s_text.c_str();
+}
+
+// The schema of the options, aliases, categories and start-up commands.
+void DeclareStartSchema()
+{
+    ConfigParm* options = ImsgDeclare(nullptr, "CmdSysOptions", CONFIG_ATOM, nullptr);
+    ImsgDeclare(options, "NameSeparator", CONFIG_ATOM, "s");
+    CmdAliasDeclare();
+    ConfigParm* categories = ImsgDeclare(nullptr, "CommandCategories", CONFIG_ATOM, nullptr);
+    ImsgDeclare(categories, "C", CONFIG_HASH, "s");
+    ConfigParm* startup = ImsgDeclare(nullptr, "StartupCommands", CONFIG_ATOM, nullptr);
+    ImsgDeclare(startup, "Command", CONFIG_LIST, "s");
+}
+
+int s_undoVeryStrict;
+
 void Teardown()
 {
     g_cmds.running = 0;
     CmdExecTeardown();
+    CmdUpkeepDetach();
+    CmdContainersStop();
+    if (g_cmds.port)
+        PortDestroy(g_cmds.port);
     g_cmds.port = nullptr;
+    CmdStartTeardown();
     CmdTableFree();
+    CmdContainersFree();
     g_cmds.separator = 0;
     g_cmds.execTop = -1;
     g_cmds.sandboxDepth = 0;
@@ -92,39 +132,43 @@ void Teardown()
 int CmdSysRealStartup(void)
 {
     return ZtModuleStart(g_cmds.real, [] {
+        g_cmds.announce = 0;
+        g_cmds.masterStatus = 0;
         WManSetExecDepthProbe(CmdSysCurrentExecDepth);
-        if (!ConfigStartup())
+        ZtModuleRequire(ConfigStartup, ConfigShutdown);
+        ZtModuleRequire(HostStartup, HostShutdown);
+        ZtModuleRequire(UndoSysStartup, UndoSysShutdown);
+        ZtModuleRequire(XConStartup, XConShutdown);
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        if (!WManStartup())
             CkptRecover(CkptLatchCode());
-        CkptArm0(0, ConfigShutdown);
-        if (!HostStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, HostShutdown);
-        if (!UndoSysStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, UndoSysShutdown);
-        if (!XConStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XConShutdown);
-        if (!XCOMStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, XCOMShutdown);
-        if (!MsgTableStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, MsgTableShutdown);
+        CkptArm0(0, [] { WManShutdown(); });
+        ZtModuleRequire(NotifyStartup, NotifyShutdown);
+        ZtModuleRequire(MsgTableStartup, MsgTableShutdown);
+        ZtModuleRequire(LogStartup, LogShutdown);
 
         CkptArm0(0, Teardown);
         g_cmds.separator = 0;
         g_cmds.execTop = -1;
         g_cmds.nonQuiet = 0;
-        g_cmds.groupSelCmds = 1;
-        g_cmds.port = GlobalPortAcquire("cmdsysglobal", nullptr, &g_cmds, nullptr);
-        if (!g_cmds.port)
-            CkptRecover(ZTe_OUTOFMEMORY);
         NameGuids();
         Cmds2WrapperInstall();
         Cmds2QueryValuesInstall();
         CmdsiUIHintsInstall();
+        Cmds2ContainerInstall();
+        Cmds2NotifyInstall();
+        Cmds2ServiceInstall();
         DeclareSchema();
+        DeclareStartSchema();
+        MsgTableAddService(CmdHelpMessageSource);
+        g_cmds.port = GlobalPortAcquire("cmdsysglobal", nullptr, &g_cmds, nullptr);
+        if (!g_cmds.port)
+            CkptRecover(ZTe_OUTOFMEMORY);
+        CmdContainersStart();
+        CmdUpkeepAttach();
+        CmdStartBegin();
+        g_cmds.groupSelCmds = 1;
+        s_undoVeryStrict = DBtest("undoVeryStrict");
         g_cmds.running = 1;
     });
 }
@@ -133,12 +177,20 @@ void CmdSysRealShutdown(void)
 {
     ZtModuleStop(g_cmds.real, [] {
         WManSetExecDepthProbe(nullptr);
+        const int32_t sandboxes = g_cmds.sandboxDepth;
+        if (sandboxes > 0)
+            DBLprintf(1, "ERROR:  %d command sandboxes still on the stack\n", static_cast<int>(sandboxes));
         Teardown();
+        LogShutdown();
         MsgTableShutdown();
+        NotifyShutdown();
+        WManShutdown();
         XCOMShutdown();
         XConShutdown();
         UndoSysShutdown();
         HostShutdown();
         ConfigShutdown();
+        CmdNotifyFreeDefinitions();
+        CmdNotifyReportClients();
     });
 }

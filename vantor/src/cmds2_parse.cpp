@@ -610,11 +610,11 @@ ZTresult CmdSysSpawnFromCommandAlt(void* command, void** out)
     if (!w || !out)
         return ZTe_FAILED;
     return CkptBoundary([&]() -> ZTresult {
-        if (!CmdEntryPrototype(w->entry))
+        CmdTableEntry* entry = w->aliasEntry ? w->aliasEntry : w->entry;
+        if (!CmdEntryPrototype(entry))
             return ZTe_FAILED;
-        void* copy = CmdWrapperCreate(w->entry, 0);
+        void* copy = CmdWrapperCreate(entry, 0);
         CkptArm1(0, CmdReleaseArm, copy);
-        CmdWrapperOf(copy)->aliasEntry = w->aliasEntry;
         CkptRecover(CommandCopy(copy, command));
         *out = copy;
         return ZTe_OK;

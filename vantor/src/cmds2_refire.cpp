@@ -42,7 +42,7 @@ void RefireClear()
 void RefireEndNow()
 {
     RefireClear();
-    CmdNotify(CMDEV_REFIRE_ENDED, nullptr);
+    CmdGlobalNotify(CMDEV_REFIRE_ENDED, nullptr);
 }
 
 } // namespace
@@ -108,7 +108,7 @@ bool CmdRefireTest(CmdExecEntry* entry)
     }
     if (!g_refire.undoNeeded)
         return true;
-    CmdNotify(CMDEV_REFIRE_STEP, nullptr);
+    CmdGlobalNotify(CMDEV_REFIRE_STEP, nullptr);
     UndoSysUndo(1);
     if (g_refire.post & 0x10) {
         g_refire.restarts--;
@@ -152,7 +152,7 @@ ZTresult CmdSysRefireBegin(void)
     if (g_refire.state != CMDREFIRE_NONE)
         return ZTe_CMD_ALREADY_REFIRING;
     g_refire.state = CMDREFIRE_BEGUN;
-    CmdNotify(CMDEV_REFIRE_BEGAN, nullptr);
+    CmdGlobalNotify(CMDEV_REFIRE_BEGAN, nullptr);
     return ZTe_OK;
 }
 
@@ -241,7 +241,7 @@ void SwapSnapshot(void* data, int32_t, void*)
     std::swap(s->steps, g_refire.steps);
     g_refire.fired = 0;
     if (!wasActive && (g_refire.post & 0x10) && (UndoSysState() & UNDO_UNDOING))
-        CmdNotify(CMDEV_POSTMODE_BEGAN, nullptr);
+        CmdGlobalNotify(CMDEV_POSTMODE_BEGAN, nullptr);
 }
 
 void FreeSnapshot(void* data, int32_t)
@@ -347,7 +347,7 @@ uint16_t CmdPostCommandTag()
 void CmdPostUndoFiredLast()
 {
     if (g_cmds.nonQuiet == 0 && (g_refire.post & 0x10) && g_refire.fired) {
-        CmdNotify(CMDEV_POST_UNDONE, nullptr);
+        CmdGlobalNotify(CMDEV_POST_UNDONE, nullptr);
         UndoSysUndo(1);
         g_refire.fired = 0;
     }
@@ -411,7 +411,7 @@ ZTresult Begin(void* command, const char* args, CmdPostModeEndFn end, void* endD
             return code;
         }
     }
-    CmdNotify(CMDEV_POSTMODE_BEGAN, nullptr);
+    CmdGlobalNotify(CMDEV_POSTMODE_BEGAN, nullptr);
     return ZTe_OK;
 }
 
@@ -495,7 +495,7 @@ ZTresult CmdSysPostModeRestart(void)
     if (!(g_refire.post & 0x10))
         return ZTe_FAILED;
     RecordRound();
-    CmdNotify(CMDEV_POSTMODE_RESTART, nullptr);
+    CmdGlobalNotify(CMDEV_POSTMODE_RESTART, nullptr);
     return ZTe_OK;
 }
 

@@ -39,10 +39,9 @@ int CompareTag(const void* key, const void* element)
     return k < t ? -1 : (k > t ? 1 : 0);
 }
 
-// The name part of a text (up to the first blank; a tab does not end it)
-// with "/", ":" and "\" read as ".". False when it is longer than
-// CMD_NAME_MAX bytes.
-bool NormaliseName(const char* text, char buffer[CMD_NAME_MAX + 1])
+} // namespace
+
+bool CmdNormaliseName(const char* text, char buffer[CMD_NAME_MAX + 1])
 {
     text = CmdSkipSpace(text);
     size_t n = 0;
@@ -55,6 +54,8 @@ bool NormaliseName(const char* text, char buffer[CMD_NAME_MAX + 1])
     buffer[n] = 0;
     return true;
 }
+
+namespace {
 
 // A command server of the host with this name, compared without regard to
 // ASCII case when the exact name is not registered.
@@ -71,25 +72,12 @@ ServerRecord* FindCommandServer(const char* name)
     return nullptr;
 }
 
-void FreeAlias(CmdAlias* alias)
-{
-    if (!alias)
-        return;
-    StringFree(alias->key);
-    CmdRelease(alias->target);
-    StringFree(alias->targetName);
-    StringFree(alias->args);
-    FreeHeap(alias, sizeof(CmdAlias));
-}
+OrdArray s_retired; // entries taken out of the indexes, freed with the table
 
 void FreeEntry(CmdTableEntry* e)
 {
-    CmdRelease(e->prototype);
-    for (int32_t i = 0; i < e->argCacheCount; ++i)
-        CmdRelease(e->argCache[i]);
-    if (e->argCache)
-        FreeHeap(e->argCache, e->argCacheCount * sizeof(void*));
-    FreeAlias(e->alias);
+    CmdEntryDropPrototype(e);
+    CmdAliasFree(e->alias);
     if (e->server)
         PlugServerRelease(e->server);
     StringFree(e->name);
@@ -167,7 +155,7 @@ CmdTableEntry* CmdFindEntry(uint16_t tag, const char* name, int create, int* ref
     bool ended = false;
     name = CmdReadPrefixes(name, &flags, &ended);
     char buffer[CMD_NAME_MAX + 1];
-    if (!NormaliseName(name, buffer)) {
+    if (!CmdNormaliseName(name, buffer)) {
         if (refused)
             *refused = 1;
         return nullptr;
@@ -230,8 +218,37 @@ ZTresult CmdSpawnByTag(uint16_t tag, const char* name, void** out)
     });
 }
 
+void CmdEntryDropPrototype(CmdTableEntry* e)
+{
+    CmdRelease(e->prototype);
+    e->prototype = nullptr;
+    for (int32_t i = 0; i < e->argCacheCount; ++i)
+        CmdRelease(e->argCache[i]);
+    if (e->argCache)
+        FreeHeap(e->argCache, e->argCacheCount * sizeof(void*));
+    e->argCache = nullptr;
+    e->argCacheCount = 0;
+}
+
+void CmdEntryRemove(CmdTableEntry* e)
+{
+    if (e->removed)
+        return;
+    OrdSetMax(&s_retired, s_retired.count + 1);
+    OrdRemoveElt(&g_cmds.byName, e);
+    OrdRemoveElt(&g_cmds.byTag, e);
+    CmdEntryDropPrototype(e);
+    CmdAliasFree(e->alias);
+    e->alias = nullptr;
+    OrdAppend(&s_retired, e); // room was made first: cannot fail
+    e->removed = 1;
+}
+
 void CmdTableFree()
 {
+    while (s_retired.count)
+        FreeEntry(static_cast<CmdTableEntry*>(OrdPop(&s_retired)));
+    OrdFree(&s_retired);
     while (g_cmds.byTag.count)
         FreeEntry(static_cast<CmdTableEntry*>(OrdPop(&g_cmds.byTag)));
     OrdFree(&g_cmds.byTag);

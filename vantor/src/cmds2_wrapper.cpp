@@ -941,20 +941,48 @@ void Cmds2WrapperInstall()
 void* CmdWrapperCreate(CmdTableEntry* entry, int prototype)
 {
     return CkptInner<void*>(nullptr, [&] {
-        if (!entry->server)
-            CkptRecover(ZTe_NOTIMPL); // containers are spawned by the container support
+        // An alias spawns its target with the alias attached.
+        CmdTableEntry* aliasEntry = nullptr;
+        if (entry->alias) {
+            aliasEntry = entry;
+            entry = CmdAliasTarget(aliasEntry);
+            if (!entry)
+                CkptRecover(ZTe_CMD_UNKNOWN_COMMAND);
+            if (!aliasEntry->alias->target) {
+                void* target = CmdEntryPrototype(entry);
+                if (!target)
+                    CkptRecover(ZTe_FAILED);
+                aliasEntry->alias->target = XObjectAddRef(target);
+            }
+        }
         auto* w = static_cast<CmdWrapper*>(StdAlloc(sizeof(CmdWrapper)));
         CkptArm1(0, FreeWrapperArm, w);
         w->entry = entry;
+        w->aliasEntry = aliasEntry;
         w->prototype = prototype;
-        w->instance = ServerAllocate(entry->server);
-        if (!w->instance)
-            CkptRecover(ZTe_FAILED);
-        w->wrapped = CmdQueryIfc(w->instance, g_cmdGuids.command);
+        if (entry->server) {
+            ZTresult code = ServerAllocateErr(entry->server, &w->instance);
+            if (code == ZTe_NOTFOUND) {
+                // The host replaced the record (a module's servers are listed
+                // again when it loads): the entry takes the current one.
+                ServerRecord* now = HostLookupServer("command", ServerName(entry->server), 0);
+                if (now && now != entry->server) {
+                    PlugServerAddRef(now);
+                    PlugServerRelease(entry->server);
+                    entry->server = now;
+                    code = ServerAllocateErr(now, &w->instance);
+                }
+            }
+            if (ZT_FAILED(code) || !w->instance)
+                CkptRecover(ZTe_FAILED);
+            w->wrapped = CmdQueryIfc(w->instance, g_cmdGuids.command);
+        } else {
+            w->wrapped = CmdContainerCreate(entry); // the wrapper holds the container's one reference
+        }
         if (!w->wrapped)
             CkptRecover(ZTe_NOINTERFACE);
-        w->attributes = CmdQueryIfc(w->instance, g_cmdGuids.attributes);
-        w->uiHelp = CmdQueryIfc(w->instance, g_cmdGuids.uiHelp);
+        w->attributes = CmdQueryIfc(w->wrapped, g_cmdGuids.attributes);
+        w->uiHelp = CmdQueryIfc(w->wrapped, g_cmdGuids.uiHelp);
         void* message = nullptr;
         if (!ZT_FAILED(CmdTable(w->wrapped)->Message(w->wrapped, &message)) && message)
             w->message = message;

@@ -96,6 +96,11 @@ CmdArgUI* CmdDefArgUI(CmdDefinition* def, int32_t index)
     return static_cast<CmdArgUI*>(def->argUI.items[index]);
 }
 
+CmdDefinition* CmdsiCurrentDefinition()
+{
+    return s_defs.current;
+}
+
 // --- CmdDefine --------------------------------------------------------------------
 
 uint16_t CmdDefine(const char* name, CmdExecuteFn execute)

@@ -60,9 +60,9 @@ void FreeRecord(CmdInstance* rec)
         FreeHeap(rec->state, rec->count * sizeof(uint32_t));
     }
     CmdRelease(rec->message);
+    CmdsiDropClients(rec);
     ReleaseAll(&rec->notifiers);
     ReleaseAll(&rec->extraNotifiers);
-    ReleaseAll(&rec->clients);
     OrdFreeAllStrings(&rec->extraNames);
     OrdFreeAllStrings(&rec->extraArgs);
     FreeHeap(rec, sizeof(CmdInstance));
@@ -456,14 +456,14 @@ ZTresult Cmd_Query(void* self, int32_t index, void* values) noexcept
     });
 }
 
-ZTresult Cmd_NotifyAddClient(void*, int32_t, void*) noexcept
+ZTresult Cmd_NotifyAddClient(void* self, int32_t index, void* client) noexcept
 {
-    return ZTe_NOTIMPL;
+    return CmdsiAttachClient(RecordOf(self), index, client);
 }
 
-ZTresult Cmd_NotifyRemoveClient(void*, void*) noexcept
+ZTresult Cmd_NotifyRemoveClient(void* self, void* client) noexcept
 {
-    return ZTe_NOTIMPL;
+    return CmdsiDetachClient(RecordOf(self), client);
 }
 
 IZtCommandTable s_commandTable = {

@@ -80,7 +80,7 @@ struct CmdDefinition
     CmdDataFreeFn instFree;
     CmdDataFreeFn defFree;
     OrdArray notifierNames;  // copied strings
-    OrdArray notifierArgFns; // parallel function pointers
+    OrdArray notifierArgFns; // parallel CmdNotifierArgFn pointers (null allowed)
     ServerRecord* server;    // the host server (one reference held)
 };
 
@@ -97,7 +97,8 @@ struct CmdInstance
     OrdArray extraNotifiers;
     OrdArray extraNames;
     OrdArray extraArgs;
-    OrdArray clients;
+    OrdArray clients;       // event clients attached (one reference each)
+    int32_t notifiersMade;  // the definition's notifiers were spawned
     void* message; // "message" interface (one reference)
     void* self;    // the object's "command" interface
 };
@@ -134,6 +135,8 @@ extern CmdGuids g_cmdGuids;
 int32_t CmdDefArgCount(const CmdArgDef* args);
 // The UI record of an argument of a definition, or null.
 CmdArgUI* CmdDefArgUI(CmdDefinition* def, int32_t index);
+// The definition most recently begun, or null.
+CmdDefinition* CmdsiCurrentDefinition();
 
 // --- Built-in command objects (cmdsi_instance.cpp) ----------------------------------
 
@@ -148,6 +151,15 @@ CmdInstance* CmdsiInstanceOf(void* command);
 int32_t CmdKindOf(ExoType* type);
 // Defines "uihints.cmd" and "valHint.argUI" (cmdsi_uihints.cpp).
 void CmdsiUIHintsInstall();
+
+// --- Notifier clients of built-in commands (cmds2_notify.cpp) ---------------------
+
+// Slot 42: spawns the notifiers on first use and adds the client to each.
+ZTresult CmdsiAttachClient(CmdInstance* rec, int32_t index, void* client);
+// Slot 43: takes one hold of the client off every notifier.
+ZTresult CmdsiDetachClient(CmdInstance* rec, void* client);
+// At the release of the command: every client leaves every notifier.
+void CmdsiDropClients(CmdInstance* rec);
 
 // --- Shared helpers -------------------------------------------------------------------
 

@@ -42,6 +42,7 @@ void Stop()
         s_headless.clockShift = 0;
         ZEZE_MSCountOffset(0);
     }
+    ZEZE_MSCountHold(0);
 }
 
 uint8_t KeyState(int vk)
@@ -222,6 +223,11 @@ const ZezeBackend kHeadless = {
 const ZezeBackend* ZezeHeadlessBackend(void)
 {
     return &kHeadless;
+}
+
+void ZEZEHeadless_HoldClock(int hold)
+{
+    ZEZE_MSCountHold(hold);
 }
 
 void ZEZEHeadless_AdvanceClock(uint32_t milliseconds)

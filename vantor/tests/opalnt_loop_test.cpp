@@ -110,6 +110,7 @@ TEST_F(Loop, AWorkersPortEventIsDeliveredOnTheMainThread)
 
 TEST_F(Loop, TimersFireInOrderAndReArm)
 {
+    ZEZEHeadless_HoldClock(1); // only the test moves the clock
     g_log.clear();
     char a[] = "a", b[] = "b";
     WManSetTimer(Note, a, 100);
@@ -142,6 +143,7 @@ void ClearSelf(void* data)
 
 TEST_F(Loop, ATimerThatClearsItselfFiresOnce)
 {
+    ZEZEHeadless_HoldClock(1); // only the test moves the clock
     int fired = 0;
     WManSetTimer(ClearSelf, &fired, 5);
     ZEZEHeadless_AdvanceClock(50);
@@ -154,6 +156,7 @@ TEST_F(Loop, ATimerThatClearsItselfFiresOnce)
 
 TEST_F(Loop, TimesSurviveTheWrapOfTheMillisecondCount)
 {
+    ZEZEHeadless_HoldClock(1); // only the test moves the clock
     int fired = 0;
     ZEZEHeadless_AdvanceClock(0u - ZEZE_MSCount() - 5); // 5 ms before the wrap
     WManSetTimer([](void* d) { ++*static_cast<int*>(d); }, &fired, 10);
@@ -180,6 +183,7 @@ void NestedTimer(void* data)
 
 TEST_F(Loop, ANestedLoopRunsInsideATimerCallback)
 {
+    ZEZEHeadless_HoldClock(1); // only the test moves the clock
     Nested n;
     WManSetTimer(NestedTimer, &n, 10);
     ZEZEHeadless_AdvanceClock(10);

@@ -105,7 +105,13 @@ LoadRun::LoadRun(LoadRun&& other) noexcept
     other.image = nullptr;
 }
 
-LoadRun RunLoader(void* loaderIfc, const char* path, void* monitor)
+namespace {
+
+// Recognize with a request for the path and monitor; when it succeeds, the
+// load step (loader, interface, request) gives the load's result; cleanup
+// after every recognize.
+template <class Load>
+LoadRun Drive(void* loaderIfc, const char* path, void* monitor, Load&& load)
 {
     LoadRun run;
     void* ifc = QueryIfc(loaderIfc, kLoader);
@@ -119,20 +125,38 @@ LoadRun RunLoader(void* loaderIfc, const char* path, void* monitor)
     run.recognized = loader->table->Recognize(ifc, &request);
     if (ZT_SUCCEEDED(run.recognized)) {
         run.klass = request.klass;
-        if (request.targetInfo && request.loaderWord == 0) {
-            const auto* info = static_cast<const int32_t*>(request.targetInfo);
-            run.targetFormat = info[0];
-            run.targetWidth = info[1];
-            run.targetHeight = info[2];
-            run.targetColours = info[3];
-            run.image = new Image(info[0], info[1], info[2], info[3]);
-            void* destination = run.image->entry(info[3] ? kIndexImageWrite : kImageWrite);
-            run.loaded = loader->table->LoadInto(ifc, &request, destination);
-        }
+        load(run, loader, ifc, request);
     }
     run.cleaned = loader->table->Cleanup(ifc, &request);
     ReleaseIfc(ifc);
     return run;
+}
+
+} // namespace
+
+LoadRun RunLoader(void* loaderIfc, const char* path, void* monitor)
+{
+    return Drive(loaderIfc, path, monitor,
+                 [](LoadRun& run, IZtLoader* loader, void* ifc, ZtLoadRequest& request) {
+                     if (!request.targetInfo || request.loaderWord != 0)
+                         return;
+                     const auto* info = static_cast<const int32_t*>(request.targetInfo);
+                     run.targetFormat = info[0];
+                     run.targetWidth = info[1];
+                     run.targetHeight = info[2];
+                     run.targetColours = info[3];
+                     run.image = new Image(info[0], info[1], info[2], info[3]);
+                     void* destination = run.image->entry(info[3] ? kIndexImageWrite : kImageWrite);
+                     run.loaded = loader->table->LoadInto(ifc, &request, destination);
+                 });
+}
+
+LoadRun RunSideEffectLoader(void* loaderIfc, const char* path, void* monitor, void* destination)
+{
+    return Drive(loaderIfc, path, monitor,
+                 [&](LoadRun& run, IZtLoader* loader, void* ifc, ZtLoadRequest& request) {
+                     run.loaded = loader->table->LoadInto(ifc, &request, destination);
+                 });
 }
 
 ZTresult RunSaver(void* saverIfc, void* source, const char* path, void* monitor)

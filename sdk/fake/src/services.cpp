@@ -442,7 +442,10 @@ FileService::FileService()
 
 void FileService::setSystemPath(const char* name, const char* path)
 {
-    m_paths[name] = path;
+    if (path)
+        m_paths[name] = path;
+    else
+        m_paths.erase(name);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Saving a file through a temporary file beside it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,34 @@ TEST_F(SaveFiles, ALinkIsWrittenThroughAndStays)
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(Read(target), "new");
+}
+
+TEST_F(SaveFiles, WithoutFollowingALinkOnTheWayOrAtTheNameIsRefused)
+{
+    const std::string outside = Path("outside");
+    ASSERT_EQ(mkdir(outside.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(Path("tree").c_str(), 0777), 0);
+    Write(Path("outside/file"), "keep");
+    ASSERT_EQ(symlink(outside.c_str(), Path("tree/hop").c_str()), 0);
+    ASSERT_EQ(symlink(Path("outside/file").c_str(), Path("tree/name").c_str()), 0);
+    CZtSaveFile save;
+    EXPECT_FALSE(save.begin(Path("tree/hop/file").c_str(), CZtSaveFile::kNoFollow)) << "a link to a folder";
+    EXPECT_FALSE(save.begin(Path("tree/name").c_str(), CZtSaveFile::kNoFollow)) << "a link at the name";
+    const int tree = open(Path("tree").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(tree, 0);
+    EXPECT_FALSE(save.beginAt(tree, "name", CZtSaveFile::kNoFollow));
+    EXPECT_FALSE(save.beginAt(tree, "hop/file", CZtSaveFile::kNoFollow)) << "one name, no path";
+    EXPECT_EQ(Read(Path("outside/file")), "keep");
+
+    ASSERT_TRUE(save.beginAt(tree, "new", CZtSaveFile::kNoFollow));
+    close(tree); // the save keeps a copy of the folder
+    fputs("inside", save.stream());
+    ASSERT_TRUE(save.commit());
+    EXPECT_EQ(Read(Path("tree/new")), "inside");
+    ASSERT_TRUE(save.begin(Path("tree/./new").c_str(), CZtSaveFile::kNoFollow));
+    fputs("again", save.stream());
+    ASSERT_TRUE(save.commit());
+    EXPECT_EQ(Read(Path("tree/new")), "again");
 }
 
 } // namespace

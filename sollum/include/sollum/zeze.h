@@ -86,6 +86,10 @@ SOLLUM_API void MSSleep(uint32_t milliseconds);
 SOLLUM_API uint32_t ZEZE_MSCount(void);
 // Test hook: an offset added to the millisecond count.
 SOLLUM_API void ZEZE_MSCountOffset(uint32_t offset);
+// Test hook: a nonzero hold stops the millisecond count where it stands (only
+// the offset moves it), so tests of timers do not depend on how fast they
+// run; 0 lets it run with the real clock again.
+SOLLUM_API void ZEZE_MSCountHold(int hold);
 // Test hook: the processor count every reader of it sees (MTSysNumProcessors,
 // worker pools, the thread service) when above 0; 0 goes back to the machine's
 // own count. Answers the override it replaced.

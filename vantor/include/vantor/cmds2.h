@@ -107,4 +107,22 @@ VANTOR_API ZTresult CmdSysSpawnFromCommandAlt(void* command, void** out);
 // are reset first); a failure leaves those set so far.
 VANTOR_API ZTresult CmdSysParseArgString(void* command, int32_t flags, const char* text);
 
+// --- Aliases and containers -----------------------------------------------------------
+
+// An alias name for a command (the command object's, else the tag's or the
+// target name's entry) with preset arguments; the line's own values win
+// over them. An alias on an existing command's name shadows it until it is
+// deleted. ZTe_NOTFOUND for an unknown target, ZTe_INVALIDARG for a chain
+// of aliases that comes back to the name or is longer than 8 links.
+VANTOR_API ZTresult CmdSysAliasCreate(const char* name, void* command, uint16_t tag, const char* targetName,
+                                      const char* args);
+// Deletes the alias a command was spawned through, else the alias of a tag
+// or name. ZTe_CMD_NOT_ALIASED when there is none; ZTe_NOTFOUND for an
+// unknown name.
+VANTOR_API ZTresult CmdSysAliasDelete(void* command, uint16_t tag, const char* name);
+// 1 when the command was spawned through an alias, else 0.
+VANTOR_API int32_t CmdSysIsAliased(void* command);
+// 1 when the command's table entry is a container, else 0.
+VANTOR_API int32_t CmdSysIsContainer(void* command);
+
 VANTOR_EXTERN_C_END

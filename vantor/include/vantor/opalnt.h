@@ -135,6 +135,9 @@ VANTOR_API uint32_t ZEZE_InputAttr(uint32_t code, float* value);
 // The clock: moves the millisecond count (MSRuntime, timers) forward; the
 // shift is undone when the layer stops.
 VANTOR_API void ZEZEHeadless_AdvanceClock(uint32_t milliseconds);
+// Holds the clock still (nonzero) so that only ZEZEHeadless_AdvanceClock moves
+// it, or lets it run again (0); the layer's stop lets it run.
+VANTOR_API void ZEZEHeadless_HoldClock(int hold);
 VANTOR_API void ZEZEHeadless_SetKey(int virtualKey, int down);
 VANTOR_API void ZEZEHeadless_SetButtons(uint32_t mask);
 // The screen size and the work area (0 for the work area: the screen).

@@ -74,6 +74,13 @@ struct LoadRun
 // cleanup after every recognize.
 LoadRun RunLoader(void* loader, const char* path, void* monitor = nullptr);
 
+// Runs a loader of the class "sideeffect" as "app.load" does: recognize
+// with a request for the path and the monitor object (or null); when it
+// succeeds, load with the destination given (none for "app.load"); cleanup
+// after every recognize. run.image stays null.
+LoadRun RunSideEffectLoader(void* loader, const char* path, void* monitor = nullptr,
+                            void* destination = nullptr);
+
 // Runs a saver as the host does: verify (its answer ignored), then save of
 // the source object to the path with the monitor object (or null).
 ZTresult RunSaver(void* saver, void* source, const char* path, void* monitor = nullptr);

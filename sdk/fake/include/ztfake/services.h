@@ -93,6 +93,7 @@ class FileService : public Object
 {
 public:
     FileService();
+    // Names a system folder; a null path forgets the name.
     void setSystemPath(const char* name, const char* path);
 
 private:
