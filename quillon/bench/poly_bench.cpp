@@ -73,11 +73,13 @@ BENCHMARK(BM_TriangulateConcave)->RangeMultiplier(4)->Range(4, 1024)->Arg(1000)-
 
 std::atomic<int64_t> s_allocations{0};
 
+#if GLISTEN_FAULT_INJECTION
 int CountAllocation(size_t)
 {
     s_allocations.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
+#endif
 
 // side x side quads: triangles, positions and vertex normals of every face.
 void BM_VertexBufferBuild(benchmark::State& state)
@@ -115,19 +117,29 @@ void BM_VertexBufferBuild(benchmark::State& state)
         PolyVBufAllocate(buffer, 0);
         PolyVBufResetCount(buffer);
         s_allocations = 0;
+#if GLISTEN_FAULT_INJECTION
         StdAllocFailHook previous = StdSetAllocFailHook(CountAllocation);
+#endif
         const auto start = std::chrono::steady_clock::now();
         for (MeshPolygon* p : polygons)
             PolyVBufGenPoly(p, buffer);
         generateMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+#if GLISTEN_FAULT_INJECTION
         StdSetAllocFailHook(previous);
+#endif
         generateAllocations = s_allocations.load();
         PolyVBufFree(buffer);
         PolyVBufDestroy(buffer);
     }
     MeshDestroy(mesh);
+#if GLISTEN_FAULT_INJECTION
+    // Allocations are counted through the heap's hook, which only the test
+    // build has; elsewhere the counter is left out.
     state.counters["generate allocations"] = static_cast<double>(generateAllocations);
+#else
+    (void)generateAllocations;
+#endif
     state.counters["generate ms"] = generateMs; // of the last build
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(polygons.size()));
 }

@@ -423,7 +423,7 @@ void CinemaFreeRecord(Cinema* scene)
     StringFree(scene->fileName);
     StringFree(scene->saverFormat);
     TagArrayFree(&scene->tags);
-    OrdFree(&scene->hintTables);
+    CinemaHintTablesFree(scene);
     FreeHeap(scene, sizeof(Cinema));
 }
 

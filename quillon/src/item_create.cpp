@@ -26,13 +26,6 @@ void FreeRecordArm(void* item)
     CineItemFreeRecord(static_cast<CineItem*>(item));
 }
 
-void FreeChannel(void* element)
-{
-    auto* def = static_cast<ChannelDef*>(element);
-    StringFree(def->name);
-    FreeHeap(def, sizeof(ChannelDef));
-}
-
 // --- The item batch ------------------------------------------------------------------------------
 
 void Release(CineItemBatch* batch)
@@ -259,6 +252,13 @@ CineItem* CineItemMakeRecord(Cinema* scene, CinePackage* package, CineItem* refe
                 PackageSlot* slot = CinePackageSlotMake(reinterpret_cast<PackageSlot*>(n)->package);
                 AddHead(&item->packages.slots, &slot->link);
             }
+            // Then copies of the target's user channels (each owned by the
+            // item once it is in the item's list).
+            const OrdArray* users = &reference->packages.userChannels;
+            for (uint32_t i = 0; i < users->count; ++i)
+                CkptInnerVoid([&] {
+                    CineChannelDefCopy(OrdAt<ChannelDef>(users, i), nullptr, &item->packages.userChannels);
+                });
         }
         return item;
     });
@@ -273,9 +273,9 @@ void CineItemFreeRecord(CineItem* item)
         CineInstanceNotify(reinterpret_cast<PackageSlot*>(n), PKGI_CLEANUP, nullptr);
     while (ListNode* n = RemHead(&item->packages.slots))
         CinePackageSlotDestroy(reinterpret_cast<PackageSlot*>(n), false);
-    item->packages.channelView = nullptr;
+    CineItemDropChannelView(item);
     TagArrayFree(&item->packages.tags);
-    OrdFreeAll(&item->packages.userChannels, FreeChannel);
+    CineChannelDefsFree(&item->packages.userChannels);
     if (item->object) {
         XObjectRelease(item->object);
         XObjectDelete("item", item);

@@ -6,9 +6,11 @@
 // Sections: records; module state; helpers of the sources.
 #pragma once
 
+#include <stdarg.h>
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include <ztscene.h>
 
@@ -20,6 +22,7 @@
 #include <sollum/list.h>
 #include <sollum/ord.h>
 #include <sollum/port.h>
+#include <sollum/texthint.h>
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 #include <sollum/xcon.h>
@@ -348,6 +351,42 @@ inline bool UndoRecording()
     return (UndoSysState() & (UNDO_COMPLETE | UNDO_SUSPENDED)) == UNDO_COMPLETE;
 }
 
+// item_chandef.cpp
+void CineChannelDefFree(ChannelDef* def);
+void CineChannelDefFreeArm(void* def);
+void CineChannelDefsFree(OrdArray* defs);
+// Copies the record whole (its own name and default value) with the owner and appends it;
+// a failure leaves the target as it was.
+ChannelDef* CineChannelDefCopy(const ChannelDef* from, CinePackage* owner, OrdArray* target);
+void CineAddChannelDefine(void);
+// An "addChan" object that appends to target (item: the item whose user
+// channels are defined; owner: the owner of the new records).
+void* CineAddChannelCreate(CineItem* item, CinePackage* owner, OrdArray* target);
+// Copies records into the object's target, with the object's owner.
+void CineAddChannelCopyDefs(void* adder, const OrdArray* from);
+// Completes the open channel; the object's kept failure, or 0.
+ZTresult CineAddChannelEnd(void* adder);
+// The vector mode hint table: "V", "XY", "XYZ", "RGB", "RGBA".
+const TextHint* CineChannelVectorHints(void);
+// Defines the channels of a tag list through the object (up to CINECHAN_BEGIN
+// with a null name, or to the end); failures are raised.
+void CineAddChannelParse(void* adder, const CineChannelTag* tags, size_t count);
+// Reads a variadic tag list up to its end (CINECHAN_BEGIN with a null name,
+// kept) or up to an unknown tag, whose arguments cannot be read.
+std::vector<CineChannelTag> CineChannelTagsRead(va_list args);
+
+// item_channel.cpp
+// The item's cached channel view is dropped (its packages or user channels changed).
+void CineItemDropChannelView(CineItem* item);
+void CinePackageDropTypeView(CinePackage* package);
+// The number of channels before the channel's package (or before the user
+// channels), and the package (null for a user channel).
+int32_t CineChannelStart(CineItem* item, int32_t index, CinePackage** package);
+
+// item_userchan.cpp
+// Frees the hint tables of the scene's user channels.
+void CinemaHintTablesFree(Cinema* scene);
+
 // item_cinema.cpp
 void CinemaFreeRecord(Cinema* scene);
 // The display name of a scene: its file name without the folder, or the
@@ -428,6 +467,8 @@ void CineNamesFillAll(Cinema* scene);
 std::string CineItemDisplayName(CineItem* item);
 
 // item_package.cpp
+// The named built-in definition (null: the current one), made current; or null.
+CinePackageDef* CinePackageDefFind(const char* name);
 IZtPackage* CinePackageSetUp(CinePackage* package);
 PackageSlot* CinePackageSlotMake(CinePackage* package);
 void CinePackageSlotDestroy(PackageSlot* slot, bool cleanup);

@@ -24,8 +24,12 @@ namespace {
 
 // --- Definitions ------------------------------------------------------------------------------
 
-CinePackageDef* FindDef(const char* name)
+} // namespace
+
+CinePackageDef* CinePackageDefFind(const char* name)
 {
+    if (!g_cine.running) // the definitions exist only while the module runs
+        return nullptr;
     if (!name)
         return g_cine.current;
     for (ListNode* n = g_cine.definitions.head; n->succ; n = n->succ) {
@@ -36,6 +40,13 @@ CinePackageDef* FindDef(const char* name)
         }
     }
     return nullptr;
+}
+
+namespace {
+
+CinePackageDef* FindDef(const char* name)
+{
+    return CinePackageDefFind(name);
 }
 
 // Runs set(def) on the named definition; ZTe_NOTFOUND when there is none.
@@ -91,7 +102,7 @@ ZTresult Wrap_DefineChannels(void* self, void* addChannel) noexcept
             const ZTresult code = def->addChannels(def->addChannelsData, addChannel);
             return ZT_FAILED(code) ? code : ZTe_OK;
         }
-        // Copying definitions into the target comes with the channel records.
+        CineAddChannelCopyDefs(addChannel, &def->channels);
         return ZTe_OK;
     });
 }
@@ -344,59 +355,6 @@ void InstFree(void* data)
     FreeHeap(d, sizeof(PackageInstanceData));
 }
 
-// --- The add-channel object -------------------------------------------------------------------
-//
-// Channel definitions arrive with the channel records; until then the object
-// accepts every call and defines nothing.
-
-struct AddChannelData
-{
-    CineItem* item;
-    CinePackage* owner;
-    OrdArray* target;
-};
-
-struct AddChannelTable
-{
-    ZT_COMMON_SLOTS;
-    ZTresult (*ChannelBegin)(void* self, const char* name, const char* type);
-    ZTresult (*ChannelGradientInput)(void* self, const char* type);
-    ZTresult (*ChannelStorage)(void* self, const char* type);
-    ZTresult (*ChannelVector)(void* self, const char* text);
-    ZTresult (*ChannelDefault)(void* self, double value, int32_t integer);
-    ZTresult (*ChannelDefaultVector)(void* self, const double* values);
-    ZTresult (*ChannelHints)(void* self, const void* hints);
-};
-
-ZTresult Add_Begin(void*, const char*, const char*) noexcept
-{
-    return ZTe_OK;
-}
-ZTresult Add_Type(void*, const char*) noexcept
-{
-    return ZTe_OK;
-}
-ZTresult Add_Default(void*, double, int32_t) noexcept
-{
-    return ZTe_OK;
-}
-ZTresult Add_DefaultVector(void*, const double*) noexcept
-{
-    return ZTe_OK;
-}
-ZTresult Add_Hints(void*, const void*) noexcept
-{
-    return ZTe_OK;
-}
-
-AddChannelTable s_addTable = {nullptr,  nullptr,  nullptr,     Add_Begin,         Add_Type,
-                              Add_Type, Add_Type, Add_Default, Add_DefaultVector, Add_Hints};
-
-void AddChannelFree(void* data)
-{
-    FreeHeap(data, sizeof(AddChannelData));
-}
-
 // --- Slots and instances ----------------------------------------------------------------------------
 
 IZtPackageInstance* Instance(PackageSlot* slot)
@@ -421,7 +379,7 @@ int32_t ItemChannels(CineItem* item)
 
 void DropView(CineItem* item)
 {
-    item->packages.channelView = nullptr;
+    CineItemDropChannelView(item);
 }
 
 // The undoable addition of one package to one item: code 1 puts the slot at
@@ -563,8 +521,7 @@ void CinePackageObjectsDefine(void)
         XCOMAddInterface("pwrap.inst", g_cine.guidInstance, &s_instTable);
         XCOMSetContainer2("pwrap.inst", InstQuery);
     });
-    CineDefineObjectOnce("addChan", AddChannelFree,
-                         [] { XCOMAddInterface("addChan", g_cine.guidAddChannel, &s_addTable); });
+    CineAddChannelDefine();
 }
 
 void CinePackageDefsFree(void)
@@ -575,7 +532,7 @@ void CinePackageDefsFree(void)
             ServerRemove(def->server);
             PlugServerRelease(def->server);
         }
-        OrdFree(&def->channels);
+        CineChannelDefsFree(&def->channels);
         FreeQueries(&def->queryFuncs);
         FreeQueries(&def->subObjectFuncs);
         StringFree(def->name);
@@ -612,17 +569,11 @@ IZtPackage* CinePackageSetUp(CinePackage* package)
             CkptRecover(ZTe_NOINTERFACE);
         CkptArm1(
             0, [](void* i) { XObjectRelease(i); }, ifc);
-        void* adder = CkptInner<void*>(nullptr, [&] {
-            auto* data = static_cast<AddChannelData*>(StdAlloc(sizeof(AddChannelData)));
-            CkptArm2PS(0, StdFreeArm, data, sizeof(AddChannelData));
-            data->owner = package;
-            data->target = &package->channels;
-            return XObjectAllocate("addChan", data, g_cine.guidAddChannel);
-        });
+        void* adder = CineAddChannelCreate(nullptr, package, &package->channels);
         CkptArm1(
             1, [](void* a) { XObjectRelease(a); }, adder);
         CkptMethod(ifc->table->DefineChannels(ifc, adder));
-        CkptMethod(s_addTable.ChannelBegin(adder, nullptr, nullptr));
+        CkptMethod(CineAddChannelEnd(adder));
         PortAttachAll(object);
         package->serverObject = object;
         package->ifc = ifc;

@@ -206,19 +206,29 @@ ZTresult Ifc_SetParent(void*, void*, int32_t) noexcept
     return NotImplemented();
 }
 
-int32_t Ifc_ChannelCount(void*) noexcept
+int32_t Ifc_ChannelCount(void* self) noexcept
 {
-    return NotImplemented();
+    return CkptGuard(0, [&] { return CineChannelCount(ItemOf(self)); });
 }
 
-const char* Ifc_ChannelName(void*, int32_t) noexcept
+const char* Ifc_ChannelName(void* self, int32_t channel) noexcept
 {
-    return nullptr;
+    return CkptGuard<const char*>(nullptr, [&]() -> const char* {
+        CineItem* item = ItemOf(self);
+        if (channel < 0 || channel >= CineChannelCount(item))
+            return nullptr;
+        return CineChannelName(item, channel);
+    });
 }
 
-ZTresult Ifc_ChannelLookup(void*, const char*, int32_t*) noexcept
+ZTresult Ifc_ChannelLookup(void* self, const char* name, int32_t* channel) noexcept
 {
-    return NotImplemented();
+    return CkptBoundary([&] {
+        const int32_t index = name ? CineItemLookupChannel(ItemOf(self), name) : -1;
+        if (channel)
+            *channel = index;
+        return index < 0 ? ZTe_NOTFOUND : ZTe_OK;
+    });
 }
 
 ZTresult Ifc_LegacyChannel(void*, const char*, int32_t*, void** transform) noexcept

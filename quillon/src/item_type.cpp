@@ -157,7 +157,8 @@ void CinePackagesFree(void)
                 XObjectRelease(package->ifc);
             ServerDelete(package->serverObject);
         }
-        OrdFree(&package->channels);
+        CinePackageDropTypeView(package);
+        CineChannelDefsFree(&package->channels);
         OrdFree(&package->subTypes);
         PlugServerRelease(package->server);
         FreeHeap(package, sizeof(CinePackage));

@@ -126,7 +126,7 @@ TEST_F(RecordTest, ItemObjectAnswersItsInterface)
     void* out = ifc;
     EXPECT_EQ(t->Parent(ifc, &out), ZTe_NOTIMPL);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(t->ChannelCount(ifc), ZTe_NOTIMPL);
+    EXPECT_EQ(t->ChannelCount(ifc), 0);
     // One object per item.
     EXPECT_EQ(CineItemToExport(item), CineItemAsXObject(item));
     XObjectRelease(CineItemAsXObject(item));

@@ -444,21 +444,32 @@ typedef struct IZtPackageInstanceTable
     void (*ItemRemoving)(void* self);
 } IZtPackageInstanceTable;
 
-/* addChan: defines the channels of a package. Once an operation has failed
- * the object keeps that code and every later operation answers it. */
+/* addChan: defines channels, one at a time; each completed channel becomes
+ * one record per vector component. Every method answers 0 or a failure
+ * code; a failure is also kept by the object, and once one is kept every
+ * later ChannelBegin answers it and opens nothing. Slots 4-9 need an open
+ * channel (ZTe_NOTFOUND without one). */
 typedef struct IZtAddChannelTable
 {
     ZT_COMMON_SLOTS;
-    /* 3: closes the channel under definition and starts one of a value type;
-     *    ZTe_INVALIDARG for a name that is no identifier or an unknown type;
-     *    a null name does nothing. */
-    ZTresult (*BeginChannel)(void* self, const char* name, const char* typeName);
-    ZtUnusedFn Slot4; /* 4: declared by the scene database's own header */
-    /* 5: the vector mode of the channel under definition ("RGBA"). */
-    ZTresult (*SetVectorMode)(void* self, const char* mode);
-    ZtUnusedFn Slot6; /* 6: declared by the scene database's own header */
-    /* 7: both default forms of the channel under definition. */
-    ZTresult (*SetChannelDefault)(void* self, double value, int32_t integer);
+    /* 3: completes the open channel and opens one of the named value type;
+     *    ZTe_INVALIDARG for a name that is no identifier ("." and "_"
+     *    allowed) or an unknown type. A null name only completes. */
+    ZTresult (*ChannelBegin)(void* self, const char* name, const char* typeName);
+    /* 4: the channel is a gradient over this input type; both types must be
+     *    float kinds (ZTe_INVALIDARG). */
+    ZTresult (*ChannelGradientInput)(void* self, const char* typeName);
+    /* 5: the value type the channel stores its value in. */
+    ZTresult (*ChannelStorage)(void* self, const char* typeName);
+    /* 6: the vector mode, "V", "XY", "XYZ", "RGB" or "RGBA". */
+    ZTresult (*ChannelVector)(void* self, const char* mode);
+    /* 7: both default forms. */
+    ZTresult (*ChannelDefault)(void* self, double value, int32_t integer);
+    /* 8: one default per component of the vector mode (2 to 4 values;
+     *    ZTe_NOACCESS for a scalar). */
+    ZTresult (*ChannelDefaultVector)(void* self, const double* values);
+    /* 9: the text hint table of the channel's values (kept, not copied). */
+    ZTresult (*ChannelHints)(void* self, const void* hints);
 } IZtAddChannelTable;
 
 /* An evaluation: the channels a computation reads. */
@@ -494,12 +505,14 @@ ZT_CHECK_SLOT(IZtPackageInstanceTable, DeferredComplete, 10);
 ZT_CHECK_SLOT(IZtPackageInstanceTable, ItemRemoving, 11);
 ZT_STATIC_ASSERT(sizeof(IZtPackageInstanceTable) == ZT_SLOT_OFFSET(12), "packageInstance has 12 slots");
 ZT_CHECK_COMMON(IZtAddChannelTable);
-ZT_CHECK_SLOT(IZtAddChannelTable, BeginChannel, 3);
-ZT_CHECK_SLOT(IZtAddChannelTable, Slot4, 4);
-ZT_CHECK_SLOT(IZtAddChannelTable, SetVectorMode, 5);
-ZT_CHECK_SLOT(IZtAddChannelTable, Slot6, 6);
-ZT_CHECK_SLOT(IZtAddChannelTable, SetChannelDefault, 7);
-ZT_STATIC_ASSERT(sizeof(IZtAddChannelTable) == ZT_SLOT_OFFSET(8), "addChan has 8 slots so far");
+ZT_CHECK_SLOT(IZtAddChannelTable, ChannelBegin, 3);
+ZT_CHECK_SLOT(IZtAddChannelTable, ChannelGradientInput, 4);
+ZT_CHECK_SLOT(IZtAddChannelTable, ChannelStorage, 5);
+ZT_CHECK_SLOT(IZtAddChannelTable, ChannelVector, 6);
+ZT_CHECK_SLOT(IZtAddChannelTable, ChannelDefault, 7);
+ZT_CHECK_SLOT(IZtAddChannelTable, ChannelDefaultVector, 8);
+ZT_CHECK_SLOT(IZtAddChannelTable, ChannelHints, 9);
+ZT_STATIC_ASSERT(sizeof(IZtAddChannelTable) == ZT_SLOT_OFFSET(10), "addChan has 10 slots");
 ZT_CHECK_COMMON(IZtEvaluationTable);
 ZT_CHECK_SLOT(IZtEvaluationTable, Slot3, 3);
 ZT_CHECK_SLOT(IZtEvaluationTable, AddChannelName, 4);

@@ -6,6 +6,7 @@
 // Items belong to the main thread, like their scenes (cinema.h).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <ztcom.h>
@@ -161,5 +162,137 @@ QUILLON_API char* CinemaRemoveIndex(char* name);
 // Sets the base of untitled scene names ("untitled" at first; the caller
 // keeps the text alive) and answers it; null only answers it.
 QUILLON_API const char* CinemaDefineStrings(const char* untitled);
+
+// --- Channels ----------------------------------------------------------------
+//
+// An item's channels are numbered root type's package first, then each
+// derived type's, then the extra packages in the order they were added, then
+// the item's user channels. Index arguments must be valid.
+
+typedef struct ChannelDef ChannelDef;
+typedef struct TextHint TextHint;
+typedef struct CinePackage CinePackage;
+
+// What CineChannelGetInfo tells of one channel; fields that do not apply to
+// the storage mode are zero.
+typedef struct CineChannelInfo
+{
+    CineItem* item;
+    int32_t index;
+    const char* name;
+    int32_t storageMode; // 1 integer, 2 float, 3 gradient, 4 custom, 5 other
+    int32_t vectorMode;
+    int32_t component; // the index minus the vector base within its own package
+    void* valueType;   // integer and float: the value type; custom: the storage type
+    void* evalType;
+    const TextHint* hints;  // integer and float
+    int32_t gradientInput;  // gradient: the input type code
+    int32_t gradientOutput; // gradient: the output type code
+    int32_t defaultInt;     // integer
+    float defaultFloat;     // float
+} CineChannelInfo;
+
+// A user channel type of CineChannelSetType.
+enum {
+    CINECHAN_TYPE_FLOAT = 0,
+    CINECHAN_TYPE_DISTANCE = 1,
+    CINECHAN_TYPE_ANGLE = 2,
+    CINECHAN_TYPE_PERCENT = 3,
+    CINECHAN_TYPE_INTEGER = 4,
+    CINECHAN_TYPE_BOOLEAN = 5,
+};
+
+QUILLON_API int32_t CineChannelCount(CineItem* item); // 0 for a null item
+QUILLON_API ChannelDef* Item_Chan(CineItem* item, int32_t index);
+QUILLON_API const char* CineChannelName(CineItem* item, int32_t index);
+// The first channel of exactly that name, or -1.
+QUILLON_API int32_t CineItemLookupChannel(CineItem* item, const char* name);
+// The first user channel of that name (its index among all channels), or -1.
+QUILLON_API int32_t CineItemLookupUserChannel(CineItem* item, const char* name);
+// The package that defines the channel, or null for a user channel.
+QUILLON_API CinePackage* CineChannelPackage(CineItem* item, int32_t index);
+// The vector mode; component (when asked) is the channel's place in its vector.
+QUILLON_API int32_t CineChannelVectorMode(CineItem* item, int32_t index, int32_t* component);
+// Mode 2: the whole item; mode 0: the channel's vector; otherwise the channel
+// alone. The first index, with the length in count.
+QUILLON_API int32_t Item_ChanRange(CineItem* item, int32_t index, int32_t mode, int32_t* count);
+// The channels of all items of the scene, in walk order; also stores every
+// item's channel offset.
+QUILLON_API int32_t Cinema_ChanCount(Cinema* scene);
+QUILLON_API int32_t Item_ChanOffset(Cinema* scene, CineItem* item);
+// The storage mode (1 integer, 2 float, 3 gradient, 4 custom, 5 other).
+QUILLON_API int32_t CineChannelType(CineItem* item, int32_t index);
+QUILLON_API int CineChannelIsInternal(CineItem* item, int32_t index);
+QUILLON_API const TextHint* CineChannelIntHint(CineItem* item, int32_t index);
+// The type values are stored in: the value type of integer and float kinds,
+// the storage type of a custom channel; null for gradients and other kinds.
+QUILLON_API void* CineChannelStorageType(CineItem* item, int32_t index);
+// The type evaluation gives (the gradient stack type for a gradient).
+QUILLON_API void* CineChannelEvalType(CineItem* item, int32_t index);
+// 1 for a gradient channel, with its input and output type codes.
+QUILLON_API int CineChannelGradient(CineItem* item, int32_t index, int32_t* input, int32_t* output);
+// Components of a vector mode: 1, 2, 3, 3, 4 for modes 0-4; 0 otherwise.
+QUILLON_API int32_t CineChannelVectorSize(int32_t mode);
+// The vector modes "V", "XY", "XYZ", "RGB", "RGBA" (values 0-4).
+QUILLON_API const TextHint* CineChannelVectorTextHints(void);
+// Fills info (cleared first) and answers 1; 0 when there is no such channel.
+QUILLON_API int CineChannelGetInfo(CineItem* item, int32_t index, CineChannelInfo* info);
+
+// The index in b of the channel that matches a's channel at that index, or -1.
+QUILLON_API int32_t CineItemMatchChannelIndex(CineItem* a, int32_t index, CineItem* b);
+// 1 when the channel lies where both items carry the same packages in the
+// same order, or is a user channel of the same value type on both.
+QUILLON_API int CineChannelIsCommon(CineItem* a, int32_t index, CineItem* b);
+
+// --- User channels -------------------------------------------------------------
+//
+// Every change applies to the whole instance family of the item (nothing
+// when the family is refused), is undoable, and refuses package channels (0).
+// A user channel is found on each member by its place among the user channels.
+
+typedef struct CineChannelTag CineChannelTag;
+
+// Adds the channels of a tag list (as CinePackageAddChannel reads it); 1 when
+// every member took them.
+QUILLON_API int CineItemAddChannel(CineItem* item, ...);
+QUILLON_API int CineItemAddChannelTags(CineItem* item, const CineChannelTag* tags, int count);
+// An "addChan" object that adds user channels to this item alone; null for a
+// reference item.
+QUILLON_API void* CineItemAddChannelToExport(CineItem* item);
+// Removes the channel's whole vector.
+QUILLON_API void CineItemRemChannel(CineItem* item, int32_t index);
+// Moves the channel's vector to end before the channel at target; 0 when
+// nothing moves.
+QUILLON_API int CineItemMoveChannel(CineItem* item, int32_t index, int32_t target);
+// Appends a copy of the source's channel to the destination alone; the copy's name.
+QUILLON_API const char* CineItemDuplicateChannel(CineItem* destination, CineItem* source, int32_t index);
+QUILLON_API int CineChannelSetName(CineItem* item, int32_t index, const char* name);
+// type: CINECHAN_TYPE_*; another code changes nothing.
+QUILLON_API int CineChannelSetType(CineItem* item, int32_t index, int32_t type);
+QUILLON_API int CineChannelSetDefault(CineItem* item, int32_t index, double value);
+// which: 0 the minimum, 1 the maximum.
+QUILLON_API int CineChannelSetMinMaxHint(CineItem* item, int32_t index, int32_t which, double value);
+QUILLON_API int CineChannelRemoveMinMaxHint(CineItem* item, int32_t index, int32_t which);
+// A new empty hint table of three entries, owned by the scene.
+QUILLON_API TextHint* UserChannelCreateHints(Cinema* scene);
+// Copies the name keeping ".", "_", digits and letters, cut to fit size
+// bytes; 1 when nothing was dropped or cut.
+QUILLON_API int CineChannelNameVerify(const char* name, char* buffer, size_t size);
+// 0 when the item has no channel of that name; else writes the name with the
+// lowest number 1, 2, ... that no channel has and answers 1, or answers
+// ZTe_INVALIDARG when that does not fit size bytes.
+QUILLON_API int CineChannelUniqueName(CineItem* item, const char* name, char* buffer, size_t size);
+
+// --- Channel references ----------------------------------------------------------
+//
+// In a channel graph, links from {item, -1} to {channel item, channel}.
+
+QUILLON_API int CineChannelRefAdd(CinemaGraph* graph, CineItem* item, CineItem* channelItem, int32_t channel);
+QUILLON_API int CineChannelRefRemove(CinemaGraph* graph, CineItem* item, CineItem* channelItem,
+                                     int32_t channel);
+QUILLON_API int32_t CineChannelRefCount(CinemaGraph* graph, CineItem* item);
+QUILLON_API const CineChanNode* CineChannelRefByIndex(CinemaGraph* graph, CineItem* item, int32_t index);
+QUILLON_API const CineChanNode* CineChannelRefLookup(CinemaGraph* graph, CineItem* item,
+                                                     CineItem* channelItem, int32_t channel);
 
 QUILLON_EXTERN_C_END

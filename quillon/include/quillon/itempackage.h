@@ -80,6 +80,63 @@ QUILLON_API ZTresult CinePackageSetFuncs(const char* name, const CinePackageFunc
 QUILLON_API ZTresult CinePackageSetLocal(const char* name, CinePackageLocalQueryFn query,
                                          CinePackageLocalEventFn event, uint32_t size);
 
+// --- Channel definitions -------------------------------------------------------
+//
+// A built-in package's channels are defined once and copied to the package
+// at its set-up. The definition functions raise their failures into the
+// caller's frame (with no frame open they answer 0); channels completed
+// before a failure stay defined.
+
+// Tags of the channel tag list.
+enum {
+    CINECHAN_BEGIN = 1,    // name, value type code, value type name; a null name ends the list
+    CINECHAN_STORAGE = 3,  // type code, type name (0 and null: the value type itself)
+    CINECHAN_DEFAULT = 4,  // double
+    CINECHAN_INTEGER = 5,  // int: the integer and float default
+    CINECHAN_VECTOR = 6,   // vector mode code 0-4 (V, XY, XYZ, RGB, RGBA)
+    CINECHAN_EVAL = 7,     // evaluation function
+    CINECHAN_HINTS = 8,    // hint table, flag (null and 1: the boolean table)
+    CINECHAN_INTERNAL = 9, // the channel is internal
+};
+
+// One entry of a channel tag list, with typed arguments.
+typedef struct CineChannelTag
+{
+    int32_t tag;
+    const char* name;    // CINECHAN_BEGIN: the channel; CINECHAN_STORAGE: the type
+    int32_t code;        // type code, integer default, vector mode, hint flag
+    double number;       // CINECHAN_DEFAULT
+    const void* pointer; // CINECHAN_BEGIN: the type name; function; hint table
+} CineChannelTag;
+
+// The old-style channel descriptor; a null name ends an array.
+typedef struct ChannelDescriptor
+{
+    const char* name;
+    int32_t typeCode;
+    int32_t vectorMode;
+    double defaultValue;
+    int32_t textureSlot; // -1 for none
+    const void* hints;
+    int32_t hintFlag;
+} ChannelDescriptor;
+
+// Appends channels from a tag list (int tags and codes, pointers for names,
+// tables and functions, double for CINECHAN_DEFAULT), ended by
+// CINECHAN_BEGIN with a null name. 1 on success.
+QUILLON_API int CinePackageAddChannel(const char* name, ...);
+// The same from count typed entries (the list ends at a CINECHAN_BEGIN
+// with a null name, or after the last entry).
+QUILLON_API int CinePackageAddChannelTags(const char* name, const CineChannelTag* tags, int count);
+QUILLON_API int CinePackageAddChannelDesc(const char* name, const ChannelDescriptor* desc, int count);
+// Overwrites the defaults of a defined channel, or of every component of a
+// vector from consecutive values (doubles for float channels, int32_t for
+// integer channels).
+QUILLON_API void CinePackageSetDefault(const char* name, const char* channel, const void* values);
+// The definition's channel records (not set up; for inspection).
+QUILLON_API int CinePackageDefChannelCount(const char* name);
+QUILLON_API const ChannelDef* CinePackageDefChannel(const char* name, int index);
+
 // --- Package records ----------------------------------------------------------
 
 QUILLON_API CinePackage* CinePackageFind(const char* name);

@@ -143,9 +143,13 @@ public:
         : CZtLocalize(ZtGuids::AddChannel)
     {}
     ~CZtLoc_AddChannel() override = default;
-    ZT_FORWARD(BeginChannel)
-    ZT_FORWARD(SetVectorMode)
-    ZT_FORWARD(SetChannelDefault)
+    ZT_FORWARD(ChannelBegin)
+    ZT_FORWARD(ChannelGradientInput)
+    ZT_FORWARD(ChannelStorage)
+    ZT_FORWARD(ChannelVector)
+    ZT_FORWARD(ChannelDefault)
+    ZT_FORWARD(ChannelDefaultVector)
+    ZT_FORWARD(ChannelHints)
 };
 
 class CZtUser_AddChannel : public CZtLoc_AddChannel

@@ -1,0 +1,66 @@
+// env_internal.h -- what the envelope sources (env_*.cpp) share: the key
+// rules, the span search and the slope of a tangent side.
+#pragma once
+
+#include <quillon/env.h>
+
+// The source name of the family's assertion lines.
+#define ENV_SOURCE "quillon/env"
+
+inline bool EnvIsKey(const ListNode* node)
+{
+    return node && node->succ && node->pred;
+}
+
+inline EnvKey* EnvKeyOf(ListNode* node)
+{
+    return EnvIsKey(node) ? reinterpret_cast<EnvKey*>(node) : nullptr;
+}
+
+inline EnvKey* EnvKeyNext(const EnvKey* key)
+{
+    return EnvKeyOf(key->link.succ);
+}
+
+inline EnvKey* EnvKeyPrev(const EnvKey* key)
+{
+    return EnvKeyOf(key->link.pred);
+}
+
+inline const EnvSide* EnvKeySide(const EnvKey* key, int32_t side)
+{
+    return side ? &key->out : &key->in;
+}
+
+inline EnvSide* EnvKeySide(EnvKey* key, int32_t side)
+{
+    return side ? &key->out : &key->in;
+}
+
+// The side's value as a double, in the envelope's type.
+inline double EnvSideValue(const Env* env, const EnvSide* side)
+{
+    return env->type == ENV_INTEGER ? static_cast<double>(side->valueInt) : side->value;
+}
+
+// The outgoing value: the out side's when the key is broken in value.
+inline double EnvOutValue(const Env* env, const EnvKey* key)
+{
+    return EnvSideValue(env, (key->flags & ENVKEY_BROKEN_VALUE) ? &key->out : &key->in);
+}
+
+inline double EnvActiveValue(const Env* env, const EnvKey* key)
+{
+    const bool out = (key->flags & ENVKEY_BROKEN_VALUE) && (key->flags & ENVKEY_OUT_ACTIVE);
+    return EnvSideValue(env, out ? &key->out : &key->in);
+}
+
+// The keys around a time: prev at or before it (within the tolerance), next
+// after prev. Reads only.
+void EnvSpan(const Env* env, double time, EnvKey** prev, EnvKey** next);
+
+// The slope of a tangent side by its slope type (a manual side's stored slope).
+double EnvKeySlope(const Env* env, const EnvKey* key, int32_t side);
+
+// The envelope whose list holds the key.
+Env* EnvOfKey(EnvKey* key);
