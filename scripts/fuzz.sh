@@ -23,6 +23,8 @@ TARGETS=(
   "sollum_config_fuzz sollum/fuzz/config-seeds"
   "sollum_evaluate_fuzz sollum/fuzz/evaluate-seeds"
   "sollum_intrange_fuzz sollum/fuzz/intrange-seeds"
+  "lumenfile_ies_fuzz extra/lumenfile/fuzz/seeds"
+  "lumenfile_eulumdat_fuzz extra/lumenfile/fuzz/seeds"
   "package_manifest_fuzz extra/package/fuzz/seeds"
   "quillon_mesh_fuzz quillon/fuzz/mesh-seeds"
 )

@@ -214,8 +214,11 @@ void MeshVertexSetF(Mesh* mesh, MeshVertex* vertex, const float* position)
     VMapStore(MeshOwnPositionMap(mesh), &vertex->head, nullptr, position);
 }
 
+// Freeing no element (the null of a failed create) does nothing, as free does.
 void MeshFreeVertex(Mesh* mesh, MeshVertex* vertex)
 {
+    if (!vertex)
+        return;
     MeshInBatch(mesh, [&] { MeshListKill(mesh, MESH_KIND_VERTEX, &vertex->head); });
 }
 
@@ -266,6 +269,8 @@ void MeshRetypePolygon(Mesh*, MeshPolygon* polygon, PolyType* type)
 
 void MeshFreePolygon(Mesh* mesh, MeshPolygon* polygon)
 {
+    if (!polygon)
+        return;
     polygon->head.sysFlags &= static_cast<uint16_t>(~MESH_SYS_EDITCOPY);
     MeshInBatch(mesh, [&] { MeshListKill(mesh, MESH_KIND_POLYGON, &polygon->head); });
 }

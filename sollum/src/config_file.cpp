@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -663,6 +664,27 @@ ZTresult ConfigSourceRead(ConfigSource* source)
     return code;
 }
 
+bool ConfPathInFolder(const char* path, const char* folder)
+{
+    if (!path || !folder || !*folder)
+        return false;
+    // Both through their links, so that no other name of a file escapes;
+    // the path's file need not exist yet.
+    std::error_code error;
+    const std::string f = std::filesystem::weakly_canonical(folder, error).string();
+    if (error || f.empty())
+        return false;
+    const std::string p = std::filesystem::weakly_canonical(path, error).string();
+    if (error)
+        return false;
+    return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && (f.back() == '/' || p[f.size()] == '/');
+}
+
+bool ConfInResourceFolder(const char* path)
+{
+    return ConfPathInFolder(path, FileSystemPath(ZEZE_SYSPATH_RESOURCE));
+}
+
 int ConfigWriteFile(ConfigSource* source)
 {
     if (source->flags & SRC_FOLDER)
@@ -671,6 +693,12 @@ int ConfigWriteFile(ConfigSource* source)
     if (!resolved || source->pathType != 1)
         return 0;
     const std::string path = resolved;
+    // Shipped files are never rewritten, whatever a failed read left known
+    // of them.
+    if (ConfInResourceFolder(path.c_str())) {
+        DBfail(CONFIG_SOURCE, __LINE__, "attempt to write a shipped config", path.c_str());
+        return 0;
+    }
     // The new file replaces the old one only once it is complete and on disk.
     WriteStream* out = FileStrmWriteSave(path.c_str(), 0, nullptr);
     if (!out)

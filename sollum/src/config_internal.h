@@ -227,6 +227,12 @@ const char* ConfigSourcePath(ConfigSource* source, int create);
 ZTresult ConfigSourceRead(ConfigSource* source);
 ConfigSource* ConfigSourceImport(const char* path, ConfigSource* importer, int create);
 int ConfigWriteFile(ConfigSource* source);
+// Whether path names something inside folder (both resolved through links;
+// the path need not exist).
+bool ConfPathInFolder(const char* path, const char* folder);
+// Whether path lies in the resource folder: shipped files, which no save,
+// export or direct file writes.
+bool ConfInResourceFolder(const char* path);
 // Platform tags: 1 true, 0 false, -1 unknown.
 int ConfPlatformTag(const char* tag);
 void ConfFilesStartup(void);

@@ -230,12 +230,24 @@ const OrdArray* ConfigBasisPath(void)
     if (g_conf.basisPaths)
         return g_conf.basisPaths;
     return CkptInner<const OrdArray*>(nullptr, [] {
+        // Kept only when complete: a failure frees what was made.
         auto* paths = static_cast<OrdArray*>(StdAlloc(sizeof(OrdArray)));
-        g_conf.basisPaths = paths;
+        CkptArm1(
+            0,
+            [](void* p) {
+                OrdFreeAllStrings(static_cast<OrdArray*>(p));
+                FreeHeap(p, sizeof(OrdArray));
+            },
+            paths);
         for (ConfigSource* s : ListItems<ConfigSource, offsetof(ConfigSource, link)>(&g_conf.sources)) {
-            if ((s->flags & SRC_FOLDER) && s->resolved)
-                OrdAppend(paths, StringCopy(s->resolved));
+            if ((s->flags & SRC_FOLDER) && s->resolved) {
+                // The place first, so that no copy is lost.
+                if (!OrdAppend(paths, nullptr))
+                    CkptRecover(ZTe_OUTOFMEMORY);
+                paths->items[paths->count - 1] = StringCopy(s->resolved);
+            }
         }
+        g_conf.basisPaths = paths;
         return static_cast<const OrdArray*>(paths);
     });
 }
@@ -361,6 +373,23 @@ int ConfigImport(const char* file)
 
 // --- Direct files ----------------------------------------------------------------------------
 
+namespace {
+
+bool InBasisFolder(const char* file)
+{
+    if (ConfInResourceFolder(file))
+        return true;
+    const OrdArray* folders = ConfigBasisPath();
+    if (!folders)
+        return true; // not known: refused
+    for (uint32_t i = 0; folders && i < folders->count; ++i)
+        if (ConfPathInFolder(file, static_cast<const char*>(folders->items[i])))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void ConfigPushDirect(const char* file)
 {
     ZT_ASSERT_MAIN_THREAD();
@@ -373,7 +402,10 @@ void ConfigPushDirect(const char* file)
             ConfigValidate();
         ConfigSource* s = ConfigSourceFind(file, nullptr);
         CkptArm1(0, ReleaseArm, s);
-        if (s->refs != 1) {
+        // A file that is also an import, or that lies in a folder the
+        // database imports or in the resource folder, is a basis file: even
+        // when its read failed (and it is no import now) it is not opened.
+        if (s->refs != 1 || InBasisFolder(file)) {
             DBfail(CONFIG_SOURCE, __LINE__, "attempt to access basis config for direct I/O", file);
             CkptRecover(ZTe_NOACCESS);
         }

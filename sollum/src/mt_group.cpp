@@ -29,9 +29,13 @@ extern "C" {
 
 MTGroup* MTGroupCreate(int priority)
 {
-    auto* group = static_cast<MTGroup*>(StdAlloc(sizeof(MTGroup)));
-    group->priority = priority;
-    return group;
+    // Inside a frame of its own, so that a failed allocation answers null
+    // even where no frame is open.
+    return CkptInner<MTGroup*>(nullptr, [&] {
+        auto* group = static_cast<MTGroup*>(StdAlloc(sizeof(MTGroup)));
+        group->priority = priority;
+        return group;
+    });
 }
 
 int MTGroupAddThreads(MTGroup* group, MTThreadFn fn, void* argument, int n)

@@ -64,9 +64,14 @@ float TimeZone(void)
     return 0.0f;
 }
 
+// Zones are held within a day either way (NaN is 0), so that any float
+// converts to a defined count of half hours.
 void TimeZoneSet(float hours)
 {
-    s_timeZoneHalfHours.store(static_cast<int>(hours * 2.0f), std::memory_order_relaxed);
+    const float half = hours * 2.0f;
+    const int held =
+        !(half == half) ? 0 : (half > 48.0f ? 48 : (half < -48.0f ? -48 : static_cast<int>(half)));
+    s_timeZoneHalfHours.store(held, std::memory_order_relaxed);
 }
 
 int SunAngles(const SunSiteTime* site, double* azimuth, double* elevation)
@@ -76,7 +81,8 @@ int SunAngles(const SunSiteTime* site, double* azimuth, double* elevation)
     const float timeZone = site->timeZone;
     int year = site->year, month = site->month, day = site->day;
     int hour = site->hour, minute = site->minute;
-    int second = static_cast<int>(site->second);
+    // NaN and huge seconds are out of range like any other (not converted).
+    int second = site->second >= 0.0f && site->second < 60.0f ? static_cast<int>(site->second) : 0;
 
     // Out-of-range date and time fields are replaced, not reported.
     if (year < 1950 || year > 2050)
@@ -93,7 +99,8 @@ int SunAngles(const SunSiteTime* site, double* azimuth, double* elevation)
         second = 0;
     if (hour == 24 && (minute > 0 || second > 0))
         hour = 0;
-    if (fabsf(timeZone) > 12.0f || fabsf(latitude) > 90.0f || fabsf(longitude) > 180.0f)
+    // Written so that NaN is refused too.
+    if (!(fabsf(timeZone) <= 12.0f && fabsf(latitude) <= 90.0f && fabsf(longitude) <= 180.0f))
         return 0;
 
     const int daynum = day + kDaysBefore[IsLeap(year)][month];

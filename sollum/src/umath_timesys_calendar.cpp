@@ -66,7 +66,7 @@ void NormalizeDay(int* day, int* year)
 void ZoneParts(int* whole, double* fraction)
 {
     const double z = TimeZone();
-    *whole = static_cast<int>(z);
+    *whole = UmathTruncate(z);
     *fraction = z - *whole;
 }
 
@@ -414,7 +414,7 @@ intptr_t DateModify(ExoType* type, void* value, int32_t op, void* arg)
             const int64_t months = int64_t{year} * 12 + (month - 1) + step->count;
             const int64_t y = months >= 0 ? months / 12 : -((-months + 11) / 12);
             year = Held(y, kYearLimit);
-            month = static_cast<int>(months - y * 12) + 1;
+            month = static_cast<int>(months - y * 12) + 1; // 0..11 plus 1, whatever the sum
             doy = MDYToDOY(month, day, year);
         } else {
             doy = Held(int64_t{MDYToDOY(month, day, year)} + 7 * int64_t{step->count}, kDayLimit);

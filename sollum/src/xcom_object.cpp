@@ -323,6 +323,12 @@ int32_t XcomRelease(void* self) noexcept
 
 int XCOMDefineObject(const char* name, XCOMRefFn referenceCallback)
 {
+    // Before the object model starts (or after a start that failed) there
+    // is no type table to define in.
+    if (!s_types) {
+        DBfail("xcom", __LINE__, "object model not started: ", name ? name : "");
+        return 0;
+    }
     if (FindType(name)) {
         DBfail("xcom", 1340, "redefinition of object type: ", name);
         return 1;

@@ -281,6 +281,44 @@ TEST_F(ConfSave, DirectFiles)
     EXPECT_EQ(Text(ConfigFindAtom(ConfigFindAtom(nullptr, prefs, 0), name, 0)), "over");
 }
 
+// Files in the resource folder or in a folder the database imports are
+// basis files: never written, even when the database does not know them as
+// imports (added after start-up, or their read failed).
+TEST_F(ConfSave, BasisFilesAreNeverWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFresh());
+    DeclareFixture();
+    ConfigMasterEnable();
+    const std::string shipped = "<configuration><atom type=\"extra\">shipped</atom></configuration>\n";
+    const std::string late = tmp / "res/late.cfg";
+    const std::string mine = tmp / "user/Configs/late.cfg";
+    ASSERT_TRUE(std::filesystem::is_directory(tmp / "user/Configs"));
+    WriteAll(late, shipped);
+    WriteAll(mine, shipped);
+    DebugCapture capture;
+    for (const std::string& file :
+         {late, mine, std::string(tmp / "res/new.cfg"), std::string(tmp / "res/sub/../new.cfg")}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(CkptBoundary([&] {
+                      ConfigPushDirect(file.c_str());
+                      return ZTe_OK;
+                  }),
+                  ZTe_NOACCESS);
+        EXPECT_EQ(ConfigPopDirect(), 0);
+    }
+    EXPECT_NE(capture.str().find("attempt to access basis config for direct I/O"), std::string::npos);
+    EXPECT_EQ(ReadAll(late), shipped);
+    EXPECT_EQ(ReadAll(mine), shipped);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "res/new.cfg"));
+
+    // No export lands in the resource folder either.
+    ConfigSet(ConfigFindAtom(nullptr, extra, 1), "mine");
+    EXPECT_EQ(ConfigExport(late.c_str(), extra, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(ReadAll(late), shipped);
+    EXPECT_NE(capture.str().find("attempt to write a shipped config"), std::string::npos);
+    EXPECT_EQ(Text(ConfigFindAtom(nullptr, extra, 0)), "mine");
+}
+
 TEST_F(ConfSave, ScramblingLeavesTheUserFileAlone)
 {
     ASSERT_NO_FATAL_FAILURE(StartFresh());

@@ -114,6 +114,7 @@ TEST_F(MathModule, ChoosesTheSmallestFitElseGrowsTheSmallestFree)
 TEST_F(MathModule, AcquireClearsTheRequestedBytesOnReuse)
 {
     auto* p = static_cast<unsigned char*>(TempAcquireFast(48));
+    ASSERT_NE(p, nullptr);
     memset(p, 0xab, 48);
     TempRelease(p);
     auto* q = static_cast<unsigned char*>(TempAcquire(40));
@@ -185,6 +186,8 @@ TEST_F(MathModule, ThreadsNeverShareAScratchBuffer)
         for (int n = 0; n < 300; n++) {
             const uint32_t size = 16 + 8 * ((n + id) % 5);
             auto* p = static_cast<unsigned char*>(TempAcquire(size));
+            if (!p) // an allocation the sweeps failed
+                continue;
             {
                 std::lock_guard<std::mutex> g(lock);
                 if (!held.insert(p).second)
@@ -231,6 +234,7 @@ TEST_F(MathModule, RollingFloorOnlyGrows)
     // Every later slot that needs a block takes the floor of 1000 bytes.
     for (int n = 0; n < 10; n++) {
         auto* p = static_cast<char*>(RollBuf(5));
+        ASSERT_NE(p, nullptr);
         memset(p, 'x', 1000); // the sanitizer catches a smaller block
     }
     char* copy = RollBufCopy("rolled");

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sollum/mt.h>
@@ -80,10 +81,13 @@ protected:
         ASSERT_EQ(reinterpret_cast<ZtQueryFn>(ZT_SLOT(global, 0))(global, &kThreadService, &service), ZTe_OK);
         ts = T<IZtThreadServiceTable>(service);
     }
+    // Also after a set-up that failed halfway (the sweeps).
     void TearDown() override
     {
-        Release(service);
-        XObjectRelease(global);
+        if (service)
+            Release(service);
+        if (global)
+            XObjectRelease(global);
         MTShutdown();
     }
     int application = 0;
@@ -196,6 +200,16 @@ TEST_F(Service, ThreadSlotsMakeValuesThroughTheirClient)
 {
     Client client{{{&s_client, nullptr}, &kSlotClient}};
     void* slot = nullptr;
+    // A test stopped early (the sweeps) lets its slot go before the client.
+    struct ReleaseOnExit
+    {
+        void*& slot;
+        ~ReleaseOnExit()
+        {
+            if (slot && ::testing::Test::HasFatalFailure())
+                Release(slot);
+        }
+    } releaseOnExit{slot};
     ASSERT_EQ(ts->CreateSlot(service, 0, client.guest.ifc(), &slot), ZTe_OK);
     EXPECT_EQ(client.guest.refs.load(), 2) << "the slot holds its client";
     const auto* s = T<IZtThreadSlotTable>(slot);
@@ -214,6 +228,7 @@ TEST_F(Service, ThreadSlotsMakeValuesThroughTheirClient)
             return T<IZtThreadSlotTable>(io[0])->Get(io[0], &io[1]);
         },
         io, MT_PRIORITY_NORMAL);
+    ASSERT_NE(t, nullptr);
     MTThreadRun(t);
     EXPECT_EQ(MTThreadWait(t), ZTe_OK);
     MTThreadDestroy(t);
@@ -225,7 +240,7 @@ TEST_F(Service, ThreadSlotsMakeValuesThroughTheirClient)
     EXPECT_EQ(client.freed.size(), 1u);
     s->Get(slot, &mine);
     EXPECT_EQ(reinterpret_cast<intptr_t>(mine), 3);
-    EXPECT_EQ(Release(slot), 0);
+    EXPECT_EQ(Release(std::exchange(slot, nullptr)), 0);
     EXPECT_EQ(client.freed, (std::vector<intptr_t>{2, 3}));
     EXPECT_EQ(client.guest.refs.load(), 1);
 
@@ -235,7 +250,7 @@ TEST_F(Service, ThreadSlotsMakeValuesThroughTheirClient)
     T<IZtThreadSlotTable>(slot)->Get(slot, &block);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(static_cast<char*>(block)[31], 0);
-    EXPECT_EQ(Release(slot), 0);
+    EXPECT_EQ(Release(std::exchange(slot, nullptr)), 0);
 }
 
 TEST_F(Service, NoSlotLeftIsAFailure)
@@ -358,6 +373,7 @@ void Nothing(RWorker*, void*, void**, void*) {}
 TEST_F(Service, WorkListObjectsShowThePoolsItems)
 {
     RWorker* w = RWorkerCreate(nullptr, Nothing, nullptr);
+    ASSERT_NE(w, nullptr);
     void* list = RWorkerBatchGetWorkList(w);
     ASSERT_NE(list, nullptr);
     const auto* l = T<IZtWorkListTable>(list);

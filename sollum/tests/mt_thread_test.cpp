@@ -7,11 +7,13 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <eventually.h>
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
+#include <sollum/heap.h>
 #include <sollum/mt.h>
 #include <sollum/zeze.h>
 
@@ -69,6 +71,18 @@ struct Freed
     }
 };
 
+// Destroys a slot when its test stopped early (a failed check, as under the
+// sweeps), so that no free function outlives the test's own data.
+struct SlotOnExit
+{
+    MTSlot*& slot;
+    ~SlotOnExit()
+    {
+        if (slot && ::testing::Test::HasFatalFailure())
+            MTSlotDestroy(slot);
+    }
+};
+
 struct BlockProbe
 {
     MTSlot* slot;
@@ -81,6 +95,7 @@ TEST_F(MT, BlockSlotsGiveEachThreadItsOwnBlockAndFreeItWhenTheThreadEnds)
 {
     Freed freed;
     MTSlot* slot = MTSlotCreate(24, Freed::Fn, &freed);
+    SlotOnExit destroyOnExit{slot};
     ASSERT_NE(slot, nullptr);
     auto* mine = static_cast<unsigned char*>(MTSlotGet(slot));
     ASSERT_NE(mine, nullptr);
@@ -98,6 +113,7 @@ TEST_F(MT, BlockSlotsGiveEachThreadItsOwnBlockAndFreeItWhenTheThreadEnds)
             return 0;
         },
         &p, MT_PRIORITY_NORMAL);
+    ASSERT_NE(t, nullptr);
     MTThreadRun(t);
     MTThreadWait(t);
     EXPECT_NE(p.first, mine);
@@ -118,7 +134,7 @@ TEST_F(MT, BlockSlotsGiveEachThreadItsOwnBlockAndFreeItWhenTheThreadEnds)
     EXPECT_EQ(freed.count(), 2u);
     EXPECT_EQ(freed.values[1], mine);
     MTThreadDestroy(t);
-    MTSlotDestroy(slot);
+    MTSlotDestroy(std::exchange(slot, nullptr));
 }
 
 struct Holder
@@ -142,6 +158,7 @@ TEST_F(MT, PlainSlotsFreeOnlyThroughDestroyOnEveryThread)
 {
     Freed freed;
     MTSlot* slot = MTSlotCreate(0, Freed::Fn, &freed);
+    SlotOnExit destroyOnExit{slot};
     int mine;
     MTSlotSet(slot, &mine);
     MTSlotSet(slot, nullptr);
@@ -151,11 +168,13 @@ TEST_F(MT, PlainSlotsFreeOnlyThroughDestroyOnEveryThread)
 
     Holder h{slot};
     MTThread* a = MTThreadCreate(HoldValue, &h, MT_PRIORITY_NORMAL);
+    ASSERT_NE(a, nullptr);
     MTThread* b = MTThreadCreate(HoldValue, &h, MT_PRIORITY_NORMAL);
+    ASSERT_NE(b, nullptr);
     MTThreadRun(a);
     MTThreadRun(b);
     ASSERT_TRUE(Eventually([&] { return h.set.load() == 2; }));
-    MTSlotDestroy(slot);
+    MTSlotDestroy(std::exchange(slot, nullptr));
     ASSERT_EQ(freed.count(), 3u);
     EXPECT_EQ(std::set<void*>(freed.values.begin(), freed.values.end()), (std::set<void*>{&mine, a, b}));
     h.release = 1;
@@ -183,6 +202,7 @@ TEST_F(MT, ArgumentsAndIdentity)
             return 3;
         },
         &seen, MT_PRIORITY_LOW);
+    ASSERT_NE(t, nullptr);
     MTThreadSetArgs(t, 5, 1, 2, 3, 4, 5);
     MTThreadSetArgs(t, 3, 10, 20, -30); // replaces the list
     EXPECT_EQ(MTThreadArgCount(t), 3);
@@ -217,13 +237,24 @@ int32_t GroupMember(MTThread* self, void* arg)
     return 10 + i;
 }
 
+// Where no frame is open (a caller outside the engine), a group whose
+// allocation fails is null, not a crash.
+TEST_F(MT, GroupThatCannotBeMadeIsNull)
+{
+    StdSetAllocFailHook([](size_t) { return 1; });
+    MTGroup* g = MTGroupCreate(MT_PRIORITY_NORMAL);
+    StdSetAllocFailHook(nullptr);
+    EXPECT_EQ(g, nullptr);
+}
+
 TEST_F(MT, GroupsRunWaitAndKnowTheirThreads)
 {
     GroupProbe g;
     g.group = MTGroupCreate(MT_PRIORITY_NORMAL);
-    EXPECT_EQ(MTGroupAddThreads(g.group, GroupMember, &g, 2), 1);
-    EXPECT_EQ(MTGroupAddThreads(g.group, GroupMember, &g, 1), 1);
-    EXPECT_EQ(MTGroupNumThreads(g.group), 3);
+    ASSERT_NE(g.group, nullptr);
+    ASSERT_EQ(MTGroupAddThreads(g.group, GroupMember, &g, 2), 1);
+    ASSERT_EQ(MTGroupAddThreads(g.group, GroupMember, &g, 1), 1);
+    ASSERT_EQ(MTGroupNumThreads(g.group), 3);
     EXPECT_EQ(MTGroupRunning(g.group), 0);
     EXPECT_EQ(MTGroupGetThread(g.group, 3), nullptr);
     MTGroupRun(g.group);
@@ -255,6 +286,7 @@ TEST_F(MT, StopWaitsForKillProtectionThenWakesTheThread)
     Freed freed;
     Protected p;
     p.slot = MTSlotCreate(0, Freed::Fn, &freed);
+    SlotOnExit destroyOnExit{p.slot};
     MTThread* t = MTThreadCreate(
         [](MTThread* self, void* arg) -> int32_t {
             auto* p = static_cast<Protected*>(arg);
@@ -272,6 +304,7 @@ TEST_F(MT, StopWaitsForKillProtectionThenWakesTheThread)
             return MTThreadStopRequested() ? 7 : 0;
         },
         &p, MT_PRIORITY_NORMAL);
+    ASSERT_NE(t, nullptr);
     MTThreadRun(t);
     ASSERT_TRUE(Eventually([&] { return p.inside.load() == 1; }));
     std::atomic<int> stopped{0};
@@ -291,7 +324,7 @@ TEST_F(MT, StopWaitsForKillProtectionThenWakesTheThread)
     ASSERT_EQ(freed.count(), 1u) << "its slot value is freed once";
     EXPECT_EQ(freed.values[0], t);
     MTThreadDestroy(t);
-    MTSlotDestroy(p.slot);
+    MTSlotDestroy(std::exchange(p.slot, nullptr));
 }
 
 TEST_F(MT, ThreadLetGoByAStopKeepsItsRecordUntilItEnds)
@@ -301,6 +334,7 @@ TEST_F(MT, ThreadLetGoByAStopKeepsItsRecordUntilItEnds)
     static std::atomic<int> ended{0};
     Freed freed;
     MTSlot* slot = MTSlotCreate(16, Freed::Fn, &freed);
+    SlotOnExit destroyOnExit{slot};
     MTThread* t = MTThreadCreate(
         [](MTThread*, void* arg) -> int32_t {
             auto* block = static_cast<char*>(MTSlotGet(static_cast<MTSlot*>(arg)));
@@ -312,6 +346,7 @@ TEST_F(MT, ThreadLetGoByAStopKeepsItsRecordUntilItEnds)
             return 0;
         },
         slot, MT_PRIORITY_NORMAL);
+    ASSERT_NE(t, nullptr);
     const uint32_t grace = ZEZE_ThreadStopGrace(10);
     {
         DebugCapture cap;
@@ -331,7 +366,7 @@ TEST_F(MT, ThreadLetGoByAStopKeepsItsRecordUntilItEnds)
     ASSERT_TRUE(Eventually([&] { return MTThreadRun(t) == 0; })) << "the record runs again once free";
     MTThreadWait(t);
     MTThreadDestroy(t);
-    MTSlotDestroy(slot);
+    MTSlotDestroy(std::exchange(slot, nullptr));
 }
 
 // Stores ms as the timer's value (retrying should the clock tick between).

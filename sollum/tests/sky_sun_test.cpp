@@ -102,6 +102,23 @@ TEST(MathSun, OutOfRangeFieldsAreReplacedOrRefused)
         EXPECT_EQ(SunAngles(&s, &keepAz, &keepEl), 0);
         EXPECT_EQ(keepAz, 123.0);
     }
+
+    // Numbers no integer holds: NaN places are refused, NaN or huge seconds
+    // read as 0, and a zone setting of any size is defined.
+    const float nan = NAN;
+    SunSiteTime nans[] = {Site(21, 6, 2000, 12, 45, 0, nan), Site(21, 6, 2000, 12, NAN, 0),
+                          Site(21, 6, 2000, 12, 45, NAN)};
+    for (SunSiteTime& s : nans)
+        EXPECT_EQ(SunAngles(&s, &keepAz, &keepEl), 0);
+    for (const float second : {nan, 1e30f, -1e30f, 60.0f}) {
+        a = b;
+        a.second = second;
+        ASSERT_EQ(SunAngles(&a, &az, &el), 1) << second;
+        EXPECT_EQ(el, el2) << second;
+    }
+    for (const float zone : {nan, 1e30f, -1e30f, INFINITY})
+        TimeZoneSet(zone);
+    TimeZoneSet(0.0f);
 }
 
 TEST(MathSun, ViewAngle)

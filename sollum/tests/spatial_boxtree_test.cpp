@@ -54,8 +54,11 @@ std::vector<Item> Items(int n, unsigned seed, float spread = 100, float size = 3
 TreePtr Tree(std::vector<Item>& items)
 {
     TreePtr t(BoxTreeCreate(nullptr, GetBox));
-    for (Item& it : items)
+    for (Item& it : items) {
+        if (!t) // the sweeps failed its allocation: the caller stops
+            break;
         BoxTreeAddElement(t.get(), &it);
+    }
     return t;
 }
 
@@ -128,6 +131,7 @@ TEST(BoxTree, SmallTreeIsOneLeaf)
 {
     std::vector<Item> items = Items(8, 1);
     TreePtr t = Tree(items);
+    ASSERT_NE(t, nullptr);
     std::vector<std::vector<float>> tested;
     auto record = [](void* user, const float* mn, const float* mx) {
         static_cast<std::vector<std::vector<float>>*>(user)->push_back(
@@ -158,6 +162,7 @@ TEST(BoxTree, SplitAndFold)
     for (int i = 0; i < 40; i++)
         same[i] = Item{nullptr, {1, 2, 3, 1, 2, 3}, i};
     TreePtr s = Tree(same);
+    ASSERT_NE(s, nullptr);
     std::vector<int> got;
     BoxTreeEnumerate(s.get(), &got, Yes, Collect);
     EXPECT_EQ(got.size(), 40u);
@@ -172,6 +177,7 @@ TEST(BoxTree, SplitAndFold)
         nine[i] = Item{nullptr, {0.1f * i, 0, 0, 0.1f * i, 0, 0}, i};
     nine[8] = Item{nullptr, {10, 10, 10, 10, 10, 10}, 8};
     TreePtr n = Tree(nine);
+    ASSERT_NE(n, nullptr);
     got.clear();
     BoxTreeEnumerate(n.get(), &got, Yes, Collect);
     EXPECT_EQ(got.size(), 9u);
@@ -186,6 +192,7 @@ TEST(BoxTree, SplitAndFold)
     std::vector<Item> many = Items(300, 2);
     many.push_back(Item{nullptr, {0, 0, 0, 100, 100, 100}, 300});
     TreePtr m = Tree(many);
+    ASSERT_NE(m, nullptr);
     BoxTreeEnumerate(m.get(), nullptr, Yes, [](void*, void*) { return 0; });
     bool inRoot = false;
     for (void* e = m->root.elements; e; e = *static_cast<void**>(e))
@@ -201,6 +208,7 @@ TEST(BoxTree, EnumerationAgreesWithBruteForce)
 {
     std::vector<Item> items = Items(500, 3);
     TreePtr t = Tree(items);
+    ASSERT_NE(t, nullptr);
 
     // Without a test every element is visited, built or not.
     std::vector<int> all;
@@ -246,6 +254,7 @@ TEST(BoxTree, AddingRebuildsAndVisitsStop)
     std::vector<Item> items = Items(100, 5);
     Item extra{nullptr, {500, 500, 500, 501, 501, 501}, 100};
     TreePtr t = Tree(items);
+    ASSERT_NE(t, nullptr);
     std::vector<int> got;
     BoxTreeEnumerate(t.get(), &got, Yes, Collect);
     EXPECT_EQ(t->built, 1);
@@ -293,6 +302,7 @@ TEST(BoxTree, ClearHandsOverEveryElement)
     std::vector<Item> items = Items(200, 6);
     std::vector<int> cleared;
     TreePtr u(BoxTreeCreate(&cleared, GetBox));
+    ASSERT_NE(u, nullptr);
     for (Item& it : items)
         BoxTreeAddElement(u.get(), &it);
     BoxTreeEnumerate(u.get(), nullptr, Yes, [](void*, void*) { return 0; });
@@ -317,6 +327,7 @@ TEST(BoxTree, FailedBuildLeavesEveryElementInTheRoot)
 {
     std::vector<Item> items = Items(300, 7);
     TreePtr t = Tree(items);
+    ASSERT_NE(t, nullptr);
     StdSetAllocFailHook([](size_t) { return 1; });
     std::vector<int> got;
     EXPECT_EQ(BoxTreeEnumerate(t.get(), &got, Yes, Collect), 0);

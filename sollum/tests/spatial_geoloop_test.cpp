@@ -19,6 +19,8 @@ protected:
     GeoLoop* Square(double x0, double y0, double x1, double y1, bool ccw = true)
     {
         GeoLoop* l = GeoLoopNew(&list, nullptr);
+        if (!l) // the sweeps failed its allocation: the caller stops
+            return nullptr;
         if (ccw) {
             GeoLoopAddNode(l, x0, y0, 0, 0);
             GeoLoopAddNode(l, x1, y0, 0, 1);
@@ -43,6 +45,7 @@ int TestAt(const GeoLoop* l, double x, double y, double* d = nullptr)
 TEST_F(GeoLoopTest, UnitSquare)
 {
     GeoLoop* l = Square(0, 0, 1, 1);
+    ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->valid, 0);
     EXPECT_EQ(l->test.first, 0);
     EXPECT_EQ(l->test.second, 1);
@@ -88,6 +91,7 @@ TEST_F(GeoLoopTest, UnitSquare)
 TEST_F(GeoLoopTest, TinyLoopTolerance)
 {
     GeoLoop* l = Square(0, 0, 1e-4, 1e-4);
+    ASSERT_NE(l, nullptr);
     GeoLoopValidate(l);
     EXPECT_EQ(TestAt(l, 0.5e-4, -0.5e-10), 0);
     EXPECT_EQ(TestAt(l, 0.5e-4, -2e-10), -1);
@@ -98,12 +102,20 @@ TEST_F(GeoLoopTest, TinyLoopTolerance)
 TEST_F(GeoLoopTest, RepeatedPointsAndControlPoints)
 {
     GeoLoop* l = GeoLoopNew(&list, nullptr);
+    ASSERT_NE(l, nullptr);
+    // Each node is marked as it is made (the sweeps may fail one).
+    auto mark = [&](double x, double y, int user, int kind) {
+        GeoLoopNode* node = GeoLoopAddNode(l, x, y, 0, user);
+        if (node)
+            node->kind = kind;
+        return node != nullptr;
+    };
     GeoLoopAddNode(l, 0, 0, 0, 0);
-    GeoLoopAddNode(l, 1, 0, 0, 1)->kind = GEOLOOP_CUBIC;
+    ASSERT_TRUE(mark(1, 0, 1, GEOLOOP_CUBIC));
     GeoLoopAddNode(l, 1 + 1e-9, 0, 0, 2); // the same point within the tolerance
     // Two equal control points are both kept.
-    GeoLoopAddNode(l, 1, 1, 0, 3)->kind = GEOLOOP_CONTROL;
-    GeoLoopAddNode(l, 1, 1, 0, 4)->kind = GEOLOOP_CONTROL;
+    ASSERT_TRUE(mark(1, 1, 3, GEOLOOP_CONTROL));
+    ASSERT_TRUE(mark(1, 1, 4, GEOLOOP_CONTROL));
     GeoLoopAddNode(l, 0, 1, 0, 5);
     GeoLoopAddNode(l, 0, 0, 0, 6); // equals the first: the last is not compared with it
     GeoLoopValidate(l);
@@ -123,7 +135,9 @@ TEST_F(GeoLoopTest, RepeatedPointsAndControlPoints)
 TEST_F(GeoLoopTest, OpenLoopsAndEmptyLoops)
 {
     GeoLoop* outer = Square(-5, -5, 5, 5);
+    ASSERT_NE(outer, nullptr);
     GeoLoop* open = Square(0, 0, 1, 1, false);
+    ASSERT_NE(open, nullptr);
     open->closed = 0;
     GeoLoopListSetParents(&list);
     double d = -7;
@@ -137,6 +151,7 @@ TEST_F(GeoLoopTest, OpenLoopsAndEmptyLoops)
     EXPECT_EQ(outer->parent, nullptr);
 
     GeoLoop* empty = GeoLoopNew(&list, nullptr);
+    ASSERT_NE(empty, nullptr);
     EXPECT_EQ(GeoLoopArea(empty), 0.0);
     EXPECT_EQ(GeoLoopDistToPos(empty, p), INFINITY);
     EXPECT_EQ(TestAt(empty, 0, 0), -1);
@@ -157,8 +172,10 @@ TEST_F(GeoLoopTest, NestingInEitherOrder)
         // Both drawn the wrong way round at first.
         GeoLoop* inner = innerFirst ? Square(1, 1, 2, 2, true) : nullptr;
         GeoLoop* outer = Square(0, 0, 3, 3, false);
+        ASSERT_NE(outer, nullptr);
         if (!innerFirst)
             inner = Square(1, 1, 2, 2, true);
+        ASSERT_NE(inner, nullptr);
         GeoLoopListSetParents(&list);
         EXPECT_EQ(inner->parent, outer) << innerFirst;
         EXPECT_EQ(outer->parent, nullptr);
@@ -186,8 +203,11 @@ TEST_F(GeoLoopTest, NestingInEitherOrder)
     // runs counter-clockwise again.
     GeoLoopFreeList(&list);
     GeoLoop* a = Square(0, 0, 10, 10);
+    ASSERT_NE(a, nullptr);
     GeoLoop* b = Square(1, 1, 9, 9);
+    ASSERT_NE(b, nullptr);
     GeoLoop* c = Square(2, 2, 3, 3);
+    ASSERT_NE(c, nullptr);
     GeoLoopListSetParents(&list);
     EXPECT_EQ(b->parent, a);
     EXPECT_EQ(c->parent, b);
@@ -199,8 +219,11 @@ TEST_F(GeoLoopTest, NestingInEitherOrder)
 TEST_F(GeoLoopTest, ReverseRelabelsCubics)
 {
     GeoLoop* l = GeoLoopNew(&list, nullptr);
+    ASSERT_NE(l, nullptr);
     GeoLoopNode* n[4] = {GeoLoopAddNode(l, 0, 0, 0, 0), GeoLoopAddNode(l, 1, 1, 0, 1),
                          GeoLoopAddNode(l, 2, 1, 0, 2), GeoLoopAddNode(l, 3, 0, 0, 3)};
+    for (GeoLoopNode* x : n)
+        ASSERT_NE(x, nullptr);
     n[0]->kind = GEOLOOP_CUBIC;
     n[1]->kind = n[2]->kind = GEOLOOP_CONTROL;
     const int before = l->ccw;
@@ -221,6 +244,7 @@ TEST_F(GeoLoopTest, CopyAndRotatedPlanes)
     AxisTest t;
     AxisTestSet(&t, 0); // plane axes y and z
     GeoLoop* l = GeoLoopNew(&list, &t);
+    ASSERT_NE(l, nullptr);
     GeoLoopAddNode(l, 7, 0, 0, 0);
     GeoLoopAddNode(l, 7, 2, 0, 0);
     GeoLoopAddNode(l, 7, 2, 2, 0);
@@ -232,6 +256,7 @@ TEST_F(GeoLoopTest, CopyAndRotatedPlanes)
 
     l->parent = l;
     GeoLoop* c = GeoLoopCopy(&list, l);
+    ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->parent, nullptr);
     EXPECT_EQ(c->valid, 0);
     EXPECT_EQ(c->test.first, 1);

@@ -64,6 +64,7 @@ int CountPoints(const OctreeNode* n)
 TEST(Octree, RootSizeAndGrowth)
 {
     TreePtr t(OctreeCreate(8, nullptr));
+    ASSERT_NE(t, nullptr);
     Add(t.get(), 3, 0.5f, 0.5f, 1);
     ASSERT_NE(t->root[0], nullptr);
     EXPECT_EQ(t->root[0]->edge, 4.0);
@@ -82,7 +83,9 @@ TEST(Octree, RootSizeAndGrowth)
     EXPECT_EQ(Find(t.get(), 3, 0.5f, 0.5f), Tag(1));
 
     TreePtr o(OctreeCreate(8, nullptr));
+    ASSERT_NE(o, nullptr);
     Add(o.get(), 0, 0, 0, 1);
+    ASSERT_NE(o->root[0], nullptr);
     EXPECT_EQ(o->root[0]->edge, ldexp(1.0, -16));
     EXPECT_EQ(Find(o.get(), 0, 0, 0), Tag(1));
 }
@@ -90,6 +93,7 @@ TEST(Octree, RootSizeAndGrowth)
 TEST(Octree, OctantsAndBoxes)
 {
     TreePtr t(OctreeCreate(8, nullptr));
+    ASSERT_NE(t, nullptr);
     Add(t.get(), 1, 1, 1, 1);
     Add(t.get(), -1, 1, 1, 2);
     Add(t.get(), -0.0f, 1, 1, 3); // -0 is not negative
@@ -122,9 +126,11 @@ TEST(Octree, OctantsAndBoxes)
 TEST(Octree, FindTolerance)
 {
     TreePtr t(OctreeCreate(8, nullptr));
+    ASSERT_NE(t, nullptr);
     Add(t.get(), 1.0000005f, 2, 3, 1);
     EXPECT_EQ(Find(t.get(), 1, 2, 3), Tag(1));
     TreePtr u(OctreeCreate(8, nullptr));
+    ASSERT_NE(u, nullptr);
     Add(u.get(), 1.00001f, 2, 3, 1);
     EXPECT_EQ(Find(u.get(), 1, 2, 3), nullptr);
     EXPECT_EQ(Find(u.get(), -1.00001f, 2, 3), nullptr);
@@ -138,6 +144,7 @@ TEST(Octree, FindTolerance)
 TEST(Octree, SplittingAndLimits)
 {
     TreePtr t(OctreeCreate(8, nullptr));
+    ASSERT_NE(t, nullptr);
     for (int i = 0; i < 8; i++)
         Add(t.get(), 0.3f, 0.3f, 0.3f, i);
     const OctreeNode* r = t->root[0];
@@ -197,6 +204,7 @@ TEST(Octree, SplittingAndLimits)
 
     // Near the origin the edge limit ends it instead.
     TreePtr s(OctreeCreate(0, nullptr));
+    ASSERT_NE(s, nullptr);
     for (int i = 0; i < 40; i++)
         Add(s.get(), 1e-9f, 1e-9f, 1e-9f, i);
     n = s->root[0];
@@ -213,8 +221,10 @@ TEST(Octree, SplittingAndLimits)
 TEST(Octree, ZeroCapacitySplitsOnEveryAdd)
 {
     TreePtr t(OctreeCreate(0, nullptr));
+    ASSERT_NE(t, nullptr);
     Add(t.get(), 0.75f, 0.25f, 0.25f, 1);
     const OctreeNode* r = t->root[0];
+    ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->count, 0);
     ASSERT_NE(r->child[1], nullptr);
     EXPECT_EQ(r->child[1]->count, 1);
@@ -226,6 +236,7 @@ TEST(Octree, ZeroCapacitySplitsOnEveryAdd)
 TEST(Octree, ScanAgreesWithLinearScan)
 {
     TreePtr t(OctreeCreate(3, nullptr));
+    ASSERT_NE(t, nullptr);
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> coord(-10, 10);
     std::vector<std::array<float, 3>> pts;
@@ -261,6 +272,7 @@ TEST(Octree, ScanAgreesWithLinearScan)
 TEST(Octree, NonFinitePointsAreNotStored)
 {
     TreePtr t(OctreeCreate(8, nullptr));
+    ASSERT_NE(t, nullptr);
     Add(t.get(), NAN, 0, 0, 1);
     Add(t.get(), 1, INFINITY, 0, 2);
     Add(t.get(), 1, 0, -INFINITY, 3);
@@ -277,6 +289,7 @@ TEST(Octree, ClearHandsOverEveryDataAndStaysUsable)
 {
     g_freed.clear();
     TreePtr t(OctreeCreate(2, [](void* d) { g_freed.push_back(reinterpret_cast<intptr_t>(d)); }));
+    ASSERT_NE(t, nullptr);
     for (int i = 0; i < 50; i++)
         Add(t.get(), float(i % 7) - 3, float(i % 5) - 2, float(i % 3) - 1, i + 1);
     OctreeClear(t.get());
@@ -296,6 +309,7 @@ TEST(Octree, ClearHandsOverEveryDataAndStaysUsable)
 TEST(Octree, FailedAllocationStoresNothing)
 {
     TreePtr t(OctreeCreate(8, nullptr));
+    ASSERT_NE(t, nullptr);
     StdSetAllocFailHook([](size_t) { return 1; });
     const float p[3] = {1, 1, 1};
     OctreeAddPoint(t.get(), p, Tag(1)); // no frame open: returns quietly

@@ -79,6 +79,8 @@ TEST_F(SurfaceCloudTest, SameSeedSamePoints)
     auto run = [&](int seed) {
         Sink s;
         CloudPtr c = Make(&s, 1.0);
+        if (!c)
+            return decltype(s.points){}; // too few points: the test stops below
         SurfaceCloudSetSeed(c.get(), seed);
         Feed(c.get(), a);
         Feed(c.get(), b);
@@ -102,6 +104,7 @@ TEST_F(SurfaceCloudTest, MinimumDistance)
 {
     Sink s;
     CloudPtr c = Make(&s, 0.5);
+    ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->octree, nullptr);
     SurfaceCloudSetCollision(c.get(), 0);
     EXPECT_EQ(c->octree, nullptr);
@@ -124,6 +127,7 @@ TEST_F(SurfaceCloudTest, MinimumDistance)
     // Without the test the same triangles give many more, closer points.
     Sink t;
     CloudPtr free = Make(&t, 0.5);
+    ASSERT_NE(free, nullptr);
     Feed(free.get(), Triangle(0, 0, 2, 0, 0, 2, 400, 400, 400));
     EXPECT_GT(t.points.size(), s.points.size());
     EXPECT_EQ(free->octree, nullptr);
@@ -133,6 +137,7 @@ TEST_F(SurfaceCloudTest, NothingFromZeroDensityOrDegenerateTriangles)
 {
     Sink s;
     CloudPtr c = Make(&s, 1.5);
+    ASSERT_NE(c, nullptr);
     Feed(c.get(), Triangle(0, 0, 1, 0, 0, 1, 0, 0, 0));
     EXPECT_EQ(s.densityCalls, 3);                                   // no split by the density rule
     Feed(c.get(), Triangle(0, 0, 0.5f, 0, 1, 0, 1000, 1000, 1000)); // collinear
@@ -159,6 +164,7 @@ TEST_F(SurfaceCloudTest, SplitRules)
     for (const Case& k : cases) {
         Sink s;
         CloudPtr c = Make(&s, k.maxEdge, k.minEdge);
+        ASSERT_NE(c, nullptr);
         Feed(c.get(), k.tri);
         if (k.densityCalls < 0)
             EXPECT_GT(s.densityCalls, 3) << k.what;
@@ -173,7 +179,7 @@ TEST_F(SurfaceCloudTest, SplitRules)
     EXPECT_EQ(SurfaceCloudCreate(kValues, 3, 1, 0, DensityOf, Emit, &s), nullptr); // position past the values
     EXPECT_EQ(SurfaceCloudCreate(2, 0, 1, 0, DensityOf, Emit, &s), nullptr);
     CloudPtr ok(SurfaceCloudCreate(kValues, 0, 0, 0.5, DensityOf, Emit, &s));
-    EXPECT_NE(ok, nullptr);
+    ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->counter, 2251);
 }
 
@@ -181,6 +187,7 @@ TEST_F(SurfaceCloudTest, ValuesAreBlended)
 {
     Sink s;
     CloudPtr c = Make(&s, 0.7);
+    ASSERT_NE(c, nullptr);
     Feed(c.get(), Triangle(0, 0, 2, 0, 0, 2, 50, 80, 50, 7.25f));
     ASSERT_GT(s.points.size(), 20u);
     for (const auto& p : s.points) {
@@ -197,6 +204,7 @@ TEST_F(SurfaceCloudTest, LargeMeansEnd)
     // e^-mean underflows for a mean of 2000: drawn as a sum of smaller means.
     Sink s;
     CloudPtr c = Make(&s, 10);
+    ASSERT_NE(c, nullptr);
     Feed(c.get(), Triangle(0, 0, 1, 0, 0, 1, 4000, 4000, 4000));
     EXPECT_GT(s.points.size(), 1700u);
     EXPECT_LT(s.points.size(), 2300u);
@@ -207,7 +215,9 @@ TEST_F(SurfaceCloudTest, CallbackFailurePassesOn)
     Sink s;
     s.failAt = 3;
     CloudPtr c = Make(&s, 1.0);
+    ASSERT_NE(c, nullptr);
     SurfaceCloudSetCollision(c.get(), 0.01);
+    ASSERT_NE(c->octree, nullptr);
     const Tri t = Triangle(0, 0, 2, 0, 0, 2, 100, 100, 100);
     const int before = c->counter;
     const ZTresult r = CkptBoundary([&] { Feed(c.get(), t); });

@@ -80,6 +80,7 @@ TEST(USub, ResolutionAndVoxels)
     Elements bar;
     bar.Add(0, 0, 0, 10, 1, 1);
     GridPtr h(USubCreate(bar.Array()));
+    ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->res[0], 5);
     EXPECT_EQ(h->res[1], 2);
     EXPECT_EQ(h->res[2], 2);
@@ -105,6 +106,7 @@ TEST(USub, ResolutionAndVoxels)
     flat.Add(0, 0, 2, 1, 1, 2);
     flat.Add(3, 3, 2, 4, 4, 2);
     GridPtr f(USubCreate(flat.Array()));
+    ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->scale[2], 0.0);
     EXPECT_EQ(f->res[2], 2);
     const double q[3] = {0.5, 0.5, 2};
@@ -123,6 +125,7 @@ TEST(USub, RayWalks)
         e.Add(9.9f - s, 9.9f - s, 9.9f - s, 10 - s, 10 - s, 10 - s);
     }
     GridPtr g(USubCreate(e.Array()));
+    ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->res[0], 10);
 
     const double away[3] = {-1, 0, 0}, o[3] = {-5, 5, 5};
@@ -181,6 +184,7 @@ TEST(USub, GathersEveryCrossedElementOnce)
     }
     e.Add(0, 0, 0, 22, 22, 22); // covers every voxel
     GridPtr g(USubCreate(e.Array()));
+    ASSERT_NE(g, nullptr);
     std::uniform_real_distribution<double> any(-10, 30), dir(-1, 1);
     int checked = 0;
     for (int r = 0; r < 400; r++) {
@@ -214,6 +218,7 @@ TEST(USub, BoxScans)
     for (int i = 0; i < 16; i++)
         e.Add(float(i), float(i), float(i), i + 1.0f, i + 1.0f, i + 1.0f);
     GridPtr g(USubCreate(e.Array()));
+    ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->res[0], 4);
     std::vector<std::array<int, 3>> seen;
     const double lo[3] = {-5, 0, 16}, hi[3] = {6, 16, 99};
@@ -293,8 +298,10 @@ TEST(USub, ManyGridsAndThreads)
 
     // Grids take no process-wide resource: far more than 64 live at once.
     std::vector<GridPtr> grids;
-    for (int i = 0; i < 150; i++)
+    for (int i = 0; i < 150; i++) {
         grids.emplace_back(USubCreate(arr));
+        ASSERT_NE(grids.back(), nullptr);
+    }
     const double o[3] = {-1, 5, 5}, d[3] = {1, 0, 0};
     const std::vector<SSubObj*> first = ToVector(USubIntersect(grids[0].get(), o, d));
     for (auto& g : grids)

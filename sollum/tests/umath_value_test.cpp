@@ -44,8 +44,11 @@ protected:
     }
     void TearDown() override
     {
-        XObjectRelease(service_);
-        XObjectRelease(global_);
+        // Null where a set-up step failed (the sweeps).
+        if (service_)
+            XObjectRelease(service_);
+        if (global_)
+            XObjectRelease(global_);
         ValueTypesTest::TearDown();
     }
 

@@ -134,6 +134,7 @@ TEST(GuidRegistry, AbsentBeforeTheModelStarts)
 {
     EXPECT_EQ(GUIDSetAlias("early", "0C4F1A35-7A57-4A6E-8B1E-2B56A7D9F0AA"), nullptr);
     EXPECT_EQ(GUIDLookup("0C4F1A35-7A57-4A6E-8B1E-2B56A7D9F0AA"), nullptr);
+    EXPECT_EQ(XCOMDefineObject("early", nullptr), 0); // no type table yet
 }
 
 TEST_F(XcomGuid, Classes)

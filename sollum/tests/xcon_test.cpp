@@ -74,7 +74,7 @@ protected:
     {
         owners.push_back(std::make_unique<Owner>());
         Owner& o = *owners.back();
-        o.group = XConAddGroup(kind, &o);
+        o.group = kind ? XConAddGroup(kind, &o) : nullptr;
         return o;
     }
 
@@ -83,7 +83,10 @@ protected:
         o.items.push_back(std::make_unique<Item>());
         Item* it = o.items.back().get();
         it->id = id;
-        XConAddItem(o.group, it);
+        added = added && o.group && CkptGuard(0, [&] {
+                    XConAddItem(o.group, it);
+                    return 1;
+                });
         return it;
     }
 
@@ -95,6 +98,9 @@ protected:
     }
 
     std::vector<std::unique_ptr<Owner>> owners;
+    // Every AddItem so far registered its item. Set-up steps can fail under
+    // the fault sweeps: a test stops where one did (ASSERT_*).
+    bool added = true;
 };
 
 ZTresult FailureOf(uint32_t code, void* key)
@@ -109,8 +115,11 @@ ZTresult FailureOf(uint32_t code, void* key)
 TEST_F(XCon, ItemsGetArraysOnceTheKindHasSlots)
 {
     XConKind* kind = Kind("ITEM");
+    ASSERT_NE(kind, nullptr);
     Owner& o = AddOwner(kind);
+    ASSERT_NE(o.group, nullptr);
     Item* a = AddItem(o, 1);
+    ASSERT_TRUE(added);
     EXPECT_EQ(a->xtra, nullptr);
 
     XtraSlot* s = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
@@ -127,7 +136,9 @@ TEST_F(XCon, ItemsGetArraysOnceTheKindHasSlots)
 
     // A group added later starts with arrays for the root slots.
     Owner& o2 = AddOwner(kind);
+    ASSERT_NE(o2.group, nullptr);
     Item* b = AddItem(o2, 2);
+    ASSERT_TRUE(added);
     ASSERT_NE(b->xtra, nullptr);
     EXPECT_EQ(XtraFastGet(s, b), nullptr);
 
@@ -137,7 +148,7 @@ TEST_F(XCon, ItemsGetArraysOnceTheKindHasSlots)
 
 TEST_F(XCon, UnknownKindOrGroupFails)
 {
-    Kind("ITEM");
+    ASSERT_NE(Kind("ITEM"), nullptr);
     int notAGroup = 0;
     const struct
     {
@@ -160,16 +171,24 @@ TEST_F(XCon, UnknownKindOrGroupFails)
 TEST_F(XCon, SecondRootSlotMovesGroupSlotsUp)
 {
     XConKind* kind = Kind("ITEM");
+    ASSERT_NE(kind, nullptr);
     Owner& o1 = AddOwner(kind);
+    ASSERT_NE(o1.group, nullptr);
     Owner& o2 = AddOwner(kind);
+    ASSERT_NE(o2.group, nullptr);
     std::vector<Item*> items;
     for (int i = 0; i < 5; i++)
         items.push_back(AddItem(i < 3 ? o1 : o2, i));
+    ASSERT_TRUE(added);
 
     XtraSlot* root1 = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(root1, nullptr);
     XtraSlot* g1 = XtraAlloc(StringID4("ITEM"), &o1, 0, nullptr, nullptr);
+    ASSERT_NE(g1, nullptr);
     XtraSlot* g2a = XtraAlloc(StringID4("ITEM"), &o2, 0, nullptr, nullptr);
+    ASSERT_NE(g2a, nullptr);
     XtraSlot* g2b = XtraAlloc(StringID4("ITEM"), &o2, 0, nullptr, nullptr);
+    ASSERT_NE(g2b, nullptr);
     EXPECT_EQ(g1->index, 1);
     EXPECT_EQ(g2a->index, 1);
     EXPECT_EQ(g2b->index, 2);
@@ -184,6 +203,7 @@ TEST_F(XCon, SecondRootSlotMovesGroupSlotsUp)
     }
 
     XtraSlot* root2 = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(root2, nullptr);
     EXPECT_EQ(root2->index, 1);
     EXPECT_EQ(g1->index, 2);
     EXPECT_EQ(g2a->index, 2);
@@ -204,9 +224,12 @@ TEST_F(XCon, SecondRootSlotMovesGroupSlotsUp)
 TEST_F(XCon, BlockSlotAllocatesOnFirstAccess)
 {
     Owner& o = AddOwner(Kind("ITEM"));
+    ASSERT_NE(o.group, nullptr);
     Item* a = AddItem(o, 1);
+    ASSERT_TRUE(added);
     int user = 0;
     XtraSlot* s = XtraAlloc(StringID4("ITEM"), nullptr, 16, RecordFree, &user);
+    ASSERT_NE(s, nullptr);
     EXPECT_EQ(XtraOptGet(s, a), nullptr);
     auto* block = static_cast<unsigned char*>(XtraGet(s, a));
     ASSERT_NE(block, nullptr);
@@ -232,9 +255,12 @@ TEST_F(XCon, BlockSlotAllocatesOnFirstAccess)
 TEST_F(XCon, SetFreesTheOldValueFirst)
 {
     Owner& o = AddOwner(Kind("ITEM"));
+    ASSERT_NE(o.group, nullptr);
     Item* a = AddItem(o, 1);
+    ASSERT_TRUE(added);
     int user = 0;
     XtraSlot* s = XtraAlloc(StringID4("ITEM"), nullptr, 0, RecordFree, &user);
+    ASSERT_NE(s, nullptr);
     XtraSet(s, a, reinterpret_cast<void*>(0x10));
     EXPECT_TRUE(g_freed.empty()); // nothing was there before
     XtraSet(s, a, reinterpret_cast<void*>(0x20));
@@ -249,11 +275,17 @@ TEST_F(XCon, SetFreesTheOldValueFirst)
 TEST_F(XCon, FreedSlotIsReusedWithItsIndexAndCleared)
 {
     Owner& o = AddOwner(Kind("ITEM"));
+    ASSERT_NE(o.group, nullptr);
     Item* a = AddItem(o, 1);
+    ASSERT_TRUE(added);
     Item* b = AddItem(o, 2);
+    ASSERT_TRUE(added);
     XtraSlot* keep0 = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(keep0, nullptr);
     XtraSlot* s = XtraAlloc(StringID4("ITEM"), nullptr, 0, RecordFree, nullptr);
+    ASSERT_NE(s, nullptr);
     XtraSlot* keep2 = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(keep2, nullptr);
     XtraSet(keep2, a, reinterpret_cast<void*>(0x99));
     XtraSet(s, a, reinterpret_cast<void*>(0x1));
     XtraSet(s, b, reinterpret_cast<void*>(0x2));
@@ -262,6 +294,7 @@ TEST_F(XCon, FreedSlotIsReusedWithItsIndexAndCleared)
     XtraFree(s);
     EXPECT_EQ(g_freed.size(), 2u); // every value once
     XtraSlot* t = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(t, nullptr);
     EXPECT_EQ(t, s);
     EXPECT_EQ(t->index, index);
     EXPECT_EQ(XtraFastGet(t, a), nullptr);
@@ -272,6 +305,7 @@ TEST_F(XCon, FreedSlotIsReusedWithItsIndexAndCleared)
 
     // A freed block slot releases its blocks with its zone.
     XtraSlot* blocks = XtraAlloc(StringID4("ITEM"), nullptr, 32, RecordFree, nullptr);
+    ASSERT_NE(blocks, nullptr);
     XtraGet(blocks, a);
     XtraGet(blocks, b);
     g_freed.clear();
@@ -282,11 +316,17 @@ TEST_F(XCon, FreedSlotIsReusedWithItsIndexAndCleared)
 TEST_F(XCon, ClearOfARootSlotVisitsEveryGroup)
 {
     XConKind* kind = Kind("ITEM");
+    ASSERT_NE(kind, nullptr);
     Owner& o1 = AddOwner(kind);
+    ASSERT_NE(o1.group, nullptr);
     Owner& o2 = AddOwner(kind);
+    ASSERT_NE(o2.group, nullptr);
     std::vector<Item*> items = {AddItem(o1, 1), AddItem(o1, 2), AddItem(o2, 3)};
+    ASSERT_TRUE(added);
     XtraSlot* s = XtraAlloc(StringID4("ITEM"), nullptr, 0, RecordFree, nullptr);
+    ASSERT_NE(s, nullptr);
     XtraSlot* other = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
     for (Item* it : items) {
         XtraSet(s, it, reinterpret_cast<void*>(uintptr_t(it->id)));
         XtraSet(other, it, reinterpret_cast<void*>(uintptr_t(7)));
@@ -307,12 +347,19 @@ TEST_F(XCon, ClearOfARootSlotVisitsEveryGroup)
 TEST_F(XCon, RemovingAGroupFreesEveryValueOnce)
 {
     XConKind* kind = Kind("ITEM");
+    ASSERT_NE(kind, nullptr);
     Owner& o = AddOwner(kind);
+    ASSERT_NE(o.group, nullptr);
     Owner& keep = AddOwner(kind);
+    ASSERT_NE(keep.group, nullptr);
     std::vector<Item*> items = {AddItem(o, 1), AddItem(o, 2), AddItem(o, 3)};
+    ASSERT_TRUE(added);
     Item* kept = AddItem(keep, 9);
+    ASSERT_TRUE(added);
     XtraSlot* root = XtraAlloc(StringID4("ITEM"), nullptr, 0, RecordFree, nullptr);
+    ASSERT_NE(root, nullptr);
     XtraSlot* sub = XtraAlloc(StringID4("ITEM"), &o, 8, RecordFree, nullptr);
+    ASSERT_NE(sub, nullptr);
     for (Item* it : items) {
         XtraSet(root, it, reinterpret_cast<void*>(uintptr_t(it->id)));
         XtraGet(sub, it);
@@ -331,7 +378,9 @@ TEST_F(XCon, RemovingAGroupFreesEveryValueOnce)
 TEST_F(XCon, DocketPagesAreVisitedNewestFirst)
 {
     Owner& o = AddOwner(Kind("ITEM"));
+    ASSERT_NE(o.group, nullptr);
     XConDocket* d = XConDocketCreate(o.group);
+    ASSERT_NE(d, nullptr);
     std::vector<std::unique_ptr<Item>> items;
     for (int i = 0; i < 70; i++) {
         items.push_back(std::make_unique<Item>());
@@ -361,13 +410,17 @@ TEST_F(XCon, DocketPagesAreVisitedNewestFirst)
 TEST_F(XCon, DocketAppliedTwiceReversesItself)
 {
     Owner& o = AddOwner(Kind("ITEM"));
+    ASSERT_NE(o.group, nullptr);
     Item* x = AddItem(o, 1);
+    ASSERT_TRUE(added);
     XtraSlot* s = XtraAlloc(StringID4("ITEM"), nullptr, 0, RecordFree, nullptr);
+    ASSERT_NE(s, nullptr);
     XtraSet(s, x, reinterpret_cast<void*>(0x77));
 
     auto y = std::make_unique<Item>();
     y->id = 2;
     XConDocket* d = XConDocketCreate(o.group);
+    ASSERT_NE(d, nullptr);
     XConDocketAddItem(d, y.get());
     XConDocketRemoveItem(d, x);
     EXPECT_EQ(y->xtra, nullptr);
@@ -400,14 +453,19 @@ TEST_F(XCon, DocketAppliedTwiceReversesItself)
 TEST_F(XCon, PendingDocketAdditionsFollowTheLayout)
 {
     Owner& o = AddOwner(Kind("ITEM"));
+    ASSERT_NE(o.group, nullptr);
     Item* a = AddItem(o, 1);
+    ASSERT_TRUE(added);
     auto y = std::make_unique<Item>();
     XConDocket* d = XConDocketCreate(o.group);
+    ASSERT_NE(d, nullptr);
     XConDocketAddItem(d, y.get()); // the kind has no slots: no array yet
 
     XtraSlot* root = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(root, nullptr);
     XtraSet(root, a, reinterpret_cast<void*>(0x1));
     XtraSlot* sub = XtraAlloc(StringID4("ITEM"), &o, 0, nullptr, nullptr);
+    ASSERT_NE(sub, nullptr);
     XtraSet(sub, a, reinterpret_cast<void*>(0x2));
     XConDocketApply(d);
     ASSERT_NE(y->xtra, nullptr);
@@ -422,8 +480,11 @@ TEST_F(XCon, PendingDocketAdditionsFollowTheLayout)
 TEST_F(XCon, ThreadSafeSlotMakesOneBlockPerItem)
 {
     Owner& o = AddOwner(Kind("ITEM"));
+    ASSERT_NE(o.group, nullptr);
     Item* a = AddItem(o, 1);
+    ASSERT_TRUE(added);
     XtraSlot* s = XtraAlloc(StringID4("ITEM"), nullptr, 24, nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
     XtraThreadSafety(s);
     std::atomic<int> go{0};
     void* got[4] = {};
@@ -452,12 +513,19 @@ int FailNth(size_t)
 TEST_F(XCon, FailedAllocationLeavesTheLayoutAlone)
 {
     XConKind* kind = Kind("ITEM");
+    ASSERT_NE(kind, nullptr);
     Owner& o1 = AddOwner(kind);
+    ASSERT_NE(o1.group, nullptr);
     Owner& o2 = AddOwner(kind);
+    ASSERT_NE(o2.group, nullptr);
     Item* a = AddItem(o1, 1);
+    ASSERT_TRUE(added);
     Item* b = AddItem(o2, 2);
+    ASSERT_TRUE(added);
     XtraSlot* root = XtraAlloc(StringID4("ITEM"), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(root, nullptr);
     XtraSlot* sub = XtraAlloc(StringID4("ITEM"), &o2, 0, nullptr, nullptr);
+    ASSERT_NE(sub, nullptr);
     XtraSet(root, a, reinterpret_cast<void*>(0x1));
     XtraSet(root, b, reinterpret_cast<void*>(0x2));
     XtraSet(sub, b, reinterpret_cast<void*>(0x3));
@@ -494,7 +562,8 @@ TEST(XConShutdown, LogsKindsThatHadSlots)
     XConCreateR(StringID4("NONE"), enumerate, nullptr);
     XConKind* kind = XConCreateR(StringID4("VIEW"), enumerate, nullptr);
     int key = 0;
-    XConAddGroup(kind, &key);
+    if (kind) // null when the sweeps failed its allocation
+        XConAddGroup(kind, &key);
     XtraAlloc(StringID4("VIEW"), nullptr, 0, nullptr, nullptr);
     XtraAlloc(StringID4("VIEW"), &key, 0, nullptr, nullptr);
     XtraAlloc(StringID4("VIEW"), &key, 16, nullptr, nullptr);

@@ -59,7 +59,7 @@ TEST(CatPath, ComponentsAndPull)
 
 TEST_F(Categories, ConfigurationAndUserNames)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     EXPECT_STREQ(CatByEntry("Commands", "mesh.edge"), "Modeling/Mesh/Edge");
     EXPECT_EQ(CatByEntry("Commands", "nothing"), nullptr);
     EXPECT_EQ(CatByEntry("Nowhere", "mesh.edge"), nullptr);
@@ -71,7 +71,7 @@ TEST_F(Categories, ConfigurationAndUserNames)
 
 TEST_F(Categories, TreeFilesEntriesByPath)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     EXPECT_EQ(CatTreeCreate(""), nullptr);
     CatNode* root = CatTreeCreate("Commands");
     ASSERT_NE(root, nullptr);
@@ -129,7 +129,7 @@ TEST_F(Categories, TreeFilesEntriesByPath)
 
 TEST_F(Categories, RootOfUncategorizedEntriesIsTransparent)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     CatNode* root = CatTreeCreate("Nothing");
     CatTreeAddEntry(root, "b", "Bee", 0);
     CatTreeAddEntry(root, "a", "Ant", 0);
@@ -142,7 +142,7 @@ TEST_F(Categories, RootOfUncategorizedEntriesIsTransparent)
 
 TEST_F(Categories, WordsWithMarkFileUnderTheirOwnCategory)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     CatNode* root = CatTreeCreate("Commands >Tools");
     for (const char* name : {"tool.move", "tool.turn", "mesh.poly"})
         ASSERT_EQ(CatTreeAddEntry(root, name, name, 0), 1);
@@ -157,7 +157,7 @@ TEST_F(Categories, WordsWithMarkFileUnderTheirOwnCategory)
 
 TEST_F(Categories, RecentLists)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     EXPECT_EQ(CatSetMaxRecentItems(-1), 5); // refused
     EXPECT_EQ(CatGetMaxRecentItems(), 5);
     const char* names[] = {"n1", "n2", "n3", "n4", "n5", "n6"};

@@ -24,7 +24,8 @@ protected:
     void TearDown() override
     {
         for (void* m : messages)
-            XObjectRelease(m);
+            if (m) // null where the sweeps failed its making
+                XObjectRelease(m);
         MsgFixture::TearDown();
     }
     // A message of table "files" and a key.
@@ -40,7 +41,7 @@ protected:
 
 TEST_F(MsgHelp, Dispositions)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     const int32_t none = 0x7fffffff; // not stored
     struct Case
     {
@@ -90,7 +91,7 @@ TEST_F(MsgHelp, Dispositions)
 
 TEST_F(MsgHelp, ResetAllKeepsWhatOverridesShippedValues)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     void* shipped = Message("13");
     void* own = Message("own");
     MessageSetGlobalDisposition(own, 0x101);
@@ -108,7 +109,7 @@ TEST_F(MsgHelp, ResetAllKeepsWhatOverridesShippedValues)
 
 TEST_F(MsgHelp, ArgumentTypeTexts)
 {
-    Start("de_DE");
+    ASSERT_NO_FATAL_FAILURE(Start("de_DE"););
     DBenable(1);
     DebugCapture log;
     EXPECT_STREQ(ArgTypeUserName("axis"), "Axis"); // only en_US has one
@@ -140,14 +141,14 @@ TEST_F(MsgHelp, ArgumentTypeTexts)
 
 TEST_F(MsgHelp, DataTypeTexts)
 {
-    Start("de_DE");
+    ASSERT_NO_FATAL_FAILURE(Start("de_DE"););
     EXPECT_STREQ(DatatypeUserName("percent"), "Prozent");
     EXPECT_STREQ(DatatypeUserName("distance"), "Distance"); // "*:distance@en_US"
     EXPECT_STREQ(DatatypeHelpURL("distance"), "help:distance");
     EXPECT_EQ(DatatypeDesc("distance"), nullptr);
     EXPECT_EQ(DatatypeIcon("distance"), 0);
     Stop();
-    Start("en_US");
+    ASSERT_NO_FATAL_FAILURE(Start("en_US"););
     EXPECT_EQ(DatatypeUserName("percent"), nullptr);
 }
 
@@ -159,7 +160,7 @@ void Collect(void* data, const char* userName, const char* value, const char* na
 
 TEST_F(MsgHelp, FileTypes)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     GUIDSetAlias("scenefile", "D1000000-0000-0000-0000-000000000001");
     GUIDSetAlias("scenefile.other", "D1000000-0000-0000-0000-000000000002");
     GUIDSetClass("scenefile.other", "scenefile");

@@ -30,7 +30,7 @@ using MsgObjects = MsgFixture;
 
 TEST_F(MsgObjects, GuestUsesMessagesThroughSlots)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     void* module = dlopen(GUEST_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto use = reinterpret_cast<GuestUseMessagesFn>(dlsym(module, MESSAGE_GUEST_ENTRY));
@@ -85,7 +85,7 @@ TEST_F(MsgObjects, GuestUsesMessagesThroughSlots)
 
 TEST_F(MsgObjects, MsgObjFormsReachAnyObject)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     void* global = XObjectAllocate("global", nullptr, nullptr);
     EXPECT_EQ(MsgObjCode(global), ZTe_NOINTERFACE);
     EXPECT_EQ(MsgObjSetCode(global, 1), ZTe_NOINTERFACE);
@@ -135,7 +135,7 @@ TEST_F(MsgObjects, MsgObjFormsReachAnyObject)
 
 TEST_F(MsgObjects, ArgumentFromAValueObject)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     ASSERT_EQ(ExoTypeStartup(), 1);
     int32_t number = 42;
     void* value = ExoValueToExport(ExoTypeLookup(0, "integer"), &number, 0);
@@ -161,7 +161,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(MsgFixture::SetUp());
-        Start();
+        ASSERT_NO_FATAL_FAILURE(Start(););
         TestStringsDefine();
         service = static_cast<IZtMessageService*>(GlobalService(GUIDLookup("messageservice")));
         ASSERT_NE(service, nullptr);
@@ -251,7 +251,7 @@ TEST_F(MsgQuery, AttributesAndTypes)
 
 TEST_F(MsgObjects, RestartWhileTheObjectModelStaysUp)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     ASSERT_EQ(XCOMStartup(), 1);
     ASSERT_EQ(ConfigStartup(), 1);
     Stop();

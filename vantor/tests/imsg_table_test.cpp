@@ -37,7 +37,7 @@ TEST_F(MsgTables, LanguageSequenceAndFallback)
         {"fr", {"fr", "en_US"}, "Un", "Seven"},
     };
     for (const Case& c : cases) {
-        Start(c.language);
+        ASSERT_NO_FATAL_FAILURE(Start(c.language););
         EXPECT_EQ(Sequence(), c.sequence) << c.language;
         MsgTable* common = MsgTableFind(nullptr, nullptr);
         EXPECT_STREQ(MsgTableMessageInt(common, 1), c.one) << c.language;
@@ -49,7 +49,7 @@ TEST_F(MsgTables, LanguageSequenceAndFallback)
 
 TEST_F(MsgTables, ExplicitLanguageTablesUseTheirOwnLanguage)
 {
-    Start("en_US");
+    ASSERT_NO_FATAL_FAILURE(Start("en_US"););
     EXPECT_STREQ(MsgTableMessageInt(MsgTableFind("common", "de_DE"), 7), "Sieben");
     EXPECT_STREQ(MsgTableMessageInt(MsgTableFind("common", nullptr), 7), "Seven");
     EXPECT_EQ(MsgTableFind("common", "de_DE"), MsgTableFind("common", "de_DE"));
@@ -58,7 +58,7 @@ TEST_F(MsgTables, ExplicitLanguageTablesUseTheirOwnLanguage)
 
 TEST_F(MsgTables, DictionaryRedirectsKeysAndEndsCycles)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     MsgTable* common = MsgTableFind(nullptr, nullptr);
     EXPECT_STREQ(MsgTableMessageInt(common, 43), "One");
     EXPECT_STREQ(MsgTableMessageInt(common, 44), "One"); // 44 -> 43 -> 1
@@ -72,7 +72,7 @@ const char* Source(const char* table, const char* key)
 
 TEST_F(MsgTables, SourcesAreAskedFirst)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     MsgTableAddService(Source);
     MsgTable* common = MsgTableFind(nullptr, nullptr);
     EXPECT_STREQ(MsgTableMessageInt(common, 1), "From the source");
@@ -81,7 +81,7 @@ TEST_F(MsgTables, SourcesAreAskedFirst)
 
 TEST_F(MsgTables, EscapesAndMasking)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     DBselect("babel", 1);
     MsgTable* common = MsgTableFind(nullptr, nullptr);
     EXPECT_STREQ(MsgTableMessageInt(common, 8), "mmmmm\nmmmmmm");
@@ -90,7 +90,7 @@ TEST_F(MsgTables, EscapesAndMasking)
 
 TEST_F(MsgTables, MissesAnswerMarkersOrAlternates)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     DBenable(3);
     DebugCapture log;
     MsgTable* common = MsgTableFind(nullptr, nullptr);
@@ -128,7 +128,7 @@ TEST_F(MsgTables, MissesAnswerMarkersOrAlternates)
 
 TEST_F(MsgTables, LastTableRule)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     EXPECT_STREQ(MessageLookup(nullptr, 1), "One"); // no last table: "common"
     EXPECT_STREQ(MessageDictLookup("render", "9"), "Rendering");
     EXPECT_STREQ(MessageLookup(nullptr, 9), "Rendering");
@@ -137,7 +137,7 @@ TEST_F(MsgTables, LastTableRule)
 
 TEST_F(MsgTables, ResultCodes)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     EXPECT_STREQ(ZtResultMsgHash(ZT_RESULT(0x84800005)), "84800005");
     EXPECT_STREQ(ZtResultMsg(ZT_RESULT(0x84800005)), "Unknown command");
     EXPECT_STREQ(ZtResultMsg(ZT_RESULT(0x84800006)), MSG_UNKNOWN_RESULT);
@@ -147,7 +147,7 @@ TEST_F(MsgTables, ResultCodes)
 TEST_F(MsgTables, TrackingShowsTableAndKey)
 {
     DBselect("msgtrak", 1);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     DBselect("msgtrak", 0); // read at start only
     MsgTable* common = MsgTableFind(nullptr, nullptr);
     EXPECT_STREQ(MsgTableMessageInt(common, 1), "common:1");
@@ -159,7 +159,7 @@ TEST_F(MsgTables, TrackingShowsTableAndKey)
 
 TEST_F(MsgTables, References)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     EXPECT_STREQ(MessageDecode("@prefs.messages@AutoSaveTimeTooltip@"), "Minutes between automatic saves");
     EXPECT_STREQ(MessageDecode("@render@@9@"), "Rendering");
     EXPECT_STREQ(MessageDecode("@render@9"), "Rendering"); // the closing "@" may be left out
@@ -182,7 +182,7 @@ TEST_F(MsgTables, References)
 
 TEST_F(MsgTables, Lines)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start(););
     MsgTable* common = MsgTableFind(nullptr, nullptr);
     struct Case
     {
