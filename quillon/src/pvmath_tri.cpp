@@ -431,7 +431,10 @@ void VertexListTriangulate(const Emitter& emit, const AxisTest* test, MeshVertex
     int startA = 0, startB = 0, countA = 0, countB = 0;
     if (VertexSplitList(test, mesh, count, list, &startA, &startB, &countA, &countB)) {
         const std::pair<int, int> parts[2] = {{startA, countA}, {startB, countB}};
-        for (auto [start, n] : parts)
+        for (const auto& part : parts) {
+            // Plain copies, not structured bindings: the fuzzing build's
+            // clang cannot capture those in a lambda.
+            const int start = part.first, n = part.second;
             CkptInnerVoid([&] {
                 auto* sub = static_cast<MeshVertex**>(
                     TempAcquireFast(static_cast<uint32_t>(sizeof(MeshVertex*) * n)));
@@ -440,6 +443,7 @@ void VertexListTriangulate(const Emitter& emit, const AxisTest* test, MeshVertex
                     sub[k] = list[(start + k) % count];
                 VertexListTriangulate(emit, test, sub, n);
             });
+        }
         return;
     }
     while (count > 3) {
