@@ -1,4 +1,4 @@
-// linefont.cpp -- the built-in line tables, line-font specifications and
+// linefont.cpp -- the built-in line tables, line-font choices and
 // configurations, line attributes and the component line-font properties.
 #include <tallyreel/linefont.h>
 
@@ -109,7 +109,7 @@ suDualString_c suLineFontDefinition(int i)
     return i >= 0 && i < kLineFontDefinitionCount ? suDualString_c(kDefinitionText[i]) : suDualString_c();
 }
 
-// ---- Line-font specification ----
+// ---- Line-font choice ----
 
 void uiLineFontSpec_c::serializeIn(CArchive& ar, int widthCode)
 {
@@ -147,25 +147,25 @@ void uiLineFontSpec_c::serializeIn(CArchive& ar, int widthCode)
 uiLFConfig_c::uiLFConfig_c()
     : name(u"Visible")
 {
-    spec.index = 0;
+    choice.index = 0;
 }
 
 uiLFConfig_c::uiLFConfig_c(const CString& configName, int fontIndex, int32_t configValue)
     : name(configName)
-    , spec(fontIndex)
+    , choice(fontIndex)
     , value(configValue)
 {}
 
 uiLFConfig_c::uiLFConfig_c(const uiLFConfig_c& other)
     : CObject(other)
     , name(other.name)
-    , spec(other.spec)
+    , choice(other.choice)
 {}
 
 uiLFConfig_c& uiLFConfig_c::assign(const uiLFConfig_c& other)
 {
     name = other.name;
-    spec = other.spec;
+    choice = other.choice;
     return *this;
 }
 
@@ -175,7 +175,7 @@ void uiLFConfig_c::Serialize(CArchive& ar)
     if (!Loading(ar, &v))
         return;
     ar >> name;
-    spec.serializeIn(ar, 2);
+    choice.serializeIn(ar, 2);
     if (v >= 3231) {
         int16_t stored;
         ar >> stored;
@@ -216,7 +216,7 @@ void moLineAttributes_c::serializeIn(CArchive& ar)
 void moLineAttributes_c::serializeInSecondHalf(CArchive& ar)
 {
     ar >> colour >> attribute3;
-    spec.serializeIn(ar, 2);
+    choice.serializeIn(ar, 2);
 }
 
 // ---- Component line-font properties ----

@@ -223,9 +223,9 @@ int moLineStyleList::find(const CString& styleName) const
 
 // ---- Line-font entries ----
 
-uiLFEntry::uiLFEntry(CString entryName, uiLineFontSpec_c entrySpec, int32_t entryValue, int32_t entryExtra)
+uiLFEntry::uiLFEntry(CString entryName, uiLineFontSpec_c entryChoice, int32_t entryValue, int32_t entryExtra)
     : name(std::move(entryName))
-    , spec(entrySpec)
+    , choice(entryChoice)
     , value(entryValue)
     , extra(entryExtra)
 {}
@@ -234,7 +234,7 @@ uiLFEntry& uiLFEntry::operator=(const uiLFEntry& other)
 {
     if (&other != this) {
         name = other.name;
-        spec = other.spec;
+        choice = other.choice;
         value = other.value;
     }
     return *this;
@@ -244,7 +244,7 @@ void uiLFEntry::serializeIn(CArchive& ar)
 {
     uint32_t v = suLoadingVersion(ar);
     ar >> name;
-    spec.serializeIn(ar, 3);
+    choice.serializeIn(ar, 3);
     ar >> value;
     if (v >= 2688)
         ar >> visible;

@@ -168,7 +168,7 @@ TEST(LineStyles, LineFontEntriesAndNamesByIndex)
         e.serializeIn(s.ar);
         s.expectSentinelAndEnd();
         EXPECT_EQ(e.name, c.name);
-        EXPECT_EQ(e.spec.index, 3);
+        EXPECT_EQ(e.choice.index, 3);
         EXPECT_EQ(e.value, 42);
         EXPECT_EQ(e.visible, c.visible) << c.version << " " << suWideToAnsi(c.name);
     }

@@ -1,4 +1,4 @@
-// linefont_test.cpp -- line-font specifications, configurations, line
+// linefont_test.cpp -- line-font choices, configurations, line
 // attributes and the component line-font properties with their holders:
 // the fields of both sides of every version they distinguish, the sentinel
 // after each object, ownership, damage.
@@ -70,27 +70,27 @@ TEST(LineFontSpec, WidthCodesAndVersions)
         for (int i = 0; i < 4; i++)
             bytes.push_back(uint8_t(kSentinel >> (8 * i)));
         VersionedStream s(bytes, c.version);
-        uiLineFontSpec_c spec(7);
-        spec.serializeIn(s.ar, c.widthCode);
-        EXPECT_EQ(spec.index, c.index) << c.version << " code " << c.widthCode;
-        EXPECT_EQ(spec.weight, c.weight);
-        EXPECT_EQ(spec.style, 0);
+        uiLineFontSpec_c choice(7);
+        choice.serializeIn(s.ar, c.widthCode);
+        EXPECT_EQ(choice.index, c.index) << c.version << " code " << c.widthCode;
+        EXPECT_EQ(choice.weight, c.weight);
+        EXPECT_EQ(choice.style, 0);
         s.expectSentinelAndEnd();
     }
-    // Specifications never differ.
+    // Font choices never differ.
     uiLineFontSpec_c a(3), b(1.5f);
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a != b);
 
     // The writer's form matches what the reader reads.
     for (unsigned v : {3904u, 3905u}) {
-        docwriter::LineFontSpecForm form{12, 0.75f, 0x10012};
+        docwriter::LineFontChoiceForm form{12, 0.75f, 0x10012};
         for (int code : {1, 2, 3}) {
             VersionedStream s(
-                WithSentinel([&](ArchiveWriter& w) { docwriter::WriteLineFontSpec(w, form, code, v); }), v);
-            uiLineFontSpec_c spec;
-            spec.serializeIn(s.ar, code);
-            EXPECT_EQ(spec.index, code == 3 && v < 3905 ? 0x12 : 12);
+                WithSentinel([&](ArchiveWriter& w) { docwriter::WriteLineFontChoice(w, form, code, v); }), v);
+            uiLineFontSpec_c choice;
+            choice.serializeIn(s.ar, code);
+            EXPECT_EQ(choice.index, code == 3 && v < 3905 ? 0x12 : 12);
             s.expectSentinelAndEnd();
         }
     }
@@ -102,13 +102,13 @@ TEST(LineFontConfig, ValueAndAttributesByVersion)
     for (unsigned v : {3230u, 3231u}) {
         docwriter::LFConfigForm form;
         form.name = u"Hidden";
-        form.spec.index = 4;
+        form.choice.index = 4;
         form.value = -1;
         VersionedStream s(WithSentinel([&](ArchiveWriter& w) { docwriter::WriteLFConfig(w, form, v); }), v);
         auto* config = ReadObjectAndSentinel<uiLFConfig_c>(s);
         ASSERT_NE(config, nullptr);
         EXPECT_EQ(config->name, u"Hidden");
-        EXPECT_EQ(config->spec.index, 4);
+        EXPECT_EQ(config->choice.index, 4);
         EXPECT_EQ(config->value, v == 3230 ? 0 : -1);
     }
     // Line attributes: the flag byte from 1095 (else 1 stays).
@@ -124,19 +124,19 @@ TEST(LineFontConfig, ValueAndAttributesByVersion)
         EXPECT_EQ(a.attributeFlag, v == 1094 ? 1 : 0);
         EXPECT_EQ(a.colour, 0x00AABBCCu);
         EXPECT_EQ(a.attribute3, 3);
-        EXPECT_EQ(a.spec.index, 6);
+        EXPECT_EQ(a.choice.index, 6);
     }
     // Defaults and copies.
     uiLFConfig_c d;
     EXPECT_EQ(d.name, u"Visible");
-    EXPECT_EQ(d.spec.index, 0);
-    EXPECT_EQ(d.spec.weight, -1.0f);
+    EXPECT_EQ(d.choice.index, 0);
+    EXPECT_EQ(d.choice.weight, -1.0f);
     uiLFConfig_c named(u"CENTER", 3, 9), copy(named);
     EXPECT_EQ(copy.name, u"CENTER");
-    EXPECT_EQ(copy.spec.index, 3);
+    EXPECT_EQ(copy.choice.index, 3);
     EXPECT_EQ(copy.value, 0); // the value is not copied
     moLineAttributes_c a;
-    EXPECT_EQ(a.spec.index, -1);
+    EXPECT_EQ(a.choice.index, -1);
     EXPECT_EQ(a.colour, 0xFFFFFFFFu);
 }
 
@@ -161,7 +161,7 @@ TEST(ComponentProperty, ConfigurationsAndTrailersOfEveryVersion)
             const uiLFConfig_c& config = p->configurations[size_t(i)];
             bool read = i < c.stored;
             EXPECT_EQ(config.name, read ? form.configs[size_t(i)].name : u"Visible") << c.version << " " << i;
-            EXPECT_EQ(config.spec.index, read ? i : 0);
+            EXPECT_EQ(config.choice.index, read ? i : 0);
         }
         EXPECT_EQ(p->attributes.attribute1, c.version >= 1171 ? 11 : -1) << c.version;
         EXPECT_EQ(p->attributes.colour, c.version >= 1171 ? 0x00112233u : 0xFFFFFFFFu);
@@ -283,13 +283,13 @@ TEST(ComponentProperty, BuiltInCategoriesAndMaps)
     uiLFConfigMap map = uiBuildLFConfigMap();
     EXPECT_EQ(map.size(), 20u); // 19 named categories and the empty key
     EXPECT_EQ(map[u"Visible"]->name, u"CONTINUOUS");
-    EXPECT_EQ(map[u"Visible"]->spec.index, 1);
+    EXPECT_EQ(map[u"Visible"]->choice.index, 1);
     EXPECT_EQ(map[u"Centerlines"]->name, u"CENTER");
-    EXPECT_EQ(map[u"Centerlines"]->spec.index, 0);
-    map[u"Hidden"]->spec.index = 9;
+    EXPECT_EQ(map[u"Centerlines"]->choice.index, 0);
+    map[u"Hidden"]->choice.index = 9;
     moComponentProperty fromMap(map);
     EXPECT_EQ(fromMap.configurations[1].name, u"HIDDEN");
-    EXPECT_EQ(fromMap.configurations[1].spec.index, 9);
+    EXPECT_EQ(fromMap.configurations[1].choice.index, 9);
     EXPECT_EQ(fromMap.configurations[23].name, u""); // the empty key fills the empty slots
     uiReleaseLFConfigMap(map);
     EXPECT_TRUE(map.empty());
@@ -297,5 +297,5 @@ TEST(ComponentProperty, BuiltInCategoriesAndMaps)
     uiLFValuePair pair;
     EXPECT_EQ(pair.first, -1);
     EXPECT_EQ(pair.second, -1);
-    EXPECT_EQ(pair.spec.index, -1);
+    EXPECT_EQ(pair.choice.index, -1);
 }

@@ -27,7 +27,7 @@ void FlaggedText(ArchiveWriter& w, const std::u16string& text)
 
 } // namespace
 
-void WriteLineFontSpec(ArchiveWriter& w, const LineFontSpecForm& s, int widthCode, unsigned version)
+void WriteLineFontChoice(ArchiveWriter& w, const LineFontChoiceForm& s, int widthCode, unsigned version)
 {
     if (Effective(version) >= 3905) {
         w.i16(s.index).f32(s.weight);
@@ -44,7 +44,7 @@ void WriteLineFontSpec(ArchiveWriter& w, const LineFontSpecForm& s, int widthCod
 void WriteLFConfigFields(ArchiveWriter& w, const LFConfigForm& c, unsigned version)
 {
     w.wideString(c.name);
-    WriteLineFontSpec(w, c.spec, 2, version);
+    WriteLineFontChoice(w, c.choice, 2, version);
     if (Effective(version) >= 3231)
         w.i16(c.value);
 }
@@ -61,7 +61,7 @@ void WriteLineAttributes(ArchiveWriter& w, const LineAttributesForm& a, unsigned
     if (Effective(version) >= 1095)
         w.u8(a.flag);
     w.u32(a.colour).i16(a.attribute3);
-    WriteLineFontSpec(w, a.spec, 2, version);
+    WriteLineFontChoice(w, a.choice, 2, version);
 }
 
 int StoredConfigurations(unsigned version)
@@ -96,8 +96,8 @@ ComponentPropertyForm SampleComponentProperty()
     for (int i = 0; i < 24; i++) {
         LFConfigForm c;
         c.name = u"C" + Utf16(std::to_string(i));
-        c.spec.index = int16_t(i);
-        c.spec.weight = 0.5f * float(i);
+        c.choice.index = int16_t(i);
+        c.choice.weight = 0.5f * float(i);
         c.value = int16_t(-i);
         p.configs.push_back(c);
     }
@@ -148,7 +148,7 @@ void WriteLineStyle(ArchiveWriter& w, const LineStyleForm& s)
 void WriteLFEntry(ArchiveWriter& w, const LFEntryForm& e, unsigned version)
 {
     w.wideString(e.name);
-    WriteLineFontSpec(w, e.spec, 3, version);
+    WriteLineFontChoice(w, e.choice, 3, version);
     w.i32(e.value);
     if (Effective(version) >= 2688)
         w.i32(e.visible);
@@ -217,7 +217,7 @@ void WriteSketchBitmap(ArchiveWriter& w, const SketchBitmapForm& b, unsigned ver
             w.u8(1);
         if (v >= 2057) {
             LineAttributesForm a;
-            a.spec.index = 3;
+            a.choice.index = 3;
             WriteLineAttributes(w, a, v);
         }
         if (v >= 2342)

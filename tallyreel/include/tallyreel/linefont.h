@@ -1,4 +1,4 @@
-// linefont.h -- how the document draws its lines: line-font specifications,
+// linefont.h -- how the document draws its lines: line-font choices,
 // line-font configurations per line category, line attributes, the
 // component line-font properties, line styles with their dash patterns, the
 // line-font entries of the display lists, and the built-in tables they
@@ -12,10 +12,10 @@
 //                         signed byte, 2 an int16, 3 an int32 (low 16 bits
 //                         kept), any other code nothing. Storing writes
 //                         int16 index, float weight.
-//   uiLFConfig_c          string name, specification (width 2), int16 value
+//   uiLFConfig_c          string name, font choice (width 2), int16 value
 //                         (v >= 3231, else 0).
 //   moLineAttributes_c    int16, int16, byte flag (v >= 1095), uint32
-//                         colour, int16, specification (width 2).
+//                         colour, int16, font choice (width 2).
 //   moComponentProperty   n configurations (n by version, see
 //                         moComponentProperty::storedConfigurations), line
 //                         attributes (v >= 1171), one byte (v >= 1303).
@@ -25,7 +25,7 @@
 //                         count and that many uint32.
 //   moLineStyle_c         string name, string description, uint16 count,
 //                         count doubles, byte kind.
-//   uiLFEntry             string name, specification (width 3), int32
+//   uiLFEntry             string name, font choice (width 3), int32
 //                         value, int32 visible (v >= 2688).
 //
 // Ownership: objects read with ReadObject belong to the archive's load table
@@ -64,7 +64,7 @@ constexpr int kLineFontDefinitionCount = 15;
 // A copy of line i (0-14); empty outside.
 TALLYREEL_API suDualString_c suLineFontDefinition(int i);
 
-// ---- Line-font specification ----
+// ---- Line-font choice ----
 
 class TALLYREEL_API uiLineFontSpec_c
 {
@@ -78,7 +78,7 @@ public:
     {}
 
     int16_t getIndex() const { return index; }
-    // Specifications never differ: records that compare them see no change.
+    // Font choices never differ: records that compare them see no change.
     bool operator==(const uiLineFontSpec_c&) const { return true; }
     bool operator!=(const uiLineFontSpec_c&) const { return false; }
     // See the header for the stream form and the width codes.
@@ -97,18 +97,18 @@ class TALLYREEL_API uiLFConfig_c : public CObject
 public:
     uiLFConfig_c();
     uiLFConfig_c(const CString& name, int fontIndex, int32_t value);
-    // Name and specification (the value starts at 0).
+    // Name and font choice (the value starts at 0).
     uiLFConfig_c(const uiLFConfig_c& other);
     uiLFConfig_c& operator=(const uiLFConfig_c& other) { return assign(other); }
-    // Copies name and specification, not the value.
+    // Copies name and font choice, not the value.
     uiLFConfig_c& assign(const uiLFConfig_c& other);
-    void setSpec(const uiLineFontSpec_c& s) { spec = s; }
+    void setChoice(const uiLineFontSpec_c& s) { choice = s; }
     const CString& getName() const { return name; }
     void setName(const CString& n) { name = n; }
     void Serialize(CArchive& ar) override;
 
     CString name;
-    uiLineFontSpec_c spec;
+    uiLineFontSpec_c choice;
     int32_t value = 0;
 };
 
@@ -121,18 +121,18 @@ TALLYREEL_API uiLFConfigMap uiBuildLFConfigMap();
 // Deletes every configuration and empties the map.
 TALLYREEL_API void uiReleaseLFConfigMap(uiLFConfigMap& map);
 
-// Two 32-bit values (both -1) and a default specification.
+// Two 32-bit values (both -1) and a default font choice.
 struct TALLYREEL_API uiLFValuePair
 {
     int32_t first = -1;
     int32_t second = -1;
-    uiLineFontSpec_c spec;
+    uiLineFontSpec_c choice;
 };
 
 struct TALLYREEL_API moLineAttributes_c
 {
     void serializeIn(CArchive& ar);
-    // Colour, attribute 3 and the specification only.
+    // Colour, attribute 3 and the font choice only.
     void serializeInSecondHalf(CArchive& ar);
 
     int16_t attribute1 = -1;
@@ -140,7 +140,7 @@ struct TALLYREEL_API moLineAttributes_c
     int32_t attributeFlag = 1;
     uint32_t colour = 0xFFFFFFFFu;
     int16_t attribute3 = -1;
-    uiLineFontSpec_c spec;
+    uiLineFontSpec_c choice;
 };
 
 // ---- Component line-font properties ----
@@ -152,7 +152,7 @@ public:
     static constexpr int kConfigurations = 24;
     moComponentProperty();
     // Each slot whose category name the map holds copies that
-    // configuration's name and specification.
+    // configuration's name and font choice.
     explicit moComponentProperty(const uiLFConfigMap& byCategory);
     // How many configurations a stream of version v stores.
     static int storedConfigurations(uint32_t v);
@@ -266,14 +266,14 @@ private:
 struct TALLYREEL_API uiLFEntry
 {
     uiLFEntry() = default;
-    uiLFEntry(CString entryName, uiLineFontSpec_c entrySpec, int32_t entryValue, int32_t entryExtra);
+    uiLFEntry(CString entryName, uiLineFontSpec_c entryChoice, int32_t entryValue, int32_t entryExtra);
     uiLFEntry(const uiLFEntry& other) = default;
-    // Copies name, specification and value (not visible, not extra).
+    // Copies name, font choice and value (not visible, not extra).
     uiLFEntry& operator=(const uiLFEntry& other);
     void serializeIn(CArchive& ar);
 
     CString name;
-    uiLineFontSpec_c spec;
+    uiLineFontSpec_c choice;
     int32_t value = 0;
     int32_t visible = 1;
     int32_t extra = 0;

@@ -1,5 +1,5 @@
 // linefontrecords.h -- archived forms of the line-font objects (line-font
-// specifications, configurations, line attributes, component line-font
+// font choices, configurations, line attributes, component line-font
 // properties and their holders, line styles, line-font entries) and of the
 // sketch pictures with their picture records, feature comments and folders,
 // each with the fields of a given document version (0 stands for 5000).
@@ -26,7 +26,7 @@
 
 namespace docwriter {
 
-struct LineFontSpecForm
+struct LineFontChoiceForm
 {
     int16_t index = -1;
     float weight = -1.0f;
@@ -35,12 +35,12 @@ struct LineFontSpecForm
 // From version 3905 the int16 index and the float weight; before, the index
 // in the width of the code (1 byte, 2 int16, 3 the int32 `wideIndex`, any
 // other nothing).
-void WriteLineFontSpec(ArchiveWriter& w, const LineFontSpecForm& s, int widthCode, unsigned version);
+void WriteLineFontChoice(ArchiveWriter& w, const LineFontChoiceForm& s, int widthCode, unsigned version);
 
 struct LFConfigForm
 {
     std::u16string name = u"Visible";
-    LineFontSpecForm spec;
+    LineFontChoiceForm choice;
     int16_t value = 0; // from 3231
 };
 // The fields only (no object tag) or the object.
@@ -53,7 +53,7 @@ struct LineAttributesForm
     uint8_t flag = 0; // from 1095
     uint32_t colour = 0;
     int16_t attribute3 = 0;
-    LineFontSpecForm spec;
+    LineFontChoiceForm choice;
 };
 void WriteLineAttributes(ArchiveWriter& w, const LineAttributesForm& a, unsigned version);
 
@@ -93,7 +93,7 @@ void WriteLineStyle(ArchiveWriter& w, const LineStyleForm& s);
 struct LFEntryForm
 {
     std::u16string name;
-    LineFontSpecForm spec;
+    LineFontChoiceForm choice;
     int32_t value = 0;
     int32_t visible = 0; // from 2688
 };
