@@ -83,6 +83,17 @@ bool Selected(const std::string& filter, const std::string& name)
     return MatchesAny(positive, name) && !MatchesAny(negative, name);
 }
 
+// Google Test's own rule for tests it skips: a suite or test name that
+// starts with "DISABLED_", unless --gtest_also_run_disabled_tests is given.
+// The sweep skips exactly the tests a plain run skips.
+bool SkippedByGoogleTest(const std::string& suite, const std::string& test)
+{
+    if (GTEST_FLAG_GET(also_run_disabled_tests))
+        return false;
+    const auto disabled = [](const std::string& n) { return n.rfind("DISABLED_", 0) == 0; };
+    return disabled(suite) || disabled(test);
+}
+
 std::vector<std::string> SelectedTests()
 {
     const std::string filter = GTEST_FLAG_GET(filter);
@@ -95,8 +106,9 @@ std::vector<std::string> SelectedTests()
         if (suiteName.size() >= 9 && suiteName.compare(suiteName.size() - 9, 9, "DeathTest") == 0)
             continue;
         for (int j = 0; j < suite->total_test_count(); ++j) {
-            const std::string name = suiteName + "." + suite->GetTestInfo(j)->name();
-            if (name.find("DISABLED_") == std::string::npos && Selected(filter, name))
+            const std::string testName = suite->GetTestInfo(j)->name();
+            const std::string name = suiteName + "." + testName;
+            if (!SkippedByGoogleTest(suiteName, testName) && Selected(filter, name))
                 names.push_back(name);
         }
     }
