@@ -660,7 +660,7 @@ bool suDualString_c::formatResource(unsigned id, ...)
 
 // ---- Buffers ----
 
-void suDualString_c::attachNarrow(const char* text)
+void suDualString_c::attachBuffer(void* text, bool narrow)
 {
     if (!text) {
         clear();
@@ -669,25 +669,20 @@ void suDualString_c::attachNarrow(const char* text)
     releaseBuffer();
     Narrow.clear();
     Wide.clear();
-    NarrowIsCurrent = true;
+    NarrowIsCurrent = narrow;
     m_otherFresh = false;
-    BufferMode = kAttachedNarrow;
-    Buffer = const_cast<char*>(text);
+    BufferMode = narrow ? kAttachedNarrow : kAttachedWide;
+    Buffer = text;
+}
+
+void suDualString_c::attachNarrow(const char* text)
+{
+    attachBuffer(const_cast<char*>(text), true);
 }
 
 void suDualString_c::attachWide(const char16_t* text)
 {
-    if (!text) {
-        clear();
-        return;
-    }
-    releaseBuffer();
-    Narrow.clear();
-    Wide.clear();
-    NarrowIsCurrent = false;
-    m_otherFresh = false;
-    BufferMode = kAttachedWide;
-    Buffer = const_cast<char16_t*>(text);
+    attachBuffer(const_cast<char16_t*>(text), false);
 }
 
 char* suDualString_c::narrowBuffer(int minimumLength)

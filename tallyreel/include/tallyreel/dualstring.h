@@ -191,6 +191,8 @@ private:
     // Moves a buffer into the current form and releases it.
     void absorb();
     void releaseBuffer();
+    // Both attach calls: the text becomes the value, kept by the caller.
+    void attachBuffer(void* text, bool narrow);
     void setNarrow(std::string text);
     void setWide(std::u16string text);
     // Brings the other form up to date.
