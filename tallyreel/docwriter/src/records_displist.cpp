@@ -286,7 +286,7 @@ Bytes WriteDisplayLists(const DisplayListsForm& f, unsigned version)
     if (f.assembly)
         w.count(0);
     else
-        WritePart(w, f.part, v);
+        WritePartFields(w, f.part, v);
     if (v >= 1900) {
         w.i32(f.sketchCount.value_or(int32_t(f.sketches.size())));
         for (const auto& sketch : f.sketches) {
