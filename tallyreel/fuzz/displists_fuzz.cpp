@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.SeekToBegin();
     CArchive ar(&file, CArchive::load);
     suArchiveVersionMap registration(&ar);
-    uint32_t n = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    uint32_t n =
+        uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
     registration.version = n % 6000;
     CPartDisplayLists lists;
     gcXform_c modelXform;

@@ -161,45 +161,42 @@ template <>
 struct Ops<uoDIPoint> : Plain<uoDIPoint>
 {
     static void read(uoDIPoint& r, CArchive& ar, uint32_t) { r.p.serializeInPoint(ar), ar >> r.a >> r.b; }
-    static bool same(const uoDIPoint& x, const uoDIPoint& y) { return Eq(x.p, y.p) && x.a == y.a && x.b == y.b; }
+    static bool same(const uoDIPoint& x, const uoDIPoint& y)
+    {
+        return Eq(x.p, y.p) && x.a == y.a && x.b == y.b;
+    }
 };
 
-template <>
-struct Ops<uoDITriad> : Plain<uoDITriad>
+// Kinds 2 and 101: three points, a direction, then a.
+template <class R>
+struct TriadOps : Plain<R>
 {
-    static void read(uoDITriad& r, CArchive& ar, uint32_t)
+    static void read(R& r, CArchive& ar, uint32_t)
     {
         r.p0.serializeInPoint(ar), r.p1.serializeInPoint(ar), r.p2.serializeInPoint(ar);
         r.d.serializeIn(ar);
         ar >> r.a;
     }
-    static bool same(const uoDITriad& x, const uoDITriad& y)
-    {
-        return Eq(x.p0, y.p0) && Eq(x.p1, y.p1) && Eq(x.p2, y.p2) && Eq(x.d, y.d) && x.a == y.a && x.b == y.b;
-    }
-    static void transform(uoDITriad& r, const Mapper& m, int32_t)
-    {
-        m.point(r.p0), m.point(r.p1), m.point(r.p2), m.direction(r.d);
-    }
-};
-
-template <>
-struct Ops<uoDITriadMark> : Plain<uoDITriadMark>
-{
-    static void read(uoDITriadMark& r, CArchive& ar, uint32_t)
-    {
-        r.p0.serializeInPoint(ar), r.p1.serializeInPoint(ar), r.p2.serializeInPoint(ar);
-        r.d.serializeIn(ar);
-        ar >> r.a;
-    }
-    static bool same(const uoDITriadMark& x, const uoDITriadMark& y)
+    static bool sameGeometry(const R& x, const R& y)
     {
         return Eq(x.p0, y.p0) && Eq(x.p1, y.p1) && Eq(x.p2, y.p2) && Eq(x.d, y.d) && x.a == y.a;
     }
-    static void transform(uoDITriadMark& r, const Mapper& m, int32_t)
+    static void transform(R& r, const Mapper& m, int32_t)
     {
         m.point(r.p0), m.point(r.p1), m.point(r.p2), m.direction(r.d);
     }
+};
+
+template <>
+struct Ops<uoDITriad> : TriadOps<uoDITriad>
+{
+    static bool same(const uoDITriad& x, const uoDITriad& y) { return sameGeometry(x, y) && x.b == y.b; }
+};
+
+template <>
+struct Ops<uoDITriadMark> : TriadOps<uoDITriadMark>
+{
+    static bool same(const uoDITriadMark& x, const uoDITriadMark& y) { return sameGeometry(x, y); }
 };
 
 template <>
@@ -213,8 +210,8 @@ struct Ops<uoDIArc> : Plain<uoDIArc>
     }
     static bool same(const uoDIArc& x, const uoDIArc& y)
     {
-        return Eq(x.p0, y.p0) && Eq(x.p1, y.p1) && Eq(x.p2, y.p2) && Eq(x.d0, y.d0) && Eq(x.d1, y.d1) &&
-               x.r0 == y.r0 && x.r1 == y.r1;
+        return Eq(x.p0, y.p0) && Eq(x.p1, y.p1) && Eq(x.p2, y.p2) && Eq(x.d0, y.d0) && Eq(x.d1, y.d1)
+            && x.r0 == y.r0 && x.r1 == y.r1;
     }
     static void transform(uoDIArc& r, const Mapper& m, int32_t)
     {
@@ -378,8 +375,8 @@ struct Ops<uoDINote>
     }
     static bool same(const uoDINote& x, const uoDINote& y)
     {
-        return Eq(x.p, y.p) && x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.e == y.e &&
-               x.f == y.f && x.g == y.g && x.text == y.text && EqFloats(x.values, y.values, valueCount(x));
+        return Eq(x.p, y.p) && x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.e == y.e
+            && x.f == y.f && x.g == y.g && x.text == y.text && EqFloats(x.values, y.values, valueCount(x));
     }
     static void transform(uoDINote& r, const Mapper& m, int32_t)
     {
@@ -474,8 +471,8 @@ struct Ops<uoDILabel> : TextOps<uoDILabel, &uoDILabel::name>
     }
     static bool same(const uoDILabel& x, const uoDILabel& y)
     {
-        return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.e == y.e && x.f == y.f && x.g == y.g &&
-               x.name == y.name;
+        return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.e == y.e && x.f == y.f && x.g == y.g
+            && x.name == y.name;
     }
     static void transform(uoDILabel& r, const Mapper& m, int32_t kind)
     {
@@ -523,8 +520,8 @@ struct Ops<uoDIQuad> : Plain<uoDIQuad>
     }
     static bool same(const uoDIQuad& x, const uoDIQuad& y)
     {
-        return Eq(x.p0, y.p0) && Eq(x.p1, y.p1) && Eq(x.p2, y.p2) && Eq(x.p3, y.p3) && Eq(x.d, y.d) &&
-               std::fabs(x.s0 - y.s0) <= 1e-11 && std::fabs(x.s1 - y.s1) <= 1e-11;
+        return Eq(x.p0, y.p0) && Eq(x.p1, y.p1) && Eq(x.p2, y.p2) && Eq(x.p3, y.p3) && Eq(x.d, y.d)
+            && std::fabs(x.s0 - y.s0) <= 1e-11 && std::fabs(x.s1 - y.s1) <= 1e-11;
     }
     static void transform(uoDIQuad& r, const Mapper& m, int32_t)
     {
@@ -603,8 +600,8 @@ struct Ops<uoDIAnnotation>
     }
     static bool same(const uoDIAnnotation& x, const uoDIAnnotation& y)
     {
-        return Eq(x.p, y.p) && Eq(x.frame, y.frame) && x.a == y.a && x.flags == y.flags &&
-               x.valueCount == y.valueCount && EqFloats(x.values, y.values, x.valueCount) && x.text == y.text;
+        return Eq(x.p, y.p) && Eq(x.frame, y.frame) && x.a == y.a && x.flags == y.flags
+            && x.valueCount == y.valueCount && EqFloats(x.values, y.values, x.valueCount) && x.text == y.text;
     }
     static void transform(uoDIAnnotation& r, const Mapper& m, int32_t) { m.point(r.p); }
 };
@@ -658,8 +655,8 @@ struct Ops<uoDIDualText>
     }
     static bool same(const uoDIDualText& x, const uoDIDualText& y)
     {
-        return Eq(x.p, y.p) && Eq(x.frame, y.frame) && x.framePresent == y.framePresent && x.a == y.a &&
-               x.b == y.b && x.first == y.first && x.second == y.second;
+        return Eq(x.p, y.p) && Eq(x.frame, y.frame) && x.framePresent == y.framePresent && x.a == y.a
+            && x.b == y.b && x.first == y.first && x.second == y.second;
     }
     static void transform(uoDIDualText& r, const Mapper& m, int32_t) { m.point(r.p); }
 };
@@ -785,8 +782,8 @@ struct Ops<uoDIEllipse> : Plain<uoDIEllipse>
     static void read(uoDIEllipse&, CArchive&, uint32_t) {}
     static bool same(const uoDIEllipse& x, const uoDIEllipse& y)
     {
-        return Eq(x.p, y.p) && Eq(x.d0, y.d0) && Eq(x.d1, y.d1) && x.r0 == y.r0 && x.r1 == y.r1 &&
-               x.r2 == y.r2 && x.a == y.a;
+        return Eq(x.p, y.p) && Eq(x.d0, y.d0) && Eq(x.d1, y.d1) && x.r0 == y.r0 && x.r1 == y.r1
+            && x.r2 == y.r2 && x.a == y.a;
     }
     static void transform(uoDIEllipse& r, const Mapper& m, int32_t)
     {
@@ -803,7 +800,10 @@ struct Ops<uoDITriple> : Plain<uoDITriple>
     {
         return Eq(x.p0, y.p0) && Eq(x.p1, y.p1) && Eq(x.p2, y.p2) && x.a == y.a && x.b == y.b;
     }
-    static void transform(uoDITriple& r, const Mapper& m, int32_t) { m.point(r.p0), m.point(r.p1), m.point(r.p2); }
+    static void transform(uoDITriple& r, const Mapper& m, int32_t)
+    {
+        m.point(r.p0), m.point(r.p1), m.point(r.p2);
+    }
 };
 
 template <>
@@ -839,8 +839,8 @@ struct Ops<uoDisplayPipeSpline_c>
     }
     static bool same(const uoDisplayPipeSpline_c& x, const uoDisplayPipeSpline_c& y)
     {
-        return x.count == y.count && x.radius == y.radius && EqArray(x.points, y.points, size_t(x.count)) &&
-               EqArray(x.directions, y.directions, size_t(x.count));
+        return x.count == y.count && x.radius == y.radius && EqArray(x.points, y.points, size_t(x.count))
+            && EqArray(x.directions, y.directions, size_t(x.count));
     }
     static void transform(uoDisplayPipeSpline_c& r, const Mapper& m, int32_t)
     {
@@ -1003,8 +1003,8 @@ void uoDisplayPipeSpline_c::serializeIn(CArchive& ar)
 
 bool uoIsReadDisplayKind(int32_t kind)
 {
-    return (kind >= 1 && kind <= 13) || kind == 14 || kind == 15 || kind == 18 || kind == 19 ||
-           (kind >= 23 && kind <= 26) || (kind >= 28 && kind <= 31) || kind == 100 || kind == 101;
+    return (kind >= 1 && kind <= 13) || kind == 14 || kind == 15 || kind == 18 || kind == 19
+        || (kind >= 23 && kind <= 26) || (kind >= 28 && kind <= 31) || kind == 100 || kind == 101;
 }
 
 void uoDisplayItem_c::init()

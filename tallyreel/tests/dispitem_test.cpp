@@ -232,7 +232,8 @@ TEST(DisplayItem, PayloadsOnBothSidesOfEveryVersion)
              EXPECT_EQ(i.as<uoDISegment>()->flags, 6);
              ExpectNear(i.as<uoDISegment>()->p1, V(1));
          }},
-        {"5 no extra", 5, 4784, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIPolyline>()->extra, 0); }},
+        {"5 no extra", 5, 4784, none,
+         [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIPolyline>()->extra, 0); }},
         {"5 extra", 5, 4785, none,
          [](const uoDisplayItem_c& i) {
              EXPECT_EQ(i.as<uoDIPolyline>()->extra, 100);
@@ -243,36 +244,47 @@ TEST(DisplayItem, PayloadsOnBothSidesOfEveryVersion)
              EXPECT_EQ(i.as<uoDIQuad>()->s0, 0);
              ExpectNear(i.as<uoDIQuad>()->d, V(4));
          }},
-        {"13 values", 13, 3161, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIQuad>()->s1, 11.5); }},
+        {"13 values", 13, 3161, none,
+         [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIQuad>()->s1, 11.5); }},
         {"24 a before the point", 24, 5000, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDIMarker>();
-             EXPECT_EQ(r.a, 100); EXPECT_EQ(r.b, 101); EXPECT_EQ(r.c, 102);
+             EXPECT_EQ(r.a, 100);
+             EXPECT_EQ(r.b, 101);
+             EXPECT_EQ(r.c, 102);
              ExpectNear(r.p, V(0));
          }},
         {"6 no b", 6, 5000, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDIPointSet>();
-             EXPECT_EQ(r.a, 100); EXPECT_EQ(r.b, 0); EXPECT_EQ(r.count, 2);
+             EXPECT_EQ(r.a, 100);
+             EXPECT_EQ(r.b, 0);
+             EXPECT_EQ(r.count, 2);
              ExpectNear(r.points[1], V(1));
          }},
         {"31 count 2", 31, 5000, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDisplayPipeSpline_c>();
-             EXPECT_EQ(r.count, 2); EXPECT_EQ(r.radius, 10.5);
-             ExpectNear(r.points[1], V(1)); ExpectNear(r.directions[0], V(2));
+             EXPECT_EQ(r.count, 2);
+             EXPECT_EQ(r.radius, 10.5);
+             ExpectNear(r.points[1], V(1));
+             ExpectNear(r.directions[0], V(2));
              EXPECT_EQ(i.storedSize(), sizeof(uoDisplayItem_c) + sizeof(uoDisplayPipeSpline_c) + 96);
          }},
         {"7 before 1835", 7, 1834, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDINote>();
-             EXPECT_EQ(r.e, 0u); EXPECT_EQ(r.f, 0.000001);
+             EXPECT_EQ(r.e, 0u);
+             EXPECT_EQ(r.f, 0.000001);
              EXPECT_EQ(r.text.text(), u"abc");
          }},
         {"7 from 1835", 7, 2563, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDINote>();
-             EXPECT_EQ(r.c, 100); EXPECT_EQ(r.d, 101); EXPECT_EQ(r.e, 102u); EXPECT_EQ(r.g, 13.5);
+             EXPECT_EQ(r.c, 100);
+             EXPECT_EQ(r.d, 101);
+             EXPECT_EQ(r.e, 102u);
+             EXPECT_EQ(r.g, 13.5);
              EXPECT_EQ(r.values, nullptr);
          }},
         {"15 values", 15, 2564, none,
@@ -280,85 +292,116 @@ TEST(DisplayItem, PayloadsOnBothSidesOfEveryVersion)
              const auto& r = *i.as<uoDINote>();
              EXPECT_EQ(r.text.count, 4);
              ASSERT_NE(r.values, nullptr);
-             EXPECT_EQ(r.values[0], 0.0f); EXPECT_EQ(r.values[2], 1.0f);
+             EXPECT_EQ(r.values[0], 0.0f);
+             EXPECT_EQ(r.values[2], 1.0f);
          }},
         {"7 values off", 7, 2564, [](DisplayItemForm& f) { f.valuesFlag = 0; },
          [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDINote>()->values, nullptr); }},
         {"8 no scale", 8, 1325, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDIFramedText>();
-             EXPECT_EQ(r.scale, 1.0); EXPECT_EQ(r.frame.scale, 2.0); EXPECT_EQ(r.text.text(), u"abc");
+             EXPECT_EQ(r.scale, 1.0);
+             EXPECT_EQ(r.frame.scale, 2.0);
+             EXPECT_EQ(r.text.text(), u"abc");
          }},
-        {"8 scale", 8, 1326, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIFramedText>()->scale, 10.5); }},
+        {"8 scale", 8, 1326, none,
+         [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIFramedText>()->scale, 10.5); }},
         {"9 no f, old choice", 9, 3237, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDILineFontSetting>();
-             EXPECT_EQ(r.d, 103); EXPECT_EQ(r.e, 104); EXPECT_EQ(r.f, 0); EXPECT_EQ(r.choice.index, 7);
+             EXPECT_EQ(r.d, 103);
+             EXPECT_EQ(r.e, 104);
+             EXPECT_EQ(r.f, 0);
+             EXPECT_EQ(r.choice.index, 7);
          }},
         {"9 f", 9, 3905, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDILineFontSetting>();
-             EXPECT_EQ(r.f, 105); EXPECT_EQ(r.choice.weight, 0.5f);
+             EXPECT_EQ(r.f, 105);
+             EXPECT_EQ(r.choice.weight, 0.5f);
          }},
         {"10 before 1327", 10, 1326, [](DisplayItemForm& f) { f.text = u""; },
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDILabel>();
-             EXPECT_EQ(r.f, 1.0); EXPECT_EQ(r.name.count, 1); EXPECT_EQ(r.name.text(), u"");
-             EXPECT_EQ(r.e, 101); EXPECT_EQ(r.d, 12.5);
+             EXPECT_EQ(r.f, 1.0);
+             EXPECT_EQ(r.name.count, 1);
+             EXPECT_EQ(r.name.text(), u"");
+             EXPECT_EQ(r.e, 101);
+             EXPECT_EQ(r.d, 12.5);
          }},
         {"14 f", 14, 2015, none,
          [](const uoDisplayItem_c& i) {
-             EXPECT_EQ(i.as<uoDILabel>()->f, 13.5); EXPECT_EQ(i.as<uoDILabel>()->g, 0);
+             EXPECT_EQ(i.as<uoDILabel>()->f, 13.5);
+             EXPECT_EQ(i.as<uoDILabel>()->g, 0);
          }},
         {"10 g", 10, 2016, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDILabel>()->g, 14.5); }},
         {"12 before 3160", 12, 3159, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDILineFont>();
-             EXPECT_EQ(r.slot, 0xFFFFFFFFu); EXPECT_EQ(r.flag, 0u); EXPECT_EQ(r.name.text(), u"abc");
+             EXPECT_EQ(r.slot, 0xFFFFFFFFu);
+             EXPECT_EQ(r.flag, 0u);
+             EXPECT_EQ(r.name.text(), u"abc");
          }},
         {"12 slot", 12, 3160, none,
          [](const uoDisplayItem_c& i) {
-             EXPECT_EQ(i.as<uoDILineFont>()->slot, 101u); EXPECT_EQ(i.as<uoDILineFont>()->flag, 0u);
+             EXPECT_EQ(i.as<uoDILineFont>()->slot, 101u);
+             EXPECT_EQ(i.as<uoDILineFont>()->flag, 0u);
          }},
-        {"12 flag", 12, 3238, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDILineFont>()->flag, 102u); }},
+        {"12 flag", 12, 3238, none,
+         [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDILineFont>()->flag, 102u); }},
         {"18 implicit n", 18, 2795, [](DisplayItemForm& f) { f.word = 0; },
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDIAnnotation>();
-             EXPECT_EQ(r.valueCount, 3u); EXPECT_EQ(r.flags, 1u); EXPECT_EQ(r.frame, nullptr);
+             EXPECT_EQ(r.valueCount, 3u);
+             EXPECT_EQ(r.flags, 1u);
+             EXPECT_EQ(r.frame, nullptr);
          }},
         {"18 explicit n", 18, 2796, [](DisplayItemForm& f) { f.text = u"abcdefg", f.valueCount = 2; },
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDIAnnotation>();
-             EXPECT_EQ(r.valueCount, 2u); EXPECT_EQ(r.values[1], 0.5f); EXPECT_EQ(r.text.count, 8);
+             EXPECT_EQ(r.valueCount, 2u);
+             EXPECT_EQ(r.values[1], 0.5f);
+             EXPECT_EQ(r.text.count, 8);
          }},
         {"18 no frame flag", 18, 2932, [](DisplayItemForm& f) { f.bit = 0; },
          [](const uoDisplayItem_c& i) {
-             EXPECT_EQ(i.as<uoDIAnnotation>()->frame, nullptr); EXPECT_EQ(i.as<uoDIAnnotation>()->flags, 0u);
+             EXPECT_EQ(i.as<uoDIAnnotation>()->frame, nullptr);
+             EXPECT_EQ(i.as<uoDIAnnotation>()->flags, 0u);
          }},
         {"18 frame", 18, 2933, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDIAnnotation>();
              ASSERT_NE(r.frame, nullptr);
-             EXPECT_EQ(r.flags, 5u); EXPECT_EQ(r.frame->translation()->z, 3.0); EXPECT_EQ(r.a, 10.5);
+             EXPECT_EQ(r.flags, 5u);
+             EXPECT_EQ(r.frame->translation()->z, 3.0);
+             EXPECT_EQ(r.a, 10.5);
          }},
         {"19 no frame", 19, 3005, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDIDualText>();
-             EXPECT_EQ(r.frame, nullptr); EXPECT_EQ(r.b, 11.5); EXPECT_EQ(r.second.text(), u"de");
+             EXPECT_EQ(r.frame, nullptr);
+             EXPECT_EQ(r.b, 11.5);
+             EXPECT_EQ(r.second.text(), u"de");
          }},
         {"19 frame", 19, 3006, none,
          [](const uoDisplayItem_c& i) {
-             EXPECT_EQ(i.as<uoDIDualText>()->framePresent, 1); EXPECT_NE(i.as<uoDIDualText>()->frame, nullptr);
+             EXPECT_EQ(i.as<uoDIDualText>()->framePresent, 1);
+             EXPECT_NE(i.as<uoDIDualText>()->frame, nullptr);
          }},
         {"23 before 4275", 23, 4274, none,
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDITaggedText>();
-             EXPECT_EQ(r.a, 1u); EXPECT_EQ(r.b, 0u); EXPECT_EQ(r.ids, nullptr); EXPECT_EQ(r.text.text(), u"abc");
+             EXPECT_EQ(r.a, 1u);
+             EXPECT_EQ(r.b, 0u);
+             EXPECT_EQ(r.ids, nullptr);
+             EXPECT_EQ(r.text.text(), u"abc");
          }},
         {"23 no list flag", 23, 4374, [](DisplayItemForm& f) { f.word = 5; },
          [](const uoDisplayItem_c& i) {
              const auto& r = *i.as<uoDITaggedText>();
-             EXPECT_EQ(r.b, 100u); EXPECT_EQ(r.a, 101u); EXPECT_EQ(r.ids, nullptr);
+             EXPECT_EQ(r.b, 100u);
+             EXPECT_EQ(r.a, 101u);
+             EXPECT_EQ(r.ids, nullptr);
          }},
         {"23 empty list", 23, 4374, [](DisplayItemForm& f) { f.word = 0, f.count = 0; },
          [](const uoDisplayItem_c& i) {
@@ -370,11 +413,15 @@ TEST(DisplayItem, PayloadsOnBothSidesOfEveryVersion)
              EXPECT_EQ(*i.as<uoDITaggedText>()->ids, (std::vector<int32_t>{102, 103, 104}));
          }},
         {"28 defaults replaced", 28, 5000, none,
-         [](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDIFrame>()->v, V(2)); EXPECT_EQ(i.as<uoDIFrame>()->a, 100); }},
+         [](const uoDisplayItem_c& i) {
+             ExpectNear(i.as<uoDIFrame>()->v, V(2));
+             EXPECT_EQ(i.as<uoDIFrame>()->a, 100);
+         }},
         {"29", 29, 5000, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIPair>()->b, 101); }},
         {"30", 30, 5000, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIDirection>()->a, 100); }},
         {"100", 100, 5000, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIChord>()->a, 100); }},
-        {"101", 101, 5000, none, [](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDITriadMark>()->d, V(3)); }},
+        {"101", 101, 5000, none,
+         [](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDITriadMark>()->d, V(3)); }},
         {"2", 2, 5000, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDITriad>()->b, 0); }},
         {"3", 3, 5000, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIArc>()->r1, 11.5); }},
         {"1", 1, 5000, none, [](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDIPoint>()->b, 101); }},
@@ -484,8 +531,8 @@ TEST(DisplayItem, CopiesAndEquality)
         copy->freeData();
         copy.reset(stored.clone()); // kind 23's list went to the stored copy
         copy->transform(shift);
-        bool moves = stored.kind != 1 && stored.kind != 9 && stored.kind != 10 && stored.kind != 11 && stored.kind != 12 &&
-                     stored.kind != 14 && (stored.kind < 23 || stored.kind > 30);
+        bool moves = stored.kind != 1 && stored.kind != 9 && stored.kind != 10 && stored.kind != 11
+            && stored.kind != 12 && stored.kind != 14 && (stored.kind < 23 || stored.kind > 30);
         EXPECT_EQ(!copy->equals(stored), moves);
         copy->freeData();
     }
@@ -502,26 +549,40 @@ TEST(DisplayItem, TransformsFollowTheKind)
         std::function<void(const uoDisplayItem_c&)> check;
     };
     const Case cases[] = {
-        {2, [&](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDITriad>()->p2, moved(2)); ExpectNear(i.as<uoDITriad>()->d, turned(3)); }},
-        {3, [&](const uoDisplayItem_c& i) {
+        {2,
+         [&](const uoDisplayItem_c& i) {
+             ExpectNear(i.as<uoDITriad>()->p2, moved(2));
+             ExpectNear(i.as<uoDITriad>()->d, turned(3));
+         }},
+        {3,
+         [&](const uoDisplayItem_c& i) {
              ExpectNear(i.as<uoDIArc>()->d1, turned(4));
              EXPECT_EQ(i.as<uoDIArc>()->r0, 21.0);
          }},
         {4, [&](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDISegment>()->p1, moved(1)); }},
         {5, [&](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDIPolyline>()->points[1], moved(1)); }},
-        {7, [&](const uoDisplayItem_c& i) {
+        {7,
+         [&](const uoDisplayItem_c& i) {
              ExpectNear(i.as<uoDINote>()->p, moved(0));
-             EXPECT_EQ(i.as<uoDINote>()->a, 21.0); EXPECT_EQ(i.as<uoDINote>()->b, 11.5);
+             EXPECT_EQ(i.as<uoDINote>()->a, 21.0);
+             EXPECT_EQ(i.as<uoDINote>()->b, 11.5);
          }},
-        {10, [&](const uoDisplayItem_c& i) {
-             EXPECT_EQ(i.as<uoDILabel>()->a, 21.0); EXPECT_EQ(i.as<uoDILabel>()->c, 11.5);
+        {10,
+         [&](const uoDisplayItem_c& i) {
+             EXPECT_EQ(i.as<uoDILabel>()->a, 21.0);
+             EXPECT_EQ(i.as<uoDILabel>()->c, 11.5);
              EXPECT_EQ(i.as<uoDILabel>()->d, 25.0);
          }},
         {14, [&](const uoDisplayItem_c& i) { EXPECT_EQ(i.as<uoDILabel>()->a, 10.5); }},
-        {13, [&](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDIQuad>()->p3, moved(3)); ExpectNear(i.as<uoDIQuad>()->d, turned(4)); }},
+        {13,
+         [&](const uoDisplayItem_c& i) {
+             ExpectNear(i.as<uoDIQuad>()->p3, moved(3));
+             ExpectNear(i.as<uoDIQuad>()->d, turned(4));
+         }},
         {18, [&](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDIAnnotation>()->p, moved(0)); }},
         {28, [&](const uoDisplayItem_c& i) { ExpectNear(i.as<uoDIFrame>()->p, V(0)); }},
-        {31, [&](const uoDisplayItem_c& i) {
+        {31,
+         [&](const uoDisplayItem_c& i) {
              ExpectNear(i.as<uoDisplayPipeSpline_c>()->points[1], moved(1));
              ExpectNear(i.as<uoDisplayPipeSpline_c>()->directions[1], turned(3));
              EXPECT_EQ(i.as<uoDisplayPipeSpline_c>()->radius, 10.5);

@@ -122,10 +122,16 @@ TEST(DisplayLists, EveryVersionGate)
         {2374, [](const CPartDisplayLists&, const Lists& v) { EXPECT_FALSE(v.configFlag); }},
         {2998, nullptr},
         {2999, nullptr},
-        {3228, [](const CPartDisplayLists&, const Lists& v) { EXPECT_EQ(v.modelXform.translation()->z, 0.0); }},
-        {3229, [](const CPartDisplayLists&, const Lists& v) { EXPECT_EQ(v.modelXform.translation()->z, 9.0); }},
+        {3228,
+         [](const CPartDisplayLists&, const Lists& v) { EXPECT_EQ(v.modelXform.translation()->z, 0.0); }},
+        {3229,
+         [](const CPartDisplayLists&, const Lists& v) { EXPECT_EQ(v.modelXform.translation()->z, 9.0); }},
         {3934, [](const CPartDisplayLists& l, const Lists&) { EXPECT_EQ(l.scene, nullptr); }},
-        {3935, [](const CPartDisplayLists& l, const Lists&) { ASSERT_NE(l.scene, nullptr); EXPECT_EQ(l.scene->isSpherical(), 1); }},
+        {3935,
+         [](const CPartDisplayLists& l, const Lists&) {
+             ASSERT_NE(l.scene, nullptr);
+             EXPECT_EQ(l.scene->isSpherical(), 1);
+         }},
         {4042, nullptr},
         {4043, nullptr},
         {4589, nullptr},
@@ -199,7 +205,8 @@ TEST(DisplayLists, RecordsAndSectionsThatHoldLittle)
 
     // Null pictures drop their transform; pictures are let go at the end.
     DisplayListsForm pictures = docwriter::SampleDisplayLists(5000);
-    pictures.sketches = {std::nullopt, docwriter::SampleSketchBitmap(1, 1), docwriter::SampleSketchBitmap(2, 1)};
+    pictures.sketches = {std::nullopt, docwriter::SampleSketchBitmap(1, 1),
+                         docwriter::SampleSketchBitmap(2, 1)};
     ReadPart(Stream(pictures, 5000), 5000);
 }
 
@@ -224,7 +231,8 @@ TEST(DisplayLists, AssemblyShadedDataStandIn)
     upTo.sketches.clear();
     upTo.sceneKind = 0;
     upTo.scene.reset();
-    size_t at = docwriter::WriteDisplayLists(upTo, 5000).size() - 4 - 4 - 4 - 2; // count before sketches, 16, kind
+    size_t at =
+        docwriter::WriteDisplayLists(upTo, 5000).size() - 4 - 4 - 4 - 2; // count before sketches, 16, kind
     one[at] = 1;
     VersionedStream s(one, 5000);
     CAssmDisplayLists lists;
@@ -285,7 +293,8 @@ TEST(DisplayLists, DocumentsThroughTheReader)
     }
     // A full document: a model with the constructor's values, the reader's
     // values from the stream.
-    std::string full = Document(folder, docwriter::WriteDisplayLists(docwriter::SampleDisplayLists(5000), 5000));
+    std::string full =
+        Document(folder, docwriter::WriteDisplayLists(docwriter::SampleDisplayLists(5000), 5000));
     Outcome o = ReadDocument(full);
     EXPECT_EQ(o.result, dlReadDone);
     ASSERT_NE(o.model, nullptr);

@@ -56,8 +56,8 @@ TEST(LineFontManager, OlderDocumentsAreCompleted)
     Read v196({}, 196);
     EXPECT_EQ(v196.mgr->count(), 7);
     const std::pair<const char16_t*, const char*> expected[] = {
-        {u"Centerlines", "CENTER"},   {u"Crosshatch", "CONTINUOUS"}, {u"CosmeticThread", "DUMMYTHREAD"},
-        {u"TanHidden", "PHANTOM"},    {u"ViewArrow", "HIDDEN"},      {u"Explodelines", "PHANTOM"},
+        {u"Centerlines", "CENTER"}, {u"Crosshatch", "CONTINUOUS"}, {u"CosmeticThread", "DUMMYTHREAD"},
+        {u"TanHidden", "PHANTOM"},  {u"ViewArrow", "HIDDEN"},      {u"Explodelines", "PHANTOM"},
         {u"BreakLines", "HIDDEN"}};
     for (const auto& [lineType, font] : expected)
         EXPECT_EQ(v196.font(lineType), font) << suWideToAnsi(lineType);

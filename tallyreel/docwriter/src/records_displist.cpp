@@ -206,7 +206,8 @@ void WriteDisplayItemList(ArchiveWriter& w, const std::vector<DisplayItemForm>& 
 
 std::vector<int32_t> ReadDisplayKinds()
 {
-    return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 23, 24, 25, 26, 28, 29, 30, 31, 100, 101};
+    return {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  13, 14,
+            15, 18, 19, 23, 24, 25, 26, 28, 29, 30, 31, 100, 101};
 }
 
 void WriteLayerMgr(ArchiveWriter& w, const LayerMgrForm& layers)

@@ -35,13 +35,13 @@ namespace docwriter {
 struct DisplayItemForm
 {
     int32_t kind = 0;
-    int32_t leading = 0x1EAD;      // the skipped int32
-    int32_t count = 2;             // points of 5, 6, 31; identifiers of 23
-    std::u16string text = u"abc";  // every kind's (first) text
-    std::u16string text2 = u"de";  // kind 19's second text
-    uint32_t word = 1;             // 4: the flag word (byte from 3065); 18, 19: frame word; 23: no-list flag
-    uint32_t bit = 1;              // 18: the bit word
-    int16_t valuesFlag = 1;        // 7, 15, 18: float values follow
+    int32_t leading = 0x1EAD;     // the skipped int32
+    int32_t count = 2;            // points of 5, 6, 31; identifiers of 23
+    std::u16string text = u"abc"; // every kind's (first) text
+    std::u16string text2 = u"de"; // kind 19's second text
+    uint32_t word = 1;            // 4: the flag word (byte from 3065); 18, 19: frame word; 23: no-list flag
+    uint32_t bit = 1;             // 18: the bit word
+    int16_t valuesFlag = 1;       // 7, 15, 18: float values follow
     std::optional<uint32_t> valueCount; // 18 from 2796 (else characters - 1)
     LineFontChoiceForm choice{7, 0.5f, 0x10007};
 };
@@ -80,7 +80,7 @@ struct DisplayRecordForm
     std::u16string text = u"View";
     int32_t skipped2 = 0x52;
     int32_t configValue = 5;
-    int32_t configFlag = 1;           // from 2375
+    int32_t configFlag = 1;             // from 2375
     std::optional<LayerMgrForm> object; // the per-configuration object (null when none)
     std::vector<DisplayItemForm> items; // from 773
 };
@@ -90,22 +90,22 @@ struct DisplayListsForm
     int32_t present = 1;
     std::optional<int32_t> recordCount; // written in place of the records' number
     BoxForm bounds;
-    double skipped = 0.75;               // from 4043
-    std::vector<DisplayItemForm> oldItems; // below 773
-    std::optional<ModelEnvForm> modelEnv;  // null when absent
+    double skipped = 0.75;                    // from 4043
+    std::vector<DisplayItemForm> oldItems;    // below 773
+    std::optional<ModelEnvForm> modelEnv;     // null when absent
     std::optional<LineFontMgrForm> lineFonts; // from 767; null when absent
     XformForm modelXform;                     // from 3229
     std::vector<DisplayRecordForm> records;
     int32_t more = 1;
-    int lights = 1;                           // sample point lights; -1: no array
+    int lights = 1; // sample point lights; -1: no array
     std::optional<VisualPropertiesForm> appearance;
-    bool assembly = false;                    // shaded data of no component in place of the part
+    bool assembly = false; // shaded data of no component in place of the part
     PartForm part;
     std::vector<std::optional<SketchBitmapForm>> sketches; // from 1900
-    std::optional<int32_t> sketchCount;       // written in place of the pictures' number
-    int32_t item16 = 0x16;                    // from 4590
-    int32_t sceneKind = 0;                    // from 3935
-    std::optional<RendererSceneForm> scene;   // written after the kind
+    std::optional<int32_t> sketchCount;                    // written in place of the pictures' number
+    int32_t item16 = 0x16;                                 // from 4590
+    int32_t sceneKind = 0;                                 // from 3935
+    std::optional<RendererSceneForm> scene;                // written after the kind
 };
 Bytes WriteDisplayLists(const DisplayListsForm& lists, unsigned version);
 // Lists with two records (a layer manager and items of every read kind in
