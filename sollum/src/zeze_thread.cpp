@@ -269,15 +269,33 @@ int SemaphoreRelease(Semaphore* sem)
     return 1;
 }
 
+// How often a waiter looks again before it sleeps: a semaphore used as a
+// lock is held for a few instructions, far shorter than a sleep and a wake.
+// Bounded, and only where another processor can give the count meanwhile.
+int SpinRounds()
+{
+    static const int rounds = ProcessorCount() > 1 ? 100 : 0;
+    return rounds;
+}
+
+bool SemaphoreTryTake(Semaphore* sem)
+{
+    int c = sem->count.load(std::memory_order_relaxed);
+    while (c > 0) {
+        if (sem->count.compare_exchange_weak(c, c - 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
 void SemaphoreWait(Semaphore* sem)
 {
-    for (;;) {
-        int c = sem->count.load(std::memory_order_relaxed);
-        while (c > 0) {
-            if (sem->count.compare_exchange_weak(c, c - 1, std::memory_order_acquire,
-                                                 std::memory_order_relaxed))
-                return;
-        }
+    for (int spin = SpinRounds(); spin > 0; --spin) {
+        if (SemaphoreTryTake(sem))
+            return;
+        __builtin_ia32_pause();
+    }
+    while (!SemaphoreTryTake(sem)) {
         sem->waiters.fetch_add(1, std::memory_order_seq_cst);
         FutexWait(&sem->count, 0);
         sem->waiters.fetch_sub(1, std::memory_order_relaxed);
