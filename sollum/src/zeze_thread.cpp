@@ -22,7 +22,7 @@
 
 #include "zeze_internal.h"
 
-thread_local void* zezeCkptData __attribute__((tls_model("initial-exec"))) = nullptr;
+SOLLUM_API __thread CkptStack* ckptThreadStack __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace {
 // The engine's thread function, installed by the thread layer (mt_thread.cpp).
@@ -356,8 +356,8 @@ bool ZezeWhileAttached(void (*fn)(void*), void* context)
 void ZezeCkptFree()
 {
     ZezeThreadSignalStack(false);
-    free(zezeCkptData);
-    zezeCkptData = nullptr;
+    free(ckptThreadStack);
+    ckptThreadStack = nullptr;
 }
 
 extern "C" {
@@ -541,21 +541,21 @@ void* ZEZE_CkptInit(size_t size)
         fflush(stdout);
         exit(1);
     }
-    if (zezeCkptData) {
+    if (ckptThreadStack) {
         DBLprintf(0, "Error - ckptStack being re-initilized\n");
-        free(zezeCkptData);
+        free(ckptThreadStack);
     } else {
         ZezeThreadSignalStack(true);
         if (!tl_current)
             tl_reaper.armed = true;
     }
-    zezeCkptData = block;
+    ckptThreadStack = static_cast<CkptStack*>(block);
     return block;
 }
 
 void* ZEZE_CkptData(void)
 {
-    return zezeCkptData;
+    return ckptThreadStack;
 }
 
 namespace {
