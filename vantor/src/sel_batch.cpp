@@ -26,11 +26,24 @@ void InitLists(SelectionChange* c)
     NewList(&c->removedSubs);
 }
 
+ListHeader s_records;
+bool s_recordsMade = false;
+
+ListHeader* Records()
+{
+    if (!s_recordsMade) {
+        NewList(&s_records);
+        s_recordsMade = true;
+    }
+    return &s_records;
+}
+
 SelectionChange* NewChange(SelStack* s)
 {
     auto* c = static_cast<SelectionChange*>(StdAlloc(sizeof(SelectionChange)));
     c->stack = s;
     InitLists(c);
+    AddTail(Records(), &c->link);
     return c;
 }
 
@@ -57,8 +70,9 @@ void FreeChange(SelectionChange* c)
     for (ListHeader* l : {&c->newSubs, &c->removedSubs})
         while (ListNode* n = RemHead(l))
             FreeHeap(n, sizeof(SelSubNode));
-    if (c->stack && g_sel)
+    if (c->stack)
         SelTouch(c->stack);
+    Remove(&c->link);
     FreeHeap(c, sizeof(SelectionChange));
 }
 
@@ -185,7 +199,7 @@ void Deliver(SelEvent* ev)
 
 void SelChangeReplay(SelectionChange* c, int events)
 {
-    if (!c || !g_sel)
+    if (!c || !c->stack || !g_sel)
         return;
     SelLogEntry* reversed = nullptr;
     while (SelLogEntry* e = c->log) {
@@ -222,10 +236,10 @@ void SelChangeReplay(SelectionChange* c, int events)
         Deliver(ev);
 }
 
-void SelChangeFree(SelectionChange* c)
+void SelOrphanChanges()
 {
-    if (c)
-        FreeChange(c);
+    for (SelectionChange* c : ListItems<SelectionChange>(Records()))
+        c->stack = nullptr;
 }
 
 // --- Batches --------------------------------------------------------------------------------------
@@ -271,6 +285,16 @@ void UndoFree(void* data, int32_t)
 {
     ReleaseChange(static_cast<SelectionChange*>(data));
 }
+
+} // namespace
+
+void SelChangeFree(SelectionChange* c)
+{
+    if (c)
+        ReleaseChange(c);
+}
+
+namespace {
 
 void VirtualFree(void* data)
 {

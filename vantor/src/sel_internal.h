@@ -102,7 +102,8 @@ struct SelStack;
 
 struct SelectionChange
 {
-    SelStack* stack;
+    ListNode link;   // in the list of every record
+    SelStack* stack; // null once the module stopped: replays do nothing
     UndoVirtual* virtualUndo;
     SelLogEntry* log;  // newest first
     ListHeader events; // oldest first
@@ -180,6 +181,7 @@ struct SelModule
     Port* port;
     ListHeader clients;
     int32_t delivering;
+    uint32_t cacheBuilds;
     SelScan* loopScan;
     SelScan* queuedScan;
     uint32_t loopType;
@@ -221,6 +223,9 @@ void SelLogTreeInsert(SelStack* s, SelHeader* h, SelElement* e, int32_t amount);
 void SelLogTreeRemove(SelStack* s, SelHeader* h, SelElement* e, int32_t amount);
 void SelLogCount(SelStack* s, SelectionType* t, int32_t delta);
 void SelQueueEvent(SelStack* s, uint32_t code, uint32_t type, uint32_t key);
+// At the module's stop: the records the undo system still holds are cut
+// off from the stacks.
+void SelOrphanChanges();
 void SelDeliverToClients(uint32_t code, uint32_t type, uint32_t key);
 void SelFreeDeadClients();
 // Runs body inside a batch level (opened, armed for abort, closed).

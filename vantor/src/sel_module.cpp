@@ -50,6 +50,7 @@ void Teardown()
         FreeList(&s.subQueue, sizeof(SelSubNode));
         OrdFree(&s.cache);
     }
+    SelOrphanChanges();
     SelScanFreeAll();
     SelFreeTypes();
     FreeList(&m->ranges, sizeof(SelTimeRangeRecord));

@@ -249,12 +249,18 @@ OrdArray* SelCache(SelStack* s)
     if (s->valid)
         return &s->cache;
     s->cache.count = 0;
+    g_sel->cacheBuilds++;
     for (SelPriNode* p : ListItems<SelPriNode>(&s->explicitList))
         for (SelHeader* h : ListItems<SelHeader>(&s->headers))
             if (h->type == p->type)
                 OrdAppend(&s->cache, h);
     s->valid = 1;
     return &s->cache;
+}
+
+uint32_t SelCacheBuilds(void)
+{
+    return g_sel ? g_sel->cacheBuilds : 0;
 }
 
 void SelFreeHeader(SelHeader* h)

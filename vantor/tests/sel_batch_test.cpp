@@ -120,6 +120,14 @@ TEST_F(Batches, EventsOncePerOutermostBatch)
     SelSetCurrentType(kEdge);
     EXPECT_EQ(events, (std::vector<SelEventRecord>{{SELEV_IMPLICIT, kEdge, 0}, {SELEV_CURRENT, kEdge, 0}}));
     EXPECT_EQ(g_heard, std::vector<std::string>{"current " + std::to_string(kEdge)});
+
+    // Time events: slot 6 hears the new time, slot 7 a range's key.
+    g_heard.clear();
+    SelSetTime(0.0);
+    SelSetTime(3.0);
+    SelSetKeyTime(1.0);
+    SelSetTimeRange(7, 0.0, 10.0);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"time 3.000000", "range 7"}));
 }
 
 TEST_F(Batches, ListenerChangesRunAnotherPass)

@@ -29,8 +29,11 @@ TEST_F(Module, CountedStartsAndRestart)
 
     // The last stop frees everything (the leak check of the test build
     // sees what it left); a new start works with types registered again.
+    // An undo step that outlives the module does nothing when undone.
+    ASSERT_EQ(UndoSysStartup(), 1);
+    Vert b{1, 2, 0};
+    Undoable([&] { SelSelectElement(kVerx, &b); });
     GlobalPortDetach("selglobal", this);
-    UndoSysClear();
     SelectionShutdown();
     EXPECT_EQ(SelTypeCount(), 0);
     EXPECT_EQ(SelNumElements(kVerx), 0);
@@ -39,6 +42,12 @@ TEST_F(Module, CountedStartsAndRestart)
     ASSERT_EQ(SelRegisterType(kVerx, "vertex", sizeof(Vert), CompareVerts, 1), 1);
     SelSelectElement(kVerx, &a);
     EXPECT_EQ(SelTestElement(kVerx, &a), 9);
+    ASSERT_EQ(UndoNumUndo(), 1);
+    EXPECT_EQ(UndoSysUndo(0), 1);
+    EXPECT_EQ(SelNumElements(kVerx), 1);
+    EXPECT_EQ(SelTestElement(kVerx, &b), 0);
+    UndoSysClear();
+    UndoSysShutdown();
     ASSERT_EQ(GlobalPortAttach("selglobal", this, Record), 1);
 }
 

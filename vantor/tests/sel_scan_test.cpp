@@ -74,9 +74,13 @@ TEST_F(Scans, ScansAndWalks)
     SelScan* all = SelScanCreate(nullptr, nullptr);
     EXPECT_EQ(All(all, false), (std::vector<std::string>{"view0", "view1", "v1", "v2", "v3", "e10"}));
     EXPECT_EQ(All(all, true), (std::vector<std::string>{"view1", "view0", "e10", "v3", "v2", "v1"}));
-    // The current type's headers come first.
+    // The current type's headers come first. One change, one rebuild per stack.
     SelSetCurrentType(kEdge);
+    const uint32_t builds = SelCacheBuilds();
     EXPECT_EQ(All(all, false), (std::vector<std::string>{"view0", "view1", "e10", "v1", "v2", "v3"}));
+    EXPECT_EQ(SelCacheBuilds(), builds + 2); // once for each stack
+    All(all, true);
+    EXPECT_EQ(SelCacheBuilds(), builds + 2); // once for each stack
     // The test sees type and subtype; its data can change.
     SelScan* mesh = SelScanCreate(
         [](void* data, uint32_t type, uint32_t sub) {

@@ -192,5 +192,8 @@ VANTOR_API int32_t SelNumTimeRanges(void);
 VANTOR_API void SelectDump(uint32_t flags);
 // The owner of the module's port and of its virtual undo entries.
 VANTOR_API void* SelOwnerKey(void);
+// How often a stack's header cache was rebuilt since the start (a
+// statistic: between two changes a walk rebuilds it at most once).
+VANTOR_API uint32_t SelCacheBuilds(void);
 
 VANTOR_EXTERN_C_END
