@@ -151,4 +151,22 @@ TEST_F(Module, Dump)
         << priorities;
 }
 
+TEST_F(Module, CleanupFreesHeadersOnly)
+{
+    Vert a{1, 1, 0}, b{1, 2, 0};
+    SelSelectElement(kVerx, &a);
+    SelSelectElement(kVerx, &b);
+    SelDeselectElement(kVerx, &b);
+    events.clear();
+    SelectionCleanup();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(SelGetPrimary(kVerx), nullptr);
+    EXPECT_EQ(SelGetRetained(kVerx), nullptr);
+    // The count is left as it was; the dump tells the difference.
+    EXPECT_EQ(SelNumElements(kVerx), 1);
+    EXPECT_NE(Dump(1).find("vertex          model    12     1  \n   actually 0 selected!\n"), std::string::npos);
+    uint32_t subs[2];
+    EXPECT_EQ(SelGetSubtypeList(kVerx, subs, 2), 1);
+}
+
 } // namespace
