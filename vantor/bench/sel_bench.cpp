@@ -175,6 +175,19 @@ void BM_SelDropUndoRedo(benchmark::State& state)
     }
 }
 
+// Undo and redo of the batch that selected everything.
+void BM_SelUndoRedoSelect(benchmark::State& state)
+{
+    std::vector<Packet> packets = Packets(state.range(0), state.range(1));
+    Selection sel;
+    sel.SelectAll(packets);
+    for (auto _ : state) {
+        UndoSysUndo(0);
+        UndoSysRedo(0);
+        benchmark::DoNotOptimize(SelNumElements(kType));
+    }
+}
+
 void BM_StdSet(benchmark::State& state)
 {
     std::vector<Packet> packets = Packets(state.range(0), state.range(1));
@@ -214,5 +227,6 @@ void BM_StdUnorderedSet(benchmark::State& state)
 BENCHMARK(BM_SelSelect)->Apply(Args)->Iterations(1);
 BENCHMARK(BM_SelTestScanDrop)->Apply(Args)->Iterations(1);
 BENCHMARK(BM_SelDropUndoRedo)->Apply(Args)->Iterations(1);
+BENCHMARK(BM_SelUndoRedoSelect)->Apply(Args)->Iterations(1);
 BENCHMARK(BM_StdSet)->Apply(Args)->Iterations(1);
 BENCHMARK(BM_StdUnorderedSet)->Apply(Args)->Iterations(1);
