@@ -55,6 +55,13 @@ void FreeElement(ListNode* n)
 
 void FreeChange(SelectionChange* c)
 {
+    if (c->keep && c->stack && g_sel) {
+        // Taken out by changes the undo history does not hold: the steps
+        // before them may still move these nodes back.
+        AppendList(&g_sel->keptElements, &c->removedElements);
+        AppendList(&g_sel->keptHeaders, &c->removedHeaders);
+        AppendList(&g_sel->keptSubs, &c->removedSubs);
+    }
     while (SelLogEntry* e = c->log) {
         c->log = e->next;
         FreeHeap(e, sizeof(SelLogEntry));
@@ -378,9 +385,14 @@ void SelEndBatch(void)
             if (c1->virtualUndo)
                 UndoVirtualSafe();
             // The undo system owns the record now, and frees it on failure.
-            CkptGuard(0, [&] { return UndoAddComplete(0, UndoAction, c1, UndoFree); });
+            c1->keep = 1;
+            if (CkptGuard(0, [&] { return UndoAddComplete(0, UndoAction, c1, UndoFree); }))
+                c1->keep = 0;
+            else
+                CkptLatchCode();
             SelTouch(&g_sel->stacks[1]);
         } else {
+            c1->keep = 1;
             ReleaseChange(c1);
         }
     }
@@ -435,5 +447,6 @@ void SelReapplyVirtual(void)
     UndoVirtualRemove(v);
     UndoVirtualSafe();
     auto* c = static_cast<SelectionChange*>(UndoVirtualGetData(v));
-    CkptGuard(0, [&] { return UndoAddComplete(0, UndoAction, c, UndoFree); });
+    if (!CkptGuard(0, [&] { return UndoAddComplete(0, UndoAction, c, UndoFree); }))
+        CkptLatchCode();
 }

@@ -104,6 +104,7 @@ struct SelectionChange
 {
     ListNode link;   // in the list of every record
     SelStack* stack; // null once the module stopped: replays do nothing
+    int32_t keep;    // not (yet) in the undo history: keep what it took out
     UndoVirtual* virtualUndo;
     SelLogEntry* log;  // newest first
     ListHeader events; // oldest first
@@ -182,6 +183,11 @@ struct SelModule
     ListHeader clients;
     int32_t delivering;
     uint32_t cacheBuilds;
+    // Nodes that changes outside the undo history took out: older undo
+    // steps may still name them, so they live until the module stops.
+    ListHeader keptElements;
+    ListHeader keptHeaders;
+    ListHeader keptSubs;
     SelScan* loopScan;
     SelScan* queuedScan;
     uint32_t loopType;

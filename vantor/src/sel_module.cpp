@@ -51,6 +51,12 @@ void Teardown()
         OrdFree(&s.cache);
     }
     SelOrphanChanges();
+    while (ListNode* n = RemHead(&m->keptElements)) {
+        auto* e = reinterpret_cast<SelElement*>(n);
+        FreeHeap(e, sizeof(SelElement) + e->size);
+    }
+    FreeHeaders(&m->keptHeaders);
+    FreeList(&m->keptSubs, sizeof(SelSubNode));
     SelScanFreeAll();
     SelFreeTypes();
     FreeList(&m->ranges, sizeof(SelTimeRangeRecord));
@@ -93,6 +99,9 @@ int SelectionStartup(void)
         g_sel = m;
         NewList(&m->types);
         NewList(&m->ranges);
+        NewList(&m->keptElements);
+        NewList(&m->keptHeaders);
+        NewList(&m->keptSubs);
         for (int i = 0; i < 2; ++i) {
             SelStack& s = m->stacks[i];
             s.index = i;
@@ -183,7 +192,10 @@ int SelSetTimeRange(uint32_t key, double start, double end)
     if (r && r->start == start && r->end == end)
         return 1;
     if (!r) {
-        r = static_cast<SelTimeRangeRecord*>(StdAlloc(sizeof(SelTimeRangeRecord)));
+        r = CkptInner<SelTimeRangeRecord*>(
+            nullptr, [] { return static_cast<SelTimeRangeRecord*>(StdAlloc(sizeof(SelTimeRangeRecord))); });
+        if (!r)
+            return 1; // raised into the caller's frame when there is one
         r->key = key;
         AddTail(&g_sel->ranges, &r->link);
     }

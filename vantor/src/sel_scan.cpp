@@ -111,12 +111,14 @@ ListHeader* Scans()
 
 SelScan* SelScanCreate(SelScanTestFn test, void* data)
 {
-    auto* scan = static_cast<SelScan*>(StdAlloc(sizeof(SelScan)));
-    scan->test = test;
-    scan->data = data;
-    EndScan(scan);
-    AddTail(Scans(), &scan->link);
-    return scan;
+    return CkptInner<SelScan*>(nullptr, [&] {
+        auto* scan = static_cast<SelScan*>(StdAlloc(sizeof(SelScan)));
+        scan->test = test;
+        scan->data = data;
+        EndScan(scan);
+        AddTail(Scans(), &scan->link);
+        return scan;
+    });
 }
 
 SelScan* SelScanCreateForType(uint32_t code)
@@ -334,7 +336,8 @@ int StartEnum(SelClient* c, int32_t slot, bool history)
     if (history) {
         c->historySnapshot.count = 0;
         for (SelHeader* h : ListItems<SelHeader>(&s->history))
-            OrdAppend(&c->historySnapshot, h);
+            if (!OrdAppend(&c->historySnapshot, h))
+                return 0; // no room for the snapshot: no enumeration
     }
     c->source = 0;
     c->position = -1;
@@ -385,11 +388,13 @@ void DropSlot(SelClient* c, int32_t slot, int makeCurrent)
 
 SelClient* SelClientCreate(void* data)
 {
-    auto* c = static_cast<SelClient*>(StdAlloc(sizeof(SelClient)));
-    c->data = data;
-    EndEnum(c);
-    AddTail(Clients(), &c->link);
-    return c;
+    return CkptInner<SelClient*>(nullptr, [&] {
+        auto* c = static_cast<SelClient*>(StdAlloc(sizeof(SelClient)));
+        c->data = data;
+        EndEnum(c);
+        AddTail(Clients(), &c->link);
+        return c;
+    });
 }
 
 void SelClientDestroy(SelClient* client)
@@ -435,8 +440,13 @@ int SelClientSetType(SelClient* client, int32_t slot, uint32_t code)
     if (slot >= client->slotCount) {
         const size_t old = sizeof(SelectionType*) * static_cast<size_t>(client->slotCount);
         const size_t size = sizeof(SelectionType*) * static_cast<size_t>(slot + 1);
-        client->slots = static_cast<SelectionType**>(client->slots ? StdRealloc(client->slots, old, size)
-                                                                   : StdAlloc(size));
+        auto* slots = CkptInner<SelectionType**>(nullptr, [&] {
+            return static_cast<SelectionType**>(client->slots ? StdRealloc(client->slots, old, size)
+                                                              : StdAlloc(size));
+        });
+        if (!slots)
+            return 0; // the slots stay as they were
+        client->slots = slots;
         client->slotCount = slot + 1;
     }
     client->slots[slot] = t;

@@ -252,8 +252,11 @@ OrdArray* SelCache(SelStack* s)
     g_sel->cacheBuilds++;
     for (SelPriNode* p : ListItems<SelPriNode>(&s->explicitList))
         for (SelHeader* h : ListItems<SelHeader>(&s->headers))
-            if (h->type == p->type)
-                OrdAppend(&s->cache, h);
+            if (h->type == p->type && !OrdAppend(&s->cache, h)) {
+                // No room: the walks see nothing rather than a part.
+                s->cache.count = 0;
+                return &s->cache;
+            }
     s->valid = 1;
     return &s->cache;
 }

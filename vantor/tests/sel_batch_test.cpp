@@ -346,6 +346,24 @@ TEST_F(Batches, VirtualBatches)
     EXPECT_EQ(SelNumElements(kVerx), 0);
 }
 
+TEST_F(Batches, UnrecordedChangesKeepWhatOlderStepsName)
+{
+    // A recorded step moves a header into the history; a change made
+    // while undo does not record takes that header out; undoing the older
+    // step then moves it again (the address sanitizer watches).
+    Vert a{1, 1, 0}, b{1, 2, 0};
+    Undoable([&] {
+        SelSelectElement(kVerx, &a);
+        SelDeselectElement(kVerx, &a);
+    });
+    ASSERT_EQ(SelTestElement(kVerx, &a), 16);
+    SelSelectElement(kVerx, &b); // not recorded: takes the history header out
+    ASSERT_EQ(SelTestElement(kVerx, &a), 0);
+    ASSERT_EQ(UndoSysUndo(0), 1);
+    ASSERT_EQ(UndoSysRedo(0), 1);
+    EXPECT_EQ(SelTestElement(kVerx, &b), 9);
+}
+
 Vert g_during{4, 4, 0};
 
 void SelectingAction(void*, int32_t, void*)

@@ -164,7 +164,8 @@ TEST_F(Module, CleanupFreesHeadersOnly)
     EXPECT_EQ(SelGetRetained(kVerx), nullptr);
     // The count is left as it was; the dump tells the difference.
     EXPECT_EQ(SelNumElements(kVerx), 1);
-    EXPECT_NE(Dump(1).find("vertex          model    12     1  \n   actually 0 selected!\n"), std::string::npos);
+    EXPECT_NE(Dump(1).find("vertex          model    12     1  \n   actually 0 selected!\n"),
+              std::string::npos);
     uint32_t subs[2];
     EXPECT_EQ(SelGetSubtypeList(kVerx, subs, 2), 1);
 }

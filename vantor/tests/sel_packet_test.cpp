@@ -87,20 +87,21 @@ TEST_F(Service, SlotsReachTheSelection)
 
     // Queries.
     EXPECT_EQ(S()->Count(service, kVerx), 3);
-    EXPECT_EQ(static_cast<Vert*>(S()->Primary(service, kVerx))->index, 1);
-    EXPECT_EQ(static_cast<Vert*>(S()->ByIndex(service, kVerx, 1))->index, 3);
-    EXPECT_EQ(static_cast<Vert*>(S()->ByIndex(service, kVerx, 2))->index, 2);
+    EXPECT_EQ(IndexOf(S()->Primary(service, kVerx)), 1);
+    EXPECT_EQ(IndexOf(S()->ByIndex(service, kVerx, 1)), 3);
+    EXPECT_EQ(IndexOf(S()->ByIndex(service, kVerx, 2)), 2);
     EXPECT_EQ(S()->ByIndex(service, kVerx, 3), nullptr);
     EXPECT_EQ(S()->Test(service, kVerx, &c), 10);
     EXPECT_EQ(S()->Test(service, kVerx, &b), 14);
     EXPECT_EQ(Loop(false, kVerx), (std::vector<int>{1, 3, 2}));
     // The queued loop visits the subtypes of the subpriority queue.
     EXPECT_EQ(Loop(true, kVerx), (std::vector<int>{1, 3, 2}));
-    SelClient* client = SelClientCreate(nullptr);
+    ClientScope scope(nullptr);
+    SelClient* client = scope.client;
+    ASSERT_NE(client, nullptr);
     SelClientSetType(client, 0, kVerx);
     SelClientSetFilter(client, [](void*, int32_t, uint32_t sub) { return sub == 2 ? 1 : 0; });
     SelClientSetTopmost(client, 0);
-    SelClientDestroy(client);
     EXPECT_EQ(Loop(true, kVerx), std::vector<int>{2});
     EXPECT_TRUE(Loop(true, 0x564D4150).empty());
 

@@ -17,7 +17,7 @@ using Scans = SelFixture;
 
 int Index(void* packet)
 {
-    return static_cast<Vert*>(packet)->index;
+    return IndexOf(packet);
 }
 
 int g_views[3];
@@ -34,6 +34,9 @@ void Fill(Vert* v)
     SelSelectElement(kEdge, &v[3]);
     SelSelectElement(kView, &g_views[0]);
     SelSelectElement(kView, &g_views[1]);
+    ASSERT_EQ(SelNumElements(kVerx), 3);
+    ASSERT_EQ(SelNumElements(kEdge), 1);
+    ASSERT_EQ(SelNumElements(kView), 2);
 }
 
 std::string Describe(uint32_t type, void* packet)
@@ -56,8 +59,9 @@ std::vector<std::string> All(SelScan* scan, bool reverse)
 TEST_F(Scans, ScansAndWalks)
 {
     Vert v[4];
-    Fill(v);
+    ASSERT_NO_FATAL_FAILURE(Fill(v));
     SelScan* verts = SelScanCreateForType(kVerx);
+    ASSERT_NE(verts, nullptr);
     EXPECT_EQ(All(verts, false), (std::vector<std::string>{"v1", "v2", "v3"}));
     // After the end the scan starts over.
     uint32_t subtype = 0;
@@ -72,6 +76,7 @@ TEST_F(Scans, ScansAndWalks)
     // Without a test: stack 0 first; the edges' headers come after the
     // vertices' (the explicit priority of registration).
     SelScan* all = SelScanCreate(nullptr, nullptr);
+    ASSERT_NE(all, nullptr);
     EXPECT_EQ(All(all, false), (std::vector<std::string>{"view0", "view1", "v1", "v2", "v3", "e10"}));
     EXPECT_EQ(All(all, true), (std::vector<std::string>{"view1", "view0", "e10", "v3", "v2", "v1"}));
     // The current type's headers come first. One change, one rebuild per stack.
@@ -125,7 +130,7 @@ TEST_F(Scans, ScansAndWalks)
 TEST_F(Scans, WalksEndWhenTheSelectionChanges)
 {
     Vert v[4];
-    Fill(v);
+    ASSERT_NO_FATAL_FAILURE(Fill(v));
     DebugCapture capture;
     DBenable(1);
     // A callback that deselects.
@@ -147,6 +152,7 @@ TEST_F(Scans, WalksEndWhenTheSelectionChanges)
     // A change between two steps of a scan.
     capture.clear();
     SelScan* scan = SelScanCreateForType(kVerx);
+    ASSERT_NE(scan, nullptr);
     void* p = SelScanNextPacket(scan, nullptr, nullptr);
     ASSERT_NE(p, nullptr);
     SelDeselectElement(kVerx, p);
@@ -157,13 +163,14 @@ TEST_F(Scans, WalksEndWhenTheSelectionChanges)
     SelScanDestroy(scan);
 
     // The same for a client's enumeration.
-    SelClient* client = SelClientCreate(nullptr);
+    ClientScope scope(nullptr);
+    SelClient* client = scope.client;
+    ASSERT_NE(client, nullptr);
     ASSERT_EQ(SelClientSetType(client, 0, kVerx), 2);
     ASSERT_EQ(SelClientEnumCurrent(client, 0), 1);
     ASSERT_NE(SelClientNextPacket(client), nullptr);
     SelDeselectElement(kVerx, &v[2]);
     EXPECT_EQ(SelClientNextPacket(client), nullptr);
-    SelClientDestroy(client);
     DBenable(0);
 }
 
@@ -191,9 +198,11 @@ void OnChange(void* data, int32_t slot, uint32_t code)
 TEST_F(Scans, Clients)
 {
     Vert v[4];
-    Fill(v);
+    ASSERT_NO_FATAL_FAILURE(Fill(v));
     Heard heard;
-    SelClient* client = SelClientCreate(&heard);
+    ClientScope scope(&heard);
+    SelClient* client = scope.client;
+    ASSERT_NE(client, nullptr);
     EXPECT_EQ(SelClientData(client), &heard);
     EXPECT_EQ(SelClientSetType(client, 0, kVerx), 2);
     EXPECT_EQ(SelClientSetType(client, 1, kView), 1);
@@ -265,14 +274,23 @@ TEST_F(Scans, Clients)
     SelClientSetFilter(client, nullptr);
     Heard other;
     SelClient* second = SelClientCreate(&other);
+    ASSERT_NE(second, nullptr);
+    heard.victim = second; // destroyed by the first client's callback
+    struct VictimGuard
+    {
+        Heard& h;
+        ~VictimGuard()
+        {
+            if (h.victim)
+                SelClientDestroy(h.victim);
+        }
+    } guard{heard};
     SelClientSetType(second, 0, kVerx);
     SelClientSetEvent(second, OnChange);
-    heard.victim = second;
     heard.calls.clear();
     SelDeselectElement(kVerx, &x);
     EXPECT_EQ(heard.calls, std::vector<std::string>{"0:257"});
     EXPECT_TRUE(other.calls.empty());
-    SelClientDestroy(client);
 }
 
 } // namespace

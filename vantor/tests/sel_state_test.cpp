@@ -37,8 +37,8 @@ TEST_F(State, HeadersPrimaryRecentAndTests)
               "vertex          (1: \"-\")\t1\nvertex          (2: \"-\")\t1\n"
               "vertex          (1: \"-\")\t1\n------------------------------\n");
     EXPECT_EQ(SelNumElements(kVerx), 3);
-    EXPECT_EQ(CompareVerts(SelGetPrimary(kVerx), &a), 0);
-    EXPECT_EQ(CompareVerts(SelGetMostRecent(kVerx), &c), 0);
+    EXPECT_TRUE(SameVert(SelGetPrimary(kVerx), a));
+    EXPECT_TRUE(SameVert(SelGetMostRecent(kVerx), c));
     const struct
     {
         Vert* v;
@@ -70,11 +70,11 @@ TEST_F(State, HistoryDropPurge)
     SelDeselectElement(kVerx, &a);
     EXPECT_EQ(SelNumElements(kVerx), 0);
     EXPECT_EQ(SelTestElement(kVerx, &a), 16);
-    EXPECT_EQ(CompareVerts(SelGetRetained(kVerx), &a), 0);
+    EXPECT_TRUE(SameVert(SelGetRetained(kVerx), a));
     // Selecting another of the subtype empties that history.
     SelSelectElement(kVerx, &b);
     EXPECT_EQ(SelTestElement(kVerx, &a), 0);
-    EXPECT_EQ(CompareVerts(SelGetRetained(kVerx), &b), 0);
+    EXPECT_TRUE(SameVert(SelGetRetained(kVerx), b));
     SelDeselectElement(kVerx, &b);
 
     // A drop of three makes the type current and keeps the former primary.
@@ -87,7 +87,7 @@ TEST_F(State, HistoryDropPurge)
     EXPECT_EQ(SelNumElements(kVerx), 0);
     EXPECT_EQ(SelTopmostType(poly), kVerx);
     EXPECT_EQ(SelGetPriorType(0), kVerx);
-    EXPECT_EQ(CompareVerts(SelGetRetained(kVerx), &a), 0);
+    EXPECT_TRUE(SameVert(SelGetRetained(kVerx), a));
     for (Vert* v : {&a, &b, &c})
         EXPECT_EQ(SelTestElement(kVerx, v), 16);
 

@@ -43,6 +43,17 @@ inline int32_t CompareVerts(void* a, void* b)
     return x->index < y->index ? -1 : (x->index > y->index ? 1 : 0);
 }
 
+// Packets answered by the selection, read safely (a failed step answers none).
+inline int IndexOf(void* packet)
+{
+    return packet ? static_cast<const Vert*>(packet)->index : -1;
+}
+
+inline bool SameVert(void* packet, const Vert& v)
+{
+    return packet && CompareVerts(packet, const_cast<Vert*>(&v)) == 0;
+}
+
 inline uint32_t MeshOf(void* packet)
 {
     return static_cast<uint32_t>(static_cast<const Vert*>(packet)->mesh);
@@ -63,6 +74,19 @@ inline const char* SelTestMessages(const char* table, const char* key)
             return t[1];
     return nullptr;
 }
+
+// A client destroyed with its scope, also when a test stops early (clients
+// outlive the module).
+struct ClientScope
+{
+    SelClient* client;
+    explicit ClientScope(void* data)
+        : client(SelClientCreate(data))
+    {}
+    ~ClientScope() { SelClientDestroy(client); }
+    ClientScope(const ClientScope&) = delete;
+    ClientScope& operator=(const ClientScope&) = delete;
+};
 
 struct SelEventRecord
 {
@@ -106,6 +130,9 @@ protected:
         GlobalPortDetach("selglobal", this);
         while (SelTestBatch() > 0)
             SelAbortBatch();
+        // Undo blocks a test left open when it stopped early.
+        for (int i = 0; i < UNDO_MAX_BLOCKS && (UndoSysState() & UNDO_COMPLETE); ++i)
+            UndoBlockAbort(0);
         UndoSysClear();
         SelectionShutdown();
     }
