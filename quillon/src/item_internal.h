@@ -105,6 +105,7 @@ struct CineItem
     int32_t channelOffset;
     int32_t uniqueIndex;
     uint32_t flags; // CINEITEM_*
+    void* evalNode; // the evaluation's node of the item, published with a release store
 };
 
 typedef struct SubSceneRef
