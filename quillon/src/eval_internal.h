@@ -6,8 +6,11 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <unordered_map>
+#include <vector>
 
+#include <sollum/exotype.h>
 #include <sollum/list.h>
 #include <sollum/ord.h>
 #include <sollum/port.h>
@@ -102,6 +105,116 @@ struct CineAction
     Port* port;        // the public port
     OrdArray animated; // EvalChannel* found animated by some cache of the action
     int32_t linked;    // in its scene's list
+};
+
+// Evaluation records (eval_cache.cpp).
+
+#define EVAL_STRIPES 37
+
+enum {
+    EVALUE_VALID = 0x1,
+    EVALUE_STATE_SHIFT = 1,
+    EVALUE_STATE_MASK = 0x6,
+};
+
+enum {
+    EVSTATE_UNKNOWN = 0,
+    EVSTATE_CONSTANT = 1,
+    EVSTATE_ANIMATED = 2,
+};
+
+struct EvalValue
+{
+    union
+    {
+        double number;
+        int32_t integer;
+    } inline_;
+    void* value; // the storage: inline_ for numbers, else the value type's data
+    ExoType* type;
+    uint16_t code;
+    int8_t kind; // the record's: 1 integer, 2 float storage; others hold no number
+    std::atomic<uint8_t> flags;
+};
+
+struct ValueTable
+{
+    uint32_t capacity;
+    std::atomic<EvalValue*> values[1];
+};
+
+struct EvalItemNode;
+
+struct EvalChannel
+{
+    EvalItemNode* node; // null for the time channel
+    int32_t channel;
+    int32_t kind; // the channel's storage mode: 1 integer, 2 float, 3 gradient, 4 value object
+    ExoType* type;
+    CineChannelEvalFn evalFunc;
+    std::atomic<ValueTable*> table;
+    std::vector<ValueTable*> retired;
+};
+
+struct EvalChannelSlot
+{
+    std::atomic<EvalChannel*> top;
+    EvalChannel base;
+};
+
+struct SlotTable
+{
+    uint32_t capacity;
+    std::atomic<EvalChannelSlot*> slots[1];
+};
+
+struct EvalItemNode
+{
+    ListNode link;
+    CineEvalData* data;
+    CineItem* item;
+    std::atomic<SlotTable*> slots;
+    std::vector<SlotTable*> retired;
+};
+
+struct EvalCache
+{
+    ListNode link;
+    CineEvalData* data;
+    CineAction* action;
+    double time;
+    uint32_t id; // index in the records' value tables
+    int32_t special;
+    int32_t mapMode;
+    int32_t users;
+    int32_t age;
+    int32_t allDirty;
+    int32_t listed;
+};
+
+struct CineEval
+{
+    ListNode link;
+    CineEvalData* data;
+    CineAction* action;
+    double time;
+    int32_t mode;
+    EvalCache* cache;
+};
+
+struct CineEvalData
+{
+    Cinema* scene;
+    ListHeader nodes;
+    ListHeader contexts;
+    ListHeader caches; // shared caches
+    std::vector<EvalCache*> specials;
+    std::vector<bool> ids;
+    EvalChannel time;
+    void* mainLock;
+    void* stripes[EVAL_STRIPES];
+    int32_t flags;
+    int32_t valid;
 };
 
 // --- Helpers of the sources --------------------------------------------------------
