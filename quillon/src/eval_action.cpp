@@ -6,6 +6,8 @@
 // Sections: events; records; module; per-scene data; actions; parents.
 #include <string.h>
 
+#include <vector>
+
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>
@@ -367,11 +369,13 @@ void CineActionDestroy(CineAction* action)
     if (!action || !action->linked)
         return;
     CkptInnerVoid([&] {
-        // Children lose the action as a parent with the destruction.
-        ActForEach(action->owner->scene, [&](CineAction* child) {
-            if (child != action && IndexOf(child, action) >= 0)
+        // Children (in any scene) lose the action as a parent with the destruction.
+        std::vector<CineAction*> children;
+        for (uint32_t i = 0; i < action->children.count; ++i)
+            children.push_back(OrdAt<CineAction>(&action->children, i));
+        for (CineAction* child : children)
+            if (child->linked)
                 CineActionRemoveParent(child, action);
-        });
         ApplyListStep(action, 0);
     });
 }

@@ -164,6 +164,8 @@ void ForEachRecord(CineEvalData* data, Fn&& fn)
     fn(&data->time);
     for (ListNode* n = data->nodes.head; n->succ; n = n->succ) {
         auto* node = reinterpret_cast<EvalItemNode*>(n);
+        if (!node->item)
+            continue; // its item is gone
         SlotTable* t = node->slots.load(std::memory_order_acquire);
         for (uint32_t i = 0; t && i < t->capacity; ++i)
             if (EvalChannelSlot* slot = t->slots[i].load(std::memory_order_acquire))
@@ -662,6 +664,8 @@ void CineEvalDataDestroy(CineEvalData* data)
     freeRecord(&data->time);
     while (ListNode* n = RemHead(&data->nodes)) {
         auto* node = reinterpret_cast<EvalItemNode*>(n);
+        if (node->item)
+            node->item->evalNode = nullptr;
         if (SlotTable* t = node->slots.load(std::memory_order_relaxed)) {
             for (uint32_t i = 0; i < t->capacity; ++i)
                 if (EvalChannelSlot* slot = t->slots[i].load(std::memory_order_relaxed)) {
@@ -678,6 +682,13 @@ void CineEvalDataDestroy(CineEvalData* data)
     for (void* stripe : data->stripes)
         MTDestroyCriticalSection(stripe);
     delete data;
+}
+
+void CineEvalForgetItem(CineItem* item)
+{
+    if (auto* node = static_cast<EvalItemNode*>(item->evalNode))
+        node->item = nullptr;
+    item->evalNode = nullptr;
 }
 
 void CineEvalForgetAction(CineAction* action)
@@ -789,6 +800,9 @@ void CinemaEvaluate(CineEval* context)
     // The scene's channel modifiers are validated here once they exist;
     // today the set is empty and always valid.
     context->data->valid = 1;
+    // Channel views are made on first use: make them here, on the main
+    // thread, before reads on other threads need them.
+    CineForEachItem(context->data->scene, [](CineItem* item) { CineChannelCount(item); });
     AttachCache(context);
 }
 
@@ -894,7 +908,8 @@ void CineEvalEnumAnimated(CineEval* context, CineEvalAnimatedFn function, void* 
     OrdArray* list = &context->action->animated;
     for (uint32_t i = 0; i < list->count; ++i) {
         auto* record = OrdAt<EvalChannel>(list, i);
-        function(data, RecordItem(record), record->channel);
+        if (CineItem* item = RecordItem(record))
+            function(data, item, record->channel);
     }
 }
 

@@ -437,6 +437,8 @@ inline void CineForEachItem(Cinema* scene, Fn&& fn)
 
 // item_record.cpp
 CineItem* CineEgo(CineItem* item);
+// eval_cache.cpp: the evaluation lets go of an item that is freed.
+void CineEvalForgetItem(CineItem* item);
 bool CineItemIsTransition(CineItem* item);
 // The instance family of the item (false when refused).
 bool CineItemFamily(CineItem* item, OrdArray* out);

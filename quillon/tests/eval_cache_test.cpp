@@ -177,6 +177,25 @@ TEST_F(EvalTest, ReadsWithoutCacheOrAction)
     EXPECT_TRUE(lines.Has("without a cache"));
 }
 
+TEST_F(EvalTest, FreedItemsLeaveTheCache)
+{
+    CineItem* doomed = CineItemCreate(scene, locator);
+    ASSERT_NE(doomed, nullptr);
+    ASSERT_EQ(CineActionSetValue(setup, doomed, CH_S0, 1.0, 0.0, 0), 1);
+    ASSERT_EQ(CineActionSetValue(setup, doomed, CH_S0, 3.0, 2.0, 0), 1);
+    CineEval* s = Context(edit, 1.0, 1);
+    EXPECT_EQ(CineEvalChannel(s, doomed, CH_S0), CineActionValue(edit, doomed, CH_S0, 1.0));
+    Undoable([&] { CineItemDestroy(doomed); });
+    UndoSysClear(); // frees the item
+    CineEvalSetTime(s, 1.5);
+    std::vector<int32_t> animated;
+    CineEvalEnumAnimated(
+        s, [](void* data, CineItem*, int32_t ch) { static_cast<std::vector<int32_t>*>(data)->push_back(ch); },
+        &animated);
+    EXPECT_EQ(animated, std::vector<int32_t>{});
+    EXPECT_EQ(CineEvalChannel(s, item, CH_S2), 4.0);
+}
+
 TEST_F(EvalTest, ManyThreadsReadOneCache)
 {
     std::vector<CineItem*> items{item};
