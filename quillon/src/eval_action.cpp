@@ -255,9 +255,7 @@ CineAction* FindDefault(Cinema* scene, int32_t type)
 void MakeStandard(CineAction* action, const char* name, int32_t type)
 {
     action->name = StringCopy(name);
-    action->type = type;
-    ActSendEvent(action, nullptr, 0, ACTEV_TYPE);
-    Cinema_OutEvent(action->owner->scene, CINEV_ACTION_TYPE, action);
+    CineActionSetType(action, type);
 }
 
 } // namespace

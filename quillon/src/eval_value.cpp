@@ -93,10 +93,12 @@ bool Holds(CineAction* action, CineItem* item, int32_t channel, int32_t type, in
     return ActFind(action, item, channel, mode == 1) != nullptr;
 }
 
-CineAction* SearchUp(CineAction* action, CineItem* item, int32_t channel, int32_t type, int mode)
+CineAction* SearchUp(CineAction* action, CineItem* item, int32_t channel, int32_t type, int mode);
+
+// The first holder among the parents and their ancestors, depth-first; mode 1
+// does not leave the action's scene.
+CineAction* SearchParents(CineAction* action, CineItem* item, int32_t channel, int32_t type, int mode)
 {
-    if (Holds(action, item, channel, type, mode))
-        return action;
     for (uint32_t i = 0; i < action->parents.count; ++i) {
         auto* parent = OrdAt<CineAction>(&action->parents, i);
         if (mode == 1 && CineActionContext(parent) != CineActionContext(action))
@@ -105,6 +107,12 @@ CineAction* SearchUp(CineAction* action, CineItem* item, int32_t channel, int32_
             return found;
     }
     return nullptr;
+}
+
+CineAction* SearchUp(CineAction* action, CineItem* item, int32_t channel, int32_t type, int mode)
+{
+    return Holds(action, item, channel, type, mode) ? action
+                                                    : SearchParents(action, item, channel, type, mode);
 }
 
 double DefaultDouble(CineItem* item, int32_t channel)
@@ -330,14 +338,7 @@ CineAction* CineActionForChannel(CineAction* action, CineItem* item, int32_t cha
         if (Holds(parent, item, channel, type, mode))
             return parent;
     }
-    for (uint32_t i = 0; i < action->parents.count; ++i) {
-        auto* parent = OrdAt<CineAction>(&action->parents, i);
-        if (mode == 1 && CineActionContext(parent) != CineActionContext(action))
-            continue;
-        if (CineAction* found = SearchUp(parent, item, channel, type, mode))
-            return found;
-    }
-    return nullptr;
+    return SearchParents(action, item, channel, type, mode);
 }
 
 CineAction* CineActionForItem(CineAction* action, CineItem* item, int32_t type, int mode)
