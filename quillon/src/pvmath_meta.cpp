@@ -234,7 +234,7 @@ int s_meshesKey;
 
 void OnMeshes(void*, void*, uint32_t, void*)
 {
-    // The display buffers' scratch set is dropped here once they exist.
+    PVMathVBForgetScratch();
 }
 
 void StopPolyTypes(void)
@@ -313,6 +313,7 @@ void PVMathShutdown(void)
 {
     ZtModuleStop(s_module, [] {
         PVMathSamplesClose();
+        PVMathVBShutdown();
         DetachMeshes();
         PolyTypeShutdown();
         MeshShutdown();
