@@ -14,6 +14,8 @@
 const MeshMetaHandlers* PVMathCacheHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathOctreeHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathEdgeHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathBoxHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathDiscoHandlers(const char* name, MeshMetaKind*** variable);
 
 // The metadata lock: serialises every creation, validation, refresh,
 // invalidation and deletion of metadata, and the sorting of octree tables.

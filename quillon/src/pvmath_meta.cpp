@@ -262,6 +262,10 @@ void PVMathDefineKinds(void)
         if (!handlers)
             handlers = PVMathEdgeHandlers(row.name, &variable);
         if (!handlers)
+            handlers = PVMathBoxHandlers(row.name, &variable);
+        if (!handlers)
+            handlers = PVMathDiscoHandlers(row.name, &variable);
+        if (!handlers)
             handlers = &kEmptyHandlers;
         *variable = MeshMetaDefinePri(row.name, handlers, row.changeMask, row.deleteMask, row.priority);
     }
