@@ -31,6 +31,19 @@ struct PVMathLockScope
     PVMathLockScope& operator=(const PVMathLockScope&) = delete;
 };
 
+// The shared hold of queries that run on many threads; change processing
+// and purges wait until no thread holds it. Nests on one thread.
+void PVMathHoldShared(void);
+void PVMathReleaseShared(void);
+
+struct PVMathSharedHold
+{
+    PVMathSharedHold() { PVMathHoldShared(); }
+    ~PVMathSharedHold() { PVMathReleaseShared(); }
+    PVMathSharedHold(const PVMathSharedHold&) = delete;
+    PVMathSharedHold& operator=(const PVMathSharedHold&) = delete;
+};
+
 // The mesh-bin function table installed by MeshSetBinFunctions, or null.
 const void* PVMathBinTable(void);
 
