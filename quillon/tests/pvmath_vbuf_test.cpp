@@ -269,6 +269,30 @@ TEST_F(VBTest, OnePolygonsArraysMatchTheBinForAFourComponentMap)
             EXPECT_EQ(values[4 * i + k], VMapGet(rgba, quad->vertexList[i])[k]);
 }
 
+TEST_F(VBTest, AnEdgeOfAPolygonDrawnFromABinUsesTheBinsPositions)
+{
+    Polygon({{0, 0}, {1, 0}, {0, 1}});
+    MeshPolygon* quad = Polygon({{2, 0}, {3, 0}, {3, 1}, {2, 1}});
+    MeshOT* ot = MeshVBValidate(mesh);
+    MeshOTBin* bin = OnlyBin(ot);
+    int start = 0;
+    MeshVBGetPolyAVB(quad, ot, &start, nullptr, nullptr);
+    // The bin's copy is what is drawn: make it differ from the mesh.
+    auto* positions =
+        static_cast<float*>(AVBGetSystemData(BufferOf(bin, 0, 4), nullptr, nullptr, nullptr, nullptr));
+    positions[3 * start + 3 * 2 + 2] = 0.5f;
+    PolyEdgeRequest request = {};
+    request.edge = 1;
+    ASSERT_EQ(PolygonVBGenEdge(quad, mesh, ot, &request), 1);
+    ASSERT_EQ(request.vertexCount, 4);
+    EXPECT_EQ(request.lines[0], 1u);
+    EXPECT_EQ(request.lines[1], 2u);
+    EXPECT_EQ(request.positions[3 * 2 + 2], 0.5f);
+    EXPECT_EQ(request.positions[3 * 1 + 0], 3.0f);
+    ASSERT_EQ(PolygonVBGenEdge(quad, mesh, nullptr, &request), 1); // the wire pass: the mesh's own
+    EXPECT_EQ(request.positions[3 * request.lines[1] + 2], 0.0f);
+}
+
 int Displaced(void*)
 {
     return 1;
