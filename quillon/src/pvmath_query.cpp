@@ -516,6 +516,11 @@ MeshPolyInfo* MeshPolyInfoCreate(Mesh* mesh, VMap* uvMap, uint32_t mode)
         const int kinds[3] = {POLYVB_TRIANGLES, POLYVB_POSITIONS, POLYVB_NORMALS};
         for (int k = 0; k < 3; ++k)
             info->desc[k].kind = kinds[k];
+        // Normals nobody asked for are not generated (a set no type fills):
+        // they would read the interconnect's lazily cleaned lists, which
+        // queries on other threads must leave alone.
+        if (!(mode & MESHPI_NORMALS))
+            info->desc[2].pass = -1;
         info->descCount = 3;
         if ((mode & MESHPI_MAP) && uvMap) {
             info->desc[3].kind = POLYVB_MAP;
