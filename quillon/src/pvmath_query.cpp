@@ -317,33 +317,21 @@ void DestroyInfoArm(void* info)
     MeshPolyInfoDestroy(static_cast<MeshPolyInfo*>(info));
 }
 
-MeshPolygon* RayQuery(bool threaded, Mesh* mesh, int tables, uint32_t markMask, int oneSided, int ray,
-                      const double* origin, const double* direction, const double* scale, double* distance,
-                      double* normal, VMap* uvMap, double* uv)
+// Runs a polygon search in its frame under the shared hold, with the data
+// each form validates; walk (ot) walks the octree. False when the search
+// failed or found no octree.
+template <class Walk>
+bool RunSearch(bool threaded, Search& s, Walk&& walk)
 {
-    if (threaded && Refused(mesh))
-        return nullptr;
-    Search s = {};
-    s.mesh = mesh;
-    s.map = uvMap;
-    s.markMask = markMask;
-    s.oneSided = oneSided;
-    s.ray = ray;
-    s.wantDistance = distance != nullptr;
-    for (int k = 0; k < 3; ++k) {
-        s.origin[k] = origin[k];
-        s.direction[k] = direction[k];
-        s.scale[k] = scale ? scale[k] : 1.0;
-        s.scaled = s.scaled || DCompare(s.scale[k], 1.0) != 0;
-    }
-    const bool done = CkptFrame(
+    Mesh* mesh = s.mesh;
+    return CkptFrame(
         [&] {
             PVMathSharedHold hold;
             MeshOT* ot;
             if (threaded) {
                 MeshPPValidate(mesh);
                 ot = MeshOTValidatePCount(mesh, nullptr);
-                s.info = MeshPolyInfoCreate(mesh, uvMap, MESHPI_POSITIONS | MESHPI_TRIANGLES | MESHPI_MAP);
+                s.info = MeshPolyInfoCreate(mesh, s.map, MESHPI_POSITIONS | MESHPI_TRIANGLES | MESHPI_MAP);
                 CkptArm1(1, DestroyInfoArm, s.info);
             } else {
                 MeshVBValidate(mesh);
@@ -353,16 +341,47 @@ MeshPolygon* RayQuery(bool threaded, Mesh* mesh, int tables, uint32_t markMask, 
             if (!ot)
                 return false;
             s.ot = ot;
-            if (ray)
-                MeshOTEnumerateRay(ot, tables, s.origin, s.direction, scale, RayVisit, &s);
-            else
-                MeshOTEnumerateLine(ot, tables, s.origin, s.direction, scale, RayVisit, &s);
+            walk(ot);
             return true;
         },
         [] {
             CkptLatchCode();
             return false;
         });
+}
+
+Search Start(Mesh* mesh, VMap* map, uint32_t markMask, const double* origin)
+{
+    Search s = {};
+    s.mesh = mesh;
+    s.map = map;
+    s.markMask = markMask;
+    for (int k = 0; k < 3; ++k)
+        s.origin[k] = origin[k];
+    return s;
+}
+
+MeshPolygon* RayQuery(bool threaded, Mesh* mesh, int tables, uint32_t markMask, int oneSided, int ray,
+                      const double* origin, const double* direction, const double* scale, double* distance,
+                      double* normal, VMap* uvMap, double* uv)
+{
+    if (threaded && Refused(mesh))
+        return nullptr;
+    Search s = Start(mesh, uvMap, markMask, origin);
+    s.oneSided = oneSided;
+    s.ray = ray;
+    s.wantDistance = distance != nullptr;
+    for (int k = 0; k < 3; ++k) {
+        s.direction[k] = direction[k];
+        s.scale[k] = scale ? scale[k] : 1.0;
+        s.scaled = s.scaled || DCompare(s.scale[k], 1.0) != 0;
+    }
+    const bool done = RunSearch(threaded, s, [&](MeshOT* ot) {
+        if (ray)
+            MeshOTEnumerateRay(ot, tables, s.origin, s.direction, scale, RayVisit, &s);
+        else
+            MeshOTEnumerateLine(ot, tables, s.origin, s.direction, scale, RayVisit, &s);
+    });
     if (!done || !s.found)
         return nullptr;
     if (distance)
@@ -378,49 +397,24 @@ MeshPolygon* PointQuery(bool threaded, Mesh* mesh, int tables, uint32_t markMask
 {
     if (threaded && Refused(mesh))
         return nullptr;
-    Search s = {};
-    s.mesh = mesh;
-    s.map = uvMap;
-    s.markMask = markMask;
-    for (int k = 0; k < 3; ++k)
-        s.origin[k] = point[k];
-    const bool done = CkptFrame(
-        [&] {
-            PVMathSharedHold hold;
-            MeshOT* ot;
-            if (threaded) {
-                MeshPPValidate(mesh);
-                ot = MeshOTValidatePCount(mesh, nullptr);
-                if (ot)
-                    MeshOTTableBounds(ot, 1);
-                s.info = MeshPolyInfoCreate(mesh, uvMap, MESHPI_POSITIONS | MESHPI_TRIANGLES | MESHPI_MAP);
-                CkptArm1(1, DestroyInfoArm, s.info);
-            } else {
-                MeshVBValidate(mesh);
-                ot = MeshBBValidate(mesh);
-                MeshPPValidate(mesh);
-            }
-            if (!ot)
-                return false;
-            s.ot = ot;
-            BBox box = {};
-            if (maxDistance > 0.0) {
-                BBoxInit(&box, point);
-                BBoxInflate(&box, maxDistance);
-                BBoxSetExtent(&box);
-            } else if (threaded) {
-                MeshBBGroupBox(ot, &box, tables, nullptr);
-            } else if (const BBox* whole = MeshBBGroupAVBBox(mesh)) {
-                box = *whole;
-            }
-            const double search[6] = {box.min[0], box.min[1], box.min[2], box.max[0], box.max[1], box.max[2]};
-            MeshOTEnumerateBBox(ot, tables, search, PointVisit, &s);
-            return true;
-        },
-        [] {
-            CkptLatchCode();
-            return false;
-        });
+    Search s = Start(mesh, uvMap, markMask, point);
+    const bool done = RunSearch(threaded, s, [&](MeshOT* ot) {
+        // The octree's bounds, then the search box: around the point, or
+        // the whole mesh.
+        MeshOTTableBounds(ot, 1);
+        BBox box = {};
+        if (maxDistance > 0.0) {
+            BBoxInit(&box, point);
+            BBoxInflate(&box, maxDistance);
+            BBoxSetExtent(&box);
+        } else if (threaded) {
+            MeshBBGroupBox(ot, &box, tables, nullptr);
+        } else if (const BBox* whole = MeshBBGroupAVBBox(mesh)) {
+            box = *whole;
+        }
+        const double search[6] = {box.min[0], box.min[1], box.min[2], box.max[0], box.max[1], box.max[2]};
+        MeshOTEnumerateBBox(ot, tables, search, PointVisit, &s);
+    });
     if (!done || !s.found)
         return nullptr;
     if (distance)

@@ -13,20 +13,7 @@
 
 namespace {
 
-class BoxTest : public PolyGeomTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(PolyGeomTest::SetUp());
-        ASSERT_EQ(PVMathStartup(), 1);
-    }
-    void TearDown() override
-    {
-        PolyGeomTest::TearDown();
-        PVMathShutdown();
-    }
-};
+using BoxTest = PVMathTest;
 
 MeshMetaKind* Kind(const char* name)
 {

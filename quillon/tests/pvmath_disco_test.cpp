@@ -12,20 +12,9 @@
 
 namespace {
 
-class DiscoTest : public PolyGeomTest
+class DiscoTest : public PVMathTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(PolyGeomTest::SetUp());
-        ASSERT_EQ(PVMathStartup(), 1);
-    }
-    void TearDown() override
-    {
-        PolyGeomTest::TearDown();
-        PVMathShutdown();
-    }
-
     // Three triangles around a centre vertex.
     MeshVertex* Fan(MeshPolygon* out[3])
     {

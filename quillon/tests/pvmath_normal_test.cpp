@@ -11,20 +11,7 @@
 
 namespace {
 
-class NormalTest : public PolyGeomTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(PolyGeomTest::SetUp());
-        ASSERT_EQ(PVMathStartup(), 1);
-    }
-    void TearDown() override
-    {
-        PolyGeomTest::TearDown();
-        PVMathShutdown();
-    }
-};
+using NormalTest = PVMathTest;
 
 void ExpectVector(const double* v, double x, double y, double z)
 {

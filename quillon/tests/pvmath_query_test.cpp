@@ -18,19 +18,9 @@
 
 namespace {
 
-class QueryTest : public PolyGeomTest
+class QueryTest : public PVMathTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(PolyGeomTest::SetUp());
-        ASSERT_EQ(PVMathStartup(), 1);
-    }
-    void TearDown() override
-    {
-        PolyGeomTest::TearDown();
-        PVMathShutdown();
-    }
     // A unit square at height z, wound counter-clockwise seen from above.
     MeshPolygon* Square(double z, double x = 0.0)
     {

@@ -17,20 +17,14 @@
 
 namespace {
 
-class VBTest : public PolyGeomTest
+class VBTest : public PVMathTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(PolyGeomTest::SetUp());
-        ASSERT_EQ(PVMathStartup(), 1);
-    }
     void TearDown() override
     {
         for (MeshVBClient* c : clients)
             MeshVBClientRemove(c);
-        PolyGeomTest::TearDown();
-        PVMathShutdown();
+        PVMathTest::TearDown();
     }
     MeshVBClient* Client(int index, int normals)
     {
