@@ -140,20 +140,26 @@ std::vector<Probe> Probes(int side)
     return probes;
 }
 
-template <bool Threaded>
-void BM_Ray(benchmark::State& state)
+// Runs query (mesh, probe) over the probes, one per iteration.
+template <class Query>
+void RunProbes(benchmark::State& state, Query&& query)
 {
     DisplayGrid& g = GridOf(static_cast<int>(state.range(0)));
     const std::vector<Probe> probes = Probes(g.side);
     size_t i = 0;
-    for (auto _ : state) {
-        const Probe& p = probes[i++ % probes.size()];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(query(g.mesh, probes[i++ % probes.size()]));
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <bool Threaded>
+void BM_Ray(benchmark::State& state)
+{
+    RunProbes(state, [](Mesh* mesh, const Probe& p) {
         double d = 0;
         auto query = Threaded ? MeshHitTestByRayThread : MeshHitTestByRay;
-        benchmark::DoNotOptimize(
-            query(g.mesh, 0x2, 0, 0, 1, p.origin, p.direction, nullptr, &d, nullptr, nullptr, nullptr));
-    }
-    state.SetItemsProcessed(state.iterations());
+        return query(mesh, 0x2, 0, 0, 1, p.origin, p.direction, nullptr, &d, nullptr, nullptr, nullptr);
+    });
 }
 BENCHMARK(BM_Ray<false>)->Arg(100)->Arg(1000);
 BENCHMARK(BM_Ray<true>)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -161,17 +167,11 @@ BENCHMARK(BM_Ray<true>)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 template <bool Threaded>
 void BM_Nearest(benchmark::State& state)
 {
-    DisplayGrid& g = GridOf(static_cast<int>(state.range(0)));
-    const std::vector<Probe> probes = Probes(g.side);
-    size_t i = 0;
-    for (auto _ : state) {
-        const Probe& p = probes[i++ % probes.size()];
+    RunProbes(state, [](Mesh* mesh, const Probe& p) {
         double d = 0;
         auto query = Threaded ? MeshDistanceToPointThread : MeshDistanceToPoint;
-        benchmark::DoNotOptimize(
-            query(g.mesh, 0x2, 0, p.origin, 0.0, &d, nullptr, nullptr, nullptr, nullptr));
-    }
-    state.SetItemsProcessed(state.iterations());
+        return query(mesh, 0x2, 0, p.origin, 0.0, &d, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 BENCHMARK(BM_Nearest<false>)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nearest<true>)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
