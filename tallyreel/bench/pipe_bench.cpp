@@ -50,17 +50,22 @@ public:
     void Close() override {}
 };
 
+// Writes the bytes through a storing pipe in calls of `piece` bytes.
+void WriteThroughPipe(const docwriter::Bytes& plain, size_t piece)
+{
+    KeptFile target;
+    suCompressedFile_c pipe(&target, true, 0);
+    for (size_t at = 0; at < plain.size(); at += piece)
+        pipe.Write(plain.data() + at, std::min(piece, plain.size() - at));
+    pipe.Close();
+    benchmark::DoNotOptimize(target.GetLength());
+}
+
 void PipeWrite(benchmark::State& state)
 {
     const docwriter::Bytes& plain = Sample();
-    for (auto _ : state) {
-        KeptFile target;
-        suCompressedFile_c pipe(&target, true, 0);
-        for (size_t at = 0; at < plain.size(); at += 65536)
-            pipe.Write(plain.data() + at, std::min<size_t>(65536, plain.size() - at));
-        pipe.Close();
-        benchmark::DoNotOptimize(target.GetLength());
-    }
+    for (auto _ : state)
+        WriteThroughPipe(plain, 65536);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));
 }
 BENCHMARK(PipeWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -118,16 +123,10 @@ const docwriter::Bytes& Zeros()
 void HandOver(benchmark::State& state)
 {
     const docwriter::Bytes& zeros = Zeros();
-    const size_t piece = suCompressedStream_c::kBufferSize;
-    for (auto _ : state) {
-        KeptFile target;
-        suCompressedFile_c pipe(&target, true, 0);
-        for (size_t at = 0; at < zeros.size(); at += piece)
-            pipe.Write(zeros.data() + at, piece);
-        pipe.Close();
-        benchmark::DoNotOptimize(target.GetLength());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(zeros.size() / piece));
+    for (auto _ : state)
+        WriteThroughPipe(zeros, suCompressedStream_c::kBufferSize);
+    state.SetItemsProcessed(int64_t(state.iterations())
+                            * int64_t(zeros.size() / suCompressedStream_c::kBufferSize));
 }
 BENCHMARK(HandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 

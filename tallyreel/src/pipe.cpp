@@ -303,14 +303,11 @@ void suCompressedStream_c::workerEnds()
     m_workerDone.set();
 }
 
-void suCompressedStream_c::compressorProcedure()
+void suCompressedStream_c::encodeAndEnd(size_t (*take)(suCompressedStream_c*, uint8_t*, size_t))
 {
     EncodeContext context{
         this,
-        [](suCompressedStream_c* s, uint8_t* buffer, size_t asked) {
-            s->waitForData();
-            return s->take(buffer, asked);
-        },
+        take,
         [](suCompressedStream_c* s, const uint8_t* bytes, size_t count) { s->rawWrite(bytes, count); },
     };
     try {
@@ -322,6 +319,14 @@ void suCompressedStream_c::compressorProcedure()
         setPending(std::make_exception_ptr(CMemoryException()));
     }
     workerEnds();
+}
+
+void suCompressedStream_c::compressorProcedure()
+{
+    encodeAndEnd([](suCompressedStream_c* s, uint8_t* buffer, size_t asked) {
+        s->waitForData();
+        return s->take(buffer, asked);
+    });
 }
 
 void suCompressedStream_c::decompressorProcedure(suPipeReadContext* handed)
@@ -350,37 +355,16 @@ void suCompressedStream_c::decompressorProcedure(suPipeReadContext* handed)
 
 void suCompressedStream_c::compressOnCaller()
 {
-    size_t at = 0;
-    struct Source
-    {
-        suCompressedStream_c* stream;
-        size_t* at;
-    } source{this, &at};
-    auto read = [](uint8_t* buffer, size_t* length, void* c) -> size_t {
-        auto* s = static_cast<Source*>(c);
-        const std::vector<uint8_t>& all = s->stream->m_collected;
-        size_t n = std::min(*length, all.size() - *s->at);
+    m_collectedAt = 0;
+    encodeAndEnd([](suCompressedStream_c* s, uint8_t* buffer, size_t asked) {
+        size_t n = std::min(asked, s->m_collected.size() - s->m_collectedAt);
         if (n)
-            memcpy(buffer, all.data() + *s->at, n);
-        *s->at += n;
-        *length = n;
+            memcpy(buffer, s->m_collected.data() + s->m_collectedAt, n);
+        s->m_collectedAt += n;
         return n;
-    };
-    auto write = [](const uint8_t* bytes, size_t length, void* c) -> int {
-        static_cast<Source*>(c)->stream->rawWrite(bytes, length);
-        return 0;
-    };
-    try {
-        CPRawCodecZLib codec;
-        codec.encodeStream(read, write, &source);
-    } catch (const CException&) {
-        setPending(std::current_exception());
-    } catch (const std::bad_alloc&) {
-        setPending(std::make_exception_ptr(CMemoryException()));
-    }
+    });
     m_collected.clear();
     m_collected.shrink_to_fit();
-    workerEnds();
 }
 
 void suCompressedStream_c::joinWorker()

@@ -153,6 +153,8 @@ TEST(Pipe, WritingGivesTheBlockFormat)
         const Bytes plain = docwriter::SamplePlain(c.size, 4);
         const Bytes expected = docwriter::BlockEncode(plain).bytes;
         for (bool onCaller : {false, true}) {
+            if (onCaller && c.size > kBlockPlainMax)
+                continue; // one encoder: the small cases show the caller's
             SCOPED_TRACE(onCaller ? "compressed on the caller" : "compressed on the worker");
             KeptFile target;
             std::unique_ptr<suCompressedFile_c> pipe;

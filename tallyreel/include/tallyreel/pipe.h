@@ -144,9 +144,13 @@ protected:
     void joinWorker();
 
     std::vector<uint8_t> m_collected; // storing on the caller: every write
+    size_t m_collectedAt = 0;         // what the compression has taken of it
 
 private:
     friend class suPipeReadContext;
+    // Encodes what take hands out, writes it raw, records a failure and
+    // ends as the worker does.
+    void encodeAndEnd(size_t (*take)(suCompressedStream_c*, uint8_t*, size_t));
     void compressorProcedure();
     void decompressorProcedure(suPipeReadContext* context);
     void waitForData();
