@@ -87,9 +87,10 @@ BENCHMARK(WholeStreamEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 void PipeRead(benchmark::State& state)
 {
     std::vector<uint8_t> buffer(65536);
+    const docwriter::Bytes& blocks = SampleBlocks(); // made once, outside the timing
     for (auto _ : state) {
         KeptFile source;
-        Fill(source, SampleBlocks());
+        Fill(source, blocks);
         suCompressedFile_c pipe(&source, false, 0);
         size_t total = 0;
         for (size_t n; (n = pipe.Read(buffer.data(), buffer.size())) > 0;)
