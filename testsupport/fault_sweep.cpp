@@ -360,6 +360,14 @@ Outcome Run(Mode mode, const std::string& test, const std::vector<long>& points,
     return out;
 }
 
+size_t s_keepOutput = 12000; // bytes of a run's output shown (its end)
+long s_from = 0, s_to = 0;   // only the points in [s_from, s_to] (0: all)
+
+bool InRange(long point)
+{
+    return point == 0 || ((s_from <= 0 || point >= s_from) && (s_to <= 0 || point <= s_to));
+}
+
 void PrintFault(const char* kind, const std::string& test, long failAt, long points, const Outcome& o,
                 int outputFd, bool withOutput)
 {
@@ -371,7 +379,7 @@ void PrintFault(const char* kind, const std::string& test, long failAt, long poi
     if (!withOutput)
         return;
     std::string output = OutputOf(outputFd);
-    const size_t keep = 12000;
+    const size_t keep = s_keepOutput;
     if (output.size() > keep)
         output = "...\n" + output.substr(output.size() - keep);
     printf("---- output of the run ----\n%s\n---- end of output ----\n", output.c_str());
@@ -498,14 +506,16 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
     const long firstBatch = std::min(batch, 8L);
     std::vector<long> first{0};
     for (long p = 1; p < firstBatch; ++p)
-        first.push_back(p);
+        if (InRange(p))
+            first.push_back(p);
     runBatch(first);
     if (count < 0)
         return; // the run without a fault failed: reported above
     tally.total += count;
-    tally.points += std::min(count, firstBatch - 1);
-    const std::vector<long> rest =
+    tally.points += std::min(count, static_cast<long>(first.size()) - 1);
+    std::vector<long> rest =
         Points(firstBatch, count, max > 0 ? std::max(1L, max - (firstBatch - 1)) : 0, offset);
+    rest.erase(std::remove_if(rest.begin(), rest.end(), [](long p) { return !InRange(p); }), rest.end());
     tally.points += static_cast<long>(rest.size());
     for (size_t at = 0; at < rest.size(); at += static_cast<size_t>(batch)) {
         const size_t end = std::min(rest.size(), at + static_cast<size_t>(batch));
@@ -528,6 +538,9 @@ int FaultSweepMain(int argc, char** argv)
     const long offset = Setting("GLISTEN_SWEEP_OFFSET", 0);
     const long timeout = Setting("GLISTEN_SWEEP_TIMEOUT", 120);
     const long batch = std::max(1L, Setting("GLISTEN_SWEEP_BATCH", 32));
+    s_from = Setting("GLISTEN_SWEEP_FROM", 0);
+    s_to = Setting("GLISTEN_SWEEP_TO", 0);
+    s_keepOutput = static_cast<size_t>(std::max(1000L, Setting("GLISTEN_SWEEP_OUTPUT", 12000)));
     const char* program = argc > 0 ? strrchr(argv[0], '/') : nullptr;
     program = program ? program + 1 : (argc > 0 ? argv[0] : "tests");
 
