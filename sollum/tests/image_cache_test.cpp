@@ -97,18 +97,30 @@ TEST_F(ImageCaches, AgeAndPatternPurges)
     EXPECT_EQ(ILoadCacheBaseImage("/other.tga", nullptr), nullptr);
 }
 
-// A stack-cache entry holding images, in a slot named name (null: unnamed).
+// A stack-cache entry holding images, in a slot named name (null: unnamed);
+// null when it could not be made (the caller stops).
 CacheSlot* StackEntry(const char* name, std::vector<void*> images)
 {
     CacheSlot* slot = CacheSlotAllocate(ImageCacheGet(IMAGE_CACHE_STACK));
+    if (!slot)
+        return nullptr;
     if (name)
         CacheSlotSetName(slot, name);
     ImageCacheEntry* entry = ImageCacheEntryCreate();
+    if (!entry) {
+        CacheSlotRelease(slot);
+        return nullptr;
+    }
     entry->slot = slot;
     entry->metricsValid = 1;
-    for (void* image : images)
-        OrdAppend(&entry->images, XObjectAddRef(image));
     CacheSlotSetData(slot, entry, 0, 100, ImageCacheEntryFree);
+    for (void* image : images) {
+        if (!image || !OrdAppend(&entry->images, image)) {
+            CacheSlotRelease(slot);
+            return nullptr;
+        }
+        XObjectAddRef(image);
+    }
     return slot;
 }
 
@@ -116,8 +128,11 @@ TEST_F(ImageCaches, InvalidationSelectsByNameAndTakesUnnamedEntries)
 {
     Ref image(ImageCreate(3, 1, 1));
     CacheSlot* a = StackEntry("/pics/a.png", {image});
+    ASSERT_NE(a, nullptr);
     CacheSlot* b = StackEntry("/pics/b.png", {image});
+    ASSERT_NE(b, nullptr);
     CacheSlot* filtered = StackEntry(nullptr, {image});
+    ASSERT_NE(filtered, nullptr);
     auto entry = [](CacheSlot* s) { return static_cast<ImageCacheEntry*>(CacheSlotData(s)); };
 
     ImageCacheMetricsInvalidate("/pics/a.png");
@@ -164,6 +179,7 @@ TEST_F(ImageCaches, EveryFreedImageIsAnnounced)
     Ref first(ImageCreate(3, 1, 1));
     Ref second(ImageCreate(3, 1, 1));
     CacheSlot* slot = StackEntry("/two.png", {first, second});
+    ASSERT_NE(slot, nullptr);
     int key = 0;
     ASSERT_TRUE(GlobalPortAttach("images", &key, OnImages));
     s_dropped = 0;

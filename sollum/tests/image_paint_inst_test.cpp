@@ -351,6 +351,7 @@ TEST_F(Inst, MipMapOfTheBaseShowsThePaintAfterTheEditEnds)
     Ref base = SolidImage(ZT_PIXFMT_RGBA, 8, 8, black);
     ASSERT_MADE(base);
     MIPmap* m = MIPmapCreate(base, 1, 1, 1, 2.0f, 1.0f);
+    ASSERT_NE(m, nullptr);
     float out[4];
     MIPmapSample(m, 0.5f, 0.5f, 1.0f, out);
     EXPECT_NEAR(out[0], 0.0f, 1e-5f);
