@@ -369,7 +369,7 @@ bool InRange(long point)
 }
 
 void PrintFault(const char* kind, const std::string& test, long failAt, long points, const Outcome& o,
-                int outputFd, bool withOutput)
+                int outputFd, bool withOutput, const std::string& batchOutput = std::string())
 {
     const char* whose = o.testsOwn ? "TEST FAULT" : "FAULT";
     if (failAt)
@@ -378,7 +378,9 @@ void PrintFault(const char* kind, const std::string& test, long failAt, long poi
         printf("%s %s (no fault injected) %s: %s\n", whose, kind, test.c_str(), o.fault.c_str());
     if (!withOutput)
         return;
-    std::string output = OutputOf(outputFd);
+    // A fault seen only after the earlier points of a batch shows the
+    // batch's output: the point alone ran clean.
+    std::string output = batchOutput.empty() ? OutputOf(outputFd) : batchOutput;
     const size_t keep = s_keepOutput;
     if (output.size() > keep)
         output = "...\n" + output.substr(output.size() - keep);
@@ -423,18 +425,19 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
     int shown = 0;
     long count = -1; // known after the first batch
     int shownTests = 0;
-    auto report = [&](long point, const Outcome& o) {
+    auto report = [&](long point, const Outcome& o, const std::string& batchOutput = std::string()) {
         if (o.testsOwn) {
             ++tally.testFaults;
-            PrintFault(kind, test, point, count, o, outputFd, shownTests++ < 1);
+            PrintFault(kind, test, point, count, o, outputFd, shownTests++ < 1, batchOutput);
         } else {
             ++tally.faults;
-            PrintFault(kind, test, point, count, o, outputFd, shown++ < 2);
+            PrintFault(kind, test, point, count, o, outputFd, shown++ < 2, batchOutput);
         }
     };
     // Runs one point alone; `inBatch` is what its batch showed (empty: only
     // a leak of the batch as a whole).
     auto alone = [&](long point, const std::string& inBatch) -> bool {
+        const std::string batchOutput = inBatch.empty() ? std::string() : OutputOf(outputFd);
         Outcome one = Run(mode, test, {point}, outputFd, timeout);
         ++tally.runs;
         if (point == 0 && !one.repetitions.empty())
@@ -446,7 +449,7 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
             // Seen only after the earlier points of the batch: a fault that
             // an earlier failure left behind in the process.
             one.fault = inBatch + ", only after the earlier points of its batch";
-            report(point, one);
+            report(point, one, batchOutput);
         } else {
             return false;
         }
