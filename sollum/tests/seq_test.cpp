@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sollum/heap.h>
 #include <sollum/seqsys.h>
 
 namespace {
@@ -291,6 +292,7 @@ TEST_F(Seq, ThreadedStepperKeepsTheSequencerBusy)
     w.name = "t";
     w.steps = 0;
     w.stepper = StepperCreate(10, nullptr, ThreadWork, Step, &w);
+    ASSERT_NE(w.stepper, nullptr);
     StepperAttach(w.stepper, seq);
     StepperReset(w.stepper);
     g_release = 0;
@@ -298,7 +300,7 @@ TEST_F(Seq, ThreadedStepperKeepsTheSequencerBusy)
     EXPECT_EQ(SeqSysStep(seq), 1);
     const auto waited = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(waited, std::chrono::milliseconds(450));
-    EXPECT_EQ(w.stepper->state, STEPPER_THREADED);
+    ASSERT_EQ(w.stepper->state, STEPPER_THREADED);
     g_release = 1;
     while (MTThreadRunning(w.stepper->thread))
         std::this_thread::yield();
@@ -307,6 +309,37 @@ TEST_F(Seq, ThreadedStepperKeepsTheSequencerBusy)
     EXPECT_EQ(w.name, "t+");
     EXPECT_EQ(Take(), (Log{"step t+"}));
     EXPECT_EQ(w.stepper->state, STEPPER_IDLE);
+    EXPECT_EQ(w.stepper->thread, nullptr);
+}
+
+int FailAll(size_t)
+{
+    return 1;
+}
+
+// A thread that cannot be made (no frame open to take the failure) leaves
+// the stepper ready, its start not called; the next step starts it.
+TEST_F(Seq, AThreadThatCannotBeMadeIsTriedAgain)
+{
+    works.push_back(std::make_unique<Work>());
+    Work& w = *works.back();
+    w.name = "t";
+    w.stepper = StepperCreate(10, Start, ThreadWork, Step, &w);
+    ASSERT_NE(w.stepper, nullptr);
+    StepperAttach(w.stepper, seq);
+    StepperReset(w.stepper);
+    g_release = 1; // the thread ends at once
+    StdAllocFailHook old = StdSetAllocFailHook(FailAll);
+    SeqSysStep(seq);
+    StdSetAllocFailHook(old);
+    EXPECT_EQ(w.stepper->state, STEPPER_READY);
+    EXPECT_EQ(w.stepper->thread, nullptr);
+    EXPECT_EQ(Take(), Log{}) << "not started";
+    SeqSysStep(seq);
+    ASSERT_EQ(w.stepper->state, STEPPER_THREADED);
+    EXPECT_EQ(Take(), (Log{"start t"}));
+    MTThreadWait(w.stepper->thread);
+    SeqSysStep(seq);
     EXPECT_EQ(w.stepper->thread, nullptr);
 }
 
@@ -323,6 +356,7 @@ TEST_F(Seq, AbortStopsAThreadedStepper)
     Work& w = *works.back();
     w.name = "t";
     w.stepper = StepperCreate(10, Start, UntilStopped, Step, &w);
+    ASSERT_NE(w.stepper, nullptr);
     StepperStateFuncs(w.stepper, Stop, Suspend, Resume);
     StepperAttach(w.stepper, seq);
     StepperReset(w.stepper);
