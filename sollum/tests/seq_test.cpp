@@ -77,6 +77,21 @@ protected:
     }
     void TearDown() override { SeqSysDestroy(seq); }
 
+    // An attached, ready stepper "t" whose work runs on a thread; its
+    // stepper is null when it could not be made (the caller stops).
+    Work& AddThreaded(StepperFn start, MTThreadFn thread)
+    {
+        works.push_back(std::make_unique<Work>());
+        Work& w = *works.back();
+        w.name = "t";
+        w.stepper = StepperCreate(10, start, thread, Step, &w);
+        if (w.stepper) {
+            StepperAttach(w.stepper, seq);
+            StepperReset(w.stepper);
+        }
+        return w;
+    }
+
     // An attached, ready stepper with every logging function.
     Work& Add(const char* name, int32_t priority, SeqSys* to = nullptr)
     {
@@ -287,14 +302,9 @@ int32_t ThreadWork(MTThread*, void* u)
 
 TEST_F(Seq, ThreadedStepperKeepsTheSequencerBusy)
 {
-    works.push_back(std::make_unique<Work>());
-    Work& w = *works.back();
-    w.name = "t";
-    w.steps = 0;
-    w.stepper = StepperCreate(10, nullptr, ThreadWork, Step, &w);
+    Work& w = AddThreaded(nullptr, ThreadWork);
     ASSERT_NE(w.stepper, nullptr);
-    StepperAttach(w.stepper, seq);
-    StepperReset(w.stepper);
+    w.steps = 0;
     g_release = 0;
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(SeqSysStep(seq), 1);
@@ -321,13 +331,8 @@ int FailAll(size_t)
 // the stepper ready, its start not called; the next step starts it.
 TEST_F(Seq, AThreadThatCannotBeMadeIsTriedAgain)
 {
-    works.push_back(std::make_unique<Work>());
-    Work& w = *works.back();
-    w.name = "t";
-    w.stepper = StepperCreate(10, Start, ThreadWork, Step, &w);
+    Work& w = AddThreaded(Start, ThreadWork);
     ASSERT_NE(w.stepper, nullptr);
-    StepperAttach(w.stepper, seq);
-    StepperReset(w.stepper);
     g_release = 1; // the thread ends at once
     StdAllocFailHook old = StdSetAllocFailHook(FailAll);
     SeqSysStep(seq);
@@ -352,14 +357,9 @@ int32_t UntilStopped(MTThread*, void*)
 
 TEST_F(Seq, AbortStopsAThreadedStepper)
 {
-    works.push_back(std::make_unique<Work>());
-    Work& w = *works.back();
-    w.name = "t";
-    w.stepper = StepperCreate(10, Start, UntilStopped, Step, &w);
+    Work& w = AddThreaded(Start, UntilStopped);
     ASSERT_NE(w.stepper, nullptr);
     StepperStateFuncs(w.stepper, Stop, Suspend, Resume);
-    StepperAttach(w.stepper, seq);
-    StepperReset(w.stepper);
     SeqSysStep(seq);
     ASSERT_EQ(w.stepper->state, STEPPER_THREADED);
     EXPECT_EQ(Take(), (Log{"start t"}));
