@@ -95,10 +95,10 @@ TEST(CoreStart, AFailedStartLeavesNothingForTheNextStart)
     ASSERT_EQ(StartFailingAt(0, &clean), 1);
     EXPECT_EQ(WManShutdown(), 1);
     ASSERT_GT(clean, 0);
-    // Thirty points spread over the start, from its first allocation to
+    // Twelve points spread over the start, from its first allocation to
     // its last (every point: the allocation sweep).
-    for (long i = 0; i < 30; ++i) {
-        const long k = 1 + i * (clean - 1) / 29;
+    for (long i = 0; i < 12; ++i) {
+        const long k = 1 + i * (clean - 1) / 11;
         if (StartFailingAt(k, &n))
             EXPECT_EQ(WManShutdown(), 1) << k;
         else
