@@ -114,9 +114,17 @@ void BM_PolygonTriangulate(benchmark::State& state)
     MeshPolygon* polygon = MeshNewPolygon(mesh, PolyTypeCodeLookup(POLY_FACE), n, v.data(), 0);
     MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
     const int method = static_cast<int>(state.range(2));
+    // The mesh keeps its positions in single precision: the area to cover is
+    // that of the stored corners.
+    std::vector<Point> stored;
+    for (MeshVertex* vertex : v) {
+        double at[3];
+        MeshVertexPos(mesh, vertex, at);
+        stored.push_back({at[0], at[1]});
+    }
     Sum sum = {mesh, 0.0, 0};
     PolygonTriangulate(polygon, AddTriangle, &sum, method);
-    if (sum.triangles != n - 2 || fabs(sum.area - Area(points)) > 1e-9 * n)
+    if (sum.triangles != n - 2 || fabs(sum.area - Area(stored)) > 1e-9 * n)
         state.SkipWithError("the triangles do not cover the polygon");
     long triangles = 0;
     for (auto _ : state) {
