@@ -169,7 +169,7 @@ TEST_F(ActionTest, ExtraDataOnTheActionsOfOneSceneOrOfAll)
     EXPECT_EQ(MarkOf(everywhere, edit), 1);
     EXPECT_EQ(MarkOf(everywhere, setup), 2);
     EXPECT_EQ(MarkOf(everywhere, otherEdit), 3);
-    EXPECT_EQ(MarkOf(everywhere, otherSetup), 0);
+    EXPECT_EQ(XtraTest(everywhere, otherSetup), 0); // untouched
 
     // Clearing the scene's slot reaches only that scene's actions.
     XtraClear(mine);
