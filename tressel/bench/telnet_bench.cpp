@@ -196,33 +196,21 @@ void Count(void* user, const char*, int32_t)
     ++*static_cast<int64_t*>(user);
 }
 
-void BM_AssembleTelnet(benchmark::State& state)
+// Feeds the bytes in the reader's 2048-byte chunks.
+void Assemble(benchmark::State& state, bool raw)
 {
-    const std::vector<uint8_t> bytes = RandomBytes('\n');
+    const std::vector<uint8_t> bytes = RandomBytes(raw ? 0 : '\n');
     TelnetAssembler a;
     a.Reset();
     int64_t lines = 0;
     for (auto _ : state)
         for (size_t at = 0; at < bytes.size(); at += 2048)
-            a.Feed(bytes.data() + at, std::min<size_t>(2048, bytes.size() - at), false, Count, &lines);
+            a.Feed(bytes.data() + at, std::min<size_t>(2048, bytes.size() - at), raw, Count, &lines);
     benchmark::DoNotOptimize(lines);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_AssembleTelnet);
-
-void BM_AssembleRaw(benchmark::State& state)
-{
-    const std::vector<uint8_t> bytes = RandomBytes(0);
-    TelnetAssembler a;
-    a.Reset();
-    int64_t lines = 0;
-    for (auto _ : state)
-        for (size_t at = 0; at < bytes.size(); at += 2048)
-            a.Feed(bytes.data() + at, std::min<size_t>(2048, bytes.size() - at), true, Count, &lines);
-    benchmark::DoNotOptimize(lines);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
-BENCHMARK(BM_AssembleRaw);
+BENCHMARK_CAPTURE(Assemble, telnet, false);
+BENCHMARK_CAPTURE(Assemble, raw, true);
 
 // The plain split the assembler is measured against: memchr for NUL.
 void BM_MemchrSplit(benchmark::State& state)

@@ -197,20 +197,7 @@ void CloseExecute(void* command, int32_t)
         MTSignalSignal(s.wake);
         return;
     }
-    ZTresult code = ZTe_OK;
-    {
-        TelnetHold hold(s.socketLock);
-        c = s.connected.load();
-        if (c && !s.sendShutDown.load()) {
-            code = NetSocketShutdown(c);
-            if (!ZT_FAILED(code))
-                s.sendShutDown.store(1);
-        }
-    }
-    if (ZT_FAILED(code))
-        TelnetLog(TLOG_DISCONNECTING, code);
-    else
-        TelnetLog(TLOG_GRACEFULLY_DISCONNECTING, 1);
+    const ZTresult code = TelnetShutSendingSide(TLOG_GRACEFULLY_DISCONNECTING, TLOG_DISCONNECTING);
     TelnetPost(TELNETEV_DISCONNECTED, ZT_FAILED(code) ? 0 : 1);
 }
 

@@ -155,6 +155,9 @@ TelnetLine* TelnetNewLine(const char* text, int32_t length, const char* suffix);
 void TelnetFreeLine(TelnetLine* line);
 // Frees every queued line (the caller holds both locks).
 void TelnetFreeQueues();
+// Shuts the connection's sending side down unless it already is (socket
+// lock): the result, logged with `done` or with `failed` and its code.
+ZTresult TelnetShutSendingSide(TelnetLogKey done, TelnetLogKey failed);
 // The assembler's completion callback for the current transport.
 void TelnetLineDone(void* user, const char* line, int32_t length);
 

@@ -198,24 +198,6 @@ void LogSent(const char* text)
     TelnetLog(TLOG_SENT_LINE, 1, shown);
 }
 
-// Shuts the sending side down (the caller knows it is not yet): the
-// result, logged.
-ZTresult ShutSendingSide(NetSocket* c)
-{
-    ZTresult code;
-    {
-        TelnetHold hold(g_telnet.socketLock);
-        code = NetSocketShutdown(c);
-        if (!ZT_FAILED(code))
-            g_telnet.sendShutDown.store(1);
-    }
-    if (ZT_FAILED(code))
-        TelnetLog(TLOG_CONNECTION_GRACEFULLY_CLOSED, code);
-    else
-        TelnetLog(TLOG_CONNECTION_CLOSED, code);
-    return code;
-}
-
 void EndConnection(NetSocket* c);
 
 } // namespace
@@ -244,7 +226,8 @@ int32_t TelnetWriterThread(MTThread*, void*)
                 break;
             if (s.closing.load()) {
                 // The replies went out: the graceful close goes on.
-                if (ZT_FAILED(ShutSendingSide(c)))
+                if (ZT_FAILED(
+                        TelnetShutSendingSide(TLOG_CONNECTION_CLOSED, TLOG_CONNECTION_GRACEFULLY_CLOSED)))
                     break;
                 TelnetPost(TELNETEV_DISCONNECTED, 1);
                 continue;
@@ -260,6 +243,25 @@ int32_t TelnetWriterThread(MTThread*, void*)
 
 // --- The end of a connection ---
 
+ZTresult TelnetShutSendingSide(TelnetLogKey done, TelnetLogKey failed)
+{
+    ZTresult code = ZTe_OK;
+    {
+        TelnetHold hold(g_telnet.socketLock);
+        NetSocket* c = g_telnet.connected.load();
+        if (c && !g_telnet.sendShutDown.load()) {
+            code = NetSocketShutdown(c);
+            if (!ZT_FAILED(code))
+                g_telnet.sendShutDown.store(1);
+        }
+    }
+    if (ZT_FAILED(code))
+        TelnetLog(failed, code);
+    else
+        TelnetLog(done, done == TLOG_CONNECTION_CLOSED ? code : 1);
+    return code;
+}
+
 namespace {
 
 void EndConnection(NetSocket* c)
@@ -267,7 +269,7 @@ void EndConnection(NetSocket* c)
     TelnetSession& s = g_telnet;
     bool clean = true;
     if (!s.sendShutDown.load())
-        clean = !ZT_FAILED(ShutSendingSide(c));
+        clean = !ZT_FAILED(TelnetShutSendingSide(TLOG_CONNECTION_CLOSED, TLOG_CONNECTION_GRACEFULLY_CLOSED));
     // The reader must be done with the socket and the line before either
     // goes: a reader still reading is woken.
     if (!s.readerEnded.load()) {
