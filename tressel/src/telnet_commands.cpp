@@ -95,8 +95,11 @@ ZTresult StartListening(void* command)
         NetSetListenAddress(address);
         const ZTresult code = NetSocketListen(port, &listening);
         NetSetListenAddress(standard);
-        if (ZT_FAILED(code))
-            return code; // the listening port stays as it was: nobody can connect
+        if (ZT_FAILED(code)) {
+            // Nothing listens: a loop asking where to wait reads its input.
+            s.listeningPort.store(-1);
+            return code;
+        }
         if (address != standard) {
             fprintf(
                 stderr,

@@ -76,12 +76,14 @@ TEST_F(Pipe, StoppingEndsItsHostAndThreadsWhereverTheyWait)
     EXPECT_FALSE(Exists("st.cmd"));
     EXPECT_EQ(TelnetSendLine("x"), ZTe_NET_NOT_CONNECTED);
 
-    // Threads reading from and waiting to write to a host.
+    // Threads reading from, and writing to, a host.
     ASSERT_EQ(Run("cmdpipe.listen pipe:st"), ZTe_OK);
     Host h;
     ASSERT_TRUE(Connect(h, "st"));
     h.cmd.Send(std::string("t.say text:up") + '\0');
     ASSERT_TRUE(Await(h.out, std::string("+ ok") + '\0'));
+    // The writer blocks on a host that reads no more.
+    EXPECT_EQ(TelnetSendLine(std::string(1 << 20, 'w').c_str()), ZTe_OK);
     EXPECT_EQ(Run("cmdpipe.listen open:false"), ZTe_OK);
     EXPECT_TRUE(AwaitClose(h.cmd));
     EXPECT_TRUE(AwaitClose(h.out));
