@@ -207,11 +207,14 @@ TEST_F(Port, AGracefulCloseSendsTheQueuedRepliesFirst)
     EXPECT_TRUE(Logged("Waiting for the replies before disconnecting", 1));
     EXPECT_EQ(TelnetSendLine("refused"), ZTe_NET_NOT_CONNECTED);
     EXPECT_EQ(TelnetIsConnected(), 0);
+    // Lines that complete while closing are dropped.
+    c.Send("t.say text:late\r\n");
     EXPECT_TRUE(AwaitClose(c));
     EXPECT_EQ(c.in, big + "\r\nlast\r\n");
     c.Close();
     ASSERT_TRUE(Pump([&] { return Data(TELNETEV_DISCONNECTED).size() == 2; }));
     EXPECT_EQ(Data(TELNETEV_DISCONNECTED), (std::vector<uintptr_t>{1, 1}));
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(Port, QuitOnDisconnectRunsTheQuitCommandOnEveryEnd)
