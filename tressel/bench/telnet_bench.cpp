@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -143,20 +144,30 @@ void RoundTrip(benchmark::State& state, Mode mode)
     }
     const std::string line =
         mode == kTelnet ? std::string("ping 0123456789\r\n") : std::string("ping 0123456789", 16);
-    const size_t reply = line.size(); // the echo ends as the line does
-    char buffer[256];
+    // The reply is read by the loop itself: its socket is watched, so that
+    // a waiting loop wakes for the port's event or for the reply.
+    struct Reply
+    {
+        int fd;
+        size_t got;
+    } r{out, 0};
+    ZEZE_WatchDescriptor(
+        out, POLLIN,
+        [](void* data, int, int16_t) {
+            auto* r = static_cast<Reply*>(data);
+            char buffer[256];
+            ssize_t n;
+            while ((n = recv(r->fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+                r->got += size_t(n);
+        },
+        &r);
     for (auto _ : state) {
         send(in, line.data(), line.size(), MSG_NOSIGNAL);
-        size_t got = 0;
-        while (got < reply) {
-            const ssize_t n = recv(out, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                got += size_t(n);
-                continue;
-            }
-            WManGetInput(nullptr, 1); // the port's event wakes the loop
-        }
+        const size_t want = r.got + line.size(); // the echo ends as the line does
+        while (r.got < want)
+            WManGetInput(nullptr, 1);
     }
+    ZEZE_UnwatchDescriptor(out);
     close(in);
     if (out != in)
         close(out);
