@@ -147,7 +147,9 @@ ZTresult StopListening()
     }
     TelnetLog(TLOG_LISTEN_STOPPING, 1);
     TelnetPost(TELNETEV_STOPPED, 0);
-    // The accept thread lets go of the socket as it ends.
+    // The accept thread lets go of the socket as it ends (also when it was
+    // waiting for a connection to end).
+    MTSignalSignal(s.ended);
     MTThreadWait(s.acceptThread);
     return ZTe_OK;
 }

@@ -107,7 +107,8 @@ struct TelnetSession
     void* outputLock;
     ListHeader output;
     void* socketLock;
-    void* wake; // wakes the writers: output, closing, the reader's end
+    void* wake;  // wakes the writers: output, closing, the reader's end
+    void* ended; // wakes the accept thread: a connection ended, or the listen
     std::atomic<NetSocket*> listen{nullptr};
     MTThread* acceptThread;
     MTThread* readerThread;

@@ -124,6 +124,10 @@ void StartWork()
     if (!s.wake)
         CkptRecover(ZTe_OUTOFMEMORY);
     CkptArm1(0, MTDestroySignal, s.wake);
+    s.ended = MTCreateSignal();
+    if (!s.ended)
+        CkptRecover(ZTe_OUTOFMEMORY);
+    CkptArm1(0, MTDestroySignal, s.ended);
     s.acceptThread = NewThread(TelnetAcceptThread);
     s.readerThread = NewThread(TelnetReaderThread);
     s.writerThread = NewThread(TelnetWriterThread);
@@ -271,6 +275,7 @@ void TelnetShutdown(void)
                 NetSocketClose(l);
         }
         MTSignalSignal(s.wake);
+        MTSignalSignal(s.ended);
         MTThreadWait(s.acceptThread);
         MTThreadWait(s.writerThread);
         MTThreadWait(s.readerThread);
@@ -291,7 +296,8 @@ void TelnetShutdown(void)
         MTDestroySemaphore(s.outputLock);
         MTDestroySemaphore(s.socketLock);
         MTDestroySignal(s.wake);
-        s.inputLock = s.outputLock = s.socketLock = s.wake = nullptr;
+        MTDestroySignal(s.ended);
+        s.inputLock = s.outputLock = s.socketLock = s.wake = s.ended = nullptr;
         GlobalPortDetach("telnet", &g_telnet);
         PortDestroy(s.port); // discards the events still queued
         s.port = nullptr;

@@ -76,9 +76,10 @@ int32_t TelnetAcceptThread(MTThread*, void*)
         // clears it there only after the connection's state is reset. The
         // command pipe excludes TCP clients (they would share its line). A
         // client that comes while the one before is ending (its reader has
-        // ended) waits for that end instead of being turned away.
+        // ended) waits for that end, or for the listen to stop, instead of
+        // being turned away.
         bool taken = false;
-        for (int attempt = 0; attempt < 2 && !taken; ++attempt) {
+        for (;;) {
             bool ending = false;
             {
                 TelnetHold hold(s.socketLock);
@@ -87,12 +88,12 @@ int32_t TelnetAcceptThread(MTThread*, void*)
                     s.connected.store(client);
                     taken = true;
                 } else {
-                    ending = s.connected.load() && s.readerEnded.load();
+                    ending = s.connected.load() && s.readerEnded.load() && !NetSocketIsClosed(listening);
                 }
             }
             if (!ending)
                 break;
-            MTThreadWait(s.writerThread);
+            MTSignalWait(s.ended);
         }
         if (!taken) {
             NetSocketDestroy(client);
@@ -293,6 +294,7 @@ void EndConnection(NetSocket* c)
     }
     NetSocketDestroy(c);
     TelnetPost(TELNETEV_DISCONNECTED, clean ? 1 : 0);
+    MTSignalSignal(s.ended);
 }
 
 } // namespace

@@ -108,6 +108,35 @@ TEST_F(Port, AReconnectAsTheConnectionEndsIsAnsweredFiftyTimesInARow)
     EXPECT_EQ(lines.size(), 50u);
 }
 
+TEST_F(Port, StoppingTheListenWhileAClientWaitsForAnEndingConnection)
+{
+    const int32_t port = Listen();
+    ASSERT_GT(port, 0);
+    // A client that stops sending but does not read its long reply: its
+    // connection ends only when the reply has gone.
+    Client slow;
+    slow.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    setsockopt(slow.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(slow.fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ASSERT_TRUE(Pump([] { return TelnetIsConnected() == 1; }));
+    const std::string big(8 << 20, 'b');
+    EXPECT_EQ(TelnetSendLine(big.c_str()), ZTe_OK);
+    shutdown(slow.fd, SHUT_WR);
+    ASSERT_TRUE(Pump([] { return TelnetIsConnected() == 0; }));
+    // The next client waits for that end; stopping the listen does not.
+    Client next;
+    ASSERT_TRUE(next.ConnectTcp(port));
+    EXPECT_EQ(Run("telnet.listen open:false"), ZTe_OK);
+    EXPECT_TRUE(AwaitClose(next));
+    EXPECT_TRUE(AwaitClose(slow));
+    EXPECT_EQ(slow.in, big + "\r\n");
+}
+
 TEST_F(Port, TheSecretOpensEachConnectionAndIsNeverQueuedOrLogged)
 {
     setenv(TELNET_SECRET_VARIABLE, "s3cret", 1);
