@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -148,6 +149,159 @@ void BM_UnorderedMapAddLookup(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * keys.size() * 2);
 }
 BENCHMARK(BM_UnorderedMapAddLookup)->Arg(1000)->Arg(100000);
+
+// Lookups alone at one million 64-bit keys: the engine's table, against
+// std::unordered_map and against a plain chained table of the same design
+// (same primes, same load of 8 per bucket, chains through the element, an
+// inline hash and a division-free bucket index): the ceiling of the design.
+constexpr uint32_t kChainPrimes[] = {13, 509, 2039, 8191, 32749, 131071, 524287, 2097143};
+
+struct PlainChained
+{
+    std::vector<HElem*> buckets;
+    uint32_t prime = 13;
+    uint64_t magic = UINT64_MAX / 13 + 1;
+    size_t count = 0;
+
+    uint32_t Bucket(uint32_t h) const
+    {
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(magic * h) * prime) >> 64);
+    }
+    void Grow(uint32_t p)
+    {
+        std::vector<HElem*> fresh(p, nullptr);
+        prime = p;
+        magic = UINT64_MAX / p + 1;
+        for (HElem* head : buckets)
+            for (HElem* e = head; e;) {
+                HElem* next = static_cast<HElem*>(e->link);
+                const uint32_t b = Bucket(HElemHash(e));
+                e->link = fresh[b];
+                fresh[b] = e;
+                e = next;
+            }
+        buckets.swap(fresh);
+    }
+    void Add(HElem* e)
+    {
+        if (buckets.empty())
+            buckets.assign(prime, nullptr);
+        const uint32_t b = Bucket(HElemHash(e));
+        e->link = buckets[b];
+        buckets[b] = e;
+        if (++count >= static_cast<size_t>(prime) * 8 && prime != kChainPrimes[7])
+            for (uint32_t p : kChainPrimes)
+                if (p > prime) {
+                    Grow(p);
+                    break;
+                }
+    }
+    const HElem* Find(uintptr_t k) const
+    {
+        for (auto* e = buckets[Bucket(static_cast<uint32_t>(k ^ (k >> 29)))]; e;
+             e = static_cast<HElem*>(e->link))
+            if (e->key == k)
+                return e;
+        return nullptr;
+    }
+};
+
+constexpr int64_t kLookupElems = 1000000;
+
+void BM_HashLookup1M(benchmark::State& state)
+{
+    const auto keys = Keys(kLookupElems, 5);
+    std::vector<HElem> elems(keys.size());
+    HashTable* t = HashCreate(HElemHash);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        elems[i] = {nullptr, keys[i], i};
+        HashAdd(t, &elems[i]);
+    }
+    size_t i = 0;
+    uintptr_t sum = 0;
+    for (auto _ : state) {
+        const uintptr_t k = keys[i++ % keys.size()];
+        const uint32_t h = static_cast<uint32_t>(k ^ (k >> 29));
+        for (auto* e = static_cast<HElem*>(HashLookup(t, h)); e; e = static_cast<HElem*>(e->link))
+            if (e->key == k) {
+                sum += e->value;
+                break;
+            }
+    }
+    benchmark::DoNotOptimize(sum);
+    HashDestroy(t);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HashLookup1M);
+
+void BM_UnorderedMapLookup1M(benchmark::State& state)
+{
+    const auto keys = Keys(kLookupElems, 5);
+    std::unordered_map<uintptr_t, uintptr_t> m;
+    for (size_t i = 0; i < keys.size(); ++i)
+        m.emplace(keys[i], i);
+    size_t i = 0;
+    uintptr_t sum = 0;
+    for (auto _ : state)
+        sum += m.find(keys[i++ % keys.size()])->second;
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UnorderedMapLookup1M);
+
+void BM_PlainChainedLookup1M(benchmark::State& state)
+{
+    const auto keys = Keys(kLookupElems, 5);
+    std::vector<HElem> elems(keys.size());
+    PlainChained t;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        elems[i] = {nullptr, keys[i], i};
+        t.Add(&elems[i]);
+    }
+    size_t i = 0;
+    uintptr_t sum = 0;
+    for (auto _ : state)
+        sum += t.Find(keys[i++ % keys.size()])->value;
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainChainedLookup1M);
+
+// Text tables: adding 100,000 new keys, and looking them up.
+std::vector<std::string> TextKeys(size_t n)
+{
+    std::vector<std::string> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        out.push_back("name." + std::to_string(i * 2654435761u % 1000003u));
+    return out;
+}
+
+void BM_StrHashAdd(benchmark::State& state)
+{
+    const auto keys = TextKeys(100000);
+    for (auto _ : state) {
+        StrHash* t = StrHashCreate(1);
+        for (const auto& k : keys)
+            StrHashAdd(t, k.c_str(), nullptr, 0);
+        StrHashDestroy(t);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK(BM_StrHashAdd);
+
+void BM_UnorderedMapStringAdd(benchmark::State& state)
+{
+    const auto keys = TextKeys(100000);
+    for (auto _ : state) {
+        std::unordered_map<std::string, void*> m;
+        for (const auto& k : keys)
+            m.emplace(k, nullptr);
+        benchmark::DoNotOptimize(m.size());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK(BM_UnorderedMapStringAdd);
 
 // ---------------------------------------------------------------- B-tree maps
 

@@ -5,6 +5,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -85,6 +87,74 @@ BENCHMARK(BM_Resample4096)
     ->ArgsProduct({{1, 2, 4, 8}, {RESAMPLE_BOX, RESAMPLE_GAUSSIAN}, {1024}})
     ->Args({1, RESAMPLE_NEAREST, 8192})
     ->Args({8, RESAMPLE_NEAREST, 8192})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The reference for the scaling of BM_Resample4096: the same separable work
+// (a horizontal pass over every source line into float rows, a vertical pass
+// over every destination line) with the lines split statically into one
+// band per thread and nothing shared but the rows between the passes. Its
+// time on n threads against 1 thread is the machine's ceiling for this work.
+// args: threads, taps per destination pixel in each direction
+void BM_ResampleStaticSplit(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const int taps = static_cast<int>(state.range(1));
+    Affinity affinity(threads);
+    if (!affinity.ok()) {
+        state.SkipWithError("not enough processors");
+        return;
+    }
+    constexpr int kSrc = 4096, kDst = 1024, kStep = kSrc / kDst;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSrc) * kSrc * 4); // as Filled makes them
+    for (size_t y = 0; y < kSrc; ++y)
+        for (size_t i = 0; i < kSrc * 4; ++i)
+            pixels[y * kSrc * 4 + i] = static_cast<uint8_t>(i * 31 + y * 17);
+    std::vector<float> rows(static_cast<size_t>(kSrc) * kDst * 4);
+    std::vector<uint8_t> out(static_cast<size_t>(kDst) * kDst * 4);
+    const float w = 1.0f / static_cast<float>(taps);
+    auto horizontal = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kDst; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    double sum = 0;
+                    for (int k = 0; k < taps; ++k) {
+                        const int sx = std::min(kSrc - 1, x * kStep + k - taps / 2 + kStep / 2);
+                        sum += w * pixels[(static_cast<size_t>(y) * kSrc + std::max(0, sx)) * 4 + c];
+                    }
+                    rows[(static_cast<size_t>(y) * kDst + x) * 4 + c] = static_cast<float>(sum);
+                }
+    };
+    auto vertical = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int i = 0; i < kDst * 4; ++i) {
+                float sum = 0;
+                for (int k = 0; k < taps; ++k) {
+                    const int sy = std::max(0, std::min(kSrc - 1, y * kStep + k - taps / 2 + kStep / 2));
+                    sum += w * rows[static_cast<size_t>(sy) * kDst * 4 + static_cast<size_t>(i)];
+                }
+                out[static_cast<size_t>(y) * kDst * 4 + static_cast<size_t>(i)] =
+                    static_cast<uint8_t>(std::min(255.0f, sum + 0.5f));
+            }
+    };
+    auto split = [&](int lines, auto&& pass) {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] { pass(lines * t / threads, lines * (t + 1) / threads); });
+        for (std::thread& th : pool)
+            th.join();
+    };
+    for (auto _ : state) {
+        split(kSrc, horizontal);
+        split(kDst, vertical);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        4096.0 * 4096.0 / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ResampleStaticSplit)
+    ->ArgNames({"threads", "taps"})
+    ->ArgsProduct({{1, 2, 4, 8}, {4, 12}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

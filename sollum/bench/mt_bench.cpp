@@ -1,7 +1,9 @@
 // Worker pools: cost per item and scaling from 1 to 8 threads, against a
-// plain queue of std::thread workers under one std::mutex. Each iteration
-// starts the threads, hands them the items and waits for them, as a
-// RWorkerProcessWork call does.
+// plain queue of std::thread workers under one std::mutex and against a pool
+// whose threads claim items with one atomic index (the reference). Each
+// iteration starts the threads, hands them the items and waits for them, as
+// a RWorkerProcessWork call does. BM_ArithmeticCeiling gives the machine's
+// own ceiling: the same work split statically, nothing shared.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -96,11 +98,55 @@ void BM_StdThreadQueue(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
+void BM_AtomicIndexPool(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const int spin = static_cast<int>(state.range(1));
+    std::vector<uintptr_t> items(kItems);
+    for (int i = 0; i < kItems; ++i)
+        items[static_cast<size_t>(i)] = static_cast<uintptr_t>(i + 1);
+    std::atomic<uint64_t> sum{0};
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < kItems;)
+                    sum.fetch_add(Work(items[static_cast<size_t>(i)], spin), std::memory_order_relaxed);
+            });
+        for (std::thread& t : pool)
+            t.join();
+    }
+    benchmark::DoNotOptimize(sum.load());
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void BM_ArithmeticCeiling(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const int spin = static_cast<int>(state.range(1));
+    std::vector<uint64_t> sums(static_cast<size_t>(threads) * 8);
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                uint64_t local = 0;
+                for (int i = t; i < kItems; i += threads)
+                    local += Work(static_cast<uintptr_t>(i + 1), spin);
+                sums[static_cast<size_t>(t) * 8] = local;
+            });
+        for (std::thread& t : pool)
+            t.join();
+    }
+    benchmark::DoNotOptimize(sums.data());
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
 // Arguments: threads, and the work per item (0: the pool's own cost per item;
-// 200 rounds: about a few hundred nanoseconds).
+// 500 rounds: about a microsecond).
 void Args(benchmark::internal::Benchmark* b)
 {
-    for (int spin : {0, 200})
+    for (int spin : {0, 500})
         for (int threads : {1, 2, 4, 8})
             b->Args({threads, spin});
     b->UseRealTime();
@@ -108,5 +154,7 @@ void Args(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_WorkerPool)->Apply(Args);
 BENCHMARK(BM_StdThreadQueue)->Apply(Args);
+BENCHMARK(BM_AtomicIndexPool)->Apply(Args);
+BENCHMARK(BM_ArithmeticCeiling)->Apply(Args);
 
 } // namespace

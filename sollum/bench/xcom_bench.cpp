@@ -1,7 +1,10 @@
 // Cost of the object model's common operations (query, add-reference and
-// release through the table) against copying a std::shared_ptr.
+// release through the table) against copying a std::shared_ptr, and the
+// scaling of add-reference and release on 1 to 8 threads (each on its own
+// object of one type) against an atomic increment and decrement pair.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <memory>
 
 #include <sollum/guid.h>
@@ -91,5 +94,38 @@ void BM_MakeShared(benchmark::State& state)
         benchmark::DoNotOptimize(std::make_shared<int>(0));
 }
 BENCHMARK(BM_MakeShared);
+
+// One model for the threaded runs, made by the first thread that needs it.
+Model& SharedModel()
+{
+    static Model model;
+    return model;
+}
+
+void BM_AddRefReleaseThreads(benchmark::State& state)
+{
+    SharedModel();
+    int data = 0;
+    void* ifc = XObjectAllocate("benchobject", &data, nullptr);
+    auto* unknown = static_cast<IZtUnknown*>(ifc);
+    for (auto _ : state) {
+        unknown->table->AddRef(unknown);
+        benchmark::DoNotOptimize(unknown->table->Release(unknown));
+    }
+    XObjectRelease(ifc);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AddRefReleaseThreads)->ThreadRange(1, 8)->UseRealTime();
+
+void BM_AtomicIncDecThreads(benchmark::State& state)
+{
+    alignas(64) std::atomic<int32_t> count{1};
+    for (auto _ : state) {
+        count.fetch_add(1, std::memory_order_relaxed);
+        benchmark::DoNotOptimize(count.fetch_sub(1, std::memory_order_acq_rel));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AtomicIncDecThreads)->ThreadRange(1, 8)->UseRealTime();
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
@@ -426,14 +429,14 @@ struct ResampleJob
     size_t px;
     size_t lineBytes; // one horizontally resampled line
     LineRecord* lines;
-    uint8_t** freeList;
-    int freeCount;
+    // Shared by the threads, reached atomically (Shared): no lock is taken
+    // to claim a line or to hand a buffer back.
     int nextSrc;
     int nextDst;
     int outOfMemory;
     ZTresult failure;
-    void* lock;
-    void* readLock; // serialises reads of a source that is not a direct image
+    void* readLock;  // serialises reads of a source that is not a direct image
+    void* writeLock; // serialises writes to a destination that is not a direct image
     MTGroup* group;
     ThreadRecord* threads;
     int threadCount;
@@ -448,75 +451,106 @@ struct ResampleJob
 struct ThreadRecord
 {
     ResampleJob* job;
-    uint8_t* a;       // max(ws, wd) pixels of the working format
-    float* b;         // wd x 4 floats
-    uint8_t* scratch; // ws x 16 bytes, this thread's own translation scratch
+    uint8_t* a;         // max(ws, wd) pixels of the working format
+    float* b;           // wd x 4 floats
+    uint8_t* scratch;   // ws x 16 bytes, this thread's own translation scratch
+    uint8_t** freeList; // line buffers this thread handed back (room for hs)
+    int freeCount;
 };
+
+template <class T>
+inline std::atomic_ref<T> Shared(T& v)
+{
+    return std::atomic_ref<T>(v);
+}
 
 size_t ABytes(const ResampleJob& j)
 {
     return static_cast<size_t>(j.ws > j.wd ? j.ws : j.wd) * j.px;
 }
 
-bool DestinationReady(const ResampleJob& j)
+// Destination line y can be formed: every source line it takes is done.
+bool DestinationReady(ResampleJob& j, int y)
 {
-    if (j.nextDst >= j.hd)
-        return false;
-    const Contributor& c = j.v->contrib[j.nextDst];
+    const Contributor& c = j.v->contrib[y];
     for (int k = 0; k < c.count; ++k)
-        if (!j.lines[c.index[k]].done)
+        if (!Shared(j.lines[c.index[k]].done).load(std::memory_order_acquire))
             return false;
     return true;
 }
 
+bool Failed(ResampleJob& j)
+{
+    return Shared(j.failure).load(std::memory_order_relaxed) != 0
+        || Shared(j.outOfMemory).load(std::memory_order_relaxed) != 0;
+}
+
+// Forms and writes destination line y, then hands back the buffers of the
+// source lines no other destination line needs. Answers 0 on a failed write.
+int FormDestination(ThreadRecord* t, int y)
+{
+    ResampleJob& j = *t->job;
+    const Contributor& c = j.v->contrib[y];
+    Vertical(
+        c, [&](int i) { return j.lines[i].buffer; }, t->a, t->b, j.wd, j.work);
+    if (j.writeLock)
+        MTSemaphoreWait(j.writeLock);
+    const ZTresult r = j.writeTable->SetLine(j.dstWrite, y, j.work, t->a);
+    if (j.writeLock)
+        MTSemaphoreSignal(j.writeLock);
+    for (int k = 0; k < c.count; ++k) {
+        LineRecord& l = j.lines[c.index[k]];
+        if (Shared(l.users).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            t->freeList[t->freeCount++] = l.buffer;
+            l.buffer = nullptr;
+        }
+    }
+    if (ZT_FAILED(r)) {
+        ZTresult none = 0;
+        Shared(j.failure).compare_exchange_strong(none, r);
+        return 0;
+    }
+    return 1;
+}
+
+// Each thread: form the next destination line when its source lines are
+// done, else resample the next source line horizontally. Lines are claimed in
+// order through two atomic counters; a line's buffer and its done flag pass
+// between threads through the flag (release, acquire), and a buffer goes back
+// to the free list of the thread whose destination line used it last. When
+// every source line is claimed and the next destination line still waits for
+// one, the thread yields until it is done (or another thread failed).
 int32_t ResampleThread(MTThread*, void* argument)
 {
     auto* t = static_cast<ThreadRecord*>(argument);
     ResampleJob& j = *t->job;
     for (;;) {
-        MTSemaphoreWait(j.lock);
-        if (j.failure) {
-            MTSemaphoreSignal(j.lock);
+        if (Failed(j))
             return 0;
-        }
-        if (DestinationReady(j)) {
-            const int y = j.nextDst++;
-            MTSemaphoreSignal(j.lock);
-            const Contributor& c = j.v->contrib[y];
-            Vertical(
-                c, [&](int i) { return j.lines[i].buffer; }, t->a, t->b, j.wd, j.work);
-            MTSemaphoreWait(j.lock);
-            const ZTresult r = j.writeTable->SetLine(j.dstWrite, y, j.work, t->a);
-            for (int k = 0; k < c.count; ++k) {
-                LineRecord& l = j.lines[c.index[k]];
-                if (--l.users == 0) {
-                    j.freeList[j.freeCount++] = l.buffer;
-                    l.buffer = nullptr;
-                }
-            }
-            if (ZT_FAILED(r) && !j.failure)
-                j.failure = r;
-            MTSemaphoreSignal(j.lock);
-            if (ZT_FAILED(r))
+        int d = Shared(j.nextDst).load(std::memory_order_acquire);
+        if (d >= j.hd)
+            return 1;
+        if (DestinationReady(j, d)) {
+            if (!Shared(j.nextDst).compare_exchange_weak(d, d + 1, std::memory_order_acq_rel))
+                continue;
+            if (!FormDestination(t, d))
                 return 0;
             continue;
         }
-        while (j.nextSrc < j.hs && j.lines[j.nextSrc].users == 0)
-            ++j.nextSrc;
-        if (j.nextSrc >= j.hs) {
-            MTSemaphoreSignal(j.lock);
-            return 1;
+        int y = Shared(j.nextSrc).fetch_add(1, std::memory_order_relaxed);
+        while (y < j.hs && j.lines[y].users == 0)
+            y = Shared(j.nextSrc).fetch_add(1, std::memory_order_relaxed);
+        if (y >= j.hs) {
+            std::this_thread::yield(); // the lines it waits for are in other threads' hands
+            continue;
         }
-        const int y = j.nextSrc++;
         uint8_t* buffer =
-            j.freeCount ? j.freeList[--j.freeCount] : static_cast<uint8_t*>(AllocHeap(j.lineBytes));
+            t->freeCount ? t->freeList[--t->freeCount] : static_cast<uint8_t*>(AllocHeap(j.lineBytes));
         if (!buffer) {
-            j.outOfMemory = 1;
-            MTSemaphoreSignal(j.lock);
+            Shared(j.outOfMemory).store(1, std::memory_order_relaxed);
             return 0;
         }
         j.lines[y].buffer = buffer;
-        MTSemaphoreSignal(j.lock);
         const uint8_t* in;
         if (j.readLock) {
             MTSemaphoreWait(j.readLock);
@@ -527,9 +561,7 @@ int32_t ResampleThread(MTThread*, void* argument)
             in = ReadSourceLine(j.reader, y, t->a, t->scratch);
             Horizontal(in, buffer, j.h, j.work);
         }
-        MTSemaphoreWait(j.lock);
-        j.lines[y].done = 1;
-        MTSemaphoreSignal(j.lock);
+        Shared(j.lines[y].done).store(1, std::memory_order_release);
     }
 }
 
@@ -548,6 +580,11 @@ void JobCleanup(void* raw)
                 FreeHeap(t.b, static_cast<size_t>(j->wd) * 16);
             if (t.scratch)
                 FreeHeap(t.scratch, static_cast<size_t>(j->ws) * 16);
+            if (t.freeList) {
+                for (int i = 0; i < t.freeCount; ++i)
+                    FreeHeap(t.freeList[i], j->lineBytes);
+                FreeHeap(t.freeList, static_cast<size_t>(j->hs) * sizeof(uint8_t*));
+            }
         }
         FreeHeap(j->threads, static_cast<size_t>(j->threadCount) * sizeof(ThreadRecord));
     }
@@ -557,11 +594,6 @@ void JobCleanup(void* raw)
                 FreeHeap(j->lines[i].buffer, j->lineBytes);
         FreeHeap(j->lines, static_cast<size_t>(j->hs) * sizeof(LineRecord));
     }
-    if (j->freeList) {
-        for (int i = 0; i < j->freeCount; ++i)
-            FreeHeap(j->freeList[i], j->lineBytes);
-        FreeHeap(j->freeList, static_cast<size_t>(j->hs) * sizeof(uint8_t*));
-    }
     if (j->rows)
         FreeHeap(j->rows, static_cast<size_t>(j->hs) * j->lineBytes);
     if (j->tempA)
@@ -570,10 +602,10 @@ void JobCleanup(void* raw)
         TempRelease(j->tempB);
     if (j->tempScratch)
         TempRelease(j->tempScratch);
-    if (j->lock)
-        MTDestroySemaphore(j->lock);
     if (j->readLock)
         MTDestroySemaphore(j->readLock);
+    if (j->writeLock)
+        MTDestroySemaphore(j->writeLock);
     ReleaseTable(j->h);
     ReleaseTable(j->v);
     ReleaseArm(j->dstWrite);
@@ -611,6 +643,17 @@ int Prepare(ResampleJob& j, void* dst, void* src, int mode)
         XObjectRelease(direct);
     }
     return threads;
+}
+
+// Lines of a direct image are its own rows: threads may write different ones
+// at the same time. Any other destination is written one line at a time.
+bool DestinationIsDirect(void* dst)
+{
+    void* direct = XObjectQuery(dst, g_imageGuids.direct);
+    if (!direct)
+        return false;
+    XObjectRelease(direct);
+    return true;
 }
 
 } // namespace
@@ -653,10 +696,10 @@ void ImageResample(void* dst, void* src, int mode, double, double, double, doubl
     ResampleJob j{};
     CkptInnerVoid([&] {
         const int threads = Prepare(j, dst, src, mode);
-        j.lock = MTCreateSemaphore(1, 1);
         if (threads > 1 && !j.reader.direct)
             j.readLock = MTCreateSemaphore(1, 1);
-        j.freeList = static_cast<uint8_t**>(StdAlloc(static_cast<size_t>(j.hs) * sizeof(uint8_t*)));
+        if (threads > 1 && !DestinationIsDirect(dst))
+            j.writeLock = MTCreateSemaphore(1, 1);
         j.threads = static_cast<ThreadRecord*>(StdAlloc(static_cast<size_t>(threads) * sizeof(ThreadRecord)));
         j.threadCount = threads;
         for (int i = 0; i < threads; ++i) {
@@ -665,7 +708,9 @@ void ImageResample(void* dst, void* src, int mode, double, double, double, doubl
             t.a = static_cast<uint8_t*>(AllocHeap(ABytes(j)));
             t.b = static_cast<float*>(AllocHeap(static_cast<size_t>(j.wd) * 16));
             t.scratch = static_cast<uint8_t*>(AllocHeap(static_cast<size_t>(j.ws) * 16));
-            if (!t.a || !t.b || !t.scratch)
+            t.freeList = static_cast<uint8_t**>(AllocHeap(static_cast<size_t>(j.hs) * sizeof(uint8_t*)));
+            t.freeCount = 0;
+            if (!t.a || !t.b || !t.scratch || !t.freeList)
                 CkptRecover(ZTe_OUTOFMEMORY);
         }
         if (threads == 1) {

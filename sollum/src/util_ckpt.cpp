@@ -7,48 +7,6 @@
 
 #include "zeze_internal.h"
 
-enum {
-    KIND_0 = 0,
-    KIND_1 = 1,
-    KIND_2 = 2,
-    KIND_1I = 3,
-    KIND_2PI = 4,
-    KIND_2PS = 5,
-    KIND_2II = 6,
-};
-
-struct CkptBlock
-{
-    int32_t savedTop;
-    ZTresult pending; // a failure that could not reach this frame yet (see Raise)
-};
-
-struct CkptAction
-{
-    void (*fn)(void);
-    uintptr_t arg1;
-    uintptr_t arg2;
-    int32_t kind;
-    int32_t runAlways;
-};
-
-struct CkptStack
-{
-    uint32_t marker;
-    void* threadData;
-    CkptBlock blocks[CKPT_MAX_BLOCKS];
-    CkptAction actions[CKPT_MAX_ACTIONS];
-    int32_t depth;
-    int32_t top;
-    // The frame index of the innermost edge helper (CkptBoundary, CkptGuard)
-    // still running on this thread, -1 when none. A failure aimed at a frame
-    // below it cannot be thrown: the edge is noexcept.
-    int32_t wall;
-    int32_t recovering;
-    ZTresult latched;
-    uint32_t unbalanced;
-};
-
 namespace {
 
 struct RebalanceRecord
@@ -76,7 +34,7 @@ CkptStack* InitStack()
 
 inline CkptStack* Stack()
 {
-    auto* s = static_cast<CkptStack*>(zezeCkptData);
+    CkptStack* s = ckptThreadStack;
     if (__builtin_expect(s == nullptr, 0))
         s = InitStack();
     return s;
@@ -85,25 +43,25 @@ inline CkptStack* Stack()
 void CallAction(const CkptAction& a)
 {
     switch (a.kind) {
-    case KIND_0:
+    case CKPT_KIND_0:
         a.fn();
         break;
-    case KIND_1:
+    case CKPT_KIND_1:
         reinterpret_cast<CkptFn1>(a.fn)(reinterpret_cast<void*>(a.arg1));
         break;
-    case KIND_2:
+    case CKPT_KIND_2:
         reinterpret_cast<CkptFn2>(a.fn)(reinterpret_cast<void*>(a.arg1), reinterpret_cast<void*>(a.arg2));
         break;
-    case KIND_1I:
+    case CKPT_KIND_1I:
         reinterpret_cast<CkptFn1I>(a.fn)(static_cast<int>(a.arg1));
         break;
-    case KIND_2PI:
+    case CKPT_KIND_2PI:
         reinterpret_cast<CkptFn2PI>(a.fn)(reinterpret_cast<void*>(a.arg1), static_cast<int>(a.arg2));
         break;
-    case KIND_2PS:
+    case CKPT_KIND_2PS:
         reinterpret_cast<CkptFn2PS>(a.fn)(reinterpret_cast<void*>(a.arg1), static_cast<size_t>(a.arg2));
         break;
-    case KIND_2II:
+    case CKPT_KIND_2II:
         reinterpret_cast<CkptFn2II>(a.fn)(static_cast<int>(a.arg1), static_cast<int>(a.arg2));
         break;
     default:
@@ -234,43 +192,58 @@ void CkptEnd(void)
     }
 }
 
-void CkptArm0(int runAlways, CkptFn0 fn)
+} // extern "C"
+
+void CkptArmSlow(int runAlways, void (*fn)(void), uintptr_t arg1, uintptr_t arg2, int32_t kind)
 {
-    Arm(runAlways, fn, 0, 0, KIND_0);
+    Arm(runAlways, fn, arg1, arg2, kind);
 }
 
-void CkptArm1(int runAlways, CkptFn1 fn, void* arg)
+// The arm calls under their C names, for C callers (C++ callers use the inline
+// forms of the header, which have C++ names).
+#define CKPT_C_NAME(name) __asm__(#name)
+extern "C" {
+SOLLUM_API void CkptArm0C(int runAlways, CkptFn0 fn) CKPT_C_NAME(CkptArm0);
+SOLLUM_API void CkptArm1C(int runAlways, CkptFn1 fn, void* arg) CKPT_C_NAME(CkptArm1);
+SOLLUM_API void CkptArm1IC(int runAlways, CkptFn1I fn, int arg) CKPT_C_NAME(CkptArm1I);
+SOLLUM_API void CkptArm2C(int runAlways, CkptFn2 fn, void* arg1, void* arg2) CKPT_C_NAME(CkptArm2);
+SOLLUM_API void CkptArm2PIC(int runAlways, CkptFn2PI fn, void* arg1, int arg2) CKPT_C_NAME(CkptArm2PI);
+SOLLUM_API void CkptArm2PSC(int runAlways, CkptFn2PS fn, void* arg1, size_t arg2) CKPT_C_NAME(CkptArm2PS);
+SOLLUM_API void CkptArm2IIC(int runAlways, CkptFn2II fn, int arg1, int arg2) CKPT_C_NAME(CkptArm2II);
+
+void CkptArm0C(int runAlways, CkptFn0 fn)
 {
-    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg), 0, KIND_1);
+    CkptArm0(runAlways, fn);
 }
 
-void CkptArm1I(int runAlways, CkptFn1I fn, int arg)
+void CkptArm1C(int runAlways, CkptFn1 fn, void* arg)
 {
-    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), static_cast<uintptr_t>(arg), 0, KIND_1I);
+    CkptArm1(runAlways, fn, arg);
 }
 
-void CkptArm2(int runAlways, CkptFn2 fn, void* arg1, void* arg2)
+void CkptArm1IC(int runAlways, CkptFn1I fn, int arg)
 {
-    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
-        reinterpret_cast<uintptr_t>(arg2), KIND_2);
+    CkptArm1I(runAlways, fn, arg);
 }
 
-void CkptArm2PI(int runAlways, CkptFn2PI fn, void* arg1, int arg2)
+void CkptArm2C(int runAlways, CkptFn2 fn, void* arg1, void* arg2)
 {
-    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
-        static_cast<uintptr_t>(arg2), KIND_2PI);
+    CkptArm2(runAlways, fn, arg1, arg2);
 }
 
-void CkptArm2PS(int runAlways, CkptFn2PS fn, void* arg1, size_t arg2)
+void CkptArm2PIC(int runAlways, CkptFn2PI fn, void* arg1, int arg2)
 {
-    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
-        static_cast<uintptr_t>(arg2), KIND_2PS);
+    CkptArm2PI(runAlways, fn, arg1, arg2);
 }
 
-void CkptArm2II(int runAlways, CkptFn2II fn, int arg1, int arg2)
+void CkptArm2PSC(int runAlways, CkptFn2PS fn, void* arg1, size_t arg2)
 {
-    Arm(runAlways, reinterpret_cast<void (*)(void)>(fn), static_cast<uintptr_t>(arg1),
-        static_cast<uintptr_t>(arg2), KIND_2II);
+    CkptArm2PS(runAlways, fn, arg1, arg2);
+}
+
+void CkptArm2IIC(int runAlways, CkptFn2II fn, int arg1, int arg2)
+{
+    CkptArm2II(runAlways, fn, arg1, arg2);
 }
 
 int CkptRecover(ZTresult code)
@@ -326,7 +299,7 @@ int CkptArmed(void)
 int CkptRecovering(void)
 {
     // Also asked by the crash handler, which must not allocate a stack.
-    auto* s = static_cast<CkptStack*>(zezeCkptData);
+    CkptStack* s = ckptThreadStack;
     return s ? s->recovering : 0;
 }
 

@@ -9,6 +9,32 @@ namespace {
 
 constexpr uint32_t kPrimes[] = {13, 509, 2039, 8191, 32749, 131071, 524287, 2097143, 0};
 
+// The bucket index is hash mod prime. The primes are fixed, so the modulo is
+// a multiply by a precomputed constant and a high-half multiply by the prime,
+// exact for every 32-bit hash: (hash * M mod 2^64) * prime / 2^64 with
+// M = floor((2^64 - 1) / prime) + 1. No hardware division.
+constexpr uint64_t MagicFor(uint32_t prime)
+{
+    return prime ? UINT64_MAX / prime + 1 : 0;
+}
+
+constexpr uint64_t kMagic[] = {MagicFor(kPrimes[0]), MagicFor(kPrimes[1]), MagicFor(kPrimes[2]),
+                               MagicFor(kPrimes[3]), MagicFor(kPrimes[4]), MagicFor(kPrimes[5]),
+                               MagicFor(kPrimes[6]), MagicFor(kPrimes[7]), 0};
+
+static_assert(sizeof kMagic == sizeof kPrimes * 2);
+
+// hash mod n, where n is the prime of `step` (a table whose fields were set
+// apart by hand falls back to the division).
+inline uint32_t Reduce(uint32_t hash, int32_t step, uint32_t n)
+{
+    if (__builtin_expect(static_cast<uint32_t>(step) < 8 && kPrimes[step] == n, 1)) {
+        const uint64_t low = kMagic[step] * hash;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * n) >> 64);
+    }
+    return hash % n;
+}
+
 inline void*& Link(void* element)
 {
     return *static_cast<void**>(element);
@@ -16,10 +42,12 @@ inline void*& Link(void* element)
 
 inline uint32_t BucketOf(const HashTable* t, const void* element)
 {
-    return t->hash(element) % t->bucketCount;
+    return Reduce(t->hash(element), t->sizeStep, t->bucketCount);
 }
 
-void RehashTo(HashTable* t, uint32_t n)
+// Rebuilds the chains for n buckets (the prime of `step`); the table takes the new size
+// (bucket count and step together) only when the new buckets were made.
+void RehashTo(HashTable* t, int32_t step, uint32_t n)
 {
     CkptInnerVoid([&] {
         auto* fresh = static_cast<void**>(StdAlloc(static_cast<size_t>(n) * sizeof(void*)));
@@ -27,7 +55,7 @@ void RehashTo(HashTable* t, uint32_t n)
             void* e = t->buckets[b];
             while (e) {
                 void* next = Link(e);
-                const uint32_t nb = t->hash(e) % n;
+                const uint32_t nb = Reduce(t->hash(e), step, n);
                 Link(e) = fresh[nb];
                 fresh[nb] = e;
                 e = next;
@@ -36,6 +64,7 @@ void RehashTo(HashTable* t, uint32_t n)
         FreeHeap(t->buckets, static_cast<size_t>(t->bucketCount) * sizeof(void*));
         t->buckets = fresh;
         t->bucketCount = n;
+        t->sizeStep = step;
     });
 }
 
@@ -49,20 +78,42 @@ uint32_t EntryHash(const void* element)
     return HashStringIndex(static_cast<const StrHashEntry*>(element)->key);
 }
 
-StrHashEntry* FindEntry(const StrHash* s, const char* key)
+StrHashEntry* FindIn(StrHashEntry* e, const char* key)
 {
-    const uint32_t h = HashStringIndex(key);
-    for (auto* e = static_cast<StrHashEntry*>(HashLookup(s->table, h)); e; e = e->next)
+    for (; e; e = e->next)
         if (strcmp(e->key, key) == 0)
             return e;
     return nullptr;
 }
 
+StrHashEntry* FindEntry(const StrHash* s, const char* key)
+{
+    return FindIn(static_cast<StrHashEntry*>(HashLookup(s->table, HashStringIndex(key))), key);
+}
+
+// An entry and, when the table keeps its own keys, the key's copy right
+// behind it: one block.
+size_t EntrySize(const StrHash* s, const char* key)
+{
+    return sizeof(StrHashEntry) + (s->copyKeys ? strlen(key) + 1 : 0);
+}
+
 void FreeEntry(StrHash* s, StrHashEntry* e)
 {
-    if (s->copyKeys)
-        StringFree(e->key);
-    FreeHeap(e, sizeof(StrHashEntry));
+    FreeHeap(e, EntrySize(s, e->key));
+}
+
+// Links an element into bucket b (its hash's bucket) and grows the table at
+// the load limit.
+void AddAt(HashTable* t, void* element, uint32_t b)
+{
+    Link(element) = t->buckets[b];
+    t->buckets[b] = element;
+    t->count++;
+    MarkStale(t);
+    if (static_cast<uint64_t>(t->count) >= static_cast<uint64_t>(t->bucketCount) * HASH_LOAD_PER_BUCKET
+        && kPrimes[t->sizeStep + 1] != 0)
+        RehashTo(t, t->sizeStep + 1, kPrimes[t->sizeStep + 1]);
 }
 
 } // namespace
@@ -86,16 +137,7 @@ HashTable* HashCreate(HashFn hash)
 
 void HashAdd(HashTable* t, void* element)
 {
-    const uint32_t b = BucketOf(t, element);
-    Link(element) = t->buckets[b];
-    t->buckets[b] = element;
-    t->count++;
-    MarkStale(t);
-    if (static_cast<uint64_t>(t->count) >= static_cast<uint64_t>(t->bucketCount) * HASH_LOAD_PER_BUCKET
-        && kPrimes[t->sizeStep + 1] != 0) {
-        t->sizeStep++;
-        RehashTo(t, kPrimes[t->sizeStep]);
-    }
+    AddAt(t, element, BucketOf(t, element));
 }
 
 void HashRemove(HashTable* t, void* element)
@@ -114,7 +156,7 @@ void HashRemove(HashTable* t, void* element)
 
 void* HashLookup(const HashTable* t, uint32_t hash)
 {
-    return t->buckets[hash % t->bucketCount];
+    return t->buckets[Reduce(hash, t->sizeStep, t->bucketCount)];
 }
 
 void HashEnumerate(HashTable* t, HashVisitFn function, void* user)
@@ -187,7 +229,7 @@ void HashFlush(HashTable* t, HashFreeFn function)
 
 void HashRehash(HashTable* t)
 {
-    RehashTo(t, t->bucketCount);
+    RehashTo(t, t->sizeStep, t->bucketCount);
 }
 
 void HashDestroy(HashTable* t)
@@ -226,22 +268,26 @@ StrHash* StrHashCreate(int copyKeys)
 
 int StrHashAdd(StrHash* s, const char* key, void* value, int replace)
 {
-    if (StrHashEntry* e = FindEntry(s, key)) {
+    HashTable* t = s->table;
+    const uint32_t b = Reduce(HashStringIndex(key), t->sizeStep, t->bucketCount);
+    if (StrHashEntry* e = FindIn(static_cast<StrHashEntry*>(t->buckets[b]), key)) {
         if (!replace)
             return -1;
         e->value = value;
         return 1;
     }
-    StrHashEntry* e = CkptInner<StrHashEntry*>(nullptr, [&] {
-        auto* fresh = static_cast<StrHashEntry*>(StdAlloc(sizeof(StrHashEntry)));
-        CkptArm2PS(0, StdFreeArm, fresh, sizeof(StrHashEntry));
-        fresh->key = s->copyKeys ? StringCopy(key) : const_cast<char*>(key);
-        fresh->value = value;
-        return fresh;
-    });
+    const size_t size = EntrySize(s, key);
+    auto* e = static_cast<StrHashEntry*>(CkptInner<void*>(nullptr, [&] { return StdAlloc(size); }));
     if (!e)
         return 0;
-    HashAdd(s->table, e); // linked first: a failed growth still leaves it added
+    if (s->copyKeys) {
+        e->key = reinterpret_cast<char*>(e + 1);
+        memcpy(e->key, key, size - sizeof(StrHashEntry));
+    } else {
+        e->key = const_cast<char*>(key);
+    }
+    e->value = value;
+    AddAt(t, e, b); // linked first: a failed growth still leaves it added
     return 1;
 }
 

@@ -55,7 +55,10 @@ int ThreadCount(int threads)
 }
 
 // Each pool thread: take items from the end of the list until it is empty,
-// then end (stop-when-empty) or sleep until more work arrives.
+// then end (stop-when-empty) or sleep until more work arrives. A thread keeps
+// its active count from one item to the next and gives it back when it finds
+// no item, or when a rendezvous asks for it (the pause flag stops it before
+// its next item), so the count costs nothing per item.
 int32_t PoolLoop(MTThread*, void* argument)
 {
     auto* w = static_cast<RWorker*>(argument);
@@ -68,26 +71,30 @@ int32_t PoolLoop(MTThread*, void* argument)
         if (MTThreadStopRequested())
             break;
         MTSemaphoreWait(w->active);
-        LockList(w);
-        bool taken = false;
-        void* item = nullptr;
-        // No new item starts while a rendezvous is in progress.
-        if (!Atomic(w->pause).load() && w->items.count) {
-            item = OrdPop(&w->items);
-            taken = true;
-        }
-        UnlockList(w);
-        if (taken) {
+        bool paused = false;
+        for (;;) {
+            LockList(w);
+            bool taken = false;
+            void* item = nullptr;
+            // No new item starts while a rendezvous is in progress.
+            paused = Atomic(w->pause).load() != 0;
+            if (!paused && w->items.count) {
+                item = OrdPop(&w->items);
+                taken = true;
+            }
+            UnlockList(w);
+            if (!taken)
+                break;
             w->workFn(w, item, &result, w->user);
             if (w->completionFn) {
                 LockList(w);
                 w->completionFn(w, result, w->user);
                 UnlockList(w);
             }
-            MTSemaphoreSignal(w->active);
-            continue;
         }
         MTSemaphoreSignal(w->active);
+        if (paused)
+            continue; // a rendezvous holds the pool: wait for its end
         if (Atomic(w->stopWhenEmpty).load())
             break;
         if (!Atomic(w->pause).load())

@@ -3,6 +3,8 @@
 // instance merging, and the model's start and stop.
 #include <string.h>
 
+#include <atomic>
+
 #include <sollum/btree.h>
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
@@ -38,7 +40,7 @@ struct XCOMType
     XCOMPacketCompareFn packetCompare;
     XCOMPacketFreeFn packetFree;
     size_t packetSize;
-    void* lock;          // guards counts, the live count and the merge map
+    void* lock;          // guards a count's last step, the live count and the merge map
     OrdArray interfaces; // XCOMInterface*, in registration order
     LMap* merge;         // data -> XObject, in merge order, or null
     int32_t live;        // objects of the type that exist
@@ -52,7 +54,7 @@ struct XObject
     XCOMType* type;
     void* data;
     void* master;
-    int32_t count;
+    int32_t count; // atomic (Count): see XcomRelease
 };
 
 static_assert(sizeof(XObject) == 4 * sizeof(void*), "the header is four words");
@@ -74,6 +76,12 @@ inline XObject* BlockOf(void* ifc)
 inline size_t BlockSize(const XCOMType* type)
 {
     return sizeof(XObject) + type->interfaces.count * sizeof(ZtEntry) + type->packetSize;
+}
+
+// The reference count, always reached atomically.
+inline std::atomic_ref<int32_t> Count(XObject* obj)
+{
+    return std::atomic_ref<int32_t>(obj->count);
 }
 
 inline bool SameGuid(const ZtGUID* a, const ZtGUID* b)
@@ -155,9 +163,12 @@ XObject* GetOrCreate(XCOMType* type, void* data, void* master, int32_t* oldCount
     return CkptInner<XObject*>(nullptr, [&] {
         CkptArm1(1, LeaveArm, type);
         if (type->merge) {
-            if (XObject* found = MergeFind(type, data)) {
+            // A find takes a reference only while the count is above zero
+            // (a count reaches zero and leaves the map in one locked step).
+            XObject* found = MergeFind(type, data);
+            if (found && Count(found).load(std::memory_order_acquire) > 0) {
                 found->master = master;
-                *oldCount = found->count++;
+                *oldCount = Count(found).fetch_add(1, std::memory_order_relaxed);
                 return found;
             }
         }
@@ -180,7 +191,8 @@ XObject* GetOrCreate(XCOMType* type, void* data, void* master, int32_t* oldCount
         if (type->merge && LMapSet(type->merge, obj->data, obj) < 0)
             CkptRecover(ZTe_OUTOFMEMORY);
         type->live++;
-        *oldCount = obj->count++;
+        Count(obj).store(1, std::memory_order_relaxed);
+        *oldCount = 0;
         return obj;
     });
 }
@@ -287,26 +299,30 @@ ZTresult XcomQuery(void* self, const ZtGUID* guid, void** out) noexcept
     return ZTe_NOINTERFACE;
 }
 
+// Counts are atomic: an add-reference, and a release that does not reach
+// zero, take no lock. Only the last release takes the type's lock, so that the
+// count reaching zero and the object leaving the merge map stay one step for
+// a lookup (which takes its reference under the same lock).
 int32_t XcomAddRef(void* self) noexcept
 {
     XObject* obj = BlockOf(self);
-    XCOMType* type = obj->type;
-    Enter(type);
-    const int32_t old = obj->count++;
-    Leave(type);
+    const int32_t old = Count(obj).fetch_add(1, std::memory_order_relaxed);
     if (old == 0)
-        CallReference(type, obj->data, 1);
+        CallReference(obj->type, obj->data, 1);
     return old + 1;
 }
 
 int32_t XcomRelease(void* self) noexcept
 {
     XObject* obj = BlockOf(self);
+    int32_t c = Count(obj).load(std::memory_order_relaxed);
+    while (c > 1) {
+        if (Count(obj).compare_exchange_weak(c, c - 1, std::memory_order_release, std::memory_order_relaxed))
+            return c - 1;
+    }
     XCOMType* type = obj->type;
-    // The count reaching 0 and the removal from the merge map are one step
-    // under the lock: once it is left, no lookup can find the object.
     Enter(type);
-    const int32_t left = --obj->count;
+    const int32_t left = Count(obj).fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) {
         type->live--;
         if (type->merge)
@@ -499,8 +515,7 @@ void XObjectDelete(const char* typeName, void* data)
     XObject* obj = MergeFind(type, data);
     int32_t count = 0;
     if (obj) {
-        count = obj->count;
-        obj->count = 0;
+        count = Count(obj).exchange(0, std::memory_order_acq_rel);
         type->live--;
         LMapUnset(type->merge, obj->data);
     }

@@ -5,8 +5,8 @@
 
 #include <zthost.h>
 
-// The calling thread's checkpoint storage (null until ZEZE_CkptInit).
-extern thread_local void* zezeCkptData __attribute__((tls_model("initial-exec")));
+// The calling thread's checkpoint storage is ckptThreadStack (sollum/ckpt.h),
+// null until ZEZE_CkptInit.
 
 // Frees the calling thread's checkpoint storage and its signal stack.
 void ZezeCkptFree();

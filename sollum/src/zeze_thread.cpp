@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/futex.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -21,7 +22,7 @@
 
 #include "zeze_internal.h"
 
-thread_local void* zezeCkptData __attribute__((tls_model("initial-exec"))) = nullptr;
+SOLLUM_API __thread CkptStack* ckptThreadStack __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace {
 // The engine's thread function, installed by the thread layer (mt_thread.cpp).
@@ -218,31 +219,112 @@ int ProcessorCount()
 
 // Locks -------------------------------------------------------------------
 
+// Semaphores and signals are a counter or flag in one futex word: taking or
+// giving without contention is a few atomic instructions and no system call;
+// a thread that must wait sleeps in the kernel on the word. A waiter announces
+// itself in `waiters` before it sleeps, and a giver reads `waiters` after it
+// changed the word (both sequentially consistent), so either the giver sees
+// the waiter and wakes it or the waiter's sleep sees the changed word and does
+// not begin.
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+
+void FutexWait(void* word, uint32_t expected)
+{
+    syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void FutexWake(void* word, int count)
+{
+    syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
 struct Semaphore
 {
-    std::mutex lock;
-    std::condition_variable cv;
-    int count;
+    std::atomic<int> count;
+    std::atomic<int> waiters{0};
     int maximum;
 };
 
+// An auto-reset flag. `seq` changes on every set and on every stop wake; it is
+// the word waiters sleep on, so a wake between a waiter's last look and its
+// sleep is never lost.
 struct Signal
 {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool set = false;
+    std::atomic<int> set{0};
+    std::atomic<uint32_t> seq{0};
+    std::atomic<int> waiters{0};
 };
 
+int SemaphoreRelease(Semaphore* sem)
+{
+    int c = sem->count.load(std::memory_order_relaxed);
+    do {
+        if (c >= sem->maximum)
+            return 0; // a release past the maximum is refused
+    } while (
+        !sem->count.compare_exchange_weak(c, c + 1, std::memory_order_seq_cst, std::memory_order_relaxed));
+    if (sem->waiters.load(std::memory_order_seq_cst) > 0)
+        FutexWake(&sem->count, 1);
+    return 1;
+}
+
+// How often a waiter looks again before it sleeps: a semaphore used as a
+// lock is held for a few instructions, far shorter than a sleep and a wake.
+// Bounded, and only where another processor can give the count meanwhile.
+int SpinRounds()
+{
+    static const int rounds = ProcessorCount() > 1 ? 100 : 0;
+    return rounds;
+}
+
+bool SemaphoreTryTake(Semaphore* sem)
+{
+    int c = sem->count.load(std::memory_order_relaxed);
+    while (c > 0) {
+        if (sem->count.compare_exchange_weak(c, c - 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+void SemaphoreWait(Semaphore* sem)
+{
+    for (int spin = SpinRounds(); spin > 0; --spin) {
+        if (SemaphoreTryTake(sem))
+            return;
+        __builtin_ia32_pause();
+    }
+    while (!SemaphoreTryTake(sem)) {
+        sem->waiters.fetch_add(1, std::memory_order_seq_cst);
+        FutexWait(&sem->count, 0);
+        sem->waiters.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void SignalSet(Signal* sig)
+{
+    sig->set.store(1, std::memory_order_seq_cst);
+    sig->seq.fetch_add(1, std::memory_order_seq_cst);
+    if (sig->waiters.load(std::memory_order_seq_cst) > 0)
+        FutexWake(&sig->seq, 1);
+}
+
+// Wakes every waiter of the signal without setting it (a stop request).
+void SignalWakeAll(Signal* sig)
+{
+    sig->seq.fetch_add(1, std::memory_order_seq_cst);
+    FutexWake(&sig->seq, INT32_MAX);
+}
+
 // Wakes the thread from the signal wait it is in, if any. The thread clears
-// `waitingOn` under the control block's lock only after it left the signal's
-// lock, so the signal cannot go away while it is notified here.
+// `waitingOn` under the control block's lock only after its wait ended, so
+// the signal cannot go away while it is woken here.
 void WakeSignalWait(ZezeThreadCtl* ctl)
 {
     std::lock_guard<std::mutex> guard(ctl->lock);
-    if (auto* sig = static_cast<Signal*>(ctl->waitingOn)) {
-        std::lock_guard<std::mutex> sigGuard(sig->lock);
-        sig->cv.notify_all();
-    }
+    if (auto* sig = static_cast<Signal*>(ctl->waitingOn))
+        SignalWakeAll(sig);
 }
 
 std::recursive_mutex& ThreadListLock()
@@ -274,8 +356,8 @@ bool ZezeWhileAttached(void (*fn)(void*), void* context)
 void ZezeCkptFree()
 {
     ZezeThreadSignalStack(false);
-    free(zezeCkptData);
-    zezeCkptData = nullptr;
+    free(ckptThreadStack);
+    ckptThreadStack = nullptr;
 }
 
 extern "C" {
@@ -386,7 +468,7 @@ int OPALmt_Semaphore(void** handle, int op, int maximum, int initial)
             CkptRecover(ZTe_FAILED);
             return 0;
         }
-        sem->count = initial;
+        sem->count.store(initial, std::memory_order_relaxed);
         sem->maximum = maximum;
         return 1;
     }
@@ -394,24 +476,11 @@ int OPALmt_Semaphore(void** handle, int op, int maximum, int initial)
         delete static_cast<Semaphore*>(*handle);
         *handle = nullptr;
         return 1;
-    case OPALSEM_RELEASE: {
-        auto* sem = static_cast<Semaphore*>(*handle);
-        {
-            std::lock_guard<std::mutex> guard(sem->lock);
-            if (sem->count >= sem->maximum)
-                return 0; // a release past the maximum is refused
-            sem->count++;
-        }
-        sem->cv.notify_one();
+    case OPALSEM_RELEASE:
+        return SemaphoreRelease(static_cast<Semaphore*>(*handle));
+    case OPALSEM_WAIT:
+        SemaphoreWait(static_cast<Semaphore*>(*handle));
         return 1;
-    }
-    case OPALSEM_WAIT: {
-        auto* sem = static_cast<Semaphore*>(*handle);
-        std::unique_lock<std::mutex> guard(sem->lock);
-        sem->cv.wait(guard, [&] { return sem->count > 0; });
-        sem->count--;
-        return 1;
-    }
     default:
         return 0;
     }
@@ -427,15 +496,9 @@ void OPALmt_Signal(void** handle, int op)
         delete static_cast<Signal*>(*handle);
         *handle = nullptr;
         break;
-    case OPALSIG_SET: {
-        auto* sig = static_cast<Signal*>(*handle);
-        {
-            std::lock_guard<std::mutex> guard(sig->lock);
-            sig->set = true;
-        }
-        sig->cv.notify_one();
+    case OPALSIG_SET:
+        SignalSet(static_cast<Signal*>(*handle));
         break;
-    }
     case OPALSIG_WAIT: {
         auto* sig = static_cast<Signal*>(*handle);
         ZezeThreadCtl* self = tl_current;
@@ -443,12 +506,17 @@ void OPALmt_Signal(void** handle, int op)
             std::lock_guard<std::mutex> guard(self->lock);
             self->waitingOn = sig;
         }
-        {
-            // A thread asked to stop is not held: its wait returns unset.
-            std::unique_lock<std::mutex> guard(sig->lock);
-            sig->cv.wait(guard, [&] { return sig->set || (self && self->stopRequested.load()); });
-            if (sig->set)
-                sig->set = false; // auto-reset: one waiter is released per set
+        // A thread asked to stop is not held: its wait returns unset (a set
+        // that is there already is still taken, one waiter per set).
+        for (;;) {
+            const uint32_t seen = sig->seq.load(std::memory_order_seq_cst);
+            if (sig->set.exchange(0, std::memory_order_acq_rel))
+                break;
+            if (self && self->stopRequested.load())
+                break;
+            sig->waiters.fetch_add(1, std::memory_order_seq_cst);
+            FutexWait(&sig->seq, seen);
+            sig->waiters.fetch_sub(1, std::memory_order_relaxed);
         }
         if (self) {
             std::lock_guard<std::mutex> guard(self->lock);
@@ -473,21 +541,21 @@ void* ZEZE_CkptInit(size_t size)
         fflush(stdout);
         exit(1);
     }
-    if (zezeCkptData) {
+    if (ckptThreadStack) {
         DBLprintf(0, "Error - ckptStack being re-initilized\n");
-        free(zezeCkptData);
+        free(ckptThreadStack);
     } else {
         ZezeThreadSignalStack(true);
         if (!tl_current)
             tl_reaper.armed = true;
     }
-    zezeCkptData = block;
+    ckptThreadStack = static_cast<CkptStack*>(block);
     return block;
 }
 
 void* ZEZE_CkptData(void)
 {
-    return zezeCkptData;
+    return ckptThreadStack;
 }
 
 namespace {

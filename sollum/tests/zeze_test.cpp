@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
@@ -206,6 +207,59 @@ TEST(Zeze, SignalsResetAfterReleasingOneWaiter)
     waiter.join();
     EXPECT_EQ(through.load(), 1);
     OPALmt_Signal(&sig, OPALSIG_CLOSE);
+}
+
+// Under contention no wake is lost and no token is made or lost: four
+// producers hand 20,000 tokens to four consumers through a semaphore whose
+// maximum is small enough that producers see refusals, and two threads play
+// ping-pong through two signals. A lost wake hangs the test.
+TEST(Zeze, SemaphoresAndSignalsLoseNoWakeUnderContention)
+{
+    void* sem = nullptr;
+    OPALmt_Semaphore(&sem, OPALSEM_CREATE, 3, 0);
+    ASSERT_NE(sem, nullptr);
+    constexpr int kPerThread = 5000;
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; i++) {
+        threads.emplace_back([&] {
+            for (int n = 0; n < kPerThread; n++)
+                while (!OPALmt_Semaphore(&sem, OPALSEM_RELEASE, 0, 0))
+                    std::this_thread::yield(); // full: the maximum holds
+        });
+        threads.emplace_back([&] {
+            for (int n = 0; n < kPerThread; n++) {
+                OPALmt_Semaphore(&sem, OPALSEM_WAIT, 0, 0);
+                taken.fetch_add(1);
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(taken.load(), 4 * kPerThread);
+    EXPECT_EQ(OPALmt_Semaphore(&sem, OPALSEM_RELEASE, 0, 0), 1) << "the count is back at zero";
+    OPALmt_Semaphore(&sem, OPALSEM_CLOSE, 0, 0);
+
+    void* ping = nullptr;
+    void* pong = nullptr;
+    OPALmt_Signal(&ping, OPALSIG_CREATE);
+    OPALmt_Signal(&pong, OPALSIG_CREATE);
+    int rounds = 0;
+    std::thread other([&] {
+        for (int n = 0; n < kPerThread; n++) {
+            OPALmt_Signal(&ping, OPALSIG_WAIT);
+            rounds++;
+            OPALmt_Signal(&pong, OPALSIG_SET);
+        }
+    });
+    for (int n = 0; n < kPerThread; n++) {
+        OPALmt_Signal(&ping, OPALSIG_SET);
+        OPALmt_Signal(&pong, OPALSIG_WAIT);
+    }
+    other.join();
+    EXPECT_EQ(rounds, kPerThread);
+    OPALmt_Signal(&ping, OPALSIG_CLOSE);
+    OPALmt_Signal(&pong, OPALSIG_CLOSE);
 }
 
 TEST(Zeze, ProcessorCountFollowsTheAffinityMask)

@@ -51,6 +51,9 @@ SOLLUM_API CkptBlock* CkptBeginBuf(void);
 // Closes the innermost frame on the normal path, running its run-always actions.
 SOLLUM_API void CkptEnd(void);
 
+// Arms a clean-up action on the innermost frame (C++ callers get the inline
+// forms below; these are the same calls for C).
+#ifndef __cplusplus
 SOLLUM_API void CkptArm0(int runAlways, CkptFn0 fn);
 SOLLUM_API void CkptArm1(int runAlways, CkptFn1 fn, void* arg);
 SOLLUM_API void CkptArm1I(int runAlways, CkptFn1I fn, int arg);
@@ -58,6 +61,7 @@ SOLLUM_API void CkptArm2(int runAlways, CkptFn2 fn, void* arg1, void* arg2);
 SOLLUM_API void CkptArm2PI(int runAlways, CkptFn2PI fn, void* arg1, int arg2);
 SOLLUM_API void CkptArm2PS(int runAlways, CkptFn2PS fn, void* arg1, size_t arg2);
 SOLLUM_API void CkptArm2II(int runAlways, CkptFn2II fn, int arg1, int arg2);
+#endif
 
 // Raises a failure: a negative code fails the innermost frame (it does not
 // return then); zero or positive codes are ignored. With no frame open it
@@ -89,6 +93,143 @@ SOLLUM_EXTERN_C_END
 #include <type_traits>
 #include <utility>
 
+// --- The per-thread stack and the inline fast paths --------------------------
+// Opening and ending a frame with nothing to run, and arming an action, are a
+// few loads and stores on the calling thread's stack, reached through one
+// thread-local pointer. Everything else (the first use on a thread, the
+// nesting and action limits, a pending failure, actions to run at the end)
+// goes to the out-of-line calls, which behave exactly as before.
+
+enum CkptActionKind : int32_t {
+    CKPT_KIND_0 = 0,
+    CKPT_KIND_1 = 1,
+    CKPT_KIND_2 = 2,
+    CKPT_KIND_1I = 3,
+    CKPT_KIND_2PI = 4,
+    CKPT_KIND_2PS = 5,
+    CKPT_KIND_2II = 6,
+};
+
+struct CkptBlock
+{
+    int32_t savedTop;
+    ZTresult pending; // a failure that could not reach this frame yet
+};
+
+struct CkptAction
+{
+    void (*fn)(void);
+    uintptr_t arg1;
+    uintptr_t arg2;
+    int32_t kind;
+    int32_t runAlways;
+};
+
+struct CkptStack
+{
+    uint32_t marker;
+    void* threadData;
+    CkptBlock blocks[CKPT_MAX_BLOCKS];
+    CkptAction actions[CKPT_MAX_ACTIONS];
+    int32_t depth;
+    int32_t top;
+    // The frame index of the innermost edge helper (CkptBoundary, CkptGuard)
+    // still running on this thread, -1 when none. A failure aimed at a frame
+    // below it cannot be thrown: the edge is noexcept.
+    int32_t wall;
+    int32_t recovering;
+    ZTresult latched;
+    uint32_t unbalanced;
+};
+
+// The calling thread's stack, null until its first use.
+extern SOLLUM_API __thread CkptStack* ckptThreadStack __attribute__((tls_model("initial-exec")));
+
+// The out-of-line arm: the first use on a thread, no frame open, the limit.
+SOLLUM_API void CkptArmSlow(int runAlways, void (*fn)(void), uintptr_t arg1, uintptr_t arg2, int32_t kind);
+
+inline void CkptArmFast(int runAlways, void (*fn)(void), uintptr_t arg1, uintptr_t arg2, int32_t kind)
+{
+    CkptStack* s = ckptThreadStack;
+    if (__builtin_expect(s != nullptr && s->depth >= 0 && s->top < CKPT_MAX_ACTIONS - 1, 1)) {
+        CkptAction& a = s->actions[++s->top];
+        a.fn = fn;
+        a.arg1 = arg1;
+        a.arg2 = arg2;
+        a.kind = kind;
+        a.runAlways = runAlways;
+        return;
+    }
+    CkptArmSlow(runAlways, fn, arg1, arg2, kind);
+}
+
+inline void CkptArm0(int runAlways, CkptFn0 fn)
+{
+    CkptArmFast(runAlways, fn, 0, 0, CKPT_KIND_0);
+}
+
+inline void CkptArm1(int runAlways, CkptFn1 fn, void* arg)
+{
+    CkptArmFast(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg), 0,
+                CKPT_KIND_1);
+}
+
+inline void CkptArm1I(int runAlways, CkptFn1I fn, int arg)
+{
+    CkptArmFast(runAlways, reinterpret_cast<void (*)(void)>(fn), static_cast<uintptr_t>(arg), 0,
+                CKPT_KIND_1I);
+}
+
+inline void CkptArm2(int runAlways, CkptFn2 fn, void* arg1, void* arg2)
+{
+    CkptArmFast(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
+                reinterpret_cast<uintptr_t>(arg2), CKPT_KIND_2);
+}
+
+inline void CkptArm2PI(int runAlways, CkptFn2PI fn, void* arg1, int arg2)
+{
+    CkptArmFast(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
+                static_cast<uintptr_t>(arg2), CKPT_KIND_2PI);
+}
+
+inline void CkptArm2PS(int runAlways, CkptFn2PS fn, void* arg1, size_t arg2)
+{
+    CkptArmFast(runAlways, reinterpret_cast<void (*)(void)>(fn), reinterpret_cast<uintptr_t>(arg1),
+                static_cast<uintptr_t>(arg2), CKPT_KIND_2PS);
+}
+
+inline void CkptArm2II(int runAlways, CkptFn2II fn, int arg1, int arg2)
+{
+    CkptArmFast(runAlways, reinterpret_cast<void (*)(void)>(fn), static_cast<uintptr_t>(arg1),
+                static_cast<uintptr_t>(arg2), CKPT_KIND_2II);
+}
+
+// CkptBeginBuf and CkptEnd with their common case inline.
+inline CkptBlock* CkptBeginFast()
+{
+    CkptStack* s = ckptThreadStack;
+    if (__builtin_expect(s != nullptr && s->depth < CKPT_MAX_BLOCKS - 1, 1)) {
+        CkptBlock* block = &s->blocks[++s->depth];
+        block->savedTop = s->top;
+        block->pending = 0;
+        return block;
+    }
+    return CkptBeginBuf();
+}
+
+inline void CkptEndFast()
+{
+    CkptStack* s = ckptThreadStack;
+    if (__builtin_expect(s != nullptr && s->depth >= 0, 1)) {
+        const CkptBlock& block = s->blocks[s->depth];
+        if (__builtin_expect(block.pending == 0 && block.savedTop == s->top, 1)) {
+            s->depth--;
+            return;
+        }
+    }
+    CkptEnd();
+}
+
 // The resume token. It deliberately does not derive from std::exception so
 // that no general handler takes it; only the frame helpers catch it.
 struct SOLLUM_API CkptUnwind
@@ -112,17 +253,17 @@ template <class Body, class OnFail>
 inline auto CkptFrame(Body&& body, OnFail&& onFail) -> std::invoke_result_t<Body&>
 {
     using R = std::invoke_result_t<Body&>;
-    CkptBlock* mine = CkptBeginBuf();
+    CkptBlock* mine = CkptBeginFast();
     if (!mine)
         return onFail(); // the limit, met where the failure cannot be thrown
     try {
         if constexpr (std::is_void_v<R>) {
             body();
-            CkptEnd();
+            CkptEndFast();
             return;
         } else {
             R result = body();
-            CkptEnd();
+            CkptEndFast();
             return result;
         }
     } catch (const CkptUnwind& unwind) {
