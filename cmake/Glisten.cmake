@@ -43,6 +43,11 @@ set(GLISTEN_TEST_COMPILE_OPTIONS -O0)
 if(GLISTEN_SANITIZE MATCHES "undefined")
   list(APPEND GLISTEN_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
 endif()
+# GLISTEN_TEST_DEBUGINFO (e.g. -g0 in CI) overrides the test programs' debug
+# information; the libraries keep the build's.
+if(GLISTEN_TEST_DEBUGINFO)
+  list(APPEND GLISTEN_TEST_COMPILE_OPTIONS ${GLISTEN_TEST_DEBUGINFO})
+endif()
 
 # glisten_library(NAME SOURCES... [LINK libs...])
 #   A shared engine library whose public headers live in NAME/include and

@@ -15,9 +15,12 @@ esac
 # DEBUGINFO: -g (full debug information) unless set; CI sets -g1 (line tables,
 # enough for the sanitizers' reports), which compiles and links faster.
 DEBUGINFO="${DEBUGINFO:--g}"
+# TEST_DEBUGINFO: the test programs' own debug information (the libraries
+# keep DEBUGINFO); empty means the same as the libraries. CI sets -g0.
+TEST_DEBUGINFO="${TEST_DEBUGINFO:-}"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$DEBUGINFO -O1" \
-  -DGLISTEN_TESTS=ON -DGLISTEN_BENCHMARKS=OFF -DGLISTEN_SANITIZE="$SANITIZE" -DGLISTEN_WERROR=ON >/dev/null
+  -DGLISTEN_TEST_DEBUGINFO="$TEST_DEBUGINFO" -DGLISTEN_TESTS=ON -DGLISTEN_BENCHMARKS=OFF -DGLISTEN_SANITIZE="$SANITIZE" -DGLISTEN_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allow_user_segv_handler=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0}"

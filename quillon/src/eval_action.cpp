@@ -1,36 +1,118 @@
-// eval_action.cpp -- actions of a scene: the per-scene action data, the
-// standard actions "setup", "scene" and "edit", and the parent lists.
-// Actions hold no values yet, so purging and shifting the values of channels
-// change nothing.
+// eval_action.cpp -- actions of a scene: the action module's start, the
+// per-scene action data, the action records with their names, types and
+// ports, the standard actions "setup", "scene" and "edit", the parent lists
+// and the forwarding of parent events to the children that inherit them.
+//
+// Sections: events; records; module; per-scene data; actions; parents.
 #include <string.h>
+
+#include <vector>
 
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
+#include <sollum/guid.h>
 #include <sollum/heap.h>
-#include <sollum/list.h>
-#include <sollum/ord.h>
+#include <sollum/module.h>
 #include <sollum/scan.h>
 #include <sollum/undo.h>
 
-#include <quillon/action.h>
-
-struct CineActionData
-{
-    Cinema* scene;
-    ListHeader actions; // newest first
-};
-
-struct CineAction
-{
-    ListNode link;
-    CineActionData* owner;
-    char* name;
-    int32_t type;
-    int32_t enabled;
-    OrdArray parents;
-};
+#include "eval_internal.h"
 
 namespace {
+
+ZtModuleCount s_module;
+const ZtGUID* s_listenerGuid;
+
+// --- Events ------------------------------------------------------------------------
+
+void SendRecord(CineAction* action, CineActionEvent* event)
+{
+    Cinema* scene = CineActionContext(action);
+    if (!scene)
+        return;
+    if (!Cinema_QuietEvent(scene))
+        PortNotify(action->port, nullptr, static_cast<uint32_t>(event->code), event);
+    if (event->code == ACTEV_REMOVE)
+        return;
+    Cinema_OutEvent(scene, event->code == ACTEV_CONSTANT_PRE ? CINEV_ACTION_PRE : CINEV_ACTION_VALUE, event);
+}
+
+// Repeats a parent's event on the child (user), unless the child sets the
+// channel itself.
+void ForwardParentEvent(void* user, void* portData, uint32_t, void* data)
+{
+    auto* child = static_cast<CineAction*>(user);
+    auto* parent = static_cast<CineAction*>(portData);
+    CineActionEvent copy = *static_cast<CineActionEvent*>(data);
+    Cinema* scene = CineActionContext(child);
+    if (copy.item && CineActionContext(parent) != scene) {
+        copy.item = CineItemLocalize(scene, copy.item);
+        if (!copy.item)
+            return;
+    }
+    if (copy.item && ActFind(child, copy.item, copy.channel, false))
+        return;
+    copy.action = child;
+    SendRecord(child, &copy);
+}
+
+// The action listener interface's slots 3-5: (object, item object, channel).
+typedef void (*ListenerSlotFn)(void* self, void* item, int32_t channel);
+
+void TranslateListener(void* listener, void*, uint32_t code, void* data)
+{
+    int slot = code == ACTEV_ENABLE ? 3 : code == ACTEV_CONSTANT ? 4 : code == ACTEV_CONSTANT_PRE ? 5 : 0;
+    if (!slot || !data)
+        return;
+    auto* event = static_cast<CineActionEvent*>(data);
+    auto fn = reinterpret_cast<ListenerSlotFn>(ZT_SLOT(listener, slot));
+    fn(listener, event->item ? event->item->object : nullptr, event->channel);
+}
+
+// --- Records -----------------------------------------------------------------------
+
+void AttachToParents(CineAction* action)
+{
+    for (uint32_t i = 0; i < action->parents.count; ++i)
+        PortAttach(OrdAt<CineAction>(&action->parents, i)->port, action, ForwardParentEvent);
+}
+
+void DetachFromParents(CineAction* action)
+{
+    for (uint32_t i = 0; i < action->parents.count; ++i)
+        PortDetach(OrdAt<CineAction>(&action->parents, i)->port, action);
+}
+
+// Frees an action that is out of its scene's list (or whose scene goes).
+void FreeAction(CineAction* action)
+{
+    if (action->owner && action->owner->eval)
+        CineEvalForgetAction(action);
+    // Children (in any scene: sub-scenes inherit across scenes) lose it,
+    // and its parents forget it.
+    for (uint32_t i = 0; i < action->children.count; ++i)
+        OrdRemoveElt(&OrdAt<CineAction>(&action->children, i)->parents, action);
+    for (uint32_t i = 0; i < action->parents.count; ++i) {
+        auto* parent = OrdAt<CineAction>(&action->parents, i);
+        OrdRemoveElt(&parent->children, action);
+        if (action->linked)
+            PortDetach(parent->port, action);
+    }
+    if (action->values) {
+        for (auto& entry : *action->values)
+            ActValueFree(entry.second);
+        delete action->values;
+    }
+    if (action->port)
+        PortDestroy(action->port);
+    if (action->internal)
+        PortDestroy(action->internal);
+    OrdFree(&action->parents);
+    OrdFree(&action->children);
+    OrdFree(&action->animated);
+    StringFree(action->name);
+    FreeHeap(action, sizeof(CineAction));
+}
 
 const char* StandardName(int32_t type)
 {
@@ -46,27 +128,100 @@ const char* StandardName(int32_t type)
     }
 }
 
-void FreeAction(CineAction* action)
+// The undoable presence of an action in its scene's list: code 1 links it
+// at the head, 0 unlinks it. Freed with the action when discarded unlinked.
+struct ListStep
 {
-    OrdFree(&action->parents);
-    StringFree(action->name);
-    FreeHeap(action, sizeof(CineAction));
+    CineAction* action;
+};
+
+void ListAction(void* data, int32_t code, void*)
+{
+    CineAction* action = static_cast<ListStep*>(data)->action;
+    Cinema* scene = action->owner->scene;
+    if (code) {
+        AddHead(&action->owner->actions, &action->link);
+        action->linked = 1;
+        AttachToParents(action);
+        Cinema_OutEvent(scene, CINEV_ACTION_ADD, action);
+    } else {
+        Cinema_OutEvent(scene, CINEV_ACTION_REMOVE, action);
+        DetachFromParents(action);
+        Remove(&action->link);
+        action->linked = 0;
+    }
+    UndoNewCode(code ? 0 : 1);
 }
 
-CineAction* Make(CineActionData* data, const char* name, int32_t type, CineAction* parent)
+void ListFree(void* data, int32_t code)
 {
-    return CkptInner<CineAction*>(nullptr, [&] {
-        auto* action = static_cast<CineAction*>(StdAlloc(sizeof(CineAction)));
+    auto* step = static_cast<ListStep*>(data);
+    if (code == 1 && !step->action->linked)
+        FreeAction(step->action);
+    FreeHeap(step, sizeof(ListStep));
+}
+
+void ApplyListStep(CineAction* action, int32_t code)
+{
+    auto* step = static_cast<ListStep*>(StdAlloc(sizeof(ListStep)));
+    step->action = action;
+    UndoApplyPending(code, ListAction, step, ListFree);
+}
+
+// The undoable exchange of an action's parent array with another.
+struct ParentStep
+{
+    CineAction* action;
+    OrdArray other;
+};
+
+void ParentAction(void* data, int32_t code, void*)
+{
+    auto* step = static_cast<ParentStep*>(data);
+    CineAction* action = step->action;
+    if (action->linked)
+        DetachFromParents(action);
+    for (uint32_t i = 0; i < action->parents.count; ++i)
+        OrdRemoveElt(&OrdAt<CineAction>(&action->parents, i)->children, action);
+    OrdArray swap = action->parents;
+    action->parents = step->other;
+    step->other = swap;
+    for (uint32_t i = 0; i < action->parents.count; ++i)
+        OrdAppend(&OrdAt<CineAction>(&action->parents, i)->children, action);
+    if (action->linked)
+        AttachToParents(action);
+    ActSendEvent(action, nullptr, 0, ACTEV_PARENTS);
+    Cinema_OutEvent(action->owner->scene, CINEV_ACTION_PARENTS, action);
+    UndoNewCode(code ? 0 : 1);
+}
+
+void ParentFree(void* data, int32_t)
+{
+    auto* step = static_cast<ParentStep*>(data);
+    OrdFree(&step->other);
+    FreeHeap(step, sizeof(ParentStep));
+}
+
+// Installs the parents (a copy is made) as one undoable step.
+void ReplaceParents(CineAction* action, const OrdArray* parents)
+{
+    ParentStep* pending = nullptr;
+    CkptInnerVoid([&] {
+        pending = static_cast<ParentStep*>(StdAlloc(sizeof(ParentStep)));
+        memset(static_cast<void*>(pending), 0, sizeof(ParentStep));
         CkptArm1(
-            0, [](void* a) { FreeAction(static_cast<CineAction*>(a)); }, action);
-        action->owner = data;
-        action->type = type;
-        action->enabled = 1;
-        action->name = StringCopy(name);
-        if (parent)
-            OrdAppend(&action->parents, parent);
-        AddHead(&data->actions, &action->link);
-        return action;
+            0,
+            [](void* holder) {
+                if (auto* step = *static_cast<ParentStep**>(holder))
+                    ParentFree(step, 0);
+            },
+            &pending);
+        pending->action = action;
+        for (uint32_t i = 0; i < parents->count; ++i)
+            OrdAppend(&pending->other, parents->items[i]);
+        ParentStep* step = pending;
+        pending = nullptr;
+        UndoApplyPending(1, ParentAction, step, ParentFree);
     });
 }
 
@@ -78,17 +233,76 @@ int32_t IndexOf(CineAction* action, CineAction* parent)
     return -1;
 }
 
+CineAction* FindDefault(Cinema* scene, int32_t type)
+{
+    CineActionData* data = scene ? scene->actionData : nullptr;
+    if (!data)
+        return nullptr;
+    const char* wanted = StandardName(type);
+    for (ListNode* n = data->actions.head; wanted && n->succ; n = n->succ) {
+        auto* action = reinterpret_cast<CineAction*>(n);
+        if (!action->name) {
+            DBfail(EVAL_SOURCE, 5146, "CineActionGetDefault", "An Action without a name, but no crash!");
+            continue;
+        }
+        if (action->type == type && CIstrcmp(action->name, wanted, 1) == 0)
+            return action;
+    }
+    DBfail(EVAL_SOURCE, 5149, "CineActionGetDefault", "Requested action is missing for that cinema !");
+    return nullptr;
+}
+
+void MakeStandard(CineAction* action, const char* name, int32_t type)
+{
+    action->name = StringCopy(name);
+    CineActionSetType(action, type);
+}
+
 } // namespace
+
+void ActSendEvent(CineAction* action, CineItem* item, int32_t channel, int32_t code, double start, double end)
+{
+    CineActionEvent event{action, item, channel, code, start, end};
+    SendRecord(action, &event);
+}
+
+CineAction* ActDefault(Cinema* scene, int32_t type)
+{
+    return FindDefault(scene, type);
+}
 
 extern "C" {
 
+// --- Module --------------------------------------------------------------------------
+
+int CineActionStartup(void)
+{
+    return ZtModuleStart(s_module, [] {
+        s_listenerGuid = GUIDLookup(CINE_ACTION_LISTENER_GUID);
+        GUIDSetAlias("evalModifier", "71EE4342-DD2E-544C-B677-3035F2C1ABE6");
+        // The scene file's reader and writer of actions come with the action blocks.
+        CinemaIOClient("action", nullptr, -10, nullptr, nullptr);
+        CineActionExportDefine();
+    });
+}
+
+void CineActionShutdown(void)
+{
+    ZtModuleStop(s_module, [] {});
+}
+
+// --- Per-scene data ------------------------------------------------------------------
+
 CineActionData* CineActionDataCreate(Cinema* scene, int flags)
 {
-    (void)flags;
     return CkptInner<CineActionData*>(nullptr, [&] {
         auto* data = static_cast<CineActionData*>(StdAlloc(sizeof(CineActionData)));
+        memset(static_cast<void*>(data), 0, sizeof(CineActionData));
+        CkptArm2PS(
+            0, [](void* p, size_t size) { FreeHeap(p, size); }, data, sizeof(CineActionData));
         data->scene = scene;
         NewList(&data->actions);
+        data->eval = CineEvalDataCreate(scene, flags);
         return data;
     });
 }
@@ -97,53 +311,144 @@ void CineActionDataDestroy(CineActionData* data)
 {
     if (!data)
         return;
-    while (ListNode* n = RemHead(&data->actions))
-        FreeAction(reinterpret_cast<CineAction*>(n));
+    CineEvalDataDestroy(data->eval);
+    data->eval = nullptr;
+    while (ListNode* n = RemHead(&data->actions)) {
+        auto* action = reinterpret_cast<CineAction*>(n);
+        action->linked = 0;
+        FreeAction(action);
+    }
     FreeHeap(data, sizeof(CineActionData));
+}
+
+// --- Actions ----------------------------------------------------------------------------
+
+CineAction* CineActionCreate(Cinema* scene, CineAction* parent)
+{
+    CineActionData* data = scene ? scene->actionData : nullptr;
+    if (!data)
+        return nullptr;
+    CineAction* pending = nullptr;
+    return CkptInner<CineAction*>(nullptr, [&] {
+        pending = static_cast<CineAction*>(StdAlloc(sizeof(CineAction)));
+        memset(static_cast<void*>(pending), 0, sizeof(CineAction));
+        CkptArm1(
+            0,
+            [](void* holder) {
+                if (auto* a = *static_cast<CineAction**>(holder))
+                    FreeAction(a);
+            },
+            &pending);
+        CineAction* action = pending;
+        action->owner = data;
+        action->enabled = 1;
+        action->values = new ActValueMap();
+        action->internal = PortCreate(action, nullptr, nullptr);
+        action->port = PortCreate(action, nullptr, nullptr);
+        if (!action->internal || !action->port)
+            CkptRecover(ZTe_OUTOFMEMORY);
+        ActInternalListen(action);
+        if (s_listenerGuid)
+            PortAddTranslator(action->port, s_listenerGuid, TranslateListener);
+        if (parent) {
+            TempOrd none;
+            ReplaceParents(action, &none.a);
+            OrdAppend(&none.a, parent);
+            ReplaceParents(action, &none.a);
+        }
+        pending = nullptr; // the list step owns it from here
+        ApplyListStep(action, 1);
+        return action;
+    });
+}
+
+void CineActionDestroy(CineAction* action)
+{
+    if (!action || !action->linked)
+        return;
+    CkptInnerVoid([&] {
+        // Children (in any scene) lose the action as a parent with the destruction.
+        std::vector<CineAction*> children;
+        for (uint32_t i = 0; i < action->children.count; ++i)
+            children.push_back(OrdAt<CineAction>(&action->children, i));
+        for (CineAction* child : children)
+            if (child->linked)
+                CineActionRemoveParent(child, action);
+        ApplyListStep(action, 0);
+    });
 }
 
 void CineActionCreateDefaults(Cinema* scene)
 {
-    CineActionData* data = CineGetActionData(scene);
-    if (!data)
+    if (!scene || !scene->actionData)
         return;
+    // The standard actions come with the scene: they leave it unchanged.
+    int32_t saved[2] = {scene->changed, scene->changedLast};
     CkptInnerVoid([&] {
-        CineAction* setup = Make(data, "setup", 0, nullptr);
-        CineAction* sceneAction = Make(data, "scene", 1, setup);
-        Make(data, "edit", 9, sceneAction);
+        CkptArm2(
+            1,
+            [](void* sceneArg, void* saved) {
+                auto* s = static_cast<Cinema*>(sceneArg);
+                auto* v = static_cast<int32_t*>(saved);
+                s->changed = v[0];
+                s->changedLast = v[1];
+            },
+            scene, saved);
+        CineAction* setup = CineActionCreate(scene, nullptr);
+        MakeStandard(setup, "setup", 0);
+        CineAction* sceneAction = CineActionCreate(scene, setup);
+        MakeStandard(sceneAction, "scene", 1);
+        CineAction* edit = CineActionCreate(scene, sceneAction);
+        MakeStandard(edit, "edit", 9);
     });
 }
 
 CineAction* CineActionGetDefault(Cinema* scene, int32_t type)
 {
-    CineActionData* data = scene ? CineGetActionData(scene) : nullptr;
-    if (!data)
-        return nullptr;
-    const char* wanted = StandardName(type);
-    for (ListNode* n = data->actions.head; wanted && n->succ; n = n->succ) {
-        auto* action = reinterpret_cast<CineAction*>(n);
-        if (!action->name) {
-            DBfail("quillon/eval", __LINE__, "CineActionGetDefault",
-                   "An Action without a name, but no crash!");
-            continue;
-        }
-        if (action->type == type && CIstrcmp(action->name, wanted, 1) == 0)
-            return action;
-    }
-    DBfail("quillon/eval", __LINE__, "CineActionGetDefault", "Requested action is missing for that cinema !");
-    return nullptr;
+    return FindDefault(scene, type);
 }
 
 CineAction* CineActionFirst(Cinema* scene)
 {
-    CineActionData* data = CineGetActionData(scene);
+    CineActionData* data = scene ? scene->actionData : nullptr;
     return data && data->actions.head->succ ? reinterpret_cast<CineAction*>(data->actions.head) : nullptr;
+}
+
+CineAction* CineActionLast(Cinema* scene)
+{
+    CineActionData* data = scene ? scene->actionData : nullptr;
+    return data && data->actions.tailpred->pred ? reinterpret_cast<CineAction*>(data->actions.tailpred)
+                                                : nullptr;
 }
 
 CineAction* CineActionNext(CineAction* action)
 {
-    ListNode* next = action->link.succ;
+    ListNode* next = action ? action->link.succ : nullptr;
     return next && next->succ ? reinterpret_cast<CineAction*>(next) : nullptr;
+}
+
+CineAction* CineActionPrev(CineAction* action)
+{
+    ListNode* prev = action ? action->link.pred : nullptr;
+    return prev && prev->pred ? reinterpret_cast<CineAction*>(prev) : nullptr;
+}
+
+CineAction* CineActionLookup(Cinema* scene, const char* name)
+{
+    CineAction* found = nullptr;
+    if (!name)
+        return nullptr;
+    ActForEach(scene, [&](CineAction* action) {
+        if (found)
+            return;
+        if (!action->name) {
+            DBfail(EVAL_SOURCE, 6548, "NULL Action name", "Could get crashy");
+            return;
+        }
+        if (CIstrcmp(action->name, name, 1) == 0)
+            found = action;
+    });
+    return found;
 }
 
 const char* CineActionName(CineAction* action)
@@ -151,9 +456,81 @@ const char* CineActionName(CineAction* action)
     return action ? action->name : nullptr;
 }
 
+namespace {
+
+struct NameStep
+{
+    CineAction* action;
+    char* other;
+};
+
+void NameAction(void* data, int32_t code, void*)
+{
+    auto* step = static_cast<NameStep*>(data);
+    char* swap = step->action->name;
+    step->action->name = step->other;
+    step->other = swap;
+    ActSendEvent(step->action, nullptr, 0, ACTEV_NAME);
+    UndoNewCode(code ? 0 : 1);
+}
+
+void NameFree(void* data, int32_t)
+{
+    auto* step = static_cast<NameStep*>(data);
+    StringFree(step->other);
+    FreeHeap(step, sizeof(NameStep));
+}
+
+} // namespace
+
+void CineActionSetName(CineAction* action, const char* name)
+{
+    if (!action)
+        return;
+    NameStep* pending = nullptr;
+    CkptInnerVoid([&] {
+        pending = static_cast<NameStep*>(StdAlloc(sizeof(NameStep)));
+        pending->action = action;
+        pending->other = nullptr;
+        CkptArm1(
+            0,
+            [](void* holder) {
+                if (auto* step = *static_cast<NameStep**>(holder))
+                    NameFree(step, 0);
+            },
+            &pending);
+        pending->other = StringCopy(name);
+        NameStep* step = pending;
+        pending = nullptr; // the undo system frees the step from here
+        UndoApplyPending(1, NameAction, step, NameFree);
+    });
+}
+
 int32_t CineActionType(CineAction* action)
 {
-    return action->type;
+    return action ? action->type : 0;
+}
+
+void CineActionSetType(CineAction* action, int32_t type)
+{
+    if (!action)
+        return;
+    action->type = type;
+    ActSendEvent(action, nullptr, 0, ACTEV_TYPE);
+    Cinema_OutEvent(action->owner->scene, CINEV_ACTION_TYPE, action);
+}
+
+int CineActionIsEnabled(CineAction* action)
+{
+    return action ? action->enabled : 0;
+}
+
+void CineActionSetEnable(CineAction* action, int flag)
+{
+    if (!action)
+        return;
+    action->enabled = flag;
+    ActSendEvent(action, nullptr, 0, ACTEV_ENABLE);
 }
 
 Cinema* CineActionContext(CineAction* action)
@@ -161,12 +538,30 @@ Cinema* CineActionContext(CineAction* action)
     return action && action->owner ? action->owner->scene : nullptr;
 }
 
+Port* CineActionPort(CineAction* action)
+{
+    return action ? action->port : nullptr;
+}
+
+// --- Parents ------------------------------------------------------------------------------
+
 int CineActionAddParent(CineAction* action, CineAction* parent, int atFront)
 {
     if (!action || !parent || IndexOf(action, parent) >= 0)
         return 0;
+    // A parent that is the action or one of its descendants would close a
+    // loop that lookups and event forwarding never leave.
+    if (CineActionSearchForParent(parent, action))
+        return 0;
     return CkptInner(0, [&] {
-        UndoableOrdInsert(&action->parents, parent, nullptr, atFront ? 0 : -1, nullptr);
+        TempOrd next;
+        if (atFront)
+            OrdAppend(&next.a, parent);
+        for (uint32_t i = 0; i < action->parents.count; ++i)
+            OrdAppend(&next.a, action->parents.items[i]);
+        if (!atFront)
+            OrdAppend(&next.a, parent);
+        ReplaceParents(action, &next.a);
         return 1;
     });
 }
@@ -177,47 +572,68 @@ int CineActionRemoveParent(CineAction* action, CineAction* parent)
     if (at < 0)
         return 0;
     return CkptInner(0, [&] {
-        UndoableOrdRemove(&action->parents, at, nullptr);
+        TempOrd next;
+        for (uint32_t i = 0; i < action->parents.count; ++i)
+            if (static_cast<int32_t>(i) != at)
+                OrdAppend(&next.a, action->parents.items[i]);
+        ReplaceParents(action, &next.a);
         return 1;
+    });
+}
+
+void CineActionClearParents(CineAction* action)
+{
+    if (!action)
+        return;
+    TempOrd none;
+    ReplaceParents(action, &none.a);
+}
+
+void CineActionSetParent(CineAction* action, CineAction* parent)
+{
+    CkptInnerVoid([&] {
+        CineActionClearParents(action);
+        CineActionAddParent(action, parent, 0);
     });
 }
 
 int CineActionParentCount(CineAction* action)
 {
-    return static_cast<int>(action->parents.count);
+    return action ? static_cast<int>(action->parents.count) : 0;
 }
 
 CineAction* CineActionParentByIndex(CineAction* action, int index)
 {
-    if (index < 0 || static_cast<uint32_t>(index) >= action->parents.count)
+    if (!action || index < 0 || static_cast<uint32_t>(index) >= action->parents.count)
         return nullptr;
     return static_cast<CineAction*>(action->parents.items[index]);
 }
 
-void CineActionPurgeChannel(CineItem* item, int32_t channel)
+CineAction* CineActionParent(CineAction* action)
 {
-    (void)item;
-    (void)channel;
+    return CineActionParentByIndex(action, 0);
 }
 
-void CineActionPurgeItem(CineItem* item)
+CineAction* CineActionFirstParent(CineAction* action)
 {
-    (void)item;
+    return CineActionParentByIndex(action, 0);
 }
 
-void CineActionShiftChannels(CineItem* item, int32_t first, int32_t end, int32_t delta)
+int CineActionIsParent(CineAction* action, CineAction* other)
 {
-    (void)item;
-    (void)first;
-    (void)end;
-    (void)delta;
+    return action && IndexOf(action, other) >= 0 ? 1 : 0;
 }
 
-void CineActionMoveChannels(CineItem* item, int32_t from, int32_t to)
+int CineActionSearchForParent(CineAction* action, CineAction* other)
 {
-    (void)item;
-    (void)from;
-    (void)to;
+    if (!action)
+        return 0;
+    if (action == other)
+        return 1;
+    for (uint32_t i = 0; i < action->parents.count; ++i)
+        if (CineActionSearchForParent(OrdAt<CineAction>(&action->parents, i), other))
+            return 1;
+    return 0;
 }
 
 } // extern "C"

@@ -189,6 +189,7 @@ void Start()
     DefineSceneObject();
     CineItemObjectsDefine();
     CinemaIORegister();
+    Require(CineActionStartup, CineActionShutdown);
     CinemaGraphDefault("parent", CINEGRAPH_ITEM | CINEGRAPH_TREE);
     CinemaGraphDefault("source", CINEGRAPH_ITEM | CINEGRAPH_TREE);
     HostManageClass("package", CinePackageRegister);
@@ -203,6 +204,7 @@ void Stop()
         CinemaCleanup();
         UndoSuspendEnd();
     }
+    CineActionShutdown();
     FreeState();
     HyGraphShutdown();
     XConShutdown();

@@ -117,6 +117,22 @@ void DestroyReferences(Cinema* parent, Cinema* sub)
     }
 }
 
+// The sub-scene's "edit" action inherits from the parent's "setup" action.
+// Linking them is bookkeeping of the scene tree: the sub-scene's changed
+// state stays as it was.
+void LinkActions(Cinema* parent, Cinema* sub, bool link)
+{
+    const int32_t changed = sub->changed, changedLast = sub->changedLast;
+    CineAction* edit = CineActionGetDefault(sub, 9);
+    CineAction* setup = CineActionGetDefault(parent, 0);
+    if (link)
+        CineActionAddParent(edit, setup, 0);
+    else
+        CineActionRemoveParent(edit, setup);
+    sub->changed = changed;
+    sub->changedLast = changedLast;
+}
+
 } // namespace
 
 void CinemaDetachFromParent(Cinema* sub)
@@ -127,7 +143,7 @@ void CinemaDetachFromParent(Cinema* sub)
     CkptInnerVoid([&] {
         AttachGraphs(parent, sub, false);
         DestroyReferences(parent, sub);
-        CineActionRemoveParent(CineActionGetDefault(sub, 9), CineActionGetDefault(parent, 0));
+        LinkActions(parent, sub, false);
         const int32_t at = RefIndex(parent, sub);
         if (at >= 0)
             UndoableOrdRemove(&parent->subScenes, at, FreeRef);
@@ -164,7 +180,7 @@ int CineSubCinemaAdd(Cinema* parent, Cinema* sub, int localize)
         });
         UndoableOrdInsert(&parent->subScenes, ref, nullptr, -1, FreeRef);
         UndoableSetPointer(reinterpret_cast<void**>(&sub->parent), parent);
-        CineActionAddParent(CineActionGetDefault(sub, 9), CineActionGetDefault(parent, 0), 0);
+        LinkActions(parent, sub, true);
         if (localize)
             CinemaLocalizeItems(parent, sub);
         if (!parent->loading && parent != g_cine.root)

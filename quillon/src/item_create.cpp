@@ -269,6 +269,7 @@ void CineItemFreeRecord(CineItem* item)
     if (!item)
         return;
     item->flags |= CINEITEM_TRANSITION;
+    CineEvalForgetItem(item);
     for (ListNode* n = item->packages.slots.head; n->succ; n = n->succ)
         CineInstanceNotify(reinterpret_cast<PackageSlot*>(n), PKGI_CLEANUP, nullptr);
     while (ListNode* n = RemHead(&item->packages.slots))

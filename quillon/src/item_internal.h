@@ -105,6 +105,7 @@ struct CineItem
     int32_t channelOffset;
     int32_t uniqueIndex;
     uint32_t flags; // CINEITEM_*
+    void* evalNode; // the evaluation's node of the item, published with a release store
 };
 
 typedef struct SubSceneRef
@@ -436,6 +437,8 @@ inline void CineForEachItem(Cinema* scene, Fn&& fn)
 
 // item_record.cpp
 CineItem* CineEgo(CineItem* item);
+// eval_cache.cpp: the evaluation lets go of an item that is freed.
+void CineEvalForgetItem(CineItem* item);
 bool CineItemIsTransition(CineItem* item);
 // The instance family of the item (false when refused).
 bool CineItemFamily(CineItem* item, OrdArray* out);

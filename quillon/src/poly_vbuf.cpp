@@ -9,6 +9,8 @@
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 
+#include <quillon/pvmathvb.h>
+
 #include "mesh_internal.h"
 #include "poly_internal.h"
 
@@ -469,38 +471,53 @@ void PolygonVBStore(void* data, MeshPolygon* polygon, void*)
 
 // --- Edge buffers --------------------------------------------------------------------------------
 
-int PolygonVBGenEdge(MeshPolygon* polygon, Mesh* mesh, void*, PolyEdgeRequest* request)
+int PolygonVBGenEdge(MeshPolygon* polygon, Mesh* mesh, void* bin, PolyEdgeRequest* request)
 {
-    // The lines of the edge and the positions they index, both as the wire
-    // pass draws them (the surface pass has no lines for curves).
+    // A polygon drawn from a bin's surface buffers: the edge's lines over
+    // the positions the bin holds for it (displaced ones when the bin is
+    // displaced). Otherwise the lines and positions of the wire pass (the
+    // surface pass has no lines for curves).
+    int start = 0;
+    AVBuffer* drawn = bin && !(polygon->head.marks & MESHVB_CURVE_MARK)
+        ? MeshVBGetPolyAVB(polygon, static_cast<MeshOT*>(bin), &start, nullptr, nullptr)
+        : nullptr;
     PolyVBDesc descriptors[2] = {};
-    descriptors[0].pass = descriptors[1].pass = POLYVB_WIRE;
+    const int count = drawn ? 1 : 2;
+    descriptors[0].pass = descriptors[1].pass = drawn ? POLYVB_SURFACE : POLYVB_WIRE;
     descriptors[0].kind = POLYVB_EDGE;
     descriptors[0].width = request->edge;
     descriptors[1].kind = POLYVB_POSITIONS;
     return CkptInner(0, [&] {
-        PolyVBuf* buffer = PolyVBufCreate(mesh, descriptors, 2);
+        PolyVBuf* buffer = PolyVBufCreate(mesh, descriptors, count);
         CkptArm1(1, DestroyArm, buffer);
         CkptArm1(1, FreeBuffersArm, buffer);
         PolyVBufResetCount(buffer);
         PolyVBufCountPoly(polygon, buffer);
         PolyVBufAllocate(buffer, 0);
         PolyVBufResetCount(buffer);
-        for (PolyVBDesc& d : descriptors)
-            AVBUpdateBegin(d.buffer, 0);
+        for (int i = 0; i < count; ++i)
+            AVBUpdateBegin(descriptors[i].buffer, 0);
         PolyVBufGenPoly(polygon, buffer);
-        for (PolyVBDesc& d : descriptors)
-            AVBUpdateEnd(d.buffer);
+        for (int i = 0; i < count; ++i)
+            AVBUpdateEnd(descriptors[i].buffer);
 
         EdgeScratch& scratch = t_edgeScratch;
-        const int vertices = descriptors[1].vertexCount;
+        const int vertices = descriptors[count - 1].vertexCount;
         const int lines = descriptors[0].elementCount;
         Grow(scratch.positions, scratch.positionRoom, 3 * static_cast<size_t>(vertices));
         Grow(scratch.lines, scratch.lineRoom, 2 * static_cast<size_t>(lines));
-        if (vertices > 0)
+        if (vertices > 0 && drawn) {
+            AVBUpdateBegin(drawn, 2);
+            if (const void* in = AVBGrab(drawn, start, vertices)) {
+                memcpy(scratch.positions, in, sizeof(float) * 3 * static_cast<size_t>(vertices));
+                AVBDrop(drawn);
+            }
+            AVBUpdateEnd(drawn);
+        } else if (vertices > 0) {
             memcpy(scratch.positions,
                    AVBGetSystemData(descriptors[1].buffer, nullptr, nullptr, nullptr, nullptr),
                    sizeof(float) * 3 * static_cast<size_t>(vertices));
+        }
         if (lines > 0)
             memcpy(scratch.lines, AVBGetSystemData(descriptors[0].buffer, nullptr, nullptr, nullptr, nullptr),
                    sizeof(uint32_t) * 2 * static_cast<size_t>(lines));

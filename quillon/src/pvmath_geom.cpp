@@ -454,43 +454,6 @@ int PolygonVertexNormal(Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, do
     return 1;
 }
 
-// --- Smooth normals ----------------------------------------------------------------------
-
-int MeshICGetSmoothNormal(MeshIC* ic, Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, double cosLimit,
-                          double amount, double* out)
-{
-    MeshGNCache* normals = MeshGNValidate(mesh);
-    const float* n0 = normals ? MeshPolyGeoNormal(normals, polygon) : nullptr;
-    const double flat[3] = {n0 ? n0[0] : 0.0, n0 ? n0[1] : 0.0, n0 ? n0[2] : 0.0};
-    if (amount == 0.0) {
-        for (int i = 0; i < 3; ++i)
-            out[i] = flat[i];
-        return 1;
-    }
-    double sum[3] = {flat[0], flat[1], flat[2]};
-    const char* groups = PTagGet(polygon, MESH_TAG_SMOOTHING);
-    int count = 0;
-    MeshPolygon** around = MeshICPolygonList(ic, vertex, &count);
-    for (int i = 0; i < count; ++i) {
-        MeshPolygon* other = around[i];
-        if (other == polygon || SMGPTagsAreDifferent(other, groups))
-            continue;
-        const float* np = MeshPolyGeoNormal(normals, other);
-        if (!np || !n0)
-            continue;
-        const float dot = n0[0] * np[0] + n0[1] * np[1] + n0[2] * np[2];
-        if (dot > cosLimit)
-            for (int k = 0; k < 3; ++k)
-                sum[k] += np[k];
-    }
-    const double length = sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-    if (length <= 0.0)
-        return 0;
-    for (int i = 0; i < 3; ++i)
-        out[i] = flat[i] + (sum[i] / length - flat[i]) * amount;
-    return 1;
-}
-
 // --- Point positions and polygon normals ------------------------------------------------
 
 MeshPPCache* MeshPPValidate(Mesh* mesh)

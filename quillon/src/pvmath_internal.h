@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <quillon/pvmath.h>
+#include <quillon/pvmathot.h>
 #include <quillon/pvmathpoly.h>
 
 // The handler table of a kind that the source serves (null for the others),
@@ -13,6 +14,8 @@
 const MeshMetaHandlers* PVMathCacheHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathOctreeHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathEdgeHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathBoxHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathDiscoHandlers(const char* name, MeshMetaKind*** variable);
 
 // The metadata lock: serialises every creation, validation, refresh,
 // invalidation and deletion of metadata, and the sorting of octree tables.
@@ -26,6 +29,19 @@ struct PVMathLockScope
     ~PVMathLockScope() { PVMathUnlock(); }
     PVMathLockScope(const PVMathLockScope&) = delete;
     PVMathLockScope& operator=(const PVMathLockScope&) = delete;
+};
+
+// The shared hold of queries that run on many threads; change processing
+// and purges wait until no thread holds it. Nests on one thread.
+void PVMathHoldShared(void);
+void PVMathReleaseShared(void);
+
+struct PVMathSharedHold
+{
+    PVMathSharedHold() { PVMathHoldShared(); }
+    ~PVMathSharedHold() { PVMathReleaseShared(); }
+    PVMathSharedHold(const PVMathSharedHold&) = delete;
+    PVMathSharedHold& operator=(const PVMathSharedHold&) = delete;
 };
 
 // The mesh-bin function table installed by MeshSetBinFunctions, or null.
@@ -43,3 +59,30 @@ void PVMathSamplesClose(void);
 
 // The installed subdivision hooks (never null).
 const PolySubdivHooks* PVMathSubdivHooks(void);
+
+// --- The octree and its display buffers ---
+
+// The "octtree" kind, and the bin of a key in a bin table (null when none).
+MeshMetaKind* PVMathOctreeKind(void);
+MeshOTBin* PVMathFindBin(HashTable* table, void* key);
+// Each cell's box becomes the union of its children's and its entries'
+// boxes; false for a cell with nothing below it.
+bool PVMathCellBoxes(MeshOTCell* cell);
+// A new bin's display fields; freeing a bin's buffers (descriptors,
+// generators and counts stay); destroying all of them with the bin.
+void PVMathVBBinInit(MeshOTBin* bin);
+void PVMathVBBinFree(MeshOTBin* bin);
+void PVMathVBBinDestroy(MeshOTBin* bin);
+// At the start of every octree validation: the refresh builds made anew
+// over the current polygon type settings.
+void PVMathVBRecreateRefresh(MeshOT* ot);
+// Rewrites the visible bins' vertex buffers in place after point moves
+// (all polygons, or those with mark 0x4); nothing unless display is wanted.
+void PVMathVBRefresh(MeshOT* ot);
+void PVMathVBRefreshMarked(MeshOT* ot, Mesh* mesh);
+// Frees every bin's display buffers and clears the display marks.
+void PVMathVBFreeAll(MeshOT* ot);
+// The "meshes" notification drops the scratch of MeshVBGetPolyVrts; the
+// library's last stop frees all display state.
+void PVMathVBForgetScratch(void);
+void PVMathVBShutdown(void);

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
@@ -66,6 +67,32 @@ constexpr uintptr_t kPurgeInvalidates = 0x1;
 
 ListHeader s_kinds;
 std::recursive_mutex s_lock; // serialises all work on metadata
+
+// The hold of the queries that run on many threads: they share it, and
+// change processing and purges take it alone, so metadata stays steady
+// under a query. A thread that already holds it (either way) nests.
+std::shared_mutex s_hold;
+thread_local int t_holds = 0;
+
+struct ExclusiveHold
+{
+    bool held = false;
+    ExclusiveHold()
+    {
+        if (t_holds++ == 0) {
+            s_hold.lock();
+            held = true;
+        }
+    }
+    ~ExclusiveHold()
+    {
+        --t_holds;
+        if (held)
+            s_hold.unlock();
+    }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+};
 const void* s_binFunctions;
 
 DBTimerRecord s_createTimer;
@@ -234,7 +261,7 @@ int s_meshesKey;
 
 void OnMeshes(void*, void*, uint32_t, void*)
 {
-    // The display buffers' scratch set is dropped here once they exist.
+    PVMathVBForgetScratch();
 }
 
 void StopPolyTypes(void)
@@ -262,9 +289,25 @@ void PVMathDefineKinds(void)
         if (!handlers)
             handlers = PVMathEdgeHandlers(row.name, &variable);
         if (!handlers)
+            handlers = PVMathBoxHandlers(row.name, &variable);
+        if (!handlers)
+            handlers = PVMathDiscoHandlers(row.name, &variable);
+        if (!handlers)
             handlers = &kEmptyHandlers;
         *variable = MeshMetaDefinePri(row.name, handlers, row.changeMask, row.deleteMask, row.priority);
     }
+}
+
+void PVMathHoldShared(void)
+{
+    if (t_holds++ == 0)
+        s_hold.lock_shared();
+}
+
+void PVMathReleaseShared(void)
+{
+    if (--t_holds == 0)
+        s_hold.unlock_shared();
 }
 
 void PVMathLock(void)
@@ -313,6 +356,7 @@ void PVMathShutdown(void)
 {
     ZtModuleStop(s_module, [] {
         PVMathSamplesClose();
+        PVMathVBShutdown();
         DetachMeshes();
         PolyTypeShutdown();
         MeshShutdown();
@@ -397,6 +441,7 @@ void MeshMetaProcessChanges(uint32_t bits, Mesh* mesh)
 {
     if (!s_kinds.head || !mesh->xconArray)
         return;
+    ExclusiveHold hold;
     CkptInnerVoid([&] {
         MeshChangeEvent(mesh, kNotifyMeta);
         std::lock_guard<std::recursive_mutex> guard(s_lock);
@@ -449,6 +494,7 @@ int MeshMetaPurgeExcept(Mesh* mesh, MeshMetaKind* spared)
 {
     if (!s_kinds.head)
         return 0;
+    ExclusiveHold hold;
     std::lock_guard<std::recursive_mutex> guard(s_lock);
     return CkptInner<int>(0, [&] {
         int deleted = 0;

@@ -111,6 +111,7 @@ void EmptyTables(MeshOT* ot)
 {
     for (int t = 0; t < 2; ++t) {
         ForBins(ot->tables[t], [](MeshOTBin* bin) {
+            PVMathVBBinDestroy(bin);
             FreeCells(bin->root);
             FreeHeap(bin, sizeof(MeshOTBin));
         });
@@ -209,6 +210,7 @@ MeshOTBin* MakeBin(MeshOT* ot, HashTable* table, void* key)
     return CkptInner<MeshOTBin*>(nullptr, [&] {
         auto* bin = static_cast<MeshOTBin*>(StdAlloc(sizeof(MeshOTBin)));
         *bin = MeshOTBin{};
+        PVMathVBBinInit(bin);
         CkptArm1(0, FreeBinArm, bin);
         bin->owner = ot;
         bin->key = key;
@@ -396,9 +398,11 @@ int OTValidate(void* data, Mesh* mesh, uint32_t bits)
         DBfail("quillon/pvmath", 7269, "MTSysMainThread()", "octree validation off the main thread");
         CkptRecover(ZTe_ABORT);
     }
+    PVMathVBRecreateRefresh(ot);
     if (bits & kRefresh) {
         ot->points = MeshPPValidate(mesh);
         RecomputeBoxes(ot, mesh, MESH_MARK_DELTA);
+        PVMathVBRefreshMarked(ot, mesh);
         if (!MeshIsStroke(mesh))
             for (int t = 0; t < 2; ++t) {
                 if (LoadState(ot, t) & MESHOT_SORTED)
@@ -408,9 +412,7 @@ int OTValidate(void* data, Mesh* mesh, uint32_t bits)
         return 1;
     }
     if (bits == kPolyTypeChange && ot->binnedCount) {
-        for (int t = 0; t < 2; ++t)
-            StoreState(ot, t, LoadState(ot, t) & ~kDisplayState);
-        ot->displayWanted = 0;
+        PVMathVBFreeAll(ot);
         return 1;
     }
     if ((bits == kUVChange || bits == kPositionChange) && ot->binnedCount) {
@@ -420,6 +422,7 @@ int OTValidate(void* data, Mesh* mesh, uint32_t bits)
             StoreState(ot, t, (LoadState(ot, t) & ~(MESHOT_BOUNDS | MESHOT_SORTED)) | kNoDisplayState);
         }
         RecomputeBoxes(ot, mesh, 0);
+        PVMathVBRefresh(ot);
         return 1;
     }
     DBtimer(&s_binTimer, DBTIMER_START, "OT binning start");
@@ -497,6 +500,16 @@ void PrintInvalidateAll(Mesh* mesh)
 } // namespace
 
 // --- Definition --------------------------------------------------------------------------------
+
+MeshMetaKind* PVMathOctreeKind(void)
+{
+    return s_otKind;
+}
+
+MeshOTBin* PVMathFindBin(HashTable* table, void* key)
+{
+    return FindBin(table, key);
+}
 
 const MeshMetaHandlers* PVMathOctreeHandlers(const char* name, MeshMetaKind*** variable)
 {

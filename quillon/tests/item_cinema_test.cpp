@@ -37,9 +37,10 @@ TEST_F(StartTest, FirstStartRegistersServersClientsGraphsAndContainers)
     EXPECT_STREQ(ServerGetInfoTag(loader, "loader.classList"), "scene");
     EXPECT_STREQ(ServerGetInfoTag(loader, "loader.dosPattern"), "*.ovs");
 
-    ASSERT_EQ(CinemaIOClientCount(), 2);
+    ASSERT_EQ(CinemaIOClientCount(), 3);
     EXPECT_STREQ(CinemaIOClientName(0), "item");
     EXPECT_STREQ(CinemaIOClientName(1), "link");
+    EXPECT_STREQ(CinemaIOClientName(2), "action");
     EXPECT_NE(XConLookup(CINEMA_ITEM_CONTAINER), nullptr);
     EXPECT_NE(XConLookup(CINEMA_SCENE_CONTAINER), nullptr);
 

@@ -7,6 +7,8 @@
 
 #include <sollum/math.h>
 
+#include <quillon/pvmath.h>
+
 #include "mesh_fixture.h"
 
 class PolyGeomTest : public OneMeshTest
@@ -53,5 +55,22 @@ protected:
             sum += a[0] * b[1] - b[0] * a[1];
         }
         return sum / 2.0;
+    }
+};
+
+// The same with the geometry library started for the test (its last stop
+// resets the display clients and buffer type).
+class PVMathTest : public PolyGeomTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PolyGeomTest::SetUp());
+        ASSERT_EQ(PVMathStartup(), 1);
+    }
+    void TearDown() override
+    {
+        PolyGeomTest::TearDown();
+        PVMathShutdown();
     }
 };

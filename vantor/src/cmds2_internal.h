@@ -22,6 +22,7 @@
 #include <vantor/cmds2.h>
 #include <vantor/cmds2exec.h>
 #include <vantor/imsg.h>
+#include <vantor/sel.h>
 
 #include "cmdsi_internal.h"
 
@@ -490,9 +491,9 @@ void CmdStartTeardown();
 // The top of a cycle starts the stamps of the last-fired record again.
 void CmdLastFiredTopOfCycle();
 
-// --- Selection batches (stand-in until the selection system is in) ----------------------
+// --- Selection batches ------------------------------------------------------------------------
 
 inline bool CmdSelTestBatch()
 {
-    return false;
+    return SelTestBatch() > 0;
 }

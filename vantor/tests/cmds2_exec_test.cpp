@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <vantor/awin.h>
+#include <vantor/sel.h>
 
 #include <sollum/ckpt.h>
 
@@ -309,6 +310,30 @@ TEST_F(Exec, LegacyErrorsAndCopies)
     EXPECT_EQ(CommandArgGetInt(copy, nullptr, 1, 0), 2);
     EXPECT_EQ(CmdSysSpawnFromCommand(nullptr), nullptr);
     EXPECT_EQ(CmdSysGroupSelCmds(), 1);
+}
+
+void LeaveBatchOpen(void*, int32_t)
+{
+    SelStartBatch();
+}
+
+TEST_F(Exec, SelectionBatchLeftOpenIsReported)
+{
+    Start();
+    ASSERT_EQ(SelectionStartup(), 1);
+    CmdDefine("t.openbatch", LeaveBatchOpen);
+    CmdDefineFlags(ZTfCMD_UI, nullptr);
+    DebugLines lines;
+    DebugCapture capture;
+    EXPECT_EQ(Run("t.openbatch"), ZTe_OK);
+    EXPECT_NE(capture.str().find("ERROR:  Batch selection left active."), std::string::npos) << capture.str();
+    // The main loop closes it.
+    while (SelTestBatch() > 0)
+        SelAbortBatch();
+    capture.clear();
+    EXPECT_EQ(Run("test.echo hello"), ZTe_OK);
+    EXPECT_EQ(capture.str().find("Batch selection left active"), std::string::npos);
+    SelectionShutdown();
 }
 
 TEST_F(Exec, UnknownCommandsAreReportedWithSpawnReports)

@@ -100,10 +100,11 @@ QUILLON_API void PolygonVBFree(void* state);
 QUILLON_API void PolygonVBCount(void* state, MeshPolygon* polygon);
 QUILLON_API void PolygonVBStore(void* state, MeshPolygon* polygon, void* points);
 
-// Fills the request with one edge of the polygon (request->edge) as drawn
-// in its wire pass; answers the number of lines. The display bin is the
-// one the polygon is drawn from (unused for now: the drawn positions are
-// the polygon's own).
+// Fills the request with one edge of the polygon (request->edge) as drawn;
+// answers the number of lines. With the display buffers of the mesh
+// (bin: the MeshOT of MeshVBValidate) a polygon drawn from a bin's surface
+// buffers gives its lines over the positions the bin holds for it;
+// otherwise, and without them, the lines and positions of its wire pass.
 QUILLON_API int PolygonVBGenEdge(MeshPolygon* polygon, Mesh* mesh, void* bin, PolyEdgeRequest* request);
 
 QUILLON_EXTERN_C_END

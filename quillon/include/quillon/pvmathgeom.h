@@ -59,6 +59,37 @@ QUILLON_API int PolygonVertexNormal(Mesh* mesh, MeshPolygon* polygon, MeshVertex
 // own normal, 1 the normalised average. 0 when the sum is the zero vector.
 QUILLON_API int MeshICGetSmoothNormal(MeshIC* ic, Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex,
                                       double cosLimit, double amount, double* out);
+// The same from corner normals (PolygonVertexNormal) instead of polygon normals.
+QUILLON_API int MeshICGetSmoothNormalAverage(MeshIC* ic, Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex,
+                                             double cosLimit, double amount, double* out);
+
+// --- Vertex normals, corner positions and counts --------------------------------------
+//
+// Polygons with mark 0x800 (drawn from the display's curve set) are not
+// asked for corner positions or normals. The corner queries of the patch
+// and subdivision types answer 1 with their limit values; the fallbacks
+// answer 0.
+
+// The normalised sum of the vertex's polygon normals; 0 (out zero) when it
+// cannot be normalised or the vertex has no polygon.
+QUILLON_API int VertexGeoNormal(MeshVertex* vertex, double* out);
+// The normalised sum of the vertex's corner normals; 0 without polygons.
+QUILLON_API int VertexVirtualNormal(Mesh* mesh, MeshVertex* vertex, double* out);
+QUILLON_API int VertexCornerNormal(Mesh* mesh, MeshVertex* vertex, float* out);
+// The limit position, else the cached position (0).
+QUILLON_API int VertexCornerPosition(Mesh* mesh, MeshVertex* vertex, float* out);
+// The position for UV projection: the limit position unless UVs are
+// linear, else the base position (0).
+QUILLON_API int VertexPositionToProject(Mesh* mesh, MeshVertex* vertex, float* out);
+// (u, v, 0) of the vertex at the polygon's corner (null: its first polygon).
+QUILLON_API int VertexUVPosition(Mesh* mesh, VMap* map, MeshVertex* vertex, MeshPolygon* polygon,
+                                 double* out);
+QUILLON_API int MeshMaxValence(Mesh* mesh, uint32_t mode);
+QUILLON_API int MeshMaxVertPolygons(Mesh* mesh, uint32_t mode);
+QUILLON_API int MeshMaxPolygonSize(Mesh* mesh, uint32_t mode);
+QUILLON_API int MeshNumMarkVrts(Mesh* mesh, uint32_t mode);
+// types: null, or a zero-terminated list of type codes.
+QUILLON_API int MeshNumMarkPols(Mesh* mesh, const uint32_t* types, uint32_t mode);
 
 // --- Point positions and polygon normals ----------------------------------------------
 

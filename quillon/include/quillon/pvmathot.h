@@ -24,6 +24,7 @@
 
 #include <quillon/export.h>
 #include <quillon/mesh.h>
+#include <quillon/polyvbuf.h>
 #include <quillon/pvmathgeom.h>
 
 typedef struct HashTable HashTable;
@@ -31,6 +32,8 @@ typedef struct XtraSlot XtraSlot;
 typedef struct MeshOTBin MeshOTBin;
 typedef struct MeshOTCell MeshOTCell;
 typedef struct MeshOTEntry MeshOTEntry;
+
+#define MESHVB_MAIN_SLOTS 20
 
 // The mesh-bin function table of the shading model.
 typedef struct MeshBinFunctions
@@ -70,6 +73,23 @@ struct MeshOTBin
     void* key;
     MeshOTCell* root;
     int32_t polygonCount;
+
+    // Display buffers (pvmathvb.h). The main descriptors in use come first;
+    // the refresh builds rewrite one descriptor's buffer in place.
+    PolyVBDesc mainDesc[MESHVB_MAIN_SLOTS];
+    PolyVBuf* mainRefresh[MESHVB_MAIN_SLOTS];
+    PolyVBDesc curveDesc[2]; // {1, lines}, {1, positions}: polygons without surface vertices
+    PolyVBuf* curveRefresh;
+    uint32_t mainCount;
+    uint32_t largestVertices; // display vertices of the busiest polygon
+    int32_t vertexCount;
+    int32_t elementCount;    // triangles while shaded clients exist
+    AVBuffer* basePositions; // undisplaced copies of a displaced bin (system memory)
+    AVBuffer* baseNormals;
+    AVBuffer* shadingNormals; // copy of the set-0 normals in the display buffer type
+    PolyVBDesc baseDesc[2];   // {0, positions}, {0, normals} over the base copies
+    PolyVBuf* baseRefresh;
+    double maxDisplacement;
 };
 
 struct MeshOTEntry

@@ -1,14 +1,11 @@
-// selpacket.h -- how the selection system plugs into the object model, the
-// ports and the undo system: the default "SelectionType" object of built-in
-// selection types ("selPacket"), the selection service and lookup
-// interfaces on the "global" object, the translator of "selglobal" events
-// for selection listeners, the undo callbacks of selection batches, and
-// the callbacks of the selection system's own containers, filters and
-// scans.
+// selpacket.h -- how the selection system plugs into the object model and
+// the ports: the default "SelectionType" object of built-in selection types
+// ("selPacket"), the selection service and lookup interfaces on the "global"
+// object, and the translator of "selglobal" events for selection listeners.
 //
-// The selection start-up calls SelPacketStartup once; it defines "selPacket"
-// and adds SelectionServiceIfc and SelectionLookupIfc to "global" (once per
-// life of the object model). Everything runs on the main thread.
+// The selection start-up calls SelPacketStartup; it defines "selPacket" and
+// adds SelectionServiceIfc and SelectionLookupIfc to "global" (once per life
+// of the object model). Everything runs on the main thread.
 #pragma once
 
 #include <stdint.h>
@@ -22,16 +19,16 @@
 typedef int32_t (*SelPacketCompareFn)(void* a, void* b);
 typedef uint32_t (*SelPacketSubtypeFn)(void* packet);
 
-// The registration record of a built-in selection type: the data of every
+// The descriptor of a built-in selection type: the data of every
 // "selPacket" object of the type.
-typedef struct SelRegistration
+typedef struct SelTypeDescriptor
 {
     uint32_t packetSize; // 0: a packet is the caller's own pointer
     uint32_t type;
     uint32_t flags; // bit 0: undoable
     SelPacketCompareFn compare;
     SelPacketSubtypeFn subtype;
-} SelRegistration;
+} SelTypeDescriptor;
 
 // The SelectionType interface of "selPacket" objects.
 typedef struct SelectionTypeTable
@@ -49,18 +46,18 @@ typedef struct SelectionTypeTable
 typedef struct SelServiceTable
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Reserved3)(void* self);                                           /* 3 */
-    int32_t (*Count)(void* self, uint32_t type);                                 /* 4 */
-    void* (*ByIndex)(void* self, uint32_t type, uint32_t index);                 /* 5 */
-    void* (*Primary)(void* self, uint32_t type);                                 /* 6 */
-    int32_t (*Test)(void* self, uint32_t type, void* packet);                    /* 7: 9, 14, 10, 16 or 0 */
-    void* (*LoopWalk)(void* self, int32_t more, uint32_t type, void** packet);   /* 8 */
-    void* (*QueuedWalk)(void* self, int32_t more, uint32_t type, void** packet); /* 9 */
-    ZTresult (*Select)(void* self, uint32_t type, void* packet);                 /* 10 */
-    ZTresult (*Deselect)(void* self, uint32_t type, void* packet);               /* 11 */
-    ZTresult (*Remove)(void* self, uint32_t type, void* packet);                 /* 12 */
-    ZTresult (*Toggle)(void* self, uint32_t type, void* packet);                 /* 13 */
-    ZTresult (*Drop)(void* self, uint32_t type);                                 /* 14 */
+    ZTresult (*Reserved3)(void* self);                                             /* 3 */
+    int32_t (*Count)(void* self, uint32_t type);                                   /* 4 */
+    void* (*ByIndex)(void* self, uint32_t type, uint32_t index);                   /* 5 */
+    void* (*Primary)(void* self, uint32_t type);                                   /* 6 */
+    int32_t (*Test)(void* self, uint32_t type, void* packet);                      /* 7: 9, 14, 10, 16 or 0 */
+    void* (*LoopWalk)(void* self, void* previous, uint32_t type, void** packet);   /* 8 */
+    void* (*QueuedWalk)(void* self, void* previous, uint32_t type, void** packet); /* 9 */
+    ZTresult (*Select)(void* self, uint32_t type, void* packet);                   /* 10 */
+    ZTresult (*Deselect)(void* self, uint32_t type, void* packet);                 /* 11 */
+    ZTresult (*Remove)(void* self, uint32_t type, void* packet);                   /* 12 */
+    ZTresult (*Toggle)(void* self, uint32_t type, void* packet);                   /* 13 */
+    ZTresult (*Drop)(void* self, uint32_t type);                                   /* 14 */
     ZTresult (*Reserved15)(void* self);
     ZTresult (*Reserved16)(void* self);
     ZTresult (*Reserved17)(void* self);
@@ -86,32 +83,15 @@ VANTOR_EXTERN_C_BEGIN
 
 // 1, or 0 with the code latched. Needs the object model.
 VANTOR_API int SelPacketStartup(void);
-// A new zero-filled registration record, freed at the process's global
-// clean-up (SelPacketRecordFree).
-VANTOR_API SelRegistration* SelRegistrationCreate(void);
-VANTOR_API void SelPacketRecordFree(void* record);
+// A new zero-filled descriptor, freed at the process's global clean-up.
+VANTOR_API SelTypeDescriptor* SelTypeDescriptorCreate(void);
 // The create function of built-in "SelectionType" servers: a "selPacket"
-// object over the record, its SelectionType interface with one reference.
-VANTOR_API void* SelPacketAllocate(void* record);
+// object over the descriptor, its SelectionType interface with one reference.
+VANTOR_API void* SelPacketAllocate(void* descriptor);
+// The GUID of the SelectionType interface (after SelPacketStartup).
+VANTOR_API const ZtGUID* SelTypeGuid(void);
 
 // The translator of "selglobal" for selection listeners.
 VANTOR_API void SelListenerTranslate(void* listener, void* portData, uint32_t code, void* data);
-
-// Undo callbacks of a batch of selection changes.
-VANTOR_API void SelUndoStep(void* change, int32_t code, void* blockData);
-VANTOR_API void SelUndoRelease(void* change, int32_t code);
-VANTOR_API void SelVirtualUndo(void* change);
-
-// Container callbacks.
-VANTOR_API int SelHolderCompare(void* typeRecord, const void* key, const void* element);
-VANTOR_API void SelHolderFree(SelTypeRecord* type, SelPacketHolder* holder);
-VANTOR_API void SelEntryFree(SelEntry* entry);
-
-// Filters and scan tests.
-VANTOR_API int SelAcceptAll(void* data, int32_t slot, uint32_t subtype);
-VANTOR_API int SelClientFilterTest(SelClient* client, uint32_t subtype);
-VANTOR_API int SelScanTestType(void* data, uint32_t type, uint32_t subtype);
-VANTOR_API int SelScanTestLoopType(void* data, uint32_t type, uint32_t subtype);
-VANTOR_API int SelScanTestQueued(void* data, uint32_t type, uint32_t subtype);
 
 VANTOR_EXTERN_C_END

@@ -1,0 +1,288 @@
+// eval_internal.h -- the records of actions, value records and evaluation,
+// shared by the eval family's sources (eval_*.cpp).
+//
+// Sections: records; helpers of the sources.
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <unordered_map>
+#include <vector>
+
+#include <sollum/exotype.h>
+#include <sollum/list.h>
+#include <sollum/ord.h>
+#include <sollum/port.h>
+
+#include <quillon/action.h>
+#include <quillon/eval.h>
+
+#include "item_internal.h"
+
+#define EVAL_SOURCE "quillon/eval"
+
+// --- Records -----------------------------------------------------------------------
+
+// Value record flags (the top byte of the channel word).
+enum {
+    ACTV_INT = 0x01,
+    ACTV_FLOAT = 0x02,
+    ACTV_GRADIENT = 0x04,
+    ACTV_OBJECT = 0x08,
+    ACTV_ANIMATED = 0x10,
+    ACTV_DEAD = 0x20,
+    ACTV_KINDS = 0x0f,
+};
+
+// One value of one (ego item, channel) in one action.
+typedef struct ActValue
+{
+    CineItem* item;  // the ego item
+    uint32_t word;   // channel index (low 24 bits) and flags (top byte)
+    void* valueType; // ExoType* of value-object records
+    union
+    {
+        double number;
+        int32_t integer;
+        Env* env;
+        void* pointer; // gradient or value object
+    } value;
+} ActValue;
+
+inline int32_t ActChannel(const ActValue* v)
+{
+    return static_cast<int32_t>(v->word & 0xffffff);
+}
+inline uint32_t ActFlags(const ActValue* v)
+{
+    return v->word >> 24;
+}
+inline void ActSetFlags(ActValue* v, uint32_t flags)
+{
+    v->word = (v->word & 0xffffff) | (flags << 24);
+}
+inline void ActSetChannel(ActValue* v, int32_t channel)
+{
+    v->word = (v->word & 0xff000000u) | (static_cast<uint32_t>(channel) & 0xffffff);
+}
+
+struct ActKey
+{
+    CineItem* item;
+    int32_t channel;
+    bool operator==(const ActKey& o) const { return item == o.item && channel == o.channel; }
+};
+struct ActKeyHash
+{
+    size_t operator()(const ActKey& k) const
+    {
+        return HashPointerIndex(k.item) + static_cast<uint32_t>(k.channel);
+    }
+};
+typedef std::unordered_map<ActKey, ActValue*, ActKeyHash> ActValueMap;
+
+struct CineEvalData;
+
+struct CineActionData
+{
+    Cinema* scene;
+    ListHeader actions; // newest first
+    CineEvalData* eval;
+};
+
+struct CineAction
+{
+    ListNode link;
+    CineActionData* owner;
+    char* name;
+    int32_t type;
+    int32_t enabled;
+    OrdArray parents;
+    OrdArray children; // the actions that have it as a parent (any scene)
+    ActValueMap* values;
+    Port* internal;    // the envelopes' and gradients' port
+    Port* port;        // the public port
+    OrdArray animated; // EvalChannel* found animated by some cache of the action
+    int32_t linked;    // in its scene's list
+};
+
+// Evaluation records (eval_cache.cpp).
+
+#define EVAL_STRIPES 37
+
+enum {
+    EVALUE_VALID = 0x1,
+    EVALUE_STATE_SHIFT = 1,
+    EVALUE_STATE_MASK = 0x6,
+};
+
+enum {
+    EVSTATE_UNKNOWN = 0,
+    EVSTATE_CONSTANT = 1,
+    EVSTATE_ANIMATED = 2,
+};
+
+struct EvalValue
+{
+    union
+    {
+        double number;
+        int32_t integer;
+    } inline_;
+    void* value; // the storage: inline_ for numbers, else the value type's data
+    ExoType* type;
+    uint16_t code;
+    int8_t kind; // the record's: 1 integer, 2 float storage; others hold no number
+    std::atomic<uint8_t> flags;
+};
+
+struct ValueTable
+{
+    uint32_t capacity;
+    std::atomic<EvalValue*> values[1];
+};
+
+struct EvalItemNode;
+
+struct EvalChannel
+{
+    EvalItemNode* node; // null for the time channel
+    int32_t channel;
+    int32_t kind; // the channel's storage mode: 1 integer, 2 float, 3 gradient, 4 value object
+    ExoType* type;
+    CineChannelEvalFn evalFunc;
+    std::atomic<ValueTable*> table;
+    std::vector<ValueTable*> retired;
+};
+
+struct EvalChannelSlot
+{
+    std::atomic<EvalChannel*> top;
+    EvalChannel base;
+};
+
+struct SlotTable
+{
+    uint32_t capacity;
+    std::atomic<EvalChannelSlot*> slots[1];
+};
+
+struct EvalItemNode
+{
+    ListNode link;
+    CineEvalData* data;
+    CineItem* item;
+    std::atomic<SlotTable*> slots;
+    std::vector<SlotTable*> retired;
+};
+
+struct EvalCache
+{
+    ListNode link;
+    CineEvalData* data;
+    CineAction* action;
+    double time;
+    uint32_t id; // index in the records' value tables
+    int32_t special;
+    int32_t mapMode;
+    int32_t users;
+    int32_t age;
+    int32_t allDirty;
+    int32_t listed;
+};
+
+struct CineEval
+{
+    ListNode link;
+    CineEvalData* data;
+    CineAction* action;
+    double time;
+    int32_t mode;
+    EvalCache* cache;
+};
+
+struct CineEvalData
+{
+    Cinema* scene;
+    ListHeader nodes;
+    ListHeader contexts;
+    ListHeader caches; // shared caches
+    std::vector<EvalCache*> specials;
+    std::vector<bool> ids;
+    EvalChannel time;
+    void* mainLock;
+    void* stripes[EVAL_STRIPES];
+    int32_t flags;
+    int32_t valid;
+};
+
+// --- Helpers of the sources --------------------------------------------------------
+
+// A temporary array, freed when it goes out of scope (also when a failure
+// unwinds through it).
+struct TempOrd
+{
+    OrdArray a{};
+    TempOrd() = default;
+    TempOrd(const TempOrd&) = delete;
+    TempOrd& operator=(const TempOrd&) = delete;
+    ~TempOrd() { OrdFree(&a); }
+};
+
+// eval_action.cpp
+// Sends an action event on the action's port (unless the scene is quiet)
+// and as a scene event.
+void ActSendEvent(CineAction* action, CineItem* item, int32_t channel, int32_t code,
+                  double start = ENV_TIME_FIRST, double end = ENV_TIME_LAST);
+// The actions of the scene in list order.
+template <class Fn>
+inline void ActForEach(Cinema* scene, Fn&& fn)
+{
+    CineActionData* data = scene ? scene->actionData : nullptr;
+    if (!data)
+        return;
+    for (ListNode* n = data->actions.head; n->succ;) {
+        ListNode* next = n->succ;
+        fn(reinterpret_cast<CineAction*>(n));
+        n = next;
+    }
+}
+// The standard action of the type, searched as CineActionGetDefault does.
+CineAction* ActDefault(Cinema* scene, int32_t type);
+
+// eval_value.cpp
+// The action's own record: the first live one, or with dead records counted.
+ActValue* ActFind(CineAction* action, CineItem* item, int32_t channel, bool countDead);
+// The chain lookup (the action, then its parents depth-first).
+ActValue* ActChain(CineAction* action, CineItem* item, int32_t channel, bool deadEnds);
+// The full lookup; the item and channel where the record was found.
+ActValue* ActLookup(CineAction* action, CineItem* item, int32_t channel, bool deadEnds);
+// The scene's item for the record's ego item.
+CineItem* ActItem(CineAction* action, ActValue* value);
+int ActStateOf(const ActValue* value);
+ChannelDef* ActChannelDef(CineItem* item, int32_t channel); // null when out of range
+void ActValueFree(ActValue* value);                         // with its envelope, gradient or value object
+void ActHashAdd(CineAction* action, ActValue* value);
+void ActHashRemove(CineAction* action, ActValue* value);
+void ActInternalListen(CineAction* action);
+
+// eval_write.cpp
+// The record for writing (revived or created undoably); null after the 4031 log.
+ActValue* ActWriteRecord(CineAction* action, CineItem* item, int32_t channel, double time);
+// The three-step undoable removal of a record of the action.
+void ActRemoveRecord(CineAction* action, ActValue* value);
+// A deep copy of the record for the destination action (envelopes report to its port).
+ActValue* ActCopyRecord(CineAction* destination, const ActValue* source, CineItem* ego, int32_t channel);
+// Undoable bulk adds and removals of records (events 260 and 261).
+void ActBulkAdd(CineAction* action, OrdArray* records);
+void ActBulkRemove(CineAction* action, OrdArray* records, bool clear);
+
+// eval_cache.cpp
+void CineEvalDataDestroy(CineEvalData* data);
+CineEvalData* CineEvalDataCreate(Cinema* scene, int flags);
+// Takes a record out of the action's animated list (the action goes away).
+void CineEvalForgetAction(CineAction* action);
+
+// eval_export.cpp
+void CineActionExportDefine(void);
