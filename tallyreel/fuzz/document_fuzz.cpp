@@ -1,6 +1,7 @@
 // document_fuzz.cpp -- libFuzzer target for whole documents: the bytes open
 // as a compound file (from memory) and every element is walked and read,
-// then the same bytes go through the document reader as a part document.
+// then the same bytes go through the document reader as a part document
+// (its OLE items first) and through the application data store.
 // Every input must end in a result code, never a crash, a hang or a leak.
 //
 // Build and run (clang from Debian; a separate build folder):
@@ -26,6 +27,7 @@
 #include <tallyreel/compound.h>
 #include <tallyreel/reader.h>
 #include <tallyreel/runtime.h>
+#include <tallyreel/scenedata.h>
 
 namespace {
 
@@ -85,5 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dlModel* model = nullptr;
     reader.readDocument(suAnsiToWide(DocumentPath()), &model);
     delete model;
+    try {
+        delete GNData::ReadGlistenData(DocumentPath().c_str());
+    } catch (const CException&) {
+        // A damaged "ShaderData" stream ends in its archive exception.
+    }
     return 0;
 }

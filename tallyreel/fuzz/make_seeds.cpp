@@ -1,7 +1,7 @@
 // make_seeds.cpp -- writes the seeds of the fuzz targets with the
 // test-document writer: tallyreel_fuzz_seeds FOLDER makes FOLDER/doc/*.ilfprt
 // (documents written from the descriptions NAME.txt beside the committed
-// seeds), FOLDER/implode/*.bin (implode data of every coding and dictionary
+// seeds, and appdata.ilfprt with OLE items and scene data), FOLDER/implode/*.bin (implode data of every coding and dictionary
 // size) and FOLDER/object/*.bin (two bytes choosing the version and the
 // reader, then objects of the registered classes, materials or decal
 // records).
@@ -16,6 +16,7 @@
 #include <docwriter/describe.h>
 #include <docwriter/document.h>
 #include <docwriter/linefontrecords.h>
+#include <docwriter/olerecords.h>
 #include <docwriter/scenerecords.h>
 #include <docwriter/records.h>
 #include <docwriter/scenedata.h>
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     }
     std::string folder = argv[1];
     bool ok = true;
-    for (const char* name : {"part", "implode", "zlb"})
+    for (const char* name : {"part", "implode", "zlb", "oleitems"})
         ok &= SaveDocument(folder, name);
     Bytes sample = docwriter::SamplePlain(6000, 5);
     for (int coding : {0, 1})
@@ -204,6 +205,19 @@ int main(int argc, char** argv)
                            docwriter::WriteWall(w, wall, v);
                        }
                    }));
+    }
+    // A part document with OLE items and the application's scene data, for
+    // the document reader and the data store.
+    {
+        docwriter::CompoundWriter doc =
+            docwriter::ShaderDataDocument(docwriter::WriteShaderData(docwriter::SampleShaderData()));
+        std::vector<docwriter::OleItemForm> items(3);
+        items[1].className = "CVisioItem";
+        items[1].itemNumber = 2;
+        items[2].className = "CBaseRectItem";
+        items[2].itemNumber = 3;
+        doc.addStream("Contents/OleItems", docwriter::OleItemsStream(items, 5000));
+        ok &= doc.write(folder + "/doc/appdata.ilfprt");
     }
     if (!ok)
         fprintf(

@@ -88,6 +88,11 @@ COleException::COleException(int32_t sc)
     m_message = text;
 }
 
+CInvalidArgException::CInvalidArgException()
+{
+    m_message = "An invalid argument was given.";
+}
+
 CMemoryException::CMemoryException()
 {
     m_message = "Out of memory.";

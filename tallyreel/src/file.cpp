@@ -10,6 +10,11 @@
 
 CFile::~CFile() = default;
 
+void CFile::SetLength(uint64_t)
+{
+    throw CFileException(CFileException::accessDenied, -1, GetFilePath());
+}
+
 // ---- CMemFile
 
 CMemFile::CMemFile(size_t growBytes)
@@ -75,6 +80,14 @@ void CMemFile::Close()
     free(m_data);
     m_data = nullptr;
     m_capacity = m_length = m_position = 0;
+}
+
+void CMemFile::SetLength(uint64_t length)
+{
+    reserve(length);
+    if (length > m_length)
+        memset(m_data + m_length, 0, static_cast<size_t>(length - m_length));
+    m_length = length;
 }
 
 std::vector<uint8_t> CMemFile::take()

@@ -252,44 +252,6 @@ bool dlDocReader::readConfigurationHeader(suDocStorage_c& storage)
     });
 }
 
-// ---- the application data store
-
-std::shared_ptr<cfbStorage> dlDocReader::readThirdPartyStore(const CString& path)
-{
-    suLibraryLock lock;
-    releaseThirdPartyStore();
-    std::shared_ptr<suDocStorage_c> storage = suDocStorageCache::open(path, false);
-    if (!storage || !storage->rootStorage())
-        return nullptr;
-    unsigned a = storage->modelVersion();
-    unsigned b = storage->displayListVersion();
-    if (b == 0)
-        b = a;
-    if (a > 5000 || b < 629)
-        return nullptr;
-    std::shared_ptr<cfbStorage> store, glisten;
-    HRESULT hr = storage->rootStorage()->openStorage(u"ThirdPtyStore", store);
-    if (hr == S_OK)
-        hr = store->openStorage(u"Glisten", glisten);
-    if (hr != S_OK) {
-        suLogText(COleException(hr).GetErrorMessage());
-        return nullptr;
-    }
-    rootStorage =
-        storage->rootStorage() ? std::shared_ptr<cfbStorage>(storage, storage->rootStorage()) : nullptr;
-    thirdPartyStore = std::move(store);
-    return glisten;
-}
-
-void dlDocReader::releaseThirdPartyStore()
-{
-    if (!thirdPartyStore)
-        return;
-    thirdPartyStore->commit();
-    thirdPartyStore.reset();
-    rootStorage.reset();
-}
-
 dlModel* dlReadModelFile(const CString& path)
 {
     suLibraryLock lock;

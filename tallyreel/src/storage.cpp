@@ -35,7 +35,7 @@ bool Probe(cfbStorage* storage, const CString& name)
 
 // ---- opening
 
-suDocStorage_c::suDocStorage_c(const CString& path, bool writable, void* document,
+suDocStorage_c::suDocStorage_c(const CString& path, bool writable, CDocument* document,
                                std::shared_ptr<cfbStorage> storage)
     : m_document(document)
 {
@@ -67,6 +67,13 @@ suDocStorage_c::~suDocStorage_c()
     } catch (const CException&) {}
     closeSubStorage();
     m_root.reset();
+}
+
+void suDocStorage_c::setDocument(CDocument* document)
+{
+    m_document = document;
+    if (m_archive)
+        m_archive->m_pDocument = document;
 }
 
 // ---- sub-storages

@@ -3,6 +3,7 @@
 
 #include <docwriter/compress.h>
 #include <docwriter/document.h>
+#include <docwriter/olerecords.h>
 #include <docwriter/records.h>
 
 namespace docwriter {
@@ -102,6 +103,7 @@ std::map<std::string, RecordWriter>& Registry()
             WriteConfigHeaders(w, entries, version);
         };
         RegisterObjectRecordWriters(r);
+        RegisterOleRecordWriters(r);
         return r;
     }();
     return registry;

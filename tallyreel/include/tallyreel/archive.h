@@ -26,6 +26,7 @@
 #include <tallyreel/object.h>
 #include <tallyreel/text.h>
 
+class CDocument;
 class CFile;
 class suArchiveVersionMap;
 
@@ -113,7 +114,8 @@ public:
         m_storeHashSize = hashSize;
         m_storeBlockSize = blockSize;
     }
-    void* m_pDocument = nullptr;
+    // The document the objects read belong to (an OLE container), or null.
+    CDocument* m_pDocument = nullptr;
     bool m_bForceFlat = true;
     unsigned m_loadGrowBy = 1024;
     unsigned m_storeHashSize = 2053;

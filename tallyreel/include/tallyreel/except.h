@@ -81,6 +81,13 @@ public:
     int32_t m_sc;
 };
 
+// An argument that must not be null was.
+class TALLYREEL_API CInvalidArgException : public CException
+{
+public:
+    CInvalidArgException();
+};
+
 // Memory ran out while reading (a std::bad_alloc caught at a reader's edge).
 class TALLYREEL_API CMemoryException : public CException
 {

@@ -37,6 +37,11 @@ public:
     virtual uint64_t GetPosition() const = 0;
     virtual void Close() = 0;
     virtual CString GetFilePath() const { return {}; }
+    // Writes what the file buffers (none of these files buffers anything).
+    virtual void Flush() {}
+    // Cuts or extends the file; CFileException (accessDenied) where that
+    // cannot be done.
+    virtual void SetLength(uint64_t length);
 
     uint64_t SeekToBegin() { return Seek(0, begin); }
     uint64_t SeekToEnd() { return Seek(0, end); }
@@ -56,6 +61,7 @@ public:
     uint64_t GetLength() const override { return m_length; }
     uint64_t GetPosition() const override { return m_position; }
     void Close() override;
+    void SetLength(uint64_t length) override;
 
     const uint8_t* data() const { return m_data; }
     // Makes room for a length of at least bytes (the length is unchanged).

@@ -25,6 +25,7 @@
 #include <tallyreel/geom.h>
 #include <tallyreel/linefont.h>
 #include <tallyreel/model.h>
+#include <tallyreel/oleitems.h>
 #include <tallyreel/storage.h>
 #include <tallyreel/text.h>
 
@@ -59,13 +60,20 @@ public:
     bool hasNoDisplayLists() const;
     void readPartDisplayLists(CArchive& ar);
     void readAssemblyDisplayLists(CArchive& ar);
-    // The storage "Glisten" inside the document's "ThirdPtyStore" (the
-    // reader keeps "ThirdPtyStore" until releaseThirdPartyStore), or null
-    // when the document does not open, its model version is above 5000,
-    // its display-list version (the model version when 0) is below 629, or
-    // a storage is missing (logged). The document stays in the storage
-    // cache; the caller removes it.
+    // The application data store. readThirdPartyStore: the storage
+    // "Glisten" inside the document's "ThirdPtyStore", or null when the
+    // document does not open, its model version is above 5000, its
+    // display-list version (the model version when 0) is below 629, or a
+    // storage is missing. The reader keeps "ThirdPtyStore" in dataStore (and
+    // a hold on the root storage) until releaseThirdPartyStore; the document
+    // stays in the storage cache, the caller removes it.
     std::shared_ptr<cfbStorage> readThirdPartyStore(const CString& path);
+    // The named storage inside "ThirdPtyStore", which is opened from the
+    // document storage (and taken over from it) when the reader holds none
+    // yet; null when either is missing (a store opened by this call is then
+    // let go again).
+    std::shared_ptr<cfbStorage> openStoreStorage(const CString& name, suDocStorage_c& storage);
+    // Commits and lets go of the data store and the root storage.
     void releaseThirdPartyStore();
 
     std::unique_ptr<ILDLOleDocumentContainer> oleContainer;
@@ -78,9 +86,8 @@ public:
     bool configFlag = false;
     CString activeConfigName;
     CString documentPath;
-    std::shared_ptr<cfbStorage> dataStore;
-    std::shared_ptr<cfbStorage> rootStorage;
-    std::shared_ptr<cfbStorage> thirdPartyStore;
+    std::shared_ptr<cfbStorage> dataStore;   // "ThirdPtyStore" while open
+    std::shared_ptr<cfbStorage> rootStorage; // held while dataStore is open
 };
 
 // Reads the document at path; the caller owns the model (null when none).

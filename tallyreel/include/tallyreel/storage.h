@@ -29,7 +29,8 @@ public:
     // storage; a missing file gives a temporary in-memory storage when
     // writable and COleException(STG_E_FILENOTFOUND) when not; other
     // failures throw COleException with their code.
-    suDocStorage_c(const CString& path, bool writable, void* document, std::shared_ptr<cfbStorage> storage);
+    suDocStorage_c(const CString& path, bool writable, CDocument* document,
+                   std::shared_ptr<cfbStorage> storage);
     ~suDocStorage_c();
     suDocStorage_c(const suDocStorage_c&) = delete;
     suDocStorage_c& operator=(const suDocStorage_c&) = delete;
@@ -62,17 +63,23 @@ public:
     int decompressStream();
 
     cfbStorage* rootStorage() const { return m_root.get(); }
+    // A hold on the root storage (null when none).
+    const std::shared_ptr<cfbStorage>& rootHandle() const { return m_root; }
     const std::shared_ptr<cfbStorage>& subStorage() const { return m_sub; }
     int kind() const { return m_kind; }
     const CString& streamName() const { return m_streamName; }
     void setCompressionTime(int seconds) { m_time = seconds; }
+    // The document that the archives of this storage name (CArchive::m_pDocument);
+    // setting it also changes the archive that is open.
+    CDocument* document() const { return m_document; }
+    void setDocument(CDocument* document);
 
 private:
     cfbStorage* current() const { return m_sub ? m_sub.get() : m_root.get(); }
     void makeArchive(CFile* file, unsigned mode, size_t bufferSize);
 
     CString m_streamName;
-    void* m_document;
+    CDocument* m_document;
     std::shared_ptr<cfbStorage> m_root;
     std::shared_ptr<cfbStorage> m_sub;
     int m_ownsRoot = 0;
