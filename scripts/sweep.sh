@@ -54,10 +54,10 @@ for i in "${!unique[@]}"; do
   slice["${unique[$i]}"]=$((i % SLICES))
 done
 
-# Families whose allocation sweep is not clean yet (the image tests go on
-# with the null of a failed step): their faults are listed but do not fail
-# the run. Empty this once they are clean.
-REPORT_ONLY="${SWEEP_REPORT_ONLY:-sollum_image}"
+# Families whose allocation faults are listed ("KNOWN") but do not fail the
+# run: none now. Name a family here (or in SWEEP_REPORT_ONLY) only while a
+# fault it shows is open, and remove it once mended.
+REPORT_ONLY="${SWEEP_REPORT_ONLY:-}"
 
 log="$(mktemp)"
 status=0

@@ -4,7 +4,15 @@
 
 #include <errno.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <atomic>
+
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#define FAULT_POINTS_TRACE 1
+#endif
 
 #include <sollum/heap.h>
 #include <sollum/zezecall.h>
@@ -26,6 +34,14 @@ bool Fire()
     if (s_count.fetch_add(1) + 1 != s_failAt.load(std::memory_order_relaxed))
         return false;
     s_fired = true;
+#ifdef FAULT_POINTS_TRACE
+    // GLISTEN_SWEEP_TRACE: where the fault is injected (to replay a point).
+    static const bool trace = getenv("GLISTEN_SWEEP_TRACE") != nullptr;
+    if (trace) {
+        fprintf(stderr, "fault point %ld injected here:\n", s_failAt.load());
+        __sanitizer_print_stack_trace();
+    }
+#endif
     return true;
 }
 

@@ -360,8 +360,16 @@ Outcome Run(Mode mode, const std::string& test, const std::vector<long>& points,
     return out;
 }
 
+size_t s_keepOutput = 12000; // bytes of a run's output shown (its end)
+long s_from = 0, s_to = 0;   // only the points in [s_from, s_to] (0: all)
+
+bool InRange(long point)
+{
+    return point == 0 || ((s_from <= 0 || point >= s_from) && (s_to <= 0 || point <= s_to));
+}
+
 void PrintFault(const char* kind, const std::string& test, long failAt, long points, const Outcome& o,
-                int outputFd, bool withOutput)
+                int outputFd, bool withOutput, const std::string& batchOutput = std::string())
 {
     const char* whose = o.testsOwn ? "TEST FAULT" : "FAULT";
     if (failAt)
@@ -370,8 +378,10 @@ void PrintFault(const char* kind, const std::string& test, long failAt, long poi
         printf("%s %s (no fault injected) %s: %s\n", whose, kind, test.c_str(), o.fault.c_str());
     if (!withOutput)
         return;
-    std::string output = OutputOf(outputFd);
-    const size_t keep = 12000;
+    // A fault seen only after the earlier points of a batch shows the
+    // batch's output: the point alone ran clean.
+    std::string output = batchOutput.empty() ? OutputOf(outputFd) : batchOutput;
+    const size_t keep = s_keepOutput;
     if (output.size() > keep)
         output = "...\n" + output.substr(output.size() - keep);
     printf("---- output of the run ----\n%s\n---- end of output ----\n", output.c_str());
@@ -415,18 +425,19 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
     int shown = 0;
     long count = -1; // known after the first batch
     int shownTests = 0;
-    auto report = [&](long point, const Outcome& o) {
+    auto report = [&](long point, const Outcome& o, const std::string& batchOutput = std::string()) {
         if (o.testsOwn) {
             ++tally.testFaults;
-            PrintFault(kind, test, point, count, o, outputFd, shownTests++ < 1);
+            PrintFault(kind, test, point, count, o, outputFd, shownTests++ < 1, batchOutput);
         } else {
             ++tally.faults;
-            PrintFault(kind, test, point, count, o, outputFd, shown++ < 2);
+            PrintFault(kind, test, point, count, o, outputFd, shown++ < 2, batchOutput);
         }
     };
     // Runs one point alone; `inBatch` is what its batch showed (empty: only
     // a leak of the batch as a whole).
     auto alone = [&](long point, const std::string& inBatch) -> bool {
+        const std::string batchOutput = inBatch.empty() ? std::string() : OutputOf(outputFd);
         Outcome one = Run(mode, test, {point}, outputFd, timeout);
         ++tally.runs;
         if (point == 0 && !one.repetitions.empty())
@@ -438,7 +449,7 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
             // Seen only after the earlier points of the batch: a fault that
             // an earlier failure left behind in the process.
             one.fault = inBatch + ", only after the earlier points of its batch";
-            report(point, one);
+            report(point, one, batchOutput);
         } else {
             return false;
         }
@@ -498,14 +509,16 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
     const long firstBatch = std::min(batch, 8L);
     std::vector<long> first{0};
     for (long p = 1; p < firstBatch; ++p)
-        first.push_back(p);
+        if (InRange(p))
+            first.push_back(p);
     runBatch(first);
     if (count < 0)
         return; // the run without a fault failed: reported above
     tally.total += count;
-    tally.points += std::min(count, firstBatch - 1);
-    const std::vector<long> rest =
+    tally.points += std::min(count, static_cast<long>(first.size()) - 1);
+    std::vector<long> rest =
         Points(firstBatch, count, max > 0 ? std::max(1L, max - (firstBatch - 1)) : 0, offset);
+    rest.erase(std::remove_if(rest.begin(), rest.end(), [](long p) { return !InRange(p); }), rest.end());
     tally.points += static_cast<long>(rest.size());
     for (size_t at = 0; at < rest.size(); at += static_cast<size_t>(batch)) {
         const size_t end = std::min(rest.size(), at + static_cast<size_t>(batch));
@@ -528,6 +541,9 @@ int FaultSweepMain(int argc, char** argv)
     const long offset = Setting("GLISTEN_SWEEP_OFFSET", 0);
     const long timeout = Setting("GLISTEN_SWEEP_TIMEOUT", 120);
     const long batch = std::max(1L, Setting("GLISTEN_SWEEP_BATCH", 32));
+    s_from = Setting("GLISTEN_SWEEP_FROM", 0);
+    s_to = Setting("GLISTEN_SWEEP_TO", 0);
+    s_keepOutput = static_cast<size_t>(std::max(1000L, Setting("GLISTEN_SWEEP_OUTPUT", 12000)));
     const char* program = argc > 0 ? strrchr(argv[0], '/') : nullptr;
     program = program ? program + 1 : (argc > 0 ? argv[0] : "tests");
 

@@ -297,7 +297,7 @@ EvalNode* FindMatch(EvalStack* s, void* fi)
 void AddFilter(EvalStack* s, void* filter, bool takeReference)
 {
     CkptInnerVoid([&] {
-        if (takeReference)
+        if (takeReference && filter) // a null filter (a failed make) fails below
             CkptArm1(1, ReleaseArm, filter);
         if (!s)
             CkptRecover(ZTe_INVALIDARG);

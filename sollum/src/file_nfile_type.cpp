@@ -203,5 +203,8 @@ void FileTypeTempReset(void)
 
 void FileTypeSetAdditional(FileTypeLookupFn lookup, FileTypeSourceScanFn scan)
 {
+    for (const Source& s : s_sources)
+        if (s.lookup == lookup && s.scan == scan)
+            return; // listed once, however often its library starts
     CkptInnerVoid([&] { s_sources.push_back(Source{lookup, scan}); });
 }

@@ -112,14 +112,15 @@ int SetImage(Cache* cache, const char* owner, const char* name, void* image, con
                 entry->metrics = *metrics;
             StringFree(entry->owner);
             entry->owner = ownerCopy;
-            XObjectAddRef(image);
+            // The cache's reference is taken once the image has its place
+            // (a failed append raises from inside OrdAppend).
             if (entry->images.count) {
                 old = entry->images.items[0];
                 entry->images.items[0] = image;
             } else if (!OrdAppend(&entry->images, image)) {
-                XObjectRelease(image);
                 CkptRecover(ZTe_OUTOFMEMORY);
             }
+            XObjectAddRef(image);
             entry->size = size = ByteSize(image);
             entry->cost = cost = static_cast<int32_t>(MSRuntime());
         }
@@ -271,7 +272,15 @@ void ImageCacheEntryFree(void* data)
             if (e) {
                 memset(e, 0, sizeof *e);
                 e->image = XObjectAddRef(image);
-                PortNotify(g_imagesPort, &g_imagesPortKey, 3, e);
+                // A free function never fails: an event that cannot be
+                // queued is dropped with its reference.
+                if (!CkptGuard(0, [&] {
+                        PortNotify(g_imagesPort, &g_imagesPortKey, 3, e);
+                        return 1;
+                    })) {
+                    XObjectRelease(e->image);
+                    FreeHeap(e, sizeof(ImagePortEvent));
+                }
             }
         }
         XObjectRelease(image);

@@ -68,10 +68,7 @@ void ImageMovieScan(const char* className, int what, ImageMovieScanFn fn, void* 
 
 void ImageMovieRegister(void)
 {
-    // The registry keeps its sources for the life of the process.
-    static bool registered = false;
-    if (registered)
-        return;
+    // On every start: the registry forgets its sources when the file
+    // service stops, and lists a source once.
     FileTypeSetAdditional(ImageMovieLookup, ImageMovieScan);
-    registered = true;
 }

@@ -270,6 +270,8 @@ const char* ImageGetLoadFormat(void* image)
     const char* text = nullptr;
     if (image && ImageFindAttribute(image, ".FileFormat", nullptr, &text) >= 0 && text) {
         char* copy = static_cast<char*>(RollBuf(IMAGE_FORMAT_NAME_SIZE));
+        if (!copy)
+            return nullptr; // no buffer, and no frame open to fail
         snprintf(copy, IMAGE_FORMAT_NAME_SIZE, "%s", text);
         return copy;
     }

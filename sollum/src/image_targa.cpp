@@ -180,6 +180,8 @@ ZTresult TargaReadPixels(TargaState* state, void* destination)
 
 ZTresult TargaWriteImage(void* image, WriteStream* out, void* monitor)
 {
+    if (!image || !out)
+        return ZTe_INVALIDARG; // a failed make handed on
     int width = 0, height = 0;
     ImageGetSize(image, &width, &height);
     if (width < 1 || height < 1 || width > TARGA_MAX_SIDE || height > TARGA_MAX_SIDE)

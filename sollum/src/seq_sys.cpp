@@ -93,6 +93,11 @@ void ResetAll(SeqSys* seq)
     }
 }
 
+void DestroyThreadArm(void* thread)
+{
+    MTThreadDestroy(static_cast<MTThread*>(thread));
+}
+
 // The thread handling of a step: a threaded stepper whose thread still runs
 // marks the sequencer busy, one whose thread ended becomes running; a ready
 // stepper with a thread function starts its thread.
@@ -107,11 +112,27 @@ void HandleThread(Stepper* st, bool& busy)
             st->state = STEPPER_RUNNING;
         }
     } else if (st->state == STEPPER_READY && st->threadFn) {
-        if (st->start && !st->start(st->user, SeqUser(st))) {
+        // The thread first: one that cannot be made (with no frame open to
+        // take the failure) leaves the stepper ready, its start function not
+        // called, and the sequencer busy: the next step tries again.
+        MTThread* thread = MTThreadCreate(st->threadFn, st->user, MT_PRIORITY_NORMAL);
+        if (!thread) {
+            busy = true;
+            return;
+        }
+        // A start that refuses (0), or fails (-1: the failure's action let
+        // the thread go), leaves the stepper idle.
+        const int started = CkptInner(-1, [&] {
+            CkptArm1(0, DestroyThreadArm, thread);
+            return !st->start || st->start(st->user, SeqUser(st)) ? 1 : 0;
+        });
+        if (started <= 0) {
+            if (started == 0)
+                MTThreadDestroy(thread);
             st->state = STEPPER_IDLE;
             return;
         }
-        st->thread = MTThreadCreate(st->threadFn, st->user, MT_PRIORITY_NORMAL);
+        st->thread = thread;
         st->state = STEPPER_THREADED;
         MTThreadRun(st->thread);
     }
@@ -255,7 +276,8 @@ int SeqSysStep(SeqSys* seq)
                 break;
             if (st->state == STEPPER_THREADED || (st->state == STEPPER_READY && st->threadFn))
                 HandleThread(st, busy);
-            if (st->state == STEPPER_IDLE || st->state == STEPPER_THREADED)
+            if (st->state == STEPPER_IDLE || st->state == STEPPER_THREADED
+                || (st->state == STEPPER_READY && st->threadFn)) // its thread was not made
                 continue;
             const int32_t score = Score(seq, st);
             if (!best || score > bestScore || (score == bestScore && st == seq->current)) {

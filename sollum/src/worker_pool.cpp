@@ -23,6 +23,11 @@ void SemSignalArm(void* semaphore)
     MTSemaphoreSignal(semaphore);
 }
 
+void SemDestroyArm(void* semaphore)
+{
+    MTDestroySemaphore(semaphore);
+}
+
 // Under the list mutex: wakes every thread of a processing pool.
 void SignalAll(RWorker* w)
 {
@@ -191,6 +196,9 @@ RWorker* RWorkerCreate(void* user, RWorkerWorkFn workFn, RWorkerCompletionFn com
         w->workFn = workFn;
         w->completionFn = completionFn;
         w->listMutex = MTCreateSemaphore(1, 1);
+        if (!w->listMutex)
+            CkptRecover(ZTe_OUTOFMEMORY);
+        CkptArm1(0, SemDestroyArm, w->listMutex);
         WorkListAttach(w);
         return w;
     });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sollum/cache.h>
+#include <sollum/ckpt.h>
 #include <sollum/evalstack.h>
 #include <sollum/exotype.h>
 #include <sollum/guid.h>
@@ -78,6 +79,22 @@ protected:
     ::Cache* cache = nullptr;
     char result[8] = {};
 };
+
+// A filter that could not be made (null) fails the frame and leaves the
+// stack as it was; the filter of a null stack is released.
+TEST_F(EvalStackTest, NullFilterOrStackFailsTheFrame)
+{
+    TestFilter f[] = {{1, 0, 0}};
+    EvalStack* s = Build(f, 1);
+    ASSERT_NE(s, nullptr);
+    const int32_t refs = EvalStackTopRefs(s);
+    EXPECT_EQ(CkptBoundary([&] { EvalStackAddFilter(s, nullptr); }), ZTe_INVALIDARG);
+    EXPECT_EQ(EvalStackTopRefs(s), refs) << "the same top";
+    EXPECT_EQ(EvalStackSource(s), nullptr) << "one filter still";
+    TestFilter g = {2, 0, 0};
+    EXPECT_EQ(CkptBoundary([&] { EvalStackAddFilter(nullptr, Make(&g)); }), ZTe_INVALIDARG);
+    EXPECT_EQ(EvalStackRelease(s), 0);
+}
 
 TEST_F(EvalStackTest, IdenticalStacksShareNodes)
 {

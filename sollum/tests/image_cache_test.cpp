@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sollum/cache.h>
+#include <sollum/heap.h>
 #include <sollum/imagecache.h>
 #include <sollum/imagefile.h>
 #include <sollum/port.h>
@@ -96,18 +97,30 @@ TEST_F(ImageCaches, AgeAndPatternPurges)
     EXPECT_EQ(ILoadCacheBaseImage("/other.tga", nullptr), nullptr);
 }
 
-// A stack-cache entry holding images, in a slot named name (null: unnamed).
+// A stack-cache entry holding images, in a slot named name (null: unnamed);
+// null when it could not be made (the caller stops).
 CacheSlot* StackEntry(const char* name, std::vector<void*> images)
 {
     CacheSlot* slot = CacheSlotAllocate(ImageCacheGet(IMAGE_CACHE_STACK));
+    if (!slot)
+        return nullptr;
     if (name)
         CacheSlotSetName(slot, name);
     ImageCacheEntry* entry = ImageCacheEntryCreate();
+    if (!entry) {
+        CacheSlotRelease(slot);
+        return nullptr;
+    }
     entry->slot = slot;
     entry->metricsValid = 1;
-    for (void* image : images)
-        OrdAppend(&entry->images, XObjectAddRef(image));
     CacheSlotSetData(slot, entry, 0, 100, ImageCacheEntryFree);
+    for (void* image : images) {
+        if (!image || !OrdAppend(&entry->images, image)) {
+            CacheSlotRelease(slot);
+            return nullptr;
+        }
+        XObjectAddRef(image);
+    }
     return slot;
 }
 
@@ -115,8 +128,11 @@ TEST_F(ImageCaches, InvalidationSelectsByNameAndTakesUnnamedEntries)
 {
     Ref image(ImageCreate(3, 1, 1));
     CacheSlot* a = StackEntry("/pics/a.png", {image});
+    ASSERT_NE(a, nullptr);
     CacheSlot* b = StackEntry("/pics/b.png", {image});
+    ASSERT_NE(b, nullptr);
     CacheSlot* filtered = StackEntry(nullptr, {image});
+    ASSERT_NE(filtered, nullptr);
     auto entry = [](CacheSlot* s) { return static_cast<ImageCacheEntry*>(CacheSlotData(s)); };
 
     ImageCacheMetricsInvalidate("/pics/a.png");
@@ -163,12 +179,64 @@ TEST_F(ImageCaches, EveryFreedImageIsAnnounced)
     Ref first(ImageCreate(3, 1, 1));
     Ref second(ImageCreate(3, 1, 1));
     CacheSlot* slot = StackEntry("/two.png", {first, second});
+    ASSERT_NE(slot, nullptr);
     int key = 0;
     ASSERT_TRUE(GlobalPortAttach("images", &key, OnImages));
     s_dropped = 0;
     CacheSlotPurge(slot);
     PortProcessQueued();
     EXPECT_EQ(s_dropped, 2);
+    GlobalPortDetach("images", &key);
+}
+
+// The allocation numbered s_failAt fails (counted from 1 since s_allocs
+// was reset).
+int s_allocs, s_failAt;
+int FailNth(size_t)
+{
+    return ++s_allocs == s_failAt ? 1 : 0;
+}
+
+int References(void* object)
+{
+    XObjectAddRef(object);
+    return XObjectRelease(object);
+}
+
+// Each allocation of a store, then of a purge, fails in turn: a store that
+// failed leaves the image as it was (no reference of the cache), and a purge
+// whose event cannot be queued still gives every reference back.
+TEST_F(ImageCaches, FailedStoresAndPurgesGiveTheirReferencesBack)
+{
+    int key = 0;
+    ASSERT_TRUE(GlobalPortAttach("images", &key, OnImages));
+    Ref image(ImageCreate(3, 1, 1));
+    ASSERT_NE(image.get(), nullptr);
+    ASSERT_EQ(References(image), 1);
+    for (s_failAt = 1; s_failAt < 100; ++s_failAt) {
+        s_allocs = 0;
+        StdAllocFailHook old = StdSetAllocFailHook(FailNth);
+        const int stored = ILoadCacheSetImage("/fail.tga", image, nullptr);
+        StdSetAllocFailHook(old);
+        if (stored) {
+            EXPECT_EQ(References(image), 2) << "store, allocation " << s_failAt;
+            break;
+        }
+        EXPECT_EQ(ILoadCacheBaseImage("/fail.tga", nullptr), nullptr) << s_failAt;
+        EXPECT_EQ(References(image), 1) << "store, allocation " << s_failAt;
+    }
+    for (s_failAt = 1; s_failAt < 100; ++s_failAt) {
+        ASSERT_EQ(ILoadCacheSetImage("/fail.tga", image, nullptr), 1);
+        s_allocs = 0;
+        StdAllocFailHook old = StdSetAllocFailHook(FailNth);
+        ILoadCachePurgeImmediate("/fail.tga");
+        StdSetAllocFailHook(old);
+        PortProcessQueued();
+        EXPECT_EQ(ILoadCacheBaseImage("/fail.tga", nullptr), nullptr) << s_failAt;
+        EXPECT_EQ(References(image), 1) << "purge, allocation " << s_failAt;
+        if (s_allocs < s_failAt)
+            break; // the purge ran without a failure
+    }
     GlobalPortDetach("images", &key);
 }
 

@@ -43,6 +43,11 @@ void* Pattern(int w, int h, int format = 3)
 {
     void* image = ImageCreate(format, w, h);
     Ref write = Writable(image);
+    if (!write) {
+        if (image)
+            XObjectRelease(image);
+        return nullptr; // not made: the caller stops
+    }
     std::vector<uint8_t> line(static_cast<size_t>(w) * 4);
     for (int y = 0; y < h; ++y) {
         for (size_t i = 0; i < line.size(); ++i)
@@ -91,6 +96,7 @@ TEST_F(ImageFiles, SaveAndLoadThroughTheTargaServers)
             ASSERT_EQ(memcmp(a, b, 3), 0) << x << "," << y;
         }
     void* second = ImageLoad(path.c_str(), nullptr);
+    ASSERT_MADE(second);
     EXPECT_EQ(second, first) << "the load cache shares one object";
     XObjectRelease(second);
     XObjectRelease(first);
@@ -178,6 +184,7 @@ TEST_F(ImageFiles, TheLoadLimitShrinksLoadsAndMetricsAlike)
     EXPECT_EQ(m.height, 33);
     EXPECT_EQ(m.format, 4);
     Ref loaded(ImageLoad(path.c_str(), nullptr));
+    ASSERT_MADE(loaded);
     ImageSetIsLoadLimited(0);
     ImageSetLoadLimit(4096);
     ASSERT_NE(loaded.get(), nullptr);
@@ -189,6 +196,7 @@ TEST_F(ImageFiles, TheLoadLimitShrinksLoadsAndMetricsAlike)
 TEST_F(ImageFiles, SavingByFormatNameAndTheFormatTable)
 {
     Ref image(Pattern(2, 2));
+    ASSERT_MADE(image);
     const std::string path = Path("x.img");
     EXPECT_EQ(ImageSave2(image, "$NoSuchFormat", path.c_str(), nullptr), ZTe_NOTFOUND);
     EXPECT_EQ(ImageSave(image, "$NoSuchFormat", path.c_str(), nullptr), 0);
@@ -249,6 +257,7 @@ TEST_F(ImageFiles, IncrementalAndLayeredSaves)
     EXPECT_EQ(FileSize(Path("none.tga")), -1);
 
     Ref layered(LayeredImageCreate(4, 4, 0));
+    ASSERT_MADE(layered);
     EXPECT_EQ(LayeredImageSave(layered, nullptr, Path("layers.exr").c_str(), nullptr, nullptr), 0);
     EXPECT_EQ(FileSize(Path("layers.exr")), -1) << "no layered saver is installed";
 }
@@ -342,6 +351,7 @@ TEST_F(ImageFiles, Settings)
     EXPECT_EQ(ImageGetDefaultAA(), 1);
     EXPECT_STREQ(ImageGetDefaultFormat(), "$Targa");
     Ref image(ImageCreate(3, 2, 2));
+    ASSERT_MADE(image);
     EXPECT_STREQ(ImageGetLoadFormat(image), "$Targa");
 
     ImageSetTileLimit(5.5);
@@ -368,7 +378,9 @@ TEST_F(ImageFiles, Settings)
 TEST_F(ImageFiles, DuplicateConvertsAndCopiesAttributes)
 {
     Ref rgb(ImageCreate(3, 3, 2));
+    ASSERT_MADE(rgb);
     Ref w = Writable(rgb);
+    ASSERT_MADE(w);
     const uint8_t line[9] = {0, 51, 255, 10, 20, 30, 255, 0, 128};
     ImageSetLine(w, 0, 3, line);
     ImageSetLine(w, 1, 3, line);
@@ -398,7 +410,9 @@ TEST_F(ImageFiles, DuplicateConvertsAndCopiesAttributes)
 TEST_F(ImageFiles, ConvertRefusesMismatchedSizes)
 {
     Ref a(ImageCreate(1, 3, 4));
+    ASSERT_MADE(a);
     Ref b(ImageCreate(1, 4, 3));
+    ASSERT_MADE(b);
     ImageClear(b);
     const uint8_t ones[3] = {1, 1, 1};
     for (int y = 0; y < 4; ++y)
@@ -416,9 +430,11 @@ TEST_F(ImageFiles, ConvertRefusesMismatchedSizes)
 TEST_F(ImageFiles, CopyRebuildsClearAndSetFill)
 {
     Ref src(ImageCreate(12, 5, 3));
+    ASSERT_MADE(src);
     const float colour[4] = {0.25f, 0.5f, 0.75f, 0.125f};
     ImageSet(src, colour);
     Ref dst(ImageCreate(1, 2, 2));
+    ASSERT_MADE(dst);
     ImageCopy(dst, src);
     EXPECT_EQ(ImageGetFormat(dst), 12);
     EXPECT_EQ(ImageWidth(dst), 5);
@@ -434,11 +450,14 @@ TEST_F(ImageFiles, CopyRebuildsClearAndSetFill)
     EXPECT_EQ(px[3], 0.0f) << "alpha too";
 
     Ref ten3(ImageCreate(3, 10, 10));
+    ASSERT_MADE(ten3);
     Ref ten12(ImageCreate(12, 10, 10));
+    ASSERT_MADE(ten12);
     EXPECT_EQ(ImageSizeOf(ten3), 300);
     EXPECT_EQ(ImageSizeOf(ten12), 1600);
 
     void* obj = XObjectAddRef(ten3);
+    ASSERT_MADE(obj);
     void* id = ImageObjToImageID(obj);
     EXPECT_EQ(XObjectPtr(id), XObjectPtr(ten3));
     XObjectRelease(id);
@@ -448,11 +467,34 @@ TEST_F(ImageFiles, CopyRebuildsClearAndSetFill)
 
 namespace {
 
+// The file-type registry forgets its sources when the file service stops:
+// each start of the image library lists its movie types again, once.
+TEST(ImageMovieTypes, AskedAfterEveryRestart)
+{
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(ImageStartup(), 1) << round;
+        ASSERT_EQ(ImageStartup(), 1) << "a nested start lists nothing twice";
+        ServerRecord* st = HostAddBuiltIn("movie", "$RestartMovie", NoInstance, nullptr);
+        ASSERT_NE(st, nullptr);
+        HostAddTag(st, "loader.dosPattern", "*.rmv");
+        EXPECT_STREQ(FileTypeLookup("movie", "$RestartMovie", 1), "*.rmv") << round;
+        int seen = 0;
+        FileTypeScan(
+            "movie", 1, [](void* data, const char*, const char*, const char*) { ++*static_cast<int*>(data); },
+            &seen);
+        EXPECT_EQ(seen, 1) << round;
+        ServerRemove(st);
+        ImageShutdown();
+        ImageShutdown();
+    }
+}
+
 TEST(ImageCodec, WithoutACodecServerNothingIsDone)
 {
     ASSERT_EQ(ImageStartup(), 1);
     {
         Ref image(ImageCreate(3, 2, 2));
+        ASSERT_MADE(image);
         size_t size = 1234;
         EXPECT_EQ(ImageCodecCompress(image, &size), nullptr);
         EXPECT_EQ(size, 1234u);

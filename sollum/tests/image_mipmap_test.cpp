@@ -35,6 +35,8 @@ protected:
     {
         Ref img(ImageCreate(ZT_PIXFMT_FRGBA, w, h));
         Ref wr = Writable(img);
+        if (!wr)
+            return Ref(); // not made: the caller stops
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 float p[4] = {0, 0, 0, 1};
@@ -56,6 +58,7 @@ struct MapRef
 TEST_F(Mip, EqualSettingsShareOneMap)
 {
     Ref img(ImageCreate(ZT_PIXFMT_RGBA, 4, 4));
+    ASSERT_MADE(img);
     MIPmap* a = MIPmapCreate(img, 1, 1, 1, 1.0f, 1.0f);
     MIPmap* b = MIPmapCreate(img, 1, 1, 1, 1.0f, 1.0f);
     MIPmap* c = MIPmapCreate(img, 1, 2, 1, 1.0f, 1.0f);
@@ -88,6 +91,7 @@ TEST_F(Mip, LevelChainDownToOne)
     };
     for (const Case& c : cases) {
         Ref img(ImageCreate(ZT_PIXFMT_RGB, c.w, c.h));
+        ASSERT_MADE(img);
         MapRef m{MIPmapCreate(img, 1, 1, 0, 1.0f, 1.0f)};
         ASSERT_EQ(MIPmapLevelCount(m), int(c.levels.size())) << c.w << "x" << c.h;
         for (int i = 0; i < MIPmapLevelCount(m); ++i) {
@@ -105,7 +109,9 @@ TEST_F(Mip, LevelChainDownToOne)
 TEST_F(Mip, OnePixelImageAnswersItsPixel)
 {
     Ref img = FloatImage(1, 1, [](int, int, float* p) { p[0] = 0.25f, p[1] = 0.5f, p[2] = 0.75f; });
+    ASSERT_MADE(img);
     MapRef m{MIPmapCreate(img, 1, 1, 2, 1.0f, 1.0f)};
+    ASSERT_MADE(m.m);
     for (float fp : {0.0f, 0.5f, 4.0f}) {
         float out[4];
         MIPmapSample(m, 0.3f, 0.7f, fp, out);
@@ -118,6 +124,7 @@ TEST_F(Mip, WrapModesAtAndBeyondEdges)
 {
     // red = (column + 1) / 8, green = (row + 1) / 8
     Ref img = FloatImage(4, 4, [](int x, int y, float* p) { p[0] = (x + 1) / 8.0f, p[1] = (y + 1) / 8.0f; });
+    ASSERT_MADE(img);
     struct Case
     {
         int wrap;
@@ -129,6 +136,7 @@ TEST_F(Mip, WrapModesAtAndBeyondEdges)
     };
     for (const Case& c : cases) {
         MapRef m{MIPmapCreate(img, c.wrap, 1, 0, 0.0f, 1.0f)};
+        ASSERT_MADE(m.m);
         float out[4];
         MIPmapSample(m, c.u, 0.6f, 0.1f, out); // row 2
         if (c.column < 0) {
@@ -140,16 +148,19 @@ TEST_F(Mip, WrapModesAtAndBeyondEdges)
         }
     }
     MapRef mirrorV{MIPmapCreate(img, 1, 2, 0, 0.0f, 1.0f)};
+    ASSERT_MADE(mirrorV.m);
     float out[4];
     MIPmapSample(mirrorV, 0.1f, -0.3f, 0.1f, out);
     EXPECT_FLOAT_EQ(out[1], 1 / 8.0f);
 
     // Bilinear repeat at u = -0.1 blends columns 3 and 0.
     MapRef bilinear{MIPmapCreate(img, 1, 1, 1, 0.0f, 1.0f)};
+    ASSERT_MADE(bilinear.m);
     MIPmapSample(bilinear, -0.1f, 0.625f, 0.1f, out); // y = 2: row 2 only
     EXPECT_NEAR(out[0], 0.9f * 0.5f + 0.1f * 0.125f, 1e-4f);
     // Entirely outside a blank map: all zero.
     MapRef blank{MIPmapCreate(img, 0, 0, 1, 0.0f, 1.0f)};
+    ASSERT_MADE(blank.m);
     MIPmapSample(blank, 3.0f, 0.5f, 0.1f, out);
     for (float ch : out)
         EXPECT_EQ(ch, 0.0f);
@@ -159,9 +170,13 @@ TEST_F(Mip, NearestBilinearAndCubicFilters)
 {
     // A ramp: red = column / 8; cubic weights reproduce it exactly.
     Ref img = FloatImage(8, 8, [](int x, int y, float* p) { p[0] = x / 8.0f, p[1] = y / 8.0f; });
+    ASSERT_MADE(img);
     MapRef nearest{MIPmapCreate(img, 1, 1, 0, 0.0f, 1.0f)};
+    ASSERT_MADE(nearest.m);
     MapRef bilinear{MIPmapCreate(img, 1, 1, 1, 0.0f, 1.0f)};
+    ASSERT_MADE(bilinear.m);
     MapRef cubic{MIPmapCreate(img, 1, 1, 2, 0.0f, 1.0f)};
+    ASSERT_MADE(cubic.m);
     float out[4];
     MIPmapSample(nearest, 3.9f / 8, 0.5f, 0.0f, out);
     EXPECT_FLOAT_EQ(out[0], 3 / 8.0f);
@@ -180,8 +195,11 @@ TEST_F(Mip, TrilinearBlendsBracketingLevels)
         p[0] = float((x * 7 + y * 3) % 8) / 8.0f;
         p[1] = float((x * x + y) % 5) / 5.0f;
     });
+    ASSERT_MADE(img);
     MapRef m{MIPmapCreate(img, 1, 1, 1, 2.0f, 1.0f)}; // footprint 1/8 is one texel
+    ASSERT_MADE(m.m);
     MapRef direct{MIPmapCreate(img, 1, 1, 1, 0.0f, 1.0f)};
+    ASSERT_MADE(direct.m);
     const float u = 0.41f, v = 0.57f;
     float fine[4], coarse[4], mid[4], base[4], whole[4];
     MIPmapSample(m, u, v, 1.0f / 8, fine); // s = 1: all weight on the image
@@ -202,7 +220,9 @@ TEST_F(Mip, AnisotropicSampleCounts)
     // red grows with the square of the distance from column 32, so the
     // result tells which columns were sampled and with what weight.
     Ref img = FloatImage(64, 64, [](int x, int, float* p) { p[0] = float((x - 32) * (x - 32)) / 1024.0f; });
+    ASSERT_MADE(img);
     MapRef m{MIPmapCreate(img, 1, 1, 0, 0.0f, 1.0f)};
+    ASSERT_MADE(m.m);
     struct Case
     {
         float ratio;
@@ -229,8 +249,10 @@ TEST_F(Mip, AnisotropicSampleCounts)
 TEST_F(Mip, EditEndRebuildsComputedLevels)
 {
     Ref img(ImageCreate(ZT_PIXFMT_RGBA, 8, 8));
+    ASSERT_MADE(img);
     auto fill = [&](uint8_t r, uint8_t g) {
         Ref wr = Writable(img);
+        ASSERT_MADE(wr);
         const uint8_t p[4] = {r, g, 0, 255};
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
@@ -238,6 +260,7 @@ TEST_F(Mip, EditEndRebuildsComputedLevels)
     };
     fill(255, 0);
     MapRef m{MIPmapCreate(img, 1, 1, 1, 2.0f, 1.0f)};
+    ASSERT_MADE(m.m);
     float out[4];
     MIPmapSample(m, 0.5f, 0.5f, 1.0f, out);
     EXPECT_NEAR(out[0], 1.0f, 1e-5f);
@@ -261,7 +284,9 @@ int FailAll(size_t)
 TEST_F(Mip, FailedBuildLeavesTheOutputAndRetries)
 {
     Ref img = FloatImage(16, 16, [](int, int, float* p) { p[0] = 0.5f; });
+    ASSERT_MADE(img);
     MapRef m{MIPmapCreate(img, 1, 1, 1, 2.0f, 1.0f)};
+    ASSERT_MADE(m.m);
     float out[4] = {-1, -1, -1, -1};
     StdAllocFailHook old = StdSetAllocFailHook(FailAll);
     MIPmapSample(m, 0.5f, 0.5f, 1.0f, out); // no frame of ours: returns
@@ -274,7 +299,9 @@ TEST_F(Mip, FailedBuildLeavesTheOutputAndRetries)
 TEST_F(Mip, ThreadsBuildLevelsOnce)
 {
     Ref img = FloatImage(64, 32, [](int x, int y, float* p) { p[0] = float(x) / 64, p[1] = float(y) / 32; });
+    ASSERT_MADE(img);
     MapRef m{MIPmapCreate(img, 1, 1, 1, 2.0f, 1.0f)};
+    ASSERT_MADE(m.m);
     std::vector<std::thread> threads;
     std::vector<float> results(8 * 4);
     for (int t = 0; t < 8; ++t)

@@ -21,7 +21,9 @@ class Draw : public PaintSuite
 TEST_F(Draw, EdgeTileCopiesOnlyThePixelsInsideTheImage)
 {
     Ref base = PatternImage(ZT_PIXFMT_RGBA, 100, 40);
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     ImageAllocateTiles(inst, 96, 32, 99, 39);
     EditTile* t = Tile(inst, 3, 1);
     ASSERT_TRUE(t && t->weights && t->accum);
@@ -63,7 +65,9 @@ int ScriptedPixel(void* user, int, int, float* colour, int zero)
 TEST_F(Draw, PixelAddsAndSets)
 {
     Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 20, 10));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     PixelScript add{IMAGE_PIXEL_ADD, {1, 0, 0, 1}};
     ImageDrawPixel(inst, 20, 3, ScriptedPixel, &add);
     ImageDrawPixel(inst, 3, 10, ScriptedPixel, &add);
@@ -108,7 +112,9 @@ void LogShade(void* user, int x, int y, const float* n, float* paint, const floa
 TEST_F(Draw, NormaliseDividesByTheWeightWithImageCoordinates)
 {
     Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 80, 50));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     PixelScript add{IMAGE_PIXEL_ADD, {0.5f, 0.5f, 0.5f, 1}};
     ImageDrawPixel(inst, 70, 45, ScriptedPixel, &add);
     ImageDrawPixel(inst, 70, 45, ScriptedPixel, &add);
@@ -123,8 +129,10 @@ TEST_F(Draw, NormaliseDividesByTheWeightWithImageCoordinates)
 TEST_F(Draw, BrushWithoutMergeLeavesTheImage)
 {
     Ref base = PatternImage(ZT_PIXFMT_RGB, 70, 70);
+    ASSERT_MADE(base);
     const std::vector<uint8_t> before = Bytes(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const float red[4] = {1, 0, 0, 1};
     ImageDrawBrush(inst, 60, 60, 80, 80, PaintColour, const_cast<float*>(red), 0);
     EXPECT_EQ(Bytes(base), before);
@@ -151,7 +159,9 @@ TEST_F(Draw, GreyMergeTakesThePaintsGrey)
 {
     const float black[4] = {0, 0, 0, 1};
     Ref base = SolidImage(ZT_PIXFMT_GREY, 4, 4, black);
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const float paint[4] = {1, 0.5f, 0, 1}; // 0.3 + 0.295 = 0.595
     ImageEdit(inst, PaintColour, const_cast<float*>(paint));
     uint8_t g = 0;
@@ -202,7 +212,9 @@ float WeightAt(void* inst, int x, int y)
 TEST_F(Draw, QuadRowsColumnsAndCoverage)
 {
     Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 4, 4));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const ImageUVQuad q = Box(0.25f, 0.25f, 0.75f, 0.75f);
     QuadLog log;
     float colour[4];
@@ -226,6 +238,7 @@ TEST_F(Draw, QuadRowsColumnsAndCoverage)
 
     // Without coverage every pixel weighs 1.
     Ref inst2(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst2);
     QuadLog plain;
     EXPECT_EQ(ImageDrawUVQuad(inst2, &q, LogPixel, nullptr, &plain, colour, nullptr), 6);
     EXPECT_EQ(WeightAt(inst2, 3, 1), 1.0f);
@@ -235,7 +248,9 @@ TEST_F(Draw, QuadRowsColumnsAndCoverage)
 TEST_F(Draw, OnePixelQuads)
 {
     Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 4, 4));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     float colour[4];
     // Half a pixel by half a pixel inside pixel (1, 1).
     const ImageUVQuad quarter = Box(0.28f, 0.28f, 0.405f, 0.405f);
@@ -262,6 +277,7 @@ TEST_F(Draw, OnePixelQuads)
     QuadLog skip;
     skip.answer = IMAGE_PIXEL_SKIP;
     Ref fresh(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(fresh);
     EXPECT_EQ(ImageDrawUVQuad(fresh, &quarter, LogPixel, nullptr, &skip, colour, nullptr), 0);
     const ImageUVQuad big = Box(0.0f, 0.0f, 1.0f, 1.0f);
     EXPECT_EQ(ImageDrawUVQuadAA(fresh, &big, LogPixel, nullptr, &skip, colour, nullptr), 0);
@@ -271,7 +287,9 @@ TEST_F(Draw, OnePixelQuads)
 TEST_F(Draw, AbortKeepsWhatWasWrittenAndBadQuadsAreSkipped)
 {
     Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 4, 4));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const ImageUVQuad q = Box(0.25f, 0.25f, 0.75f, 0.75f);
     QuadLog log;
     log.abortAt = 3;
@@ -351,7 +369,9 @@ int CountedPixel(void* user, int x, int y, float* c, int)
 std::vector<uint8_t> PaintScene(int format, int mode)
 {
     Ref base = PatternImage(format, 150, 110, 7);
-    Ref inst(ImageInstCreate(base, 0.8f, mode));
+    Ref inst(base ? ImageInstCreate(base, 0.8f, mode) : nullptr);
+    if (!inst)
+        return {}; // not made: no bytes
     std::vector<ImageUVQuad> quads;
     unsigned seed = 3;
     auto next = [&] {
@@ -423,7 +443,9 @@ TEST_F(Draw, OneProcessorWorksOnTheCallingThread)
 {
     ZEZE_ProcessorCountOverride(1);
     Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 100, 100));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     PixelScript add{IMAGE_PIXEL_ADD, {1, 1, 1, 1}};
     for (int k = 0; k < 100; k += 7)
         ImageDrawPixel(inst, static_cast<unsigned>(k), static_cast<unsigned>(k), ScriptedPixel, &add);
@@ -445,7 +467,9 @@ TEST_F(Draw, MergePicksPaintedTilesWithWeights)
 {
     const float white[4] = {1, 1, 1, 1};
     Ref base = SolidImage(ZT_PIXFMT_FRGBA, 64, 32, white);
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const float red[4] = {1, 0, 0, 1};
     ImageInstSetEditPixel(inst, 5, 5, red);                                      // painted, no weights
     ImageDrawBrush(inst, 40, 5, 40, 5, PaintColour, const_cast<float*>(red), 0); // painted with weights
@@ -471,7 +495,9 @@ TEST_F(Draw, MergePicksPaintedTilesWithWeights)
 TEST_F(Draw, DriversPostPerTileOutsideABatch)
 {
     Ref base(ImageCreate(ZT_PIXFMT_RGBA, 100, 40));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     PaintEvents events;
     auto paint = [&] {
         PixelScript add{IMAGE_PIXEL_ADD, {1, 0, 0, 1}};
@@ -520,7 +546,9 @@ int NoNeighbours(void*, int, int)
 TEST_F(Draw, BlurAveragesPaintWithNeighboursTwice)
 {
     Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 64, 32));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
     ImageDrawBrush(inst, 10, 10, 10, 10, PaintColour, const_cast<float*>(red), 0);
     ImageDrawBrush(inst, 31, 20, 31, 20, PaintColour, const_cast<float*>(red), 0);
@@ -546,6 +574,7 @@ TEST_F(Draw, BlurAveragesPaintWithNeighboursTwice)
 
     // With no neighbour taking part a pixel keeps its premultiplied colour.
     Ref inst2(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst2);
     const float half[4] = {1, 0.5f, 0, 0.5f};
     ImageDrawBrush(inst2, 3, 3, 3, 3, PaintColour, const_cast<float*>(half), 0);
     ImageDrawBlurEdit(inst2, NoNeighbours, nullptr);

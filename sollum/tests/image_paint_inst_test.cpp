@@ -18,6 +18,7 @@ class Inst : public PaintSuite
 TEST_F(Inst, CreationAndRoot)
 {
     Ref base(ImageCreate(ZT_PIXFMT_RGBA, 64, 64));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, IMAGE_BLEND_NORMAL));
     ASSERT_TRUE(inst.get());
     EditTileGrid* g = Grid(inst);
@@ -36,7 +37,9 @@ TEST_F(Inst, CreationAndRoot)
 TEST_F(Inst, DestroyKeepsTheBaseWhileTheInstanceLives)
 {
     void* base = ImageCreate(ZT_PIXFMT_FRGB, 40, 40);
+    ASSERT_MADE(base);
     void* inst = ImageInstCreate(base, 1.0f, 0);
+    ASSERT_MADE(inst);
     XObjectRelease(base); // the instance holds the base
     ImageAllocateTiles(inst, 0, 0, 39, 39);
     void* held = XObjectAddRef(inst); // as a queued event would
@@ -47,6 +50,7 @@ TEST_F(Inst, DestroyKeepsTheBaseWhileTheInstanceLives)
 
     // Not an instance: the assertion line, and only the image released.
     Ref plain(ImageCreate(ZT_PIXFMT_RGBA, 4, 4));
+    ASSERT_MADE(plain);
     XObjectAddRef(plain);
     DebugCapture capture;
     DBenable(1);
@@ -68,7 +72,9 @@ TEST_F(Inst, PixelReadsAndWrites)
 {
     const float grey[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     Ref base = SolidImage(ZT_PIXFMT_FRGBA, 64, 64, grey);
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     float out[4];
 
     // Coordinates are clamped: (-5, 70) reads (0, 63), which has no tile.
@@ -123,7 +129,9 @@ int FailAll(size_t)
 TEST_F(Inst, FailedTileCreationReleasesTheChangeLock)
 {
     Ref base(ImageCreate(ZT_PIXFMT_RGBA, 64, 64));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     StdAllocFailHook old = StdSetAllocFailHook(FailAll);
     const ZTresult code = CkptBoundary([&] { ImageAllocateTiles(inst, 0, 0, 63, 63); });
     const float c[4] = {1, 1, 1, 1};
@@ -139,9 +147,11 @@ TEST_F(Inst, FailedTileCreationReleasesTheChangeLock)
 TEST_F(Inst, TileCopiesByFormat)
 {
     Ref rgb(ImageCreate(ZT_PIXFMT_RGB, 8, 8));
+    ASSERT_MADE(rgb);
     const uint8_t orange[3] = {255, 128, 0};
     ImageSetPixel(Writable(rgb), 2, 3, ZT_PIXFMT_RGB, orange);
     Ref inst(ImageInstCreate(rgb, 1.0f, 0));
+    ASSERT_MADE(inst);
     const float c[4] = {0, 0, 0, 1};
     ImageInstSetEditPixel(inst, 2, 3, c);
     float out[4];
@@ -152,7 +162,9 @@ TEST_F(Inst, TileCopiesByFormat)
     EXPECT_FLOAT_EQ(out[3], 1.0f);
 
     Ref grey(ImageCreate(ZT_PIXFMT_GREY, 8, 8));
+    ASSERT_MADE(grey);
     Ref ginst(ImageInstCreate(grey, 1.0f, 0));
+    ASSERT_MADE(ginst);
     const float e[4] = {0.3f, 0.9f, 0.9f, 0.6f};
     ImageInstSetEditPixel(ginst, 1, 1, e);
     EXPECT_EQ(ImageInstEditPixel(ginst, 1, 1, out), 1);
@@ -177,7 +189,9 @@ TEST_F(Inst, GetPixelBlendsTheEditOverTheBaseCopy)
 {
     const float white[4] = {1, 1, 1, 1};
     Ref base = SolidImage(ZT_PIXFMT_FRGBA, 40, 40, white);
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 0.5f, IMAGE_BLEND_NORMAL));
+    ASSERT_MADE(inst);
     float out[4];
     ImageInstGetPixel(inst, 35, 35, nullptr, nullptr, out); // no tile: the base
     EXPECT_EQ(out[1], 1.0f);
@@ -210,7 +224,9 @@ TEST_F(Inst, BatchesPostOneEventWithTheUnion)
 {
     const float blue[4] = {0, 0, 1, 1};
     Ref base(ImageCreate(ZT_PIXFMT_RGBA, 100, 100));
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     PaintEvents events;
 
     ImageBatchBegin(inst);
@@ -247,8 +263,10 @@ TEST_F(Inst, RevertRestoresEveryTouchedByte)
     for (int format : {ZT_PIXFMT_RGBA, ZT_PIXFMT_FRGB, ZT_PIXFMT_GREY}) {
         SCOPED_TRACE(format);
         Ref base = PatternImage(format, 100, 70);
+        ASSERT_MADE(base);
         const std::vector<uint8_t> before = Bytes(base);
         Ref inst(ImageInstCreate(base, 0.7f, IMAGE_BLEND_MULTIPLY));
+        ASSERT_MADE(inst);
         const float paint[4] = {0.2f, 0.9f, 0.4f, 1.0f};
         ImageDrawBrush(inst, 10, 5, 60, 40, PaintColour, const_cast<float*>(paint), 1);
         EXPECT_NE(Bytes(base), before);
@@ -279,8 +297,10 @@ TEST_F(Inst, RevertRestoresEveryTouchedByte)
 TEST_F(Inst, MergeIsOneUndoStep)
 {
     Ref base = PatternImage(ZT_PIXFMT_RGBA, 50, 50);
+    ASSERT_MADE(base);
     const std::vector<uint8_t> before = Bytes(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const float green[4] = {0, 1, 0, 1};
     ImageDrawBrush(inst, 5, 5, 45, 20, PaintColour, const_cast<float*>(green), 1);
     const std::vector<uint8_t> painted = Bytes(base);
@@ -313,7 +333,9 @@ TEST_F(Inst, MergeIsOneUndoStep)
 TEST_F(Inst, MergeWithNothingRecordingKeepsThePaint)
 {
     Ref base = PatternImage(ZT_PIXFMT_FRGBA, 40, 40);
+    ASSERT_MADE(base);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const float red[4] = {1, 0, 0, 1};
     ImageDrawBrush(inst, 0, 0, 39, 39, PaintColour, const_cast<float*>(red), 1);
     const std::vector<uint8_t> painted = Bytes(base);
@@ -327,11 +349,14 @@ TEST_F(Inst, MipMapOfTheBaseShowsThePaintAfterTheEditEnds)
 {
     const float black[4] = {0, 0, 0, 1};
     Ref base = SolidImage(ZT_PIXFMT_RGBA, 8, 8, black);
+    ASSERT_MADE(base);
     MIPmap* m = MIPmapCreate(base, 1, 1, 1, 2.0f, 1.0f);
+    ASSERT_NE(m, nullptr);
     float out[4];
     MIPmapSample(m, 0.5f, 0.5f, 1.0f, out);
     EXPECT_NEAR(out[0], 0.0f, 1e-5f);
     Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
     const float white[4] = {1, 1, 1, 1};
     ImageEdit(inst, PaintColour, const_cast<float*>(white));
     ImageEditEnd(inst);

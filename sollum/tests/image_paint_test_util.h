@@ -101,6 +101,8 @@ private:
 inline Ref PatternImage(int format, int w, int h, unsigned seed = 1)
 {
     Ref img(ImageCreate(format, w, h));
+    if (!img)
+        return img; // not made: the caller stops
     DirectImage* d = ImageRawPointer(img);
     for (int y = 0; y < h; ++y)
         for (int i = 0; i < d->table.lineBytes; ++i) {
@@ -122,7 +124,8 @@ inline Ref PatternImage(int format, int w, int h, unsigned seed = 1)
 inline Ref SolidImage(int format, int w, int h, const float* colour)
 {
     Ref img(ImageCreate(format, w, h));
-    ImageSet(img, colour);
+    if (img)
+        ImageSet(img, colour);
     return img;
 }
 

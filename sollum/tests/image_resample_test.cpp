@@ -18,7 +18,10 @@ class Resample : public ImageSuite
 Ref Row(const std::vector<float>& v)
 {
     Ref image(ImageCreate(9, static_cast<int>(v.size()), 1));
-    ImageSetLine(Writable(image), 0, 9, v.data());
+    Ref write = Writable(image);
+    if (!write)
+        return Ref(); // not made: the caller stops
+    ImageSetLine(write, 0, 9, v.data());
     return image;
 }
 
@@ -36,6 +39,8 @@ double Weight(int mode, int srcSize, int dstSize, int m, int i)
     v[static_cast<size_t>(i)] = 1.0f;
     Ref src = Row(v);
     Ref dst(ImageCreate(9, dstSize, 1));
+    if (!src || !dst)
+        return -1.0; // not made: no weight
     ImageResample(dst, src, mode, 0, 0, 1, 1);
     return RowOf(dst)[static_cast<size_t>(m)];
 }
@@ -44,7 +49,9 @@ TEST_F(Resample, FilterWeights)
 {
     // Enlarging takes the nearest pixel: indices (1 + 2m) / 4.
     Ref src = Row({0.25f, 0.75f});
+    ASSERT_MADE(src);
     Ref dst(ImageCreate(9, 4, 1));
+    ASSERT_MADE(dst);
     ImageResample(dst, src, RESAMPLE_BOX, 0, 0, 1, 1);
     EXPECT_EQ(RowOf(dst), (std::vector<float>{0.25f, 0.25f, 0.75f, 0.75f}));
 
@@ -83,6 +90,8 @@ Ref Noise(int format, int w, int h, unsigned seed)
 {
     Ref image(ImageCreate(format, w, h));
     Ref write = Writable(image);
+    if (!write)
+        return Ref(); // not made: the caller stops
     std::mt19937 rng(seed);
     const int px = PixelFormatBytes(format);
     std::vector<uint8_t> line(static_cast<size_t>(w * px));
@@ -115,7 +124,9 @@ TEST_F(Resample, EqualSizesCopyExactly)
 {
     for (int mode : {RESAMPLE_BOX, RESAMPLE_GAUSSIAN}) {
         Ref src = Noise(4, 13, 7, 1);
+        ASSERT_MADE(src);
         Ref dst(ImageCreate(4, 13, 7));
+        ASSERT_MADE(dst);
         ImageResample(dst, src, mode, 0, 0, 1, 1);
         EXPECT_EQ(Pixels(dst), Pixels(src));
     }
@@ -139,15 +150,20 @@ TEST_F(Resample, ThreadsGiveTheSinglePassPixels)
     };
     for (const Case& c : cases) {
         Ref src = Noise(c.srcFormat, c.w, c.h, 7);
+        ASSERT_MADE(src);
         Ref threaded(ImageCreate(c.dstFormat, c.wd, c.hd));
+        ASSERT_MADE(threaded);
         Ref single(ImageCreate(c.dstFormat, c.wd, c.hd));
+        ASSERT_MADE(single);
         ImageResample(threaded, src, c.mode, 0, 0, 1, 1);
         ImageResample_ST(single, src, c.mode, 0, 0, 1, 1);
         EXPECT_EQ(Pixels(threaded), Pixels(single)) << c.srcFormat << " to " << c.dstFormat;
     }
     // Indexed sources are read one thread at a time.
     Ref index(ImageIndexCreate(4, 3, 64, 64));
+    ASSERT_MADE(index);
     Ref iw(XObjectQuery(index, GUIDLookup(ZT_GUID_INDEXIMAGEWRITE)));
+    ASSERT_MADE(iw);
     for (int i = 0; i < 4; ++i) {
         const uint8_t c[3] = {static_cast<uint8_t>(60 * i), 10, static_cast<uint8_t>(250 - 60 * i)};
         ImageSetMap(iw, i, 3, c);
@@ -156,6 +172,8 @@ TEST_F(Resample, ThreadsGiveTheSinglePassPixels)
         for (int x = 0; x < 64; ++x)
             ImageSetIndex(iw, x, y, (x * 7 + y * 3) % 4);
     Ref a(ImageCreate(12, 30, 20)), b(ImageCreate(12, 30, 20));
+    ASSERT_MADE(a);
+    ASSERT_MADE(b);
     ImageResample(a, index, RESAMPLE_GAUSSIAN, 0, 0, 1, 1);
     ImageResample_ST(b, index, RESAMPLE_GAUSSIAN, 0, 0, 1, 1);
     EXPECT_EQ(Pixels(a), Pixels(b));
@@ -165,11 +183,14 @@ TEST_F(Resample, EightBitPathsRoundAfterEachPass)
 {
     // Box 3 to 2 of 0, 255, 0: 85 after rounding, both directions.
     Ref src(ImageCreate(1, 3, 3));
+    ASSERT_MADE(src);
     Ref w = Writable(src);
+    ASSERT_MADE(w);
     const uint8_t rows[3][3] = {{0, 255, 0}, {255, 255, 255}, {0, 255, 0}};
     for (int y = 0; y < 3; ++y)
         ImageSetLine(w, y, 1, rows[y]);
     Ref dst(ImageCreate(4, 2, 2));
+    ASSERT_MADE(dst);
     ImageResample(dst, src, RESAMPLE_BOX, 0, 0, 1, 1);
     uint8_t px[4];
     ImageGetPixel(dst, 0, 0, 4, px);
@@ -189,7 +210,10 @@ TEST_F(Resample, CacheCountsHitsAndMisses)
     ASSERT_EQ(slot(1, 1000, 10), slot(1, 1000, 509));
     ASSERT_NE(slot(1, 1000, 10), slot(0, 1, 1));
     Ref src(ImageCreate(9, 1000, 1));
+    ASSERT_MADE(src);
     Ref a(ImageCreate(9, 10, 1)), b(ImageCreate(9, 509, 1));
+    ASSERT_MADE(a);
+    ASSERT_MADE(b);
     ImageResample(a, src, RESAMPLE_BOX, 0, 0, 1, 1);
     int gen0, hit0, miss0, gen, hit, miss;
     ImageResampleCacheCounts(&gen0, &hit0, &miss0);
@@ -207,7 +231,9 @@ TEST_F(Resample, CacheCountsHitsAndMisses)
 TEST_F(Resample, DestinationMustBeWritable)
 {
     Ref src(ImageCreate(4, 4, 4));
+    ASSERT_MADE(src);
     Ref index(ImageIndexCreate(4, 4, 2, 2));
+    ASSERT_MADE(index);
     const ZTresult code = CkptBoundary([&] { ImageResample(index, src, RESAMPLE_BOX, 0, 0, 1, 1); });
     EXPECT_EQ(code, ZTe_NOINTERFACE);
 }

@@ -130,6 +130,7 @@ TEST_F(ImageStackTest, MadeSizesAreReusedByMode)
 {
     TestFilter bottom{1, 2, 0.5f, nullptr, false, 0};
     EvalStack* s = Build({&bottom});
+    ASSERT_NE(s, nullptr);
 
     void* big = ImageStackEvaluate(s, 256, 256, IMAGESTACK_LARGER);
     ASSERT_EQ(Width(big), 256);
@@ -166,7 +167,9 @@ TEST_F(ImageStackTest, StacksOnOneFileShareAnEntry)
     TestFilter a{10, 2, 0.25f, "/images/shared.tga", false, 0};
     TestFilter b{11, 2, 0.75f, "/images/shared.tga", false, 0};
     EvalStack* sa = Build({&a});
+    ASSERT_NE(sa, nullptr);
     EvalStack* sb = Build({&b});
+    ASSERT_NE(sb, nullptr);
     void* image = ImageStackEvaluate(sa, 16, 16, IMAGESTACK_EXACT);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(ImageStackEvaluate(sb, 16, 16, IMAGESTACK_EXACT), image);
@@ -181,6 +184,7 @@ TEST_F(ImageStackTest, FiltersAboveAndTheFallback)
     TestFilter bottom{20, 2, 0.5f, "/images/base.tga", false, 0};
     TestFilter whole{21, 2, 0, nullptr, false, 0};
     EvalStack* s = Build({&bottom, &whole});
+    ASSERT_NE(s, nullptr);
     void* image = ImageStackEvaluate(s, 8, 4, IMAGESTACK_EXACT);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(ImageGetFormat(image), ZT_PIXFMT_FRGBA);
@@ -198,6 +202,7 @@ TEST_F(ImageStackTest, FiltersAboveAndTheFallback)
     // A failing filter above gives the 1 x 1 image of format 4, all 0.
     TestFilter failing{22, 2, 0, nullptr, true, 0};
     EvalStack* f = Build({&bottom, &failing});
+    ASSERT_NE(f, nullptr);
     void* fallback = ImageStackEvaluate(f, 8, 4, IMAGESTACK_EXACT);
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(Width(fallback), 1);
@@ -211,6 +216,7 @@ TEST_F(ImageStackTest, FiltersAboveAndTheFallback)
     // A filter of an unknown kind gives no image either.
     TestFilter odd{23, 7, 0, nullptr, false, 0};
     EvalStack* o = Build({&bottom, &odd});
+    ASSERT_NE(o, nullptr);
     EXPECT_EQ(Width(ImageStackEvaluate(o, 8, 4, IMAGESTACK_EXACT)), 1);
     ImageStackDestroy(o);
 }
@@ -220,6 +226,7 @@ TEST_F(ImageStackTest, PerPixelFiltersReadLazily)
     TestFilter bottom{30, 2, 0.5f, nullptr, false, 0};
     TestFilter halve{31, 1, 0, nullptr, false, 0};
     EvalStack* s = Build({&bottom, &halve});
+    ASSERT_NE(s, nullptr);
     void* image = ImageStackEvaluate(s, 8, 4, IMAGESTACK_EXACT);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(ImageGetFormat(image), ZT_PIXFMT_FRGBA) << "the format of the stack's metrics";
@@ -241,6 +248,7 @@ TEST_F(ImageStackTest, Samples)
 {
     TestFilter bottom{40, 2, 0.5f, nullptr, false, 0};
     EvalStack* s = Build({&bottom});
+    ASSERT_NE(s, nullptr);
     float c[4] = {1, 1, 1, 1};
     EXPECT_EQ(ImageStackEvaluateSample(s, 1.5f, 0.5f, 0.0f, c), 0);
     EXPECT_EQ(c[0] + c[1] + c[2] + c[3], 0.0f);

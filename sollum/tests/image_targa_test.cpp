@@ -69,11 +69,13 @@ Decoded Decode(const Bytes& file, int format = 0)
 {
     Decoded d;
     ReadStream* in = MemStrmReadCreate(file.data(), static_cast<int64_t>(file.size()), 0);
+    if (!in)
+        return d; // not made: nothing decoded
     d.header = TargaReadHeader(&d.state, in);
     if (d.header == ZTe_OK) {
         d.image = ImageCreate(format ? format : d.state.format, d.state.width, d.state.height);
         Ref w = Writable(d.image);
-        d.pixels = TargaReadPixels(&d.state, w);
+        d.pixels = w ? TargaReadPixels(&d.state, w) : ZTe_OUTOFMEMORY;
     }
     StrmReadDestroy(in);
     return d;
@@ -90,6 +92,10 @@ Bytes Line(void* image, int y, int format)
 Bytes Encode(void* image, ZTresult* code)
 {
     WriteStream* out = MemStrmWriteCreate();
+    if (!out) { // not made: no bytes
+        *code = ZTe_OUTOFMEMORY;
+        return {};
+    }
     *code = TargaWriteImage(image, out, nullptr);
     const auto length = static_cast<size_t>(out->length);
     auto* data = static_cast<uint8_t*>(MemStrmWritePurge(out, nullptr));
@@ -272,6 +278,7 @@ TEST_F(Targa, HostileSizesAreRefusedAtTheHeader)
 TEST_F(Targa, WritingGivesTheExactBytes)
 {
     Ref rgb(ImageCreate(3, 3, 1));
+    ASSERT_MADE(rgb);
     const uint8_t px[9] = {10, 20, 30, 40, 50, 60, 70, 80, 90};
     ImageSetLine(Writable(rgb), 0, 3, px);
     ZTresult code = 0;
@@ -281,6 +288,7 @@ TEST_F(Targa, WritingGivesTheExactBytes)
     EXPECT_EQ(code, ZTe_OK);
 
     Ref flt(ImageCreate(12, 1, 2));
+    ASSERT_MADE(flt);
     const float fpx[8] = {1.0f, 0.0f, 0.5f, 0.25f, 0.0f, 1.0f, 0.0f, 1.0f};
     ImageSetLine(Writable(flt), 0, 12, fpx);
     ImageSetLine(Writable(flt), 1, 12, fpx + 4);
@@ -291,6 +299,7 @@ TEST_F(Targa, WritingGivesTheExactBytes)
     EXPECT_EQ(Bytes(f.begin() + 18, f.end()), (Bytes{128, 0, 255, 64, 0, 255, 0, 255}));
 
     Ref grey(ImageCreate(1, 2, 1));
+    ASSERT_MADE(grey);
     const uint8_t g[2] = {7, 200};
     ImageSetLine(Writable(grey), 0, 1, g);
     const Bytes gb = Encode(grey, &code);
@@ -304,13 +313,21 @@ TEST_F(Targa, SidesAboveTheFieldsAreRefused)
 {
     const std::string path = Path("wide.tga");
     WriteFile(path, {1, 2, 3});
-    Ref wide(ImageCreate(1, 65536, 1));
+    // No image at all (a make that failed, handed on) is refused the same way.
     ZTresult code = 0;
+    EXPECT_TRUE(Encode(nullptr, &code).empty());
+    EXPECT_EQ(code, ZTe_INVALIDARG);
+    EXPECT_EQ(TargaSaveFile(nullptr, path.c_str(), nullptr), ZTe_INVALIDARG);
+    EXPECT_EQ(ReadFile(path), (Bytes{1, 2, 3})) << "the old file stays";
+    Ref wide(ImageCreate(1, 65536, 1));
+    ASSERT_MADE(wide);
+    code = 0;
     EXPECT_TRUE(Encode(wide, &code).empty());
     EXPECT_EQ(code, ZTe_INVALIDARG);
     EXPECT_EQ(TargaSaveFile(wide, path.c_str(), nullptr), ZTe_INVALIDARG);
     EXPECT_EQ(ReadFile(path), (Bytes{1, 2, 3})) << "the old file stays";
     Ref edge(ImageCreate(1, 65535, 1));
+    ASSERT_MADE(edge);
     const Bytes b = Encode(edge, &code);
     EXPECT_EQ(code, ZTe_OK);
     EXPECT_EQ(b[12], 0xff);
@@ -321,7 +338,9 @@ TEST_F(Targa, FilesRoundTripAndReplaceOnlyWhenComplete)
 {
     for (int format : {3, 4}) {
         Ref image(ImageCreate(format, 5, 4));
+        ASSERT_MADE(image);
         Ref w = Writable(image);
+        ASSERT_MADE(w);
         for (int y = 0; y < 4; ++y) {
             uint8_t line[20];
             for (int i = 0; i < 20; ++i)
@@ -340,6 +359,7 @@ TEST_F(Targa, FilesRoundTripAndReplaceOnlyWhenComplete)
     }
     // A save that cannot write leaves nothing behind.
     Ref image(ImageCreate(3, 2, 2));
+    ASSERT_MADE(image);
     EXPECT_EQ(TargaSaveFile(image, Path("missing/x.tga").c_str(), nullptr), ZTe_FAILED);
     EXPECT_EQ(system(("test -z \"$(ls -A '" + dir_ + "' | grep -v round.tga)\"").c_str()), 0)
         << "no temporary file is left";
@@ -352,7 +372,9 @@ TEST_F(Targa, SavesOnSeveralThreadsKeepTheirOwnState)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             void* image = ImageCreate(t % 2 ? 4 : 3, 64 + t, 32);
+            ASSERT_MADE(image);
             void* w = XObjectQuery(image, GUIDLookup(ZT_GUID_IMAGEWRITE));
+            ASSERT_MADE(w);
             Bytes line(static_cast<size_t>(64 + t) * 4, static_cast<uint8_t>(t * 50));
             for (int y = 0; y < 32; ++y)
                 ImageSetLine(w, y, t % 2 ? 4 : 3, line.data());
@@ -436,7 +458,9 @@ TEST_F(Targa, AnOutsideReaderAndWriterAgree)
     ASSERT_FALSE(magick.empty()) << "ImageMagick is missing: scripts/setup.sh installs it";
     // Written here, read there.
     Ref image(ImageCreate(4, 7, 5));
+    ASSERT_MADE(image);
     Ref w = Writable(image);
+    ASSERT_MADE(w);
     for (int y = 0; y < 5; ++y) {
         uint8_t line[28];
         for (int i = 0; i < 28; ++i)

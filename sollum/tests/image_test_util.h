@@ -45,6 +45,11 @@ private:
     void* p_ = nullptr;
 };
 
+// Stops the test where an image (or a reference to it) could not be made:
+// under the allocation sweep a create or load fails, and what follows needs
+// it.
+#define ASSERT_MADE(ref) ASSERT_NE(static_cast<void*>(ref), nullptr) << #ref " was not made"
+
 // The image service of a fresh "global" object (null when it has none); the
 // global object lives as long as the service reference.
 inline Ref ImageService()

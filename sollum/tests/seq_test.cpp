@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sollum/heap.h>
 #include <sollum/seqsys.h>
 
 namespace {
@@ -75,6 +76,21 @@ protected:
         seq = SeqSysCreate(nullptr);
     }
     void TearDown() override { SeqSysDestroy(seq); }
+
+    // An attached, ready stepper "t" whose work runs on a thread; its
+    // stepper is null when it could not be made (the caller stops).
+    Work& AddThreaded(StepperFn start, MTThreadFn thread)
+    {
+        works.push_back(std::make_unique<Work>());
+        Work& w = *works.back();
+        w.name = "t";
+        w.stepper = StepperCreate(10, start, thread, Step, &w);
+        if (w.stepper) {
+            StepperAttach(w.stepper, seq);
+            StepperReset(w.stepper);
+        }
+        return w;
+    }
 
     // An attached, ready stepper with every logging function.
     Work& Add(const char* name, int32_t priority, SeqSys* to = nullptr)
@@ -286,19 +302,15 @@ int32_t ThreadWork(MTThread*, void* u)
 
 TEST_F(Seq, ThreadedStepperKeepsTheSequencerBusy)
 {
-    works.push_back(std::make_unique<Work>());
-    Work& w = *works.back();
-    w.name = "t";
+    Work& w = AddThreaded(nullptr, ThreadWork);
+    ASSERT_NE(w.stepper, nullptr);
     w.steps = 0;
-    w.stepper = StepperCreate(10, nullptr, ThreadWork, Step, &w);
-    StepperAttach(w.stepper, seq);
-    StepperReset(w.stepper);
     g_release = 0;
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(SeqSysStep(seq), 1);
     const auto waited = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(waited, std::chrono::milliseconds(450));
-    EXPECT_EQ(w.stepper->state, STEPPER_THREADED);
+    ASSERT_EQ(w.stepper->state, STEPPER_THREADED);
     g_release = 1;
     while (MTThreadRunning(w.stepper->thread))
         std::this_thread::yield();
@@ -307,6 +319,32 @@ TEST_F(Seq, ThreadedStepperKeepsTheSequencerBusy)
     EXPECT_EQ(w.name, "t+");
     EXPECT_EQ(Take(), (Log{"step t+"}));
     EXPECT_EQ(w.stepper->state, STEPPER_IDLE);
+    EXPECT_EQ(w.stepper->thread, nullptr);
+}
+
+int FailAll(size_t)
+{
+    return 1;
+}
+
+// A thread that cannot be made (no frame open to take the failure) leaves
+// the stepper ready, its start not called; the next step starts it.
+TEST_F(Seq, AThreadThatCannotBeMadeIsTriedAgain)
+{
+    Work& w = AddThreaded(Start, ThreadWork);
+    ASSERT_NE(w.stepper, nullptr);
+    g_release = 1; // the thread ends at once
+    StdAllocFailHook old = StdSetAllocFailHook(FailAll);
+    SeqSysStep(seq);
+    StdSetAllocFailHook(old);
+    EXPECT_EQ(w.stepper->state, STEPPER_READY);
+    EXPECT_EQ(w.stepper->thread, nullptr);
+    EXPECT_EQ(Take(), Log{}) << "not started";
+    SeqSysStep(seq);
+    ASSERT_EQ(w.stepper->state, STEPPER_THREADED);
+    EXPECT_EQ(Take(), (Log{"start t"}));
+    MTThreadWait(w.stepper->thread);
+    SeqSysStep(seq);
     EXPECT_EQ(w.stepper->thread, nullptr);
 }
 
@@ -319,13 +357,9 @@ int32_t UntilStopped(MTThread*, void*)
 
 TEST_F(Seq, AbortStopsAThreadedStepper)
 {
-    works.push_back(std::make_unique<Work>());
-    Work& w = *works.back();
-    w.name = "t";
-    w.stepper = StepperCreate(10, Start, UntilStopped, Step, &w);
+    Work& w = AddThreaded(Start, UntilStopped);
+    ASSERT_NE(w.stepper, nullptr);
     StepperStateFuncs(w.stepper, Stop, Suspend, Resume);
-    StepperAttach(w.stepper, seq);
-    StepperReset(w.stepper);
     SeqSysStep(seq);
     ASSERT_EQ(w.stepper->state, STEPPER_THREADED);
     EXPECT_EQ(Take(), (Log{"start t"}));

@@ -9,6 +9,7 @@
 
 #include <eventually.h>
 #include <sollum/ckpt.h>
+#include <sollum/heap.h>
 #include <sollum/mt.h>
 #include <sollum/ord.h>
 #include <sollum/worker.h>
@@ -57,6 +58,30 @@ void Collect(RWorker*, void* result, void* user)
     auto* log = static_cast<Log*>(user);
     std::lock_guard<std::mutex> guard(log->lock);
     log->results.push_back(Num(result));
+}
+
+// The allocation numbered s_failAt fails (counted from 1).
+int s_allocs, s_failAt;
+int FailNth(size_t)
+{
+    return ++s_allocs == s_failAt ? 1 : 0;
+}
+
+// Each allocation of a worker's creation fails in turn: the creation answers
+// null and keeps nothing (its list mutex was kept; the leak check at exit
+// sees it).
+TEST_F(Worker, ACreationThatFailsKeepsNothing)
+{
+    RWorker* w = nullptr;
+    for (s_failAt = 1; !w && s_failAt < 100; ++s_failAt) {
+        s_allocs = 0;
+        StdAllocFailHook old = StdSetAllocFailHook(FailNth);
+        w = RWorkerCreate(nullptr, Times10, Collect);
+        StdSetAllocFailHook(old);
+    }
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(s_failAt, 2) << "the creation allocates";
+    RWorkerDestroy(w);
 }
 
 TEST_F(Worker, OneThreadTakesItemsLastAddedFirst)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <sollum/heap.h>
 #include <ztresult.h>
 
 namespace {
@@ -55,6 +56,58 @@ TEST(CoreStart, StartAndStopRunCleanWithoutADisplay)
     ASSERT_EQ(WManStartup(), 1); // and again
     EXPECT_NE(WManFindPointer(0xF5A8E018u), nullptr);
     EXPECT_EQ(WManShutdown(), 1);
+    WManSetHeadless(0);
+}
+
+// The allocation numbered s_failAt fails (0: none); s_allocs counts them.
+long s_allocs, s_failAt;
+int FailNth(size_t)
+{
+    return ++s_allocs == s_failAt ? 1 : 0;
+}
+
+// A start with the allocation numbered failAt failing (0: none): its answer,
+// and the allocations it made.
+int StartFailingAt(long failAt, long* allocations)
+{
+    s_allocs = 0;
+    s_failAt = failAt;
+    StdAllocFailHook old = StdSetAllocFailHook(FailNth);
+    const int ok = WManStartup();
+    StdSetAllocFailHook(old);
+    *allocations = s_allocs;
+    return ok;
+}
+
+// A start failing at an allocation leaves nothing behind: it is
+// not counted as started, and the next start succeeds with the allocations
+// of a start after a clean stop (the first start of a process also fills
+// caches that last), and stops cleanly. What a failed start kept shows in
+// the leak check at exit.
+TEST(CoreStart, AFailedStartLeavesNothingForTheNextStart)
+{
+    unsetenv("DISPLAY");
+    ConfigSetDatabase("", "", "");
+    WManSetHeadless(1);
+    long first = 0, clean = 0, n = 0;
+    ASSERT_EQ(StartFailingAt(0, &first), 1);
+    EXPECT_EQ(WManShutdown(), 1);
+    ASSERT_EQ(StartFailingAt(0, &clean), 1);
+    EXPECT_EQ(WManShutdown(), 1);
+    ASSERT_GT(clean, 0);
+    // Twelve points spread over the start, from its first allocation to
+    // its last (every point: the allocation sweep).
+    for (long i = 0; i < 12; ++i) {
+        const long k = 1 + i * (clean - 1) / 11;
+        if (StartFailingAt(k, &n))
+            EXPECT_EQ(WManShutdown(), 1) << k;
+        else
+            EXPECT_EQ(WManShutdown(), 0) << "a start failing at allocation " << k << " was counted";
+        ASSERT_EQ(StartFailingAt(0, &n), 1) << "after a start failing at allocation " << k;
+        EXPECT_EQ(n, clean) << "after a start failing at allocation " << k;
+        EXPECT_NE(WManFindPointer(0xF5A8E018u), nullptr) << k;
+        EXPECT_EQ(WManShutdown(), 1) << k;
+    }
     WManSetHeadless(0);
 }
 

@@ -23,8 +23,8 @@ int CountAlert(void*, uintptr_t a, uintptr_t b, uintptr_t c)
 TEST_F(Redraw, SyncRunsUrgentStepsOnly)
 {
     awintest::Counter urgent, almost;
-    awintest::AddCounter(&urgent, 1000);
-    awintest::AddCounter(&almost, 999);
+    ASSERT_NE(awintest::AddCounter(&urgent, 1000), nullptr);
+    ASSERT_NE(awintest::AddCounter(&almost, 999), nullptr);
     EXPECT_EQ(RedrawSyncIsNeeded(), 1);
     EXPECT_EQ(RedrawSync(), 0);
     EXPECT_EQ(urgent.taken, 1);
@@ -41,7 +41,7 @@ TEST_F(Redraw, IdleCodesSliceAndTheAlertShownOnce)
     awintest::Counter slow;
     slow.steps = 3;
     slow.ms = 20; // the second step passes the 33 ms slice
-    awintest::AddCounter(&slow, 0);
+    ASSERT_NE(awintest::AddCounter(&slow, 0), nullptr);
     EXPECT_EQ(RedrawIdle(nullptr), REDRAW_SHARED_STEPS_SLICE_OUT);
     EXPECT_EQ(slow.taken, 2);
     EXPECT_EQ(RedrawIdle(nullptr), REDRAW_STEPS_DONE);
@@ -51,7 +51,7 @@ TEST_F(Redraw, IdleCodesSliceAndTheAlertShownOnce)
     awintest::Counter bad;
     bad.fail = true;
     bad.steps = 5;
-    awintest::AddCounter(&bad, 0);
+    ASSERT_NE(awintest::AddCounter(&bad, 0), nullptr);
     EXPECT_EQ(RedrawIdle(nullptr), REDRAW_STEP_FAILED);
     EXPECT_EQ(RedrawIdle(nullptr), REDRAW_STEP_FAILED);
     CommonAlertOverride(nullptr, nullptr);

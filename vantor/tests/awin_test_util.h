@@ -56,9 +56,12 @@ inline int CounterStep(void* user, void*)
     return c->taken < c->steps;
 }
 
+// Null when the stepper could not be made (the caller stops).
 inline Stepper* AddCounter(Counter* c, int32_t priority)
 {
     Stepper* s = StepperCreate(priority, nullptr, nullptr, CounterStep, c);
+    if (!s)
+        return nullptr;
     StepperAttach(s, WObjIdleStepper(nullptr));
     StepperReset(s); // ready to run
     return s;

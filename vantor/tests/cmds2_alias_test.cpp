@@ -54,7 +54,7 @@ protected:
 
 TEST_F(Aliases, NewNameSpawnsItsTarget)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Events events;
     ASSERT_EQ(CmdSysAliasCreate("t.say", nullptr, 0, "test.echo", "volume:2 count:5"), ZTe_OK);
     EXPECT_EQ(events.codes, std::vector<uint32_t>{0x10003u});
@@ -89,7 +89,7 @@ TEST_F(Aliases, NewNameSpawnsItsTarget)
 
 TEST_F(Aliases, OnAnExistingName)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Events events;
     ASSERT_EQ(CmdSysAliasCreate("test.popup", nullptr, 0, "test.echo", "volume:loud"), ZTe_OK);
     EXPECT_EQ(events.codes, std::vector<uint32_t>{0x20010003u});
@@ -106,7 +106,7 @@ TEST_F(Aliases, OnAnExistingName)
 
 TEST_F(Aliases, ChainsThatComeBackAreRefused)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(CmdSysAliasCreate("t.a", nullptr, 0, "test.echo", nullptr), ZTe_OK);
     ASSERT_EQ(CmdSysAliasCreate("t.b", nullptr, 0, "t.a", "volume:3"), ZTe_OK);
     EXPECT_EQ(Volume("t.b hi"), 3);
@@ -135,7 +135,7 @@ TEST_F(Aliases, KeysAndTheConfiguration)
     EXPECT_STREQ(CmdAliasKey("My.Alias", kMonday, key, sizeof key),
                  "{command alias} My.Alias (Mon Jan  5 10:11:12 2026)");
 
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdAliasSetClock(FixedClock);
     // Two in one second share the key: the second replaces the first.
     ASSERT_EQ(CmdSysAliasCreate("t.twice", nullptr, 0, "test.popup", nullptr), ZTe_OK);
@@ -179,7 +179,7 @@ TEST_F(Aliases, KeysAndTheConfiguration)
 
 TEST_F(Aliases, CyclesReadFromTheConfigurationAreDropped)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdAliasSetClock(FixedClock);
     ASSERT_EQ(CmdSysAliasCreate("t.p", nullptr, 0, "test.echo", nullptr), ZTe_OK);
     ASSERT_EQ(CmdSysAliasCreate("t.q", nullptr, 0, "t.p", nullptr), ZTe_OK);

@@ -14,7 +14,7 @@ using Blocks = exectest::Fixture;
 
 TEST_F(Blocks, EventsAndUndoSteps)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     DebugLines lines;
     DebugCapture capture;
     EXPECT_EQ(CmdSysBlockBegin(nullptr, 0), ZTe_FAILED);
@@ -63,7 +63,7 @@ TEST_F(Blocks, EventsAndUndoSteps)
 
 TEST_F(Blocks, NestingAndErrors)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     DebugLines lines;
     DebugCapture capture;
     EXPECT_EQ(CmdSysBlockEnd(), ZTe_FAILED);
@@ -103,7 +103,7 @@ void EndFromInside(void*, int32_t)
 
 TEST_F(Blocks, ACommandCannotCloseABlockItDidNotOpen)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdDefine("t.end", EndFromInside);
     CmdDefineFlags(ZTfCMD_UI, nullptr);
     DebugLines lines;
@@ -128,7 +128,7 @@ void Report(const char* title, const char* text, const char* detail)
 
 TEST_F(Blocks, TopOfCycleRepairsWhatWasLeft)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     g_reports.clear();
     CmdSysTopOfCycle(Report);
     EXPECT_TRUE(g_reports.empty());

@@ -19,7 +19,7 @@ const CmdArgDef kSelectArgs[] = {{"n", "integer", ZTfCMDARG_OPTIONAL, nullptr},
 
 TEST_F(Builtins, UndoAndRedoSteps)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     UndoSysClear();
     // Inside another command: disabled.
     CompStandardReset();
@@ -44,7 +44,7 @@ TEST_F(Builtins, UndoAndRedoSteps)
 
 TEST_F(Builtins, SelectionCommandsUndoAsAGroup)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     UndoSysClear();
     CmdDefine("t.select", Select);
     CmdDefineArgs(kSelectArgs, 0, nullptr);
@@ -73,7 +73,7 @@ TEST_F(Builtins, SelectionCommandsUndoAsAGroup)
 
 TEST_F(Builtins, UndoSuspendFireAgainAndTestCommands)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     UndoSysClear();
     EXPECT_EQ(Run("t.undoable 1"), ZTe_OK);
     ASSERT_EQ(UndoNumUndo(), 1);

@@ -105,7 +105,7 @@ protected:
 
 TEST_F(Containers, MasterEnableBuildsMembership)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const int32_t before = CmdSysCommandCount();
     EXPECT_EQ(CmdSysMasterStatus(), 0);
     EXPECT_EQ(CmdSysLookup("t.box"), 0);
@@ -169,7 +169,7 @@ TEST_F(Containers, MasterEnableBuildsMembership)
 
 TEST_F(Containers, StateDecidesTheMembersToggle)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdSysMasterEnable();
     // The member is set up "on" (its value differs from the toggle value 0).
     const struct
@@ -198,7 +198,7 @@ TEST_F(Containers, StateDecidesTheMembersToggle)
 
 TEST_F(Containers, DefineContainerWritesItsTags)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdDefine("m.plain", Run_plain);
     CmdDefineContainer("t.a t.b", nullptr, nullptr, CMD_CONTAINER_END);
     ServerRecord* plain = HostLookupServer("command", "m.plain", 0);
@@ -235,7 +235,7 @@ TEST_F(Containers, PluginServersJoinAtMasterEnable)
     // database scans at the start.
     const std::string dir = COMMAND_MODULE_DIR;
     std::filesystem::copy_file(dir + "/command_module.zt", folder + "/module/command_module.zt");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ConfigValidate();
     ASSERT_NE(HostLookupServer("command", "plug.first", 0), nullptr);
     EXPECT_EQ(CmdSysLookup("plug.first"), 0);

@@ -23,7 +23,7 @@ using cmdtest::Held;
 
 TEST_F(Exec, FlagsResolveAgainstTheRunningCommand)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     DebugLines lines;
     DebugCapture capture;
     // -1 with nothing running is the root default.
@@ -79,7 +79,7 @@ TEST_F(Exec, FlagsAsPrefixText)
 
 TEST_F(Exec, EventsOfRootSubQuietAndSandboxedCommands)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const struct
     {
         const char* line;
@@ -122,7 +122,7 @@ TEST_F(Exec, EventsOfRootSubQuietAndSandboxedCommands)
 
 TEST_F(Exec, AdmissionOfMissingArgumentsAndSubCommands)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // Headless no dialog can open: a missing argument fails the command.
     EXPECT_EQ(Run("t.required"), ZTe_CMD_MISSING_ARGS);
     ASSERT_EQ(CompStandardCount(), 1);
@@ -156,7 +156,7 @@ TEST_F(Exec, AdmissionOfMissingArgumentsAndSubCommands)
 
 TEST_F(Exec, AFailureIsShownOncePerChain)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CompStandardReset();
     EXPECT_EQ(Run("t.run t.fail propagate:1"), ZTe_FAILED);
     int32_t messages = 0;
@@ -177,7 +177,7 @@ TEST_F(Exec, AFailureIsShownOncePerChain)
 
 TEST_F(Exec, UndoRoundCommands)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     UndoSysClear();
     // One undoable command, one step; undo and redo reverse and restore it.
     EXPECT_EQ(Run("t.undoable 5"), ZTe_OK);
@@ -227,7 +227,7 @@ TEST_F(Exec, UndoRoundCommands)
 
 TEST_F(Exec, TheStackHoldsThirtyTwoEntries)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     for (int i = 0; i < CMD_EXEC_DEPTH - 1; ++i)
         ASSERT_EQ(CmdSysBlockBegin("b", 0), ZTe_OK) << i;
     EXPECT_EQ(CmdSysCurrentExecDepth(), CMD_EXEC_DEPTH - 2);
@@ -261,7 +261,7 @@ void ReadStack(void*, int32_t)
 
 TEST_F(Exec, StackReadersAndInteraction)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdDefine("t.stack", ReadStack);
     CmdDefineFlags(ZTfCMD_UI, nullptr);
     EXPECT_EQ(CmdSysCurrentExecDepth(), -1);
@@ -293,7 +293,7 @@ void LegacyError(void* command, int32_t)
 
 TEST_F(Exec, LegacyErrorsAndCopies)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdDefine("t.legacy", LegacyError);
     CmdDefineFlags(ZTfCMD_UI, nullptr);
     DebugLines lines;
@@ -338,7 +338,7 @@ TEST_F(Exec, SelectionBatchLeftOpenIsReported)
 
 TEST_F(Exec, UnknownCommandsAreReportedWithSpawnReports)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(Run("no.such.command 1"), ZTe_CMD_UNKNOWN_COMMAND);
     ASSERT_EQ(CompStandardCount(), 1);
     EXPECT_STREQ(CompStandardAt(0)->title, "@chist.view@UnknownCommand@");
@@ -363,7 +363,7 @@ void RaiseOnStart(void*, void*, uint32_t code, void*)
 
 TEST_F(Exec, AFailureRaisedWhileStartingDropsTheEntry)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     GlobalPortAttach("cmdsysglobal", &g_value, RaiseOnStart);
     const ZTresult code = Run("t.undoable 3", 0);
     GlobalPortDetach("cmdsysglobal", &g_value);

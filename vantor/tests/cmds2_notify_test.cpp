@@ -62,7 +62,7 @@ protected:
 
 TEST_F(Notifiers, ClientsOfCommands)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Heard heard;
     Held client(CommandNotify_CreateClientObject("test client", &heard, Hear));
     ASSERT_NE(client.object, nullptr);
@@ -99,7 +99,7 @@ TEST_F(Notifiers, ClientsOfCommands)
 
 TEST_F(Notifiers, ContainerUpdatesHearTheirOwnContainer)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdSysMasterEnable();
     Held boxA(CmdSysSpawn(0, "n.boxA"));
     Held boxB(CmdSysSpawn(0, "n.boxB"));
@@ -125,7 +125,7 @@ TEST_F(Notifiers, ContainerUpdatesHearTheirOwnContainer)
 
 TEST_F(Notifiers, LeftoversAreReportedAtTheLastStop)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Heard heard;
     void* client = CommandNotify_CreateClientObject("forgotten", &heard, Hear);
     ASSERT_NE(client, nullptr);

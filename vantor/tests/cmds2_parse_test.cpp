@@ -41,7 +41,7 @@ std::string SetArguments(void* command)
 
 TEST_F(Strings, PrefixCharacters)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const int32_t P = ZTfCMDEXEC_PREFIXED;
     const struct
     {
@@ -90,7 +90,7 @@ TEST_F(Strings, PrefixCharacters)
 
 TEST_F(Strings, TheTable)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(CmdSysCommandCount(), 0);
     Held echo(CmdSysSpawn(0, "test.echo"));
     Held var(CmdSysSpawn(0, "test.var"));
@@ -127,7 +127,7 @@ TEST_F(Strings, TheTable)
 
 TEST_F(Strings, Lines)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const struct
     {
         const char* line;
@@ -189,7 +189,7 @@ TEST_F(Strings, Lines)
 
 TEST_F(Strings, TextsOverTheLimitsAreRefused)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::string name(256, 'n');
     const std::string value(4096, 'v');
     const std::string argName(128, 'a');
@@ -218,7 +218,7 @@ TEST_F(Strings, TextsOverTheLimitsAreRefused)
 
 TEST_F(Strings, ParseFailuresAreReported)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(cmdtest::Fixture::Spawn("test.echo bogus:1", 0), nullptr);
     EXPECT_EQ(CompStandardCount(), 0); // reported only when asked
 

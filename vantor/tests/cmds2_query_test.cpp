@@ -23,7 +23,7 @@ using Queries = cmdtest::Fixture;
 
 TEST_F(Queries, TheMarkedArgument)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Held echo(CmdSysSpawn(0, "test.echo"));
     const struct
     {
@@ -80,7 +80,7 @@ TEST_F(Queries, TheMarkedArgument)
 
 TEST_F(Queries, FromACommandLine)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Held echo(CmdSysSpawn(0, "test.echo"));
     void* values = nullptr;
     int32_t index = -1;
@@ -106,7 +106,7 @@ TEST_F(Queries, FromACommandLine)
 
 TEST_F(Queries, RelativeMarks)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const struct
     {
         const char* line;
@@ -156,7 +156,7 @@ TEST_F(Queries, RelativeMarks)
 
 TEST_F(Queries, BooleanLines)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(CmdSysIsBooleanArgString("test.echo x on:?"), 1);
     EXPECT_EQ(CmdSysIsBooleanArgString("test.popup shape:?"), 0);
     EXPECT_EQ(CmdSysIsBooleanArgString("test.echo x count:?"), 0);
@@ -168,7 +168,7 @@ TEST_F(Queries, BooleanLines)
 
 TEST_F(Queries, ValueArrays)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Held ints(CmdSysCreateQueryObject("integer"));
     EXPECT_EQ(QueryValType(ints), EXOKIND_INTEGER);
     EXPECT_EQ(QueryValExoType(ints), ExoTypeLookup(0, "integer"));
@@ -221,7 +221,7 @@ TEST_F(Queries, ValueArrays)
 // real "queryvalues" array of strings.
 TEST_F(Queries, ScriptQueriesAnswerIntoQueryValues)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     auto* host = static_cast<IZtHostService*>(GlobalService(GUIDLookup("hostservice")));
     ASSERT_NE(host, nullptr);
     void* query = nullptr;

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(RefireFixture, BeginAndEndRules)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     DebugLines lines;
     EXPECT_EQ(Run("t.refireBegin"), ZTe_OK);
     EXPECT_EQ(g_flags, ZTe_CMD_ILLEGAL_REFIRE_BEGIN);
@@ -77,7 +77,7 @@ TEST_F(RefireFixture, BeginAndEndRules)
 
 TEST_F(RefireFixture, TheSameCommandTwiceLeavesOneStep)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     UndoSysClear();
     ASSERT_EQ(CmdSysRefireBegin(), ZTe_OK);
     EXPECT_EQ(Run("t.undoable 1"), ZTe_OK);
@@ -98,7 +98,7 @@ TEST_F(RefireFixture, TheSameCommandTwiceLeavesOneStep)
 
 TEST_F(RefireFixture, BlocksMatchByNameIgnoringCase)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     UndoSysClear();
     ASSERT_EQ(CmdSysRefireBegin(), ZTe_OK);
     for (const char* name : {"Drag", "DRAG", "drag"}) {
@@ -119,7 +119,7 @@ TEST_F(RefireFixture, BlocksMatchByNameIgnoringCase)
 
 TEST_F(RefireFixture, RefusalsAreFailures)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     DebugLines lines;
     DebugCapture capture;
     // A block that the refire test refuses answers a failure and leaves the
@@ -151,7 +151,7 @@ TEST_F(RefireFixture, RefusalsAreFailures)
 
 TEST_F(RefireFixture, PostModeRoundsAndUndoAcrossItsEnd)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     UndoSysClear();
     EXPECT_EQ(CmdSysPostModeRestart(), ZTe_FAILED);
     EXPECT_EQ(CmdSysPostModeState(), 0);
@@ -204,7 +204,7 @@ TEST_F(RefireFixture, PostModeRoundsAndUndoAcrossItsEnd)
 
 TEST_F(RefireFixture, PostModeEndsThroughTheUndoSystem)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     UndoSysClear();
     ASSERT_EQ(CmdSysPostModeBegin("t.post", 0, nullptr, nullptr, nullptr), ZTe_OK);
     EXPECT_EQ(Run("t.endPost"), ZTe_OK);

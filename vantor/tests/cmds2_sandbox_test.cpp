@@ -29,7 +29,7 @@ BoxTable s_boxTable;
 
 TEST_F(Sandboxes, StackObjectsAndLookups)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     DebugLines lines;
     DebugCapture capture;
     EXPECT_EQ(CmdSysSandboxEnd(), ZTe_FAILED);
@@ -68,7 +68,7 @@ TEST_F(Sandboxes, StackObjectsAndLookups)
 
 TEST_F(Sandboxes, AdmissionInsideAndOutside)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // Bit 0 admits UI and side-effect commands, never model commands.
     ASSERT_EQ(CmdSysSandboxBegin(1), ZTe_OK);
     CompStandardReset();
@@ -99,7 +99,7 @@ TEST_F(Sandboxes, AdmissionInsideAndOutside)
 
 TEST_F(Sandboxes, ASandboxLeftOpenIsReportedAndPopped)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     cmdtest::ErrorLines errors;
     DebugCapture capture;
     CompStandardReset();
@@ -116,7 +116,7 @@ TEST_F(Sandboxes, ASandboxLeftOpenIsReportedAndPopped)
 
 TEST_F(Sandboxes, TheSelfTestPassesEveryStep)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     DebugLines lines;
     DebugCapture capture;
     EXPECT_EQ(Run("debug.sandbox"), ZTe_OK);

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(Service, RawSlots)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const IZtCommandServiceTable* t = service->table;
     EXPECT_EQ(t->Reserved31(service), ZTe_NOTIMPL);
     EXPECT_EQ(t->SetNameSeparator(service, 4), ZTe_OUTOFBOUNDS);
@@ -106,7 +106,7 @@ TEST_F(Service, RawSlots)
 
 TEST_F(Service, ScriptQueries)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     void* query = nullptr;
     ASSERT_EQ(service->table->ScriptQuery(service, &query), ZTe_OK);
     Held q(query);
@@ -170,7 +170,7 @@ TEST_F(Service, ScriptQueries)
 
 TEST_F(Service, UIHintsEquality)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Held echo(Spawn("test.echo hi"));
     Held a(CmdSysUIHintsAllocate(echo, 2));
     Held b(CmdSysUIHintsAllocate(echo, 2));

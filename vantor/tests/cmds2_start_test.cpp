@@ -145,7 +145,7 @@ TEST_F(Starts, UserStartupCommandsRunInOrder)
 
 TEST_F(Starts, LastFiredRecord)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdSysMasterEnable();
     Held fireAgain(Spawn("cmds.fireAgain"));
     Held select(Spawn("select.element"));
@@ -189,7 +189,7 @@ TEST_F(Starts, LastFiredRecord)
 
 TEST_F(Starts, DialogCheck)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     cmdtest::ErrorLines lines;
     {
         DebugCapture capture;

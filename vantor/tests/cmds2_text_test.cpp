@@ -27,7 +27,7 @@ std::string Written(void* command, int32_t withName = 0)
 
 TEST_F(Text, ArgumentsAsText)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const struct
     {
         const char* line;
@@ -95,7 +95,7 @@ const CmdArgDef kBlankArgs[] = {{"b", "t.blank", ZTfCMDARG_OPTIONAL, nullptr},
 
 TEST_F(Text, OtherValuesAreBraced)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ExoTypeDefine(&s_blank);
     CmdDefine("t.blank", cmdtest::Nothing);
     CmdDefineArgs(kBlankArgs, 0, nullptr);
@@ -110,7 +110,7 @@ TEST_F(Text, OtherValuesAreBraced)
 
 TEST_F(Text, StandardForms)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const struct
     {
         const char* line;
@@ -132,7 +132,7 @@ TEST_F(Text, StandardForms)
 
 TEST_F(Text, UsageLines)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Held echo(CmdSysSpawn(0, "test.echo"));
     EXPECT_STREQ(CmdSysUsage(echo),
                  "test.echo text:string ?<volume:{quiet|loud|whisper}> ?<count:integer> "
@@ -145,7 +145,7 @@ TEST_F(Text, UsageLines)
 
 TEST_F(Text, ValueLists)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     CmdDefine("t.list", cmdtest::Nothing);
     CmdDefineArgs(kListArgs, 0, nullptr);
     Held list(CmdSysSpawn(0, "t.list"));

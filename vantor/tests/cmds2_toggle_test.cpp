@@ -10,7 +10,7 @@ using cmdtest::Held;
 
 TEST_F(Toggles, AToggleLineSwitchesBetweenItsValueAndTheToggleValue)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     g_live = 0; // equal to the toggle value: off
     EXPECT_EQ(CmdSysIsToggleArgString("t.toggle 7"), 1);
     EXPECT_EQ(CmdSysExecuteToggleArgString(CMDEXEC_DEFAULT, 0, "t.toggle 7", -1), ZTe_OK);
@@ -44,7 +44,7 @@ TEST_F(Toggles, AToggleLineSwitchesBetweenItsValueAndTheToggleValue)
 
 TEST_F(Toggles, ABooleanLineFlipsItsMarkedArgument)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // test.echo answers the value in the line: on:1 flips to 0.
     EXPECT_EQ(CmdSysExecuteBooleanArgString(0, 0, "test.echo hi on:?"), ZTe_OK);
     EXPECT_EQ(CmdSysExecuteBooleanArgString(0, 0, "test.echo hi"), ZTe_NOTFOUND);
@@ -53,7 +53,7 @@ TEST_F(Toggles, ABooleanLineFlipsItsMarkedArgument)
 
 TEST_F(Toggles, ImplicitScriptLines)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const struct
     {
         const char* line;

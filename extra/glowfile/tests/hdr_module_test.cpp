@@ -46,7 +46,12 @@ protected:
     static void* Pattern(int w, int h, float scale = 1.0f)
     {
         void* image = ImageCreate(ZT_PIXFMT_FRGB, w, h);
-        void* write = XObjectQuery(image, GUIDLookup(ZT_GUID_IMAGEWRITE));
+        void* write = image ? XObjectQuery(image, GUIDLookup(ZT_GUID_IMAGEWRITE)) : nullptr;
+        if (!write) { // not made (a failed allocation): the caller stops
+            if (image)
+                XObjectRelease(image);
+            return nullptr;
+        }
         std::vector<float> line(static_cast<size_t>(w) * 3);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -65,6 +70,8 @@ protected:
         ImageGetSize(image, &w, &h);
         std::vector<float> out(static_cast<size_t>(w) * h * 3);
         void* read = XObjectQuery(image, GUIDLookup(ZT_GUID_IMAGE));
+        if (!read)
+            return {};
         for (int y = 0; y < h; ++y) {
             std::vector<float> line(static_cast<size_t>(w) * 3);
             const auto* row = static_cast<const float*>(ImageDataLine(read, y, ZT_PIXFMT_FRGB, line.data()));
@@ -121,6 +128,7 @@ TEST_F(HdrModule, TheModuleFileExportsOnlyItsEntry)
 TEST_F(HdrModule, ImagesSaveAndLoadAsFloatImagesWithTheirGamma)
 {
     void* image = Pattern(40, 6, 20.0f);
+    ASSERT_NE(image, nullptr);
     const double gamma = 2.2;
     ImageAddAttribute(image, "gamma", "float", &gamma);
     const std::string path = Path("render.hdr");
@@ -156,6 +164,7 @@ TEST_F(HdrModule, ErrorsAppearUnderIoStatusAndAMonitorCanStopALoad)
                                         "HDR: load/save error", "  Unable to read entire image."}));
 
     void* image = Pattern(8, 4);
+    ASSERT_NE(image, nullptr);
     const std::string good = Path("good.hdr");
     ASSERT_EQ(ImageSave(image, "HDR", good.c_str(), nullptr), 1);
     auto* monitor = new ztfake::Monitor;
@@ -194,6 +203,7 @@ TEST_F(HdrModule, FilesAgreeWithImageMagickBothWays)
     // ends at 1, so the values stay below it.
     for (int width : {5, 37}) {
         void* image = Pattern(width, 4, 0.9f);
+        ASSERT_NE(image, nullptr);
         const std::string ours = Path("ours.hdr");
         ASSERT_EQ(ImageSave(image, "HDR", ours.c_str(), nullptr), 1);
         ExpectClose(MagickFloats(magick, ours), Floats(image), "read by ImageMagick");

@@ -70,7 +70,8 @@ SOLLUM_API EvalStackType* EvalStackSetType(EvalStack* stack, const char* typeNam
 SOLLUM_API int32_t EvalStackTypeAddPath(const char* typeName, const ZtGUID* guid);
 SOLLUM_API void EvalStackTypeAddQuery(const char* typeName, const ZtGUID* guid, EvalProviderFn fn,
                                       void* user);
-// Takes over the caller's reference to the filter object.
+// Takes over the caller's reference to the filter object. A null filter (or
+// stack) fails the caller's frame with ZTe_INVALIDARG.
 SOLLUM_API void EvalStackAddFilter(EvalStack* stack, void* filter);
 SOLLUM_API EvalStack* EvalStackAddRef(EvalStack* stack);
 SOLLUM_API int32_t EvalStackRelease(EvalStack* stack);

@@ -52,7 +52,8 @@ SOLLUM_API int ImageLoadMetrics(const char* path, void* metrics);
 // The text stays valid until the next call on the same thread.
 SOLLUM_API const char* ImageRecognizeFormat(const char* path);
 // The image's ".FileFormat" text (in a rolling buffer), else the default
-// format.
+// format. Outside any frame, null when no buffer can be had (inside one
+// the failure raises).
 SOLLUM_API const char* ImageGetLoadFormat(void* image);
 
 // ---- saving -------------------------------------------------------------

@@ -120,6 +120,8 @@ SOLLUM_API void FileTypeScan(const char* typeClass, int field, FileTypeScanFn fu
 SOLLUM_API void FileTypeTempAdd(const char* name, const char* description, const char* pattern,
                                 const char* extension);
 SOLLUM_API void FileTypeTempReset(void);
+// Adds a source asked after the defined types; one already listed is not
+// added again. The list ends when the file service stops.
 SOLLUM_API void FileTypeSetAdditional(FileTypeLookupFn lookup, FileTypeSourceScanFn scan);
 
 SOLLUM_EXTERN_C_END

@@ -57,7 +57,8 @@ SOLLUM_API ZTresult TargaReadHeader(TargaState* state, ReadStream* in);
 SOLLUM_API ZTresult TargaReadPixels(TargaState* state, void* destination);
 
 // Writes image (any IZtImage) as a Targa file to the stream: 0, ZTe_INVALIDARG
-// for a side above TARGA_MAX_SIDE (nothing written), ZTe_FAILED when writing
+// for a null image or stream, or a side above TARGA_MAX_SIDE (nothing
+// written), ZTe_FAILED when writing
 // fails. The monitor (IZtMonitor or null) is given the height and one step
 // a line.
 SOLLUM_API ZTresult TargaWriteImage(void* image, WriteStream* out, void* monitor);
