@@ -1,41 +1,13 @@
-// mesh_iface_internal.h -- what the mesh interface sources share: the
-// stand-in edge list of a mesh (its polygon sides) until the mesh geometry
-// metadata lists edges, and the per-object state of the read interface.
+// mesh_iface_internal.h -- what the mesh interface sources share: element
+// lists and normals of the mesh for the interfaces, and the per-object state
+// of the read interface. Edges are the records of the mesh's edge table
+// (pvmathedge.h).
 #pragma once
 
-#include <map>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "mesh_internal.h"
 
-// One edge: its two vertices and the edge's own marks.
-struct MeshIfaceEdge
-{
-    MeshVertex* v1;
-    MeshVertex* v2;
-    uint16_t marks;
-    std::vector<MeshPolygon*> polygons; // the polygons with this side, in list order
-};
-
-// The sides of a mesh's live polygons (curves: their segments), each once,
-// in polygon-list order; shared by reference count.
-struct MeshIfaceEdges
-{
-    int32_t refs = 1;
-    std::vector<std::unique_ptr<MeshIfaceEdge>> edges;
-    std::map<std::pair<MeshVertex*, MeshVertex*>, MeshIfaceEdge*> byEnds;
-
-    MeshIfaceEdge* Find(MeshVertex* a, MeshVertex* b) const
-    {
-        const auto found = byEnds.find(a < b ? std::pair{a, b} : std::pair{b, a});
-        return found == byEnds.end() ? nullptr : found->second;
-    }
-};
-
-MeshIfaceEdges* MeshIfaceListEdges(Mesh* mesh);
-void MeshIfaceReleaseEdges(MeshIfaceEdges* list);
 // The polygons of the mesh that list the vertex, in list order.
 std::vector<MeshPolygon*> MeshIfacePolygonsOf(Mesh* mesh, MeshVertex* vertex);
 // The visible position of an element in its list, -1 when not there.

@@ -1,8 +1,8 @@
 // mesh_iface_read.cpp -- the engine's own interfaces of the mesh objects
 // (meshiface.h: MeshReadIfc and MeshWriteIfc), and the stand-ins they and
-// the plug-in interfaces share: edges as polygon sides, indexes as list
-// positions, corner-angle vertex normals; geometric normals and the ray
-// test come from the mesh metadata.
+// the plug-in interfaces share: indexes as list positions, corner-angle
+// vertex normals. Edges come from the mesh's edge table; geometric normals,
+// centroids, the first corner and the ray test from the mesh geometry.
 //
 // Sections: shared helpers; per-object state; MeshReadIfc; MeshWriteIfc.
 #include <math.h>
@@ -16,6 +16,7 @@
 #include <sollum/xcom.h>
 
 #include <quillon/meshiface.h>
+#include <quillon/pvmathedge.h>
 #include <quillon/pvmathgeom.h>
 #include <quillon/pvmathot.h>
 #include <quillon/pvmathpoly.h>
@@ -30,36 +31,6 @@ ZT_CHECK_SLOT(MeshWriteTable, NewVertex, 3);
 ZT_CHECK_SLOT(MeshWriteTable, SetEdgeValue, 14);
 
 // --- Shared helpers -------------------------------------------------------------------------
-
-MeshIfaceEdges* MeshIfaceListEdges(Mesh* mesh)
-{
-    auto list = std::make_unique<MeshIfaceEdges>();
-    MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
-        const int n = p->vertexCount;
-        const bool closed = (MeshPolygonTypeFlags(p) & POLYTYPE_SURFACE) && n > 2;
-        for (int i = 0; i + (closed ? 0 : 1) < n; ++i) {
-            MeshVertex* a = p->vertexList[i];
-            MeshVertex* b = p->vertexList[(i + 1) % n];
-            if (a == b)
-                continue;
-            MeshIfaceEdge* edge = list->Find(a, b);
-            if (!edge) {
-                list->edges.push_back(std::make_unique<MeshIfaceEdge>(MeshIfaceEdge{a, b, 0, {}}));
-                edge = list->edges.back().get();
-                list->byEnds[a < b ? std::pair{a, b} : std::pair{b, a}] = edge;
-            }
-            if (edge->polygons.empty() || edge->polygons.back() != p)
-                edge->polygons.push_back(p);
-        }
-    });
-    return list.release();
-}
-
-void MeshIfaceReleaseEdges(MeshIfaceEdges* list)
-{
-    if (list && --list->refs == 0)
-        delete list;
-}
 
 std::vector<MeshPolygon*> MeshIfacePolygonsOf(Mesh* mesh, MeshVertex* vertex)
 {
@@ -152,16 +123,14 @@ void MeshIfaceVertexNormal(Mesh* mesh, MeshVertex* vertex, double* normal)
 
 namespace {
 
-// What one mesh object's read interface keeps between calls: its edge list,
-// its next-edge cursor, and the lists the records point into.
+// What one mesh object's read interface keeps between calls: the lists its
+// records point into.
 struct ReadState
 {
-    MeshIfaceEdges* edges = nullptr;
-    size_t cursor = 0;
     std::vector<MeshPolygon*> polygons;
+    std::vector<MeshPolygon*> edgePolygons;
     std::vector<void*> edgeList;
     std::vector<std::string> names;
-    ~ReadState() { MeshIfaceReleaseEdges(edges); }
 };
 
 MeshObjectPacket* PacketOf(void* self)
@@ -182,27 +151,31 @@ ReadState* StateOf(void* self)
     return static_cast<ReadState*>(packet->state);
 }
 
-MeshIfaceEdges* EdgesOf(void* self)
+// The mesh's table with every edge in it.
+MeshEdgeTable* AllEdges(void* self)
 {
-    ReadState* state = StateOf(self);
-    if (!state->edges)
-        state->edges = MeshIfaceListEdges(MeshOf(self));
-    return state->edges;
+    return MeshEdgesAllocate(MeshOf(self));
 }
 
-void FillEdge(void* self, MeshIfaceEdge* edge, MeshEdgeInfo* info)
+// The record's polygons are copied: they stay valid until the next call on
+// the object, whatever edges are asked about meanwhile.
+void FillEdge(void* self, MeshEdge* edge, MeshEdgeInfo* info)
 {
     memset(info, 0, sizeof *info);
     if (!edge)
         return;
     Mesh* mesh = MeshOf(self);
+    ReadState* state = StateOf(self);
+    const int count = MeshEdgePolyCount(edge);
+    MeshPolygon** polygons = MeshEdgePolyList(edge);
+    state->edgePolygons.assign(polygons, polygons + count);
     info->edge = edge;
-    info->vertex1 = edge->v1;
-    info->vertex2 = edge->v2;
-    info->index1 = MeshIfaceIndex(mesh, MESH_KIND_VERTEX, &edge->v1->head);
-    info->index2 = MeshIfaceIndex(mesh, MESH_KIND_VERTEX, &edge->v2->head);
-    info->polygons = edge->polygons.data();
-    info->polygonCount = static_cast<int32_t>(edge->polygons.size());
+    info->vertex1 = edge->vrt0;
+    info->vertex2 = edge->vrt1;
+    info->index1 = MeshIfaceIndex(mesh, MESH_KIND_VERTEX, &edge->vrt0->head);
+    info->index2 = MeshIfaceIndex(mesh, MESH_KIND_VERTEX, &edge->vrt1->head);
+    info->polygons = state->edgePolygons.data();
+    info->polygonCount = count;
 }
 
 void FillVertex(void* self, MeshVertex* vertex, MeshVertexInfo* info)
@@ -305,31 +278,26 @@ int32_t R_PolygonCount(void* self) noexcept
 
 int32_t R_EdgeCount(void* self) noexcept
 {
-    return CkptGuard(0, [&] { return static_cast<int32_t>(EdgesOf(self)->edges.size()); });
+    return CkptGuard(0, [&] { return static_cast<int32_t>(MeshNumEdges(MeshOf(self), AllEdges(self))); });
 }
 
 ZTresult R_EdgeByIndex(void* self, int32_t index, MeshEdgeInfo* info) noexcept
 {
     return CkptBoundary([&]() -> ZTresult {
-        MeshIfaceEdges* edges = EdgesOf(self);
-        if (index < 0 || static_cast<size_t>(index) >= edges->edges.size())
+        MeshEdge* edge = MeshGetEdgeByIndex(MeshOf(self), AllEdges(self), index);
+        if (!edge)
             return ZTe_OUTOFBOUNDS;
-        FillEdge(self, edges->edges[static_cast<size_t>(index)].get(), info);
+        FillEdge(self, edge, info);
         return ZTe_OK;
     });
 }
 
+// The thread's edge iteration (MeshIterateEdges): one at a time.
 ZTresult R_NextEdge(void* self, MeshEdgeInfo* info) noexcept
 {
     return CkptBoundary([&] {
-        ReadState* state = StateOf(self);
-        MeshIfaceEdges* edges = EdgesOf(self);
-        if (!info->edge)
-            state->cursor = 0;
-        FillEdge(self, state->cursor < edges->edges.size() ? edges->edges[state->cursor].get() : nullptr,
-                 info);
-        if (state->cursor < edges->edges.size())
-            ++state->cursor;
+        MeshEdge* next = MeshIterateEdges(AllEdges(self), static_cast<MeshEdge*>(info->edge));
+        FillEdge(self, next, info);
     });
 }
 
@@ -357,44 +325,49 @@ ZTresult R_EdgeInfo(void* self, void* edge, MeshEdgeInfo* info) noexcept
 {
     if (!edge)
         return ZTe_NOTFOUND;
-    FillEdge(self, static_cast<MeshIfaceEdge*>(edge), info);
-    return ZTe_OK;
+    return CkptBoundary([&] { FillEdge(self, static_cast<MeshEdge*>(edge), info); });
 }
 
 ZTresult R_EdgeBetween(void* self, MeshVertex* a, MeshVertex* b, MeshEdgeInfo* info) noexcept
 {
     return CkptBoundary([&]() -> ZTresult {
-        MeshIfaceEdge* edge = EdgesOf(self)->Find(a, b);
+        MeshEdge* edge = MeshGetPolyEdge(MeshOf(self), MeshEdgesValidate(MeshOf(self)), a, b);
         FillEdge(self, edge, info);
         return edge ? ZTe_OK : ZTe_NOTFOUND;
     });
 }
 
-int32_t EdgesWhere(void* self, void* const** out, bool (*test)(const MeshIfaceEdge*, void*), void* key)
+// A list of the edge table copied into the object's state.
+int32_t EdgeListOf(void* self, void* const** out, MeshEdge** (*list)(Mesh*, MeshEdgeTable*, void*, int*),
+                   void* element)
 {
+    *out = nullptr;
     return CkptGuard(0, [&] {
         ReadState* state = StateOf(self);
-        state->edgeList.clear();
-        for (const auto& e : EdgesOf(self)->edges)
-            if (test(e.get(), key))
-                state->edgeList.push_back(e.get());
+        int count = 0;
+        MeshEdge** edges = list(MeshOf(self), MeshEdgesValidate(MeshOf(self)), element, &count);
+        state->edgeList.assign(edges, edges + count);
         *out = state->edgeList.data();
-        return static_cast<int32_t>(state->edgeList.size());
+        return static_cast<int32_t>(count);
     });
 }
 
 int32_t R_VertexEdges(void* self, MeshVertex* vertex, void* const** out) noexcept
 {
-    return EdgesWhere(
-        self, out, [](const MeshIfaceEdge* e, void* v) { return e->v1 == v || e->v2 == v; }, vertex);
+    return EdgeListOf(
+        self, out,
+        [](Mesh* mesh, MeshEdgeTable* table, void* v, int* count) {
+            return MeshVertexEdgeList(mesh, table, static_cast<MeshVertex*>(v), count);
+        },
+        vertex);
 }
 
 int32_t R_PolygonEdges(void* self, MeshPolygon* polygon, void* const** out) noexcept
 {
-    return EdgesWhere(
+    return EdgeListOf(
         self, out,
-        [](const MeshIfaceEdge* e, void* p) {
-            return std::find(e->polygons.begin(), e->polygons.end(), p) != e->polygons.end();
+        [](Mesh* mesh, MeshEdgeTable* table, void* p, int* count) {
+            return MeshPolyEdgeList(mesh, table, static_cast<MeshPolygon*>(p), count);
         },
         polygon);
 }
@@ -449,8 +422,7 @@ ZTresult R_VertexNormal(void* self, MeshVertex* vertex, double* normal) noexcept
 
 ZTresult R_PolygonCentroid(void* self, MeshPolygon* polygon, double* centroid) noexcept
 {
-    PolygonGetCentroid(polygon, centroid, MeshOf(self));
-    return ZTe_OK;
+    return CkptBoundary([&] { PolygonGetCentroid(polygon, centroid, MeshOf(self)); });
 }
 
 int32_t R_TagCount(void*, MeshPolygon* polygon) noexcept
@@ -557,31 +529,12 @@ ZTresult R_PolygonValue(void*, VMap* map, MeshVertex* vertex, MeshPolygon* polyg
     return Answer(map, own ? own : VMapGet(map, vertex), values);
 }
 
-ZTresult R_FirstConvexCorner(void* self, MeshPolygon* polygon, int32_t* index) noexcept
+// 1 when the first corner turns with the polygon, -1 against it, 0 when it
+// cannot be told (PolygonFirstConvex).
+ZTresult R_FirstConvexCorner(void* self, MeshPolygon* polygon, int32_t* answer) noexcept
 {
-    *index = 0;
-    const int n = polygon->vertexCount;
-    if (n < 3)
-        return ZTe_OK;
-    double normal[3];
-    MeshIfacePolygonNormal(MeshOf(self), polygon, normal);
-    for (int i = 0; i < n; ++i) {
-        double a[3], b[3], c[3], e1[3], e2[3];
-        MeshVertexPos(MeshOf(self), polygon->vertexList[(i + n - 1) % n], a);
-        MeshVertexPos(MeshOf(self), polygon->vertexList[i], b);
-        MeshVertexPos(MeshOf(self), polygon->vertexList[(i + 1) % n], c);
-        for (int k = 0; k < 3; ++k) {
-            e1[k] = b[k] - a[k];
-            e2[k] = c[k] - b[k];
-        }
-        const double cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                 e1[0] * e2[1] - e1[1] * e2[0]};
-        if (cross[0] * normal[0] + cross[1] * normal[1] + cross[2] * normal[2] >= 0) {
-            *index = i;
-            return ZTe_OK;
-        }
-    }
-    return ZTe_OK;
+    *answer = 0;
+    return CkptBoundary([&] { *answer = PolygonFirstConvex(MeshOf(self), polygon); });
 }
 
 ZTresult R_EdgeValue(void*, VMap* map, const MeshEdgeInfo* info, float* values) noexcept

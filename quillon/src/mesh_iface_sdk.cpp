@@ -29,10 +29,12 @@
 #include <sollum/xcom.h>
 
 #include <quillon/meshiface.h>
+#include <quillon/pvmathedge.h>
 #include <quillon/polyface.h>
 #include <quillon/polysubdiv.h>
 
 #include "mesh_iface_internal.h"
+#include "pvmath_internal.h"
 
 namespace {
 
@@ -162,11 +164,10 @@ struct PolygonData
 
 struct EdgeData
 {
-    MeshIfaceEdge* current;
+    MeshEdge* current;
     Mesh* mesh;
     int32_t last;
     uint32_t flags;
-    MeshIfaceEdges* list;
 };
 
 struct MapData
@@ -193,9 +194,8 @@ ZTresult M_EdgeCount(void* self, int32_t* count) noexcept
 {
     *count = 0;
     return CkptBoundary([&] {
-        MeshIfaceEdges* list = MeshIfaceListEdges(PacketOf(self)->mesh);
-        *count = static_cast<int32_t>(list->edges.size());
-        MeshIfaceReleaseEdges(list);
+        Mesh* mesh = PacketOf(self)->mesh;
+        *count = MeshNumEdges(mesh, MeshEdgesAllocate(mesh));
     });
 }
 
@@ -282,15 +282,7 @@ ZTresult M_PolygonAccessor(void* self, void** out) noexcept
 
 ZTresult M_EdgeAccessor(void* self, void** out) noexcept
 {
-    *out = nullptr;
-    return CkptBoundary([&] {
-        MeshIfaceEdges* list = MeshIfaceListEdges(PacketOf(self)->mesh);
-        CkptArm1(
-            0, [](void* l) { MeshIfaceReleaseEdges(static_cast<MeshIfaceEdges*>(l)); }, list);
-        EdgeData data{nullptr, PacketOf(self)->mesh, 0,
-                      static_cast<uint32_t>(PacketOf(self)->flags & kWritable), list};
-        *out = NewAccessor("acc.edge", data);
-    });
+    return MakeAccessor(self, out, "acc.edge", EdgeData{nullptr, nullptr, 0, 0});
 }
 
 ZTresult M_MeshMapAccessor(void* self, void** out) noexcept
@@ -931,24 +923,37 @@ ZTresult T_ByIndex(void* self, int32_t index, uint32_t* tag, const char** text) 
 ZTresult E_Spawn(void* self, void** out) noexcept
 {
     *out = nullptr;
-    return CkptBoundary([&] {
-        EdgeData data = *DataOf<EdgeData>(self);
-        ++data.list->refs;
-        CkptArm1(
-            0, [](void* l) { MeshIfaceReleaseEdges(static_cast<MeshIfaceEdges*>(l)); }, data.list);
-        *out = NewAccessor("acc.edge", data);
-    });
+    return CkptBoundary([&] { *out = NewAccessor("acc.edge", *DataOf<EdgeData>(self)); });
 }
 
+// Every edge of the mesh's table that passes the mode, taken when the walk
+// starts. A visitor may change the mesh: once records may have been freed,
+// each edge is looked up again by its vertices and skipped when gone.
 ZTresult E_Enumerate(void* self, uint32_t mode, void* visitor, void*) noexcept
 {
     return CkptBoundary([&]() -> ZTresult {
         EdgeData* d = DataOf<EdgeData>(self);
         Walkers walk(visitor, nullptr);
-        for (const auto& e : d->list->edges) {
-            if (!MeshMarksPass(e->marks, mode))
+        struct Taken
+        {
+            MeshEdge* edge;
+            MeshVertex* a;
+            MeshVertex* b;
+        };
+        std::vector<Taken> taken;
+        MeshEdgeTable* table = MeshEdgesAllocate(d->mesh);
+        for (MeshEdge* e = MeshIterateEdges(table, nullptr); e; e = MeshIterateEdges(table, e))
+            if (MeshMarksPass(e->marks, mode))
+                taken.push_back({e, e->vrt0, e->vrt1});
+        uint64_t generation = PVMathEdgeGeneration();
+        for (const Taken& t : taken) {
+            if (PVMathEdgeGeneration() != generation) {
+                table = MeshEdgesValidate(d->mesh);
+                generation = PVMathEdgeGeneration();
+            }
+            if (PVMathEdgeFind(table, t.a, t.b) != t.edge || !MeshMarksPass(t.edge->marks, mode))
                 continue;
-            d->current = e.get();
+            d->current = t.edge;
             const ZTresult code = walk.Visit();
             if (ZT_FAILED(code))
                 return d->last = code;
@@ -976,14 +981,20 @@ ZTresult E_Select(void* self, ZtEdgeID edge) noexcept
 {
     if (!edge)
         return ZTe_INVALIDARG;
-    DataOf<EdgeData>(self)->current = static_cast<MeshIfaceEdge*>(edge);
+    DataOf<EdgeData>(self)->current = static_cast<MeshEdge*>(edge);
     return ZTe_OK;
 }
 
 ZTresult E_SelectEndpoints(void* self, ZtPointID a, ZtPointID b) noexcept
 {
     EdgeData* d = DataOf<EdgeData>(self);
-    MeshIfaceEdge* found = d->list->Find(static_cast<MeshVertex*>(a), static_cast<MeshVertex*>(b));
+    MeshEdge* found = nullptr;
+    const ZTresult code = CkptBoundary([&] {
+        found = MeshGetPolyEdge(d->mesh, MeshEdgesValidate(d->mesh), static_cast<MeshVertex*>(a),
+                                static_cast<MeshVertex*>(b));
+    });
+    if (ZT_FAILED(code))
+        return code;
     if (!found)
         return ZTe_NOTFOUND;
     d->current = found;
@@ -1000,8 +1011,8 @@ ZTresult E_Endpoints(void* self, ZtPointID* a, ZtPointID* b) noexcept
     EdgeData* d = DataOf<EdgeData>(self);
     *a = *b = nullptr;
     NEED(d->current);
-    *a = d->current->v1;
-    *b = d->current->v2;
+    *a = d->current->vrt0;
+    *b = d->current->vrt1;
     return ZTe_OK;
 }
 
@@ -1011,7 +1022,8 @@ ZTresult EdgeValue(void* self, ZtMeshMapID map, float* values, bool evaluate) no
     NEED(d->current && map);
     if (!(MapOf(map)->type->flags & VMAP_EDGE))
         return ZTe_INVALIDARG;
-    return AnswerValue(MapOf(map), VMapEGet(MapOf(map), d->current->v1, d->current->v2), values, evaluate);
+    return AnswerValue(MapOf(map), VMapEGet(MapOf(map), d->current->vrt0, d->current->vrt1), values,
+                       evaluate);
 }
 
 ZTresult E_MapValue(void* self, ZtMeshMapID map, float* values) noexcept
@@ -1031,7 +1043,7 @@ ZTresult E_SetMapValue(void* self, ZtMeshMapID map, const float* values) noexcep
     NEED(d->current && map);
     if (!(MapOf(map)->type->flags & VMAP_EDGE))
         return ZTe_INVALIDARG;
-    return CkptBoundary([&] { VMapESet(MapOf(map), d->current->v1, d->current->v2, values); });
+    return CkptBoundary([&] { VMapESet(MapOf(map), d->current->vrt0, d->current->vrt1, values); });
 }
 
 ZTresult E_ClearMapValue(void* self, ZtMeshMapID map) noexcept
@@ -1041,7 +1053,7 @@ ZTresult E_ClearMapValue(void* self, ZtMeshMapID map) noexcept
     NEED(d->current && map);
     if (!(MapOf(map)->type->flags & VMAP_EDGE))
         return ZTe_INVALIDARG;
-    return CkptBoundary([&] { VMapEUnset(MapOf(map), d->current->v1, d->current->v2); });
+    return CkptBoundary([&] { VMapEUnset(MapOf(map), d->current->vrt0, d->current->vrt1); });
 }
 
 // --- IZtMeshMap ---------------------------------------------------------------------------
@@ -1439,10 +1451,8 @@ void PolygonRefs(void* data, int flag)
 
 void EdgeRefs(void* data, int flag)
 {
-    if (flag)
-        return;
-    MeshIfaceReleaseEdges(static_cast<EdgeData*>(data)->list);
-    FreeHeap(data, sizeof(EdgeData));
+    if (!flag)
+        FreeHeap(data, sizeof(EdgeData));
 }
 
 void MapRefs(void* data, int flag)

@@ -204,9 +204,11 @@ EdgePolyCache& PolysOf(MeshEdge* edge)
 
 // --- Building and refreshing ----------------------------------------------------------------
 
+// The record is whole before it enters the hash, and it is linked before the
+// hash grows: a failed growth leaves it added, never freed while linked.
 MeshEdge* NewEdge(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b)
 {
-    return CkptInner<MeshEdge*>(nullptr, [&] {
+    MeshEdge* made = CkptInner<MeshEdge*>(nullptr, [&] {
         auto* e = static_cast<MeshEdge*>(StdAlloc(sizeof(MeshEdge)));
         CkptArm2PS(0, StdFreeArm, e, sizeof(MeshEdge));
         e->vrt0 = a;
@@ -214,9 +216,11 @@ MeshEdge* NewEdge(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b)
         if (Hidden(a->head) && Hidden(b->head))
             e->marks = kHidden;
         e->polygon = CommonPolygon(a, b);
-        HashAdd(table->hash, e);
         return e;
     });
+    if (made)
+        HashAdd(table->hash, made);
+    return made;
 }
 
 MeshEdge* FindOrMake(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b)
@@ -332,6 +336,16 @@ MeshEdgeTable* LazyTable(Mesh* mesh)
 }
 
 } // namespace
+
+MeshEdge* PVMathEdgeFind(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b)
+{
+    return Find(table, a, b);
+}
+
+uint64_t PVMathEdgeGeneration(void)
+{
+    return s_generation.load(std::memory_order_relaxed);
+}
 
 const MeshMetaHandlers* PVMathEdgeHandlers(const char* name, MeshMetaKind*** variable)
 {

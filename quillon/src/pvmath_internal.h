@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <quillon/pvmath.h>
+#include <quillon/pvmathedge.h>
 #include <quillon/pvmathot.h>
 #include <quillon/pvmathpoly.h>
 
@@ -16,6 +17,12 @@ const MeshMetaHandlers* PVMathOctreeHandlers(const char* name, MeshMetaKind*** v
 const MeshMetaHandlers* PVMathEdgeHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathBoxHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathDiscoHandlers(const char* name, MeshMetaKind*** variable);
+
+// The record of a and b in the table, or null; nothing is made.
+MeshEdge* PVMathEdgeFind(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b);
+// Raised whenever records of some table may have been freed (a table made,
+// validated, completed, emptied or destroyed).
+uint64_t PVMathEdgeGeneration(void);
 
 // The metadata lock: serialises every creation, validation, refresh,
 // invalidation and deletion of metadata, and the sorting of octree tables.

@@ -1,7 +1,7 @@
 // The mesh interfaces for plug-ins: a C guest module reaching meshes only
 // through raw slots, write access of read-only and writable objects, map
-// reads, curve end flags, accessor walks, edges and maps, the mesh service
-// and the SDK change bits.
+// reads, curve end flags, accessor walks, edges and their marks as records
+// of the mesh's edge table, maps, the mesh service and the SDK change bits.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -9,6 +9,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <vector>
 
 #include <ztcom.h>
@@ -17,10 +20,12 @@
 #include <ztscene.h>
 
 #include <sollum/guid.h>
+#include <sollum/math.h>
 #include <sollum/xcom.h>
 
 #include <quillon/meshiface.h>
 #include <quillon/meshinst.h>
+#include <quillon/pvmathedge.h>
 
 #include "mesh_fixture.h"
 #include "modules/mesh_guest.h"
@@ -33,14 +38,17 @@ const Table* T(void* ifc)
     return *static_cast<const Table* const*>(ifc);
 }
 
-// A visitor object that records the current point or polygon of an
-// accessor at each call, and fails after `stopAfter` calls when set.
+// A visitor object that records the current point, polygon or edge of an
+// accessor at each call, runs `onVisit` when set, and fails after
+// `stopAfter` calls when set.
 struct Visits
 {
+    enum Kind { kPoints, kPolygons, kEdges };
     void* accessor = nullptr;
-    bool polygons = false;
+    Kind kind = kPoints;
     int stopAfter = -1;
     std::vector<void*> seen;
+    std::function<void()> onVisit;
 };
 
 ZTresult VisitEvaluate(void* self) noexcept
@@ -48,8 +56,12 @@ ZTresult VisitEvaluate(void* self) noexcept
     auto* v = static_cast<Visits*>(XObjectPtr(self));
     if (v->stopAfter >= 0 && static_cast<int>(v->seen.size()) == v->stopAfter)
         return ZTe_ABORT;
-    v->seen.push_back(v->polygons ? T<IZtPolygonTable>(v->accessor)->ID(v->accessor)
-                                  : T<IZtPointTable>(v->accessor)->ID(v->accessor));
+    void* a = v->accessor;
+    v->seen.push_back(v->kind == Visits::kPolygons    ? T<IZtPolygonTable>(a)->ID(a)
+                          : v->kind == Visits::kEdges ? T<IZtEdgeTable>(a)->ID(a)
+                                                      : T<IZtPointTable>(a)->ID(a));
+    if (v->onVisit)
+        v->onVisit();
     return ZTe_OK;
 }
 
@@ -61,6 +73,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(OneMeshTest::SetUp());
+        ASSERT_EQ(VMathStartup(), 1);
         ASSERT_EQ(IZtMeshStartup(), 1);
         if (!XCOMSetPacket("test.visitor", 0, nullptr, nullptr)) {
             s_visitor.Evaluate = VisitEvaluate;
@@ -80,6 +93,7 @@ protected:
         XObjectRelease(ro);
         IZtMeshShutdown();
         OneMeshTest::TearDown();
+        VMathShutdown();
     }
 
     static void* Accessor(void* meshObject, int slot)
@@ -302,7 +316,80 @@ TEST_F(MeshIfaceTest, ServiceAndChangeBits)
     log.DetachMesh();
 }
 
-TEST_F(MeshIfaceTest, EngineInterfacesKeepAnEdgeCursorPerObject)
+TEST_F(MeshIfaceTest, EdgeAccessorsWalkAndMarkTheTablesRecords)
+{
+    // Two quads side by side: 7 edges, w1-w4 shared.
+    MeshVertex* w[6];
+    for (int i = 0; i < 6; ++i)
+        w[i] = Vertex(mesh, i % 3, i / 3);
+    AddFace(mesh, {w[0], w[1], w[4], w[3]});
+    MeshPolygon* right = AddFace(mesh, {w[1], w[2], w[5], w[4]});
+    void* edges = Accessor(rw, 13);
+    const IZtEdgeTable* e = T<IZtEdgeTable>(edges);
+    ASSERT_EQ(e->SelectEndpoints(edges, w[4], w[1]), ZTe_OK);
+    MeshEdgeTable* table = MeshEdgesValidate(mesh);
+    MeshEdge* shared = MeshGetEdge(mesh, table, w[1], w[4]);
+    EXPECT_EQ(e->ID(edges), shared);
+    EXPECT_EQ(e->SelectEndpoints(edges, w[0], w[4]), ZTe_NOTFOUND); // a diagonal
+
+    // A mark set through the accessor is the record's; one the engine sets
+    // is seen through the accessor.
+    ASSERT_EQ(e->Select(edges, shared), ZTe_OK);
+    EXPECT_EQ(e->SetMarks(edges, 0x1000), ZTe_OK);
+    EXPECT_EQ(shared->marks & 0x1000, 0x1000);
+    MeshEdge* border = MeshGetEdge(mesh, table, w[2], w[5]);
+    MeshMarkEdge(border, 0x1000);
+    ASSERT_EQ(e->Select(edges, border), ZTe_OK);
+    EXPECT_EQ(e->TestMarks(edges, 0x1000), ZTe_OK);
+    EXPECT_EQ(e->TestMarks(edges, 0x1000u << 16), ZTe_FALSE);
+    ZtPointID ends[2] = {};
+    ASSERT_EQ(e->Endpoints(edges, &ends[0], &ends[1]), ZTe_OK);
+    EXPECT_EQ(ends[0], border->vrt0);
+    EXPECT_EQ(ends[1], border->vrt1);
+
+    Visits visits;
+    visits.accessor = edges;
+    visits.kind = Visits::kEdges;
+    void* visitor = XObjectAllocate("test.visitor", &visits, nullptr);
+    EXPECT_EQ(e->Enumerate(edges, 0x1000, visitor, nullptr), ZTe_OK);
+    EXPECT_EQ(std::set<void*>(visits.seen.begin(), visits.seen.end()), (std::set<void*>{shared, border}));
+    visits.seen.clear();
+    EXPECT_EQ(e->Enumerate(edges, 0, visitor, nullptr), ZTe_OK); // the walk fills the table
+    EXPECT_EQ(visits.seen.size(), 7u);
+    EXPECT_EQ(std::set<void*>(visits.seen.begin(), visits.seen.end()).size(), 7u);
+
+    // The marks stay with the records across a refresh.
+    const double raised[3] = {0, 0, 1};
+    MeshVertexSet(mesh, w[0], raised);
+    MeshChangeEvent(mesh, MESH_CHANGE_VERTICES);
+    EXPECT_EQ(MeshEdgesValidate(mesh), table);
+    ASSERT_EQ(e->Select(edges, shared), ZTe_OK);
+    EXPECT_EQ(e->TestMarks(edges, 0x1000), ZTe_OK);
+
+    // A visitor that removes a quad: the walk goes on over the edges left.
+    visits.seen.clear();
+    visits.onVisit = [&] {
+        if (visits.seen.size() == 1) {
+            MeshFreePolygon(mesh, right);
+            MeshEdgesValidate(mesh);
+        }
+    };
+    EXPECT_EQ(e->Enumerate(edges, 0, visitor, nullptr), ZTe_OK);
+    ASSERT_EQ(MeshNumEdges(mesh, table), 4);
+    std::set<void*> live;
+    for (MeshEdge* x = MeshIterateEdges(table, nullptr); x; x = MeshIterateEdges(table, x))
+        live.insert(x);
+    const std::set<void*> seen(visits.seen.begin(), visits.seen.end());
+    EXPECT_EQ(seen.size(), visits.seen.size());
+    for (size_t i = 1; i < visits.seen.size(); ++i)
+        EXPECT_TRUE(live.count(visits.seen[i])) << i;
+    for (void* x : live)
+        EXPECT_TRUE(seen.count(x));
+    XObjectRelease(visitor);
+    XObjectRelease(edges);
+}
+
+TEST_F(MeshIfaceTest, EngineInterfacesReadTheEdgeTableAndPolygonGeometry)
 {
     MeshPolygon* quad = AddFace(mesh, {v[0], v[1], v[2], v[3]});
     PTagSet(quad, MESH_TAG_MATERIAL, "Brass");
@@ -310,20 +397,38 @@ TEST_F(MeshIfaceTest, EngineInterfacesKeepAnEdgeCursorPerObject)
     void* second = MeshToExport(mesh, 0);
     const auto* r = T<MeshReadTable>(first);
     EXPECT_EQ(r->EdgeCount(first), 4);
-    MeshEdgeInfo a = {}, b = {};
-    ASSERT_EQ(r->NextEdge(first, &a), ZTe_OK);
-    ASSERT_EQ(r->NextEdge(first, &a), ZTe_OK);
-    ASSERT_EQ(r->NextEdge(second, &b), ZTe_OK); // its own cursor starts over
-    EXPECT_EQ(b.vertex1, v[0]);
+    MeshEdgeTable* table = MeshEdgesValidate(mesh);
+    // Next edge and edge by index give the table's records, each once.
+    std::set<void*> walked, indexed;
+    MeshEdgeInfo a = {};
+    while (r->NextEdge(first, &a) == ZTe_OK && a.edge)
+        walked.insert(a.edge);
+    EXPECT_EQ(walked.size(), 4u);
+    for (int i = 0; r->EdgeByIndex(first, i, &a) == ZTe_OK; ++i)
+        indexed.insert(a.edge);
+    EXPECT_EQ(indexed, walked);
+    EXPECT_EQ(r->EdgeByIndex(first, 4, &a), ZTe_OUTOFBOUNDS);
+    EXPECT_EQ(r->EdgeByIndex(first, -1, &a), ZTe_OUTOFBOUNDS);
+    // The full build put the vertex first in the mesh's order first.
+    ASSERT_EQ(r->EdgeBetween(second, v[2], v[1], &a), ZTe_OK);
+    EXPECT_EQ(a.edge, MeshGetEdge(mesh, table, v[1], v[2]));
     EXPECT_EQ(a.vertex1, v[1]);
     EXPECT_EQ(a.index2, 2);
     ASSERT_EQ(a.polygonCount, 1);
     EXPECT_EQ(a.polygons[0], quad);
-    int walked = 2;
-    while (r->NextEdge(first, &a) == ZTe_OK && a.edge)
-        ++walked;
-    EXPECT_EQ(walked, 4);
     EXPECT_EQ(r->EdgeBetween(first, v[0], v[2], &a), ZTe_NOTFOUND);
+    MeshEdgeInfo b = {};
+    ASSERT_EQ(r->EdgeInfo(first, MeshGetEdge(mesh, table, v[3], v[0]), &b), ZTe_OK);
+    EXPECT_EQ(b.vertex1, v[0]);
+    EXPECT_EQ(b.vertex2, v[3]);
+    EXPECT_EQ(r->EdgeInfo(first, nullptr, &b), ZTe_NOTFOUND);
+    void* const* list = nullptr;
+    ASSERT_EQ(r->VertexEdges(first, v[1], &list), 2);
+    EXPECT_EQ(std::set<void*>(list, list + 2),
+              (std::set<void*>{MeshGetEdge(mesh, table, v[0], v[1]), MeshGetEdge(mesh, table, v[1], v[2])}));
+    ASSERT_EQ(r->PolygonEdges(first, quad, &list), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list[i], MeshGetEdge(mesh, table, v[i], v[(i + 1) % 4])) << i;
 
     MeshVertexInfo vertex = {};
     EXPECT_EQ(r->VertexByIndex(first, 4, &vertex), ZTe_OUTOFBOUNDS);
@@ -347,6 +452,17 @@ TEST_F(MeshIfaceTest, EngineInterfacesKeepAnEdgeCursorPerObject)
     double normal[3];
     EXPECT_EQ(r->PolygonNormal(first, flat, normal), ZTe_OK);
     EXPECT_DOUBLE_EQ(fabs(normal[2]), 1.0);
+    // The first corner: with the polygon, against it (a dart listed from its
+    // notch), and not to be told (the quad's corners lie on one line).
+    MeshPolygon* dart =
+        AddFace(mesh, {Vertex(mesh, 1, 1), Vertex(mesh, 0, 0), Vertex(mesh, 3, 1), Vertex(mesh, 0, 2)});
+    int32_t turn = 9;
+    EXPECT_EQ(r->FirstConvexCorner(first, flat, &turn), ZTe_OK);
+    EXPECT_EQ(turn, 1);
+    EXPECT_EQ(r->FirstConvexCorner(first, dart, &turn), ZTe_OK);
+    EXPECT_EQ(turn, -1);
+    EXPECT_EQ(r->FirstConvexCorner(first, quad, &turn), ZTe_OK);
+    EXPECT_EQ(turn, 0);
 
     void* writer = XObjectQuery(first, GUIDLookup(MESH_GUID_WRITE));
     ASSERT_NE(writer, nullptr);
@@ -356,7 +472,7 @@ TEST_F(MeshIfaceTest, EngineInterfacesKeepAnEdgeCursorPerObject)
     MeshVertex* three[3] = {v[0], v[1], v[2]};
     made = {nullptr, "face", three, 3, 0};
     EXPECT_EQ(w->NewPolygon(writer, &made), ZTe_OK);
-    EXPECT_EQ(MeshNumPols(mesh), 3);
+    EXPECT_EQ(MeshNumPols(mesh), 4);
     EXPECT_EQ(XObjectQuery(second, GUIDLookup(MESH_GUID_WRITE)), nullptr);
     XObjectRelease(writer);
     XObjectRelease(first);

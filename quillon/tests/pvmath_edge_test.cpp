@@ -1,12 +1,21 @@
 // The edge table: records found from either order, full builds and lazy
 // validations, the edges of each polygon type, refreshes after a deletion,
-// visibility and marks.
+// visibility and marks, failed record creation, and threads each with
+// their own caches.
+#include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include <quillon/pvmathedge.h>
+#include <sollum/ckpt.h>
 
+#include <quillon/pvmathedge.h>
+#include <quillon/pvmathgeom.h>
+
+#include "fault_points.h"
 #include "pvmath_fixture.h"
 
 namespace {
@@ -15,15 +24,18 @@ class EdgeTest : public PolyGeomTest
 {
 protected:
     // A grid of 2 x 2 quads over 3 x 3 vertices (12 edges).
-    std::vector<MeshVertex*> Grid(std::vector<MeshPolygon*>* quads = nullptr)
+    std::vector<MeshVertex*> Grid(std::vector<MeshPolygon*>* quads = nullptr) { return GridOn(mesh, quads); }
+    // side x side quads: 2 side (side + 1) edges.
+    static std::vector<MeshVertex*> GridOn(Mesh* on, std::vector<MeshPolygon*>* quads = nullptr, int side = 2)
     {
+        const int row = side + 1;
         std::vector<MeshVertex*> v;
-        for (int i = 0; i < 9; ++i)
-            v.push_back(Vertex(mesh, i % 3, i / 3));
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x) {
-                const int c = 3 * y + x;
-                MeshPolygon* p = AddFace(mesh, {v[c], v[c + 1], v[c + 4], v[c + 3]});
+        for (int i = 0; i < row * row; ++i)
+            v.push_back(Vertex(on, i % row, i / row));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int c = row * y + x;
+                MeshPolygon* p = AddFace(on, {v[c], v[c + 1], v[c + row + 1], v[c + row]});
                 if (quads)
                     quads->push_back(p);
             }
@@ -41,6 +53,15 @@ protected:
             },
             &out);
         return out;
+    }
+
+    // The number of distinct vertex pairs among the table's records.
+    static size_t DistinctPairs(MeshEdgeTable* table)
+    {
+        std::set<std::pair<MeshVertex*, MeshVertex*>> pairs;
+        for (MeshEdge* e = MeshIterateEdges(table, nullptr); e; e = MeshIterateEdges(table, e))
+            pairs.insert(std::minmax(e->vrt0, e->vrt1));
+        return pairs.size();
     }
 };
 
@@ -230,6 +251,115 @@ TEST_F(EdgeTest, VisibilityAndMarks)
     MeshMarkVrtsOfEdges(table, 0x8, 0x10);
     EXPECT_EQ(v[4]->head.marks & 0x10, 0x10);
     EXPECT_EQ(v[8]->head.marks & 0x10, 0);
+}
+
+// Each allocation of a full build fails in turn, of a new table (2 x 2
+// quads) and of one that already holds 100 records made on demand (8 x 8
+// quads, 144 edges: the hash grows past 104 records). The failure reaches
+// the caller, no record is half made or freed while in the hash, the
+// records made before keep their address, and the next full build
+// completes the table without doubles.
+TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
+{
+    for (int side : {2, 8}) {
+        const int edges = 2 * side * (side + 1);
+        for (long k = 1;; ++k) {
+            SCOPED_TRACE(testing::Message() << side << " x " << side << ", allocation " << k);
+            Mesh* fresh = MeshCreate();
+            ASSERT_NE(fresh, nullptr);
+            const std::vector<MeshVertex*> v = GridOn(fresh, nullptr, side);
+            MeshChangeEvent(fresh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+            std::vector<MeshEdge*> before;
+            if (side == 8) {
+                MeshEdgeTable* lazy = MeshEdgesValidate(fresh);
+                for (size_t i = 0; MeshNumEdges(fresh, lazy) < 100; ++i) {
+                    int n = 0;
+                    MeshEdge** list = MeshVertexEdgeList(fresh, lazy, v[i], &n);
+                    before.insert(before.end(), list, list + n);
+                }
+                std::sort(before.begin(), before.end());
+                before.erase(std::unique(before.begin(), before.end()), before.end());
+            }
+            ZTresult code;
+            bool fired;
+            {
+                FaultPoints faults(FaultKind::Alloc, k);
+                code = CkptBoundary([&] { MeshEdgesAllocate(fresh); });
+                fired = FaultPoints::fired();
+            }
+            EXPECT_EQ(code, fired ? ZTe_OUTOFMEMORY : ZTe_OK);
+            MeshEdgeTable* table = MeshEdgesAllocate(fresh);
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(MeshNumEdges(fresh, table), edges);
+            EXPECT_EQ(DistinctPairs(table), static_cast<size_t>(edges));
+            for (MeshEdge* e : before)
+                EXPECT_EQ(MeshGetEdge(fresh, table, e->vrt1, e->vrt0), e);
+            MeshDestroy(fresh);
+            if (!fired) {
+                EXPECT_GT(k, 1);
+                break;
+            }
+        }
+    }
+}
+
+// The lazy switch, the edge-polygon cache, the visible-edge list and the
+// iteration cursor belong to each thread: threads working on their own
+// meshes at the same time each get their own answers.
+TEST_F(EdgeTest, ThreadsKeepTheirOwnEdgeCaches)
+{
+    constexpr int kThreads = 4;
+    struct Work
+    {
+        Mesh* mesh;
+        std::vector<MeshVertex*> v;
+        std::vector<MeshPolygon*> quads;
+    };
+    std::vector<Work> work(kThreads);
+    for (Work& w : work) {
+        w.mesh = MeshCreate();
+        ASSERT_NE(w.mesh, nullptr);
+        w.v = GridOn(w.mesh, &w.quads);
+        MeshChangeEvent(w.mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+        ASSERT_NE(MeshICValidate(w.mesh), nullptr);
+        ASSERT_NE(MeshEdgesValidate(w.mesh), nullptr);
+    }
+    std::atomic<int> wrong{0};
+    std::barrier<> start(kThreads);
+    auto body = [&](Work* w, int index) {
+        start.arrive_and_wait();
+        for (int round = 0; round < 40; ++round) {
+            // Odd threads fill their tables, even ones stay lazy.
+            MeshEdgeTable* table = index % 2 ? MeshEdgesAllocate(w->mesh) : MeshEdgesValidate(w->mesh);
+            MeshEdge* shared = MeshGetEdge(w->mesh, table, w->v[1], w->v[4]);
+            const int count = MeshEdgePolyCount(shared);
+            MeshPolygon** list = MeshEdgePolyList(shared);
+            int n = 0;
+            MeshEdge** visible = MeshVertVisibleEdgeList(w->mesh, table, w->v[4], &n);
+            bool right = count == 2 && n == 4;
+            for (int i = 0; right && i < count; ++i)
+                right = std::count(w->quads.begin(), w->quads.end(), list[i]) == 1;
+            for (int i = 0; right && i < n; ++i)
+                right = visible[i]->vrt0 == w->v[4] || visible[i]->vrt1 == w->v[4];
+            int walked = 0;
+            for (MeshEdge* e = MeshIterateEdges(table, nullptr); e; e = MeshIterateEdges(table, e))
+                ++walked;
+            right = right && walked == MeshNumEdges(w->mesh, table) && (index % 2 == 0 || walked == 12);
+            if (!right)
+                ++wrong;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back(body, &work[i], i);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int i = 0; i < kThreads; ++i) {
+        // A lazy thread made only the records it asked for.
+        EXPECT_EQ(MeshNumEdges(work[i].mesh, MeshEdgesValidate(work[i].mesh)), i % 2 ? 12 : 4) << i;
+        MeshDestroy(work[i].mesh);
+    }
 }
 
 } // namespace

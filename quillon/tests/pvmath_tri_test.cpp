@@ -1,6 +1,6 @@
 // Triangulation: the three methods on triangles, quads, an L-shaped hexagon
-// and random simple polygons, and the planar tests (segment contact,
-// keyhole bridges, first corners).
+// and random simple polygons, failures unwinding them, and the planar tests
+// (segment contact, keyhole bridges, first corners).
 #include <math.h>
 
 #include <algorithm>
@@ -9,8 +9,11 @@
 #include <set>
 #include <vector>
 
+#include <sollum/ckpt.h>
+
 #include <quillon/pvmathpoly.h>
 
+#include "fault_points.h"
 #include "pvmath_fixture.h"
 
 namespace {
@@ -122,6 +125,78 @@ TEST_F(TriTest, RandomSimplePolygonsUnderTheEarAndSplitMethods)
                 }
                 EXPECT_NEAR(sum, area, 1e-9 * n) << n << " from " << start << " method " << method;
             }
+        }
+    }
+}
+
+// Every scratch list goes back to the pool when a failure unwinds the ear or
+// the split method: a triangle function that fails, and each allocation of
+// a run failing in turn. The pool is kept busy meanwhile, so that every list
+// the run takes is a new allocation (the sub-lists of the split method too).
+TEST_F(TriTest, FailuresHandEveryScratchListBack)
+{
+    // A star of 120 corners (split twice over) and a 12-corner one (ears).
+    auto star = [&](int n) {
+        std::vector<std::array<double, 2>> points;
+        for (int i = 0; i < n; ++i) {
+            const double r = i % 2 ? 0.6 : 1.0, angle = 2.0 * M_PI * i / n;
+            points.push_back({r * cos(angle), r * sin(angle)});
+        }
+        return Polygon(points);
+    };
+    struct Run
+    {
+        int triangles = 0;
+        int failAt = -1;
+    };
+    auto count = [](void* data, MeshPolygon*, MeshVertex*, MeshVertex*, MeshVertex*) {
+        auto* run = static_cast<Run*>(data);
+        if (run->triangles++ == run->failAt)
+            CkptRecover(ZTe_ABORT);
+    };
+    // Takes every free block of the pool.
+    auto exhaust = [] {
+        std::vector<void*> held;
+        for (;;) {
+            FaultPoints counting(FaultKind::Alloc, 0);
+            held.push_back(TempAcquireFast(64));
+            if (FaultPoints::count() > 0)
+                return held;
+        }
+    };
+    for (int method : {POLY_TRIANGULATE_EARS, POLY_TRIANGULATE_SPLIT}) {
+        SCOPED_TRACE(method);
+        const int n = method == POLY_TRIANGULATE_EARS ? 12 : 120;
+        MeshPolygon* p = star(n);
+        const int idle = TempBuffersInUse();
+        for (int failAt : {0, n / 2, n - 3}) {
+            Run run;
+            run.failAt = failAt;
+            EXPECT_EQ(CkptBoundary([&] { PolygonTriangulate(p, count, &run, method); }), ZTe_ABORT);
+            EXPECT_EQ(TempBuffersInUse(), idle) << failAt;
+        }
+        for (long k = 1;; ++k) {
+            SCOPED_TRACE(k);
+            std::vector<void*> held = exhaust();
+            const int busy = TempBuffersInUse();
+            Run run;
+            ZTresult code;
+            bool fired;
+            {
+                FaultPoints faults(FaultKind::Alloc, k);
+                code = CkptBoundary([&] { PolygonTriangulate(p, count, &run, method); });
+                fired = FaultPoints::fired();
+            }
+            EXPECT_EQ(TempBuffersInUse(), busy);
+            for (void* block : held)
+                TempRelease(block);
+            if (!fired) {
+                EXPECT_EQ(code, ZTe_OK);
+                EXPECT_EQ(run.triangles, n - 2);
+                EXPECT_GT(k, 1); // the runs did allocate
+                break;
+            }
+            EXPECT_EQ(code, ZTe_OUTOFMEMORY);
         }
     }
 }

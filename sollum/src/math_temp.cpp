@@ -274,6 +274,15 @@ void TempRelease(void* buffer)
     }
 }
 
+int TempBuffersInUse(void)
+{
+    std::lock_guard<std::mutex> guard(s_poolLock);
+    int count = 0;
+    for (uint32_t i = 0; i < s_poolCount; i++)
+        count += s_pool[i]->inUse ? 1 : 0;
+    return count;
+}
+
 void* RollBuf(uint32_t size)
 {
     RollRing& ring = ThreadRing();

@@ -9,11 +9,13 @@
 // AddEdge and contour methods answer ZTe_FAILED). An element's ID is its
 // record pointer.
 //
-// Until the mesh geometry metadata exists, edges are the polygon sides of
-// the mesh taken when an edge accessor (or the edge count) asks for them,
-// indexes are list positions, and a polygon's edge list makes a contour
-// only when it chains into one closed loop. The subdivision settings are
-// those of polysubdiv.h.
+// Edges are the records of the mesh's edge table (pvmathedge.h): an edge's
+// ID is its MeshEdge, its marks are the record's mark word, and the edge
+// count, the edge accessor's walk and the read interface's edge by index
+// and next edge fill the table first. Until the element index metadata
+// exists, indexes are list positions, and a polygon's edge list makes a
+// contour only when it chains into one closed loop. The subdivision
+// settings are those of polysubdiv.h.
 #pragma once
 
 #include <stdint.h>
@@ -30,8 +32,9 @@
 //
 // MeshReadIfc (first interface of both, MeshToExport) and MeshWriteIfc
 // ("mesh.rw" only). Records are filled through the caller's pointers; the
-// lists they point into stay valid until the next call on the object. Edge
-// IDs belong to the object: its edges are listed at its first edge call.
+// lists they point into stay valid until the next call on the object. The
+// next-edge cursor is the calling thread's edge iteration (MeshIterateEdges),
+// so one such walk runs at a time on a thread.
 
 #define MESH_GUID_READ "8F3BB23D-7046-5AC3-A8E4-658C8B2C0BA3"
 #define MESH_GUID_WRITE "A62A12D1-18C8-5788-B513-6042240F9FE0"
@@ -109,7 +112,7 @@ typedef struct MeshReadTable
     ZTresult (*VertexValue)(void* self, VMap* map, MeshVertex* vertex, float* values);                /* 34 */
     ZTresult (*PolygonValue)(void* self, VMap* map, MeshVertex* vertex, MeshPolygon* polygon, float* values,
                              int32_t* perPolygon);                                         /* 35 */
-    ZTresult (*FirstConvexCorner)(void* self, MeshPolygon* polygon, int32_t* index);       /* 36 */
+    ZTresult (*FirstConvexCorner)(void* self, MeshPolygon* polygon, int32_t* answer);      /* 36 */
     ZTresult (*EdgeValue)(void* self, VMap* map, const MeshEdgeInfo* info, float* values); /* 37 */
     ZTresult (*RayHit)(void* self, const double* origin, const double* direction,
                        MeshPolygonInfo* info);                 /* 38 */

@@ -38,6 +38,10 @@ SOLLUM_API char* TempStringCopy(const char* text);
 // Hands a scratch buffer back; a pointer the pool never gave out is ignored.
 SOLLUM_API void TempRelease(void* buffer);
 
+// Introspection, for tests: the scratch buffers handed out and not yet
+// handed back.
+SOLLUM_API int TempBuffersInUse(void);
+
 // The calling thread's next rolling buffer of at least size bytes.
 SOLLUM_API void* RollBuf(uint32_t size);
 // A rolling copy of the text with its terminator.
