@@ -1,9 +1,10 @@
 // eval_action.cpp -- actions of a scene: the action module's start, the
 // per-scene action data, the action records with their names, types and
-// ports, the standard actions "setup", "scene" and "edit", the parent lists
+// ports, their extra data (the 'ACTI' container), the standard actions "setup", "scene" and "edit", the parent lists
 // and the forwarding of parent events to the children that inherit them.
 //
-// Sections: events; records; module; per-scene data; actions; parents.
+// Sections: events; records; module; per-scene data; actions; extra data;
+// parents.
 #include <string.h>
 
 #include <vector>
@@ -15,6 +16,7 @@
 #include <sollum/module.h>
 #include <sollum/scan.h>
 #include <sollum/undo.h>
+#include <sollum/xtra.h>
 
 #include "eval_internal.h"
 
@@ -22,6 +24,7 @@ namespace {
 
 ZtModuleCount s_module;
 const ZtGUID* s_listenerGuid;
+XConKind* s_container; // 'ACTI'
 
 // --- Events ------------------------------------------------------------------------
 
@@ -140,6 +143,7 @@ void ListAction(void* data, int32_t code, void*)
     CineAction* action = static_cast<ListStep*>(data)->action;
     Cinema* scene = action->owner->scene;
     if (code) {
+        XConAddItem(action->owner->group, action);
         AddHead(&action->owner->actions, &action->link);
         action->linked = 1;
         AttachToParents(action);
@@ -149,6 +153,7 @@ void ListAction(void* data, int32_t code, void*)
         DetachFromParents(action);
         Remove(&action->link);
         action->linked = 0;
+        XConRemoveItem(action->owner->group, action);
     }
     UndoNewCode(code ? 0 : 1);
 }
@@ -258,6 +263,14 @@ void MakeStandard(CineAction* action, const char* name, int32_t type)
     CineActionSetType(action, type);
 }
 
+// The container's group visitor: the group's actions, through the list.
+void EnumerateActions(void* key, XConVisitFn visit)
+{
+    auto* data = static_cast<CineActionData*>(key);
+    for (ListNode* n = data->actions.head; n->succ; n = n->succ)
+        visit(data->group, n);
+}
+
 } // namespace
 
 void ActSendEvent(CineAction* action, CineItem* item, int32_t channel, int32_t code, double start, double end)
@@ -278,6 +291,13 @@ extern "C" {
 int CineActionStartup(void)
 {
     return ZtModuleStart(s_module, [] {
+        ZtModuleRequire(XConStartup, XConShutdown);
+        // Kinds live as long as the container service: a restart finds it.
+        s_container = XConLookup(CINE_ACTION_CONTAINER);
+        if (!s_container)
+            s_container = XConCreateR(CINE_ACTION_CONTAINER, EnumerateActions, nullptr);
+        if (!s_container)
+            CkptRecover(ZTe_STARTUP);
         s_listenerGuid = GUIDLookup(CINE_ACTION_LISTENER_GUID);
         GUIDSetAlias("evalModifier", "71EE4342-DD2E-544C-B677-3035F2C1ABE6");
         // The scene file's reader and writer of actions come with the action blocks.
@@ -288,7 +308,10 @@ int CineActionStartup(void)
 
 void CineActionShutdown(void)
 {
-    ZtModuleStop(s_module, [] {});
+    ZtModuleStop(s_module, [] {
+        s_container = nullptr;
+        XConShutdown();
+    });
 }
 
 // --- Per-scene data ------------------------------------------------------------------
@@ -302,6 +325,11 @@ CineActionData* CineActionDataCreate(Cinema* scene, int flags)
             0, [](void* p, size_t size) { FreeHeap(p, size); }, data, sizeof(CineActionData));
         data->scene = scene;
         NewList(&data->actions);
+        data->group = XConAddGroup(s_container, data);
+        if (!data->group)
+            CkptRecover(ZTe_OUTOFMEMORY);
+        CkptArm1(
+            0, [](void* group) { XConRemoveGroup(static_cast<XConGroup*>(group), 0); }, data->group);
         data->eval = CineEvalDataCreate(scene, flags);
         return data;
     });
@@ -316,8 +344,10 @@ void CineActionDataDestroy(CineActionData* data)
     while (ListNode* n = RemHead(&data->actions)) {
         auto* action = reinterpret_cast<CineAction*>(n);
         action->linked = 0;
+        XConRemoveItem(data->group, action);
         FreeAction(action);
     }
+    XConRemoveGroup(data->group, 0);
     FreeHeap(data, sizeof(CineActionData));
 }
 
@@ -541,6 +571,23 @@ Cinema* CineActionContext(CineAction* action)
 Port* CineActionPort(CineAction* action)
 {
     return action ? action->port : nullptr;
+}
+
+// --- Extra data ----------------------------------------------------------------------------
+
+XtraSlot* CineActionAllocXtraF(Cinema* scene, uint32_t size, CineActionXtraFreeFn free, void* user)
+{
+    return CkptInner<XtraSlot*>(nullptr, [&] {
+        CineActionData* data = scene ? scene->actionData : nullptr;
+        if (scene && !data)
+            CkptRecover(ZTe_NOTFOUND);
+        return XtraAlloc(CINE_ACTION_CONTAINER, data, size, free, user);
+    });
+}
+
+XtraSlot* CineActionAllocXtra(Cinema* scene, uint32_t size)
+{
+    return CineActionAllocXtraF(scene, size, nullptr, nullptr);
 }
 
 // --- Parents ------------------------------------------------------------------------------

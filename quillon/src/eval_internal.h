@@ -4,6 +4,7 @@
 // Sections: records; helpers of the sources.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <sollum/list.h>
 #include <sollum/ord.h>
 #include <sollum/port.h>
+#include <sollum/xcon.h>
 
 #include <quillon/action.h>
 #include <quillon/eval.h>
@@ -88,12 +90,14 @@ struct CineActionData
 {
     Cinema* scene;
     ListHeader actions; // newest first
+    XConGroup* group;   // its group of the 'ACTI' container, keyed by this record
     CineEvalData* eval;
 };
 
 struct CineAction
 {
     ListNode link;
+    uintptr_t* xconArray; // extra data, while it is in its scene's list (xcon.h)
     CineActionData* owner;
     char* name;
     int32_t type;
@@ -106,6 +110,9 @@ struct CineAction
     OrdArray animated; // EvalChannel* found animated by some cache of the action
     int32_t linked;    // in its scene's list
 };
+
+static_assert(offsetof(CineAction, xconArray) == sizeof(void*) * XCON_ITEM_WORD_INDEX,
+              "an action keeps its extra data where the container looks for it");
 
 // Evaluation records (eval_cache.cpp).
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@
 
 #include "net_internal.h"
 
+// A pipe is used by one thread (its client's); only NetPipeShutdown comes
+// from another, so the client descriptor changes, and is read there, under
+// `lock`.
 struct NetPipe
 {
     int32_t connected;
@@ -37,6 +41,8 @@ struct NetPipe
     std::string path;
     std::vector<uint8_t> rest; // bytes of a message a read did not take
     size_t restAt;
+    std::mutex lock;
+    bool shut; // NetPipeShutdown ran: no client is taken any more
 };
 
 namespace {
@@ -178,7 +184,7 @@ ZTresult NetPipeCreate(const char* name, NetPipe** out)
     *out = nullptr;
     if (!name || !*name)
         return ZTe_NET_PIPE_NO_NAME;
-    NetPipe* p = new (std::nothrow) NetPipe{0, -1, -1, -1, {}, {}, 0};
+    NetPipe* p = new (std::nothrow) NetPipe{0, -1, -1, -1, {}, {}, 0, {}, false};
     if (!p)
         return ZTe_OUTOFMEMORY;
     int error = 0;
@@ -233,6 +239,11 @@ ZTresult NetPipeConnect(NetPipe* pipe)
     const int size = kBufferSize;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    std::lock_guard<std::mutex> hold(pipe->lock);
+    if (pipe->shut) {
+        close(fd);
+        return ZTe_NET_NOT_CONNECTED;
+    }
     pipe->clientFd = fd;
     pipe->rest.clear();
     pipe->restAt = 0;
@@ -244,12 +255,31 @@ ZTresult NetPipeDisconnect(NetPipe* pipe)
 {
     if (!pipe || !pipe->connected)
         return ZTe_NET_NOT_CONNECTED;
-    const int fd = pipe->clientFd;
-    pipe->clientFd = -1;
+    int fd;
+    {
+        std::lock_guard<std::mutex> hold(pipe->lock);
+        fd = pipe->clientFd;
+        pipe->clientFd = -1;
+    }
     pipe->connected = 0;
     pipe->rest.clear();
     pipe->restAt = 0;
     return close(fd) == 0 ? ZTe_OK : ZTe_FAILED;
+}
+
+ZTresult NetPipeShutdown(NetPipe* pipe)
+{
+    if (!pipe)
+        return ZTe_INVALIDARG;
+    std::lock_guard<std::mutex> hold(pipe->lock);
+    pipe->shut = true;
+    // A listening Unix socket shut down wakes its accept (EINVAL); the
+    // client's wakes a blocked read or write.
+    if (pipe->listenFd >= 0)
+        shutdown(pipe->listenFd, SHUT_RDWR);
+    if (pipe->clientFd >= 0)
+        shutdown(pipe->clientFd, SHUT_RDWR);
+    return ZTe_OK;
 }
 
 ZTresult NetPipeDestroy(NetPipe* pipe)

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,8 @@
 
 #include "net_internal.h"
 
+// `closed` is set by whichever thread closes the socket while another may
+// be blocked on it, so it is read and written atomically (Closed()).
 struct NetSocket
 {
     int32_t closed;
@@ -28,6 +31,15 @@ struct NetSocket
     int32_t listening;
     int32_t shutDown;
 };
+
+namespace {
+
+std::atomic_ref<int32_t> Closed(NetSocket* s)
+{
+    return std::atomic_ref<int32_t>(s->closed);
+}
+
+} // namespace
 
 // --- Errors ---
 
@@ -107,7 +119,7 @@ NetSocket* NewRecord()
 
 void FreeRecord(NetSocket* s)
 {
-    if (s->fd >= 0 && !s->closed)
+    if (s->fd >= 0)
         close(s->fd);
     FreeHeap(s, sizeof(NetSocket));
 }
@@ -163,7 +175,7 @@ int32_t NetSocketCloseAll(void)
     for (NetSocket* s : open) {
         // A thread still blocked in accept or recv on it returns (a close
         // alone does not wake it on Linux).
-        if (s->fd >= 0 && !s->closed)
+        if (s->fd >= 0 && !Closed(s).load())
             shutdown(s->fd, SHUT_RDWR);
         FreeRecord(s);
     }
@@ -270,7 +282,7 @@ ZTresult NetSocketAccept(NetSocket* listening, NetSocket** out, uint32_t* addres
     if (!out)
         return ZTe_INVALIDARG;
     *out = nullptr;
-    if (!listening || listening->fd < 0 || listening->closed)
+    if (!listening || listening->fd < 0 || Closed(listening).load())
         return ZTe_NET_NOT_CONNECTED;
     NetSocket* s = NewRecord();
     if (!s)
@@ -301,26 +313,29 @@ ZTresult NetSocketShutdown(NetSocket* socket)
     if (!socket)
         return ZTe_INVALIDARG;
     socket->shutDown = 1;
-    if (socket->listening || socket->closed)
+    if (socket->listening || Closed(socket).load())
         return ZTe_OK;
     if (shutdown(socket->fd, SHUT_WR) != 0)
         return NetSocketError("NetSocketShutdown():  shutdown() failed", errno, false);
     return ZTe_OK;
 }
 
+// A close alone does not wake a thread blocked in accept or recv on Linux,
+// and a descriptor closed under such a thread could be reused by the next
+// open: the socket is shut down both ways (the blocked call returns, later
+// calls fail), and its descriptor is given back when it is destroyed.
 ZTresult NetSocketClose(NetSocket* socket)
 {
     if (!socket)
         return ZTe_INVALIDARG;
-    if (!socket->closed && socket->fd >= 0)
-        close(socket->fd);
-    socket->closed = 1;
+    if (Closed(socket).exchange(1) == 0 && socket->fd >= 0)
+        shutdown(socket->fd, SHUT_RDWR);
     return ZTe_OK;
 }
 
 int32_t NetSocketIsClosed(NetSocket* socket)
 {
-    return socket ? socket->closed : 1;
+    return socket ? Closed(socket).load() : 1;
 }
 
 ZTresult NetSocketDestroy(NetSocket* socket)
@@ -336,7 +351,7 @@ ZTresult NetSocketDestroy(NetSocket* socket)
 
 int NetSocketDescriptor(NetSocket* socket)
 {
-    return socket && !socket->closed ? socket->fd : -1;
+    return socket && !Closed(socket).load() ? socket->fd : -1;
 }
 
 // --- Reading and writing ---
@@ -379,7 +394,7 @@ ZTresult WriteOnce(NetSocket* s, const uint8_t* bytes, int32_t size, int32_t* co
 
 bool Usable(NetSocket* s, const void* buffer, int32_t size)
 {
-    return s && s->fd >= 0 && !s->closed && size >= 0 && (buffer || size == 0);
+    return s && s->fd >= 0 && !Closed(s).load() && size >= 0 && (buffer || size == 0);
 }
 
 } // namespace
@@ -391,7 +406,7 @@ ZTresult NetSocketRead(NetSocket* socket, void* buffer, int32_t size, int32_t* c
         count = &ignored;
     *count = 0;
     if (!Usable(socket, buffer, size))
-        return socket && socket->closed ? ZTe_NET_NOT_CONNECTED : ZTe_INVALIDARG;
+        return socket && Closed(socket).load() ? ZTe_NET_NOT_CONNECTED : ZTe_INVALIDARG;
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (!all)
         return ReadOnce(socket, bytes, size, count);
@@ -407,7 +422,7 @@ ZTresult NetSocketWrite(NetSocket* socket, const void* bytes, int32_t size, int3
         count = &ignored;
     *count = 0;
     if (!Usable(socket, bytes, size))
-        return socket && socket->closed ? ZTe_NET_NOT_CONNECTED : ZTe_INVALIDARG;
+        return socket && Closed(socket).load() ? ZTe_NET_NOT_CONNECTED : ZTe_INVALIDARG;
     const auto* data = static_cast<const uint8_t*>(bytes);
     if (!all)
         return WriteOnce(socket, data, size, count);

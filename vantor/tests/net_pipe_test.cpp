@@ -145,4 +145,34 @@ TEST_F(Pipes, ConnectMessagesInPartsAndAVanishedClient)
     EXPECT_EQ(NetPipeDestroy(pipe), ZTe_OK);
 }
 
+TEST_F(Pipes, AShutdownWakesABlockedConnectAndRead)
+{
+    NetPipe* pipe = nullptr;
+    ASSERT_EQ(NetPipeCreate("wake", &pipe), ZTe_OK);
+    // Blocked in connect: the shutdown makes it fail, and every later one.
+    ZTresult connected = ZTe_OK;
+    std::thread waiter([&] { connected = NetPipeConnect(pipe); });
+    EXPECT_EQ(NetPipeShutdown(pipe), ZTe_OK);
+    waiter.join();
+    EXPECT_EQ(connected, ZTe_NET_NOT_CONNECTED);
+    EXPECT_EQ(NetPipeDestroy(pipe), ZTe_OK);
+
+    // Blocked in a read of a connected client.
+    ASSERT_EQ(NetPipeCreate("wake", &pipe), ZTe_OK);
+    const int client = Client("wake");
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(NetPipeConnect(pipe), ZTe_NET_ACCEPTED);
+    ZTresult read = ZTe_OK;
+    std::thread reader([&] {
+        char in[8];
+        int32_t count = 0;
+        read = NetPipeRead(pipe, in, 8, &count, 0);
+    });
+    EXPECT_EQ(NetPipeShutdown(pipe), ZTe_OK);
+    reader.join();
+    EXPECT_EQ(read, ZTe_NET_CLOSED_HARD);
+    EXPECT_EQ(NetPipeDestroy(pipe), ZTe_OK);
+    close(client);
+}
+
 } // namespace

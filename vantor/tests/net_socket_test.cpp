@@ -60,6 +60,32 @@ TEST_F(Sockets, ConnectAcceptAndAPeerThatClosesEarly)
     EXPECT_EQ(NetSocketOpenCount(), 0);
 }
 
+TEST_F(Sockets, ACloseWakesABlockedAcceptAndRead)
+{
+    nettest::Pair p;
+    ASSERT_NO_FATAL_FAILURE(nettest::Connect(&p));
+    ZTresult read = ZTe_OK;
+    std::thread reader([&] {
+        char in[8];
+        int32_t count = 0;
+        read = NetSocketRead(p.server, in, 8, &count, 0);
+    });
+    NetSocket* extra = nullptr;
+    ZTresult accepted = ZTe_OK;
+    std::thread acceptor([&] { accepted = NetSocketAccept(p.listening, &extra, nullptr); });
+    EXPECT_EQ(NetSocketClose(p.server), ZTe_OK);
+    EXPECT_EQ(NetSocketClose(p.listening), ZTe_OK);
+    reader.join();
+    acceptor.join();
+    // Woken in its receive, or refused when it came after the close.
+    EXPECT_TRUE(read == ZTe_NET_NOTHING_LEFT_TO_READ || read == ZTe_NET_NOT_CONNECTED) << std::hex << read;
+    EXPECT_TRUE(ZT_FAILED(accepted));
+    EXPECT_EQ(extra, nullptr);
+    EXPECT_EQ(NetSocketDescriptor(p.server), -1);
+    nettest::Destroy(&p);
+    EXPECT_EQ(NetSocketOpenCount(), 0);
+}
+
 TEST_F(Sockets, RefusalsMakeNoSocket)
 {
     NetSocket* s = reinterpret_cast<NetSocket*>(0x1);

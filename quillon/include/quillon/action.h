@@ -77,6 +77,15 @@ enum {
 // carry it hear events 256, 262 and 263 in slots 3, 4 and 5.
 #define CINE_ACTION_LISTENER_GUID "EB0388B6-5BDE-5FD8-948A-8BF9DF8D760D"
 
+// The item container of actions: each scene's action data is one group, and
+// an action carries the extra data of its group while it is in the list.
+#define CINE_ACTION_CONTAINER 0x41435449u // 'ACTI'
+
+// Called as fn(block, user) when an action's block of an extra-data slot is
+// freed: when the action leaves its scene's list, the slot is freed or
+// cleared, or the scene goes.
+typedef void (*CineActionXtraFreeFn)(void* block, void* user);
+
 typedef int (*CineActionScanFn)(void* data, CineAction* action, CineItem* item, int32_t channel);
 
 QUILLON_EXTERN_C_BEGIN
@@ -110,6 +119,14 @@ QUILLON_API int CineActionIsEnabled(CineAction* action);
 QUILLON_API void CineActionSetEnable(CineAction* action, int flag);
 QUILLON_API Cinema* CineActionContext(CineAction* action);
 QUILLON_API Port* CineActionPort(CineAction* action);
+
+// An extra-data slot of size bytes (zero-filled on first XtraGet) on every
+// action of the scene, or of every scene when scene is null, present and
+// future; size 0 makes a plain word (xtra.h). Released with XtraFree. A
+// failure goes to the caller's checkpoint frame; with none open it gives null.
+QUILLON_API XtraSlot* CineActionAllocXtra(Cinema* scene, uint32_t size);
+QUILLON_API XtraSlot* CineActionAllocXtraF(Cinema* scene, uint32_t size, CineActionXtraFreeFn free,
+                                           void* user);
 
 // Undoable; 1 when the parent list changed, else 0. The action itself and
 // its descendants are refused as parents.

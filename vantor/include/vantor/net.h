@@ -79,6 +79,8 @@ VANTOR_API ZTresult NetSocketConnect(uint32_t address, int32_t port, NetSocket**
 VANTOR_API ZTresult NetSocketListen(int32_t port, NetSocket** out);
 VANTOR_API ZTresult NetSocketAccept(NetSocket* listening, NetSocket** out, uint32_t* address);
 VANTOR_API ZTresult NetSocketShutdown(NetSocket* socket);
+// Once; from any thread. A thread blocked on the socket returns and later
+// calls fail; the descriptor is given back by NetSocketDestroy.
 VANTOR_API ZTresult NetSocketClose(NetSocket* socket);
 VANTOR_API int32_t NetSocketIsClosed(NetSocket* socket);
 // ZTe_NET_CLOSED_HARD for a socket that was not shut down first; the
@@ -110,6 +112,10 @@ VANTOR_API ZTresult NetResolveHostNameToIP(const char* host, const char* service
 VANTOR_API ZTresult NetPipeCreate(const char* name, NetPipe** out);
 VANTOR_API ZTresult NetPipeConnect(NetPipe* pipe);
 VANTOR_API ZTresult NetPipeDisconnect(NetPipe* pipe);
+// From any thread: makes the pipe's thread return from a blocked connect,
+// read or write, and every later connect fail; destroy it once that thread
+// is done with it.
+VANTOR_API ZTresult NetPipeShutdown(NetPipe* pipe);
 VANTOR_API ZTresult NetPipeDestroy(NetPipe* pipe);
 VANTOR_API ZTresult NetPipeRead(NetPipe* pipe, void* buffer, int32_t size, int32_t* count, int32_t all);
 VANTOR_API ZTresult NetPipeWrite(NetPipe* pipe, const void* bytes, int32_t size, int32_t* count, int32_t all);
