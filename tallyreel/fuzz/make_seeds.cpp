@@ -4,7 +4,7 @@
 // seeds, and appdata.ilfprt with OLE items and scene data), FOLDER/implode/*.bin (implode data of every coding and dictionary
 // size) and FOLDER/object/*.bin (two bytes choosing the version and the
 // reader, then objects of the registered classes, materials or decal
-// records).
+// records), and FOLDER/displists/*.bin ("DisplayLists" streams).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -14,6 +14,7 @@
 
 #include <docwriter/compress.h>
 #include <docwriter/describe.h>
+#include <docwriter/displistrecords.h>
 #include <docwriter/document.h>
 #include <docwriter/linefontrecords.h>
 #include <docwriter/olerecords.h>
@@ -206,6 +207,14 @@ int main(int argc, char** argv)
                        }
                    }));
     }
+    // "DisplayLists" streams (four version bytes first) on both sides of
+    // the versions the stream distinguishes.
+    for (unsigned v : {772u, 1900u, 2374u, 3229u, 3935u, 4590u, 5000u}) {
+        Bytes b{uint8_t(v), uint8_t(v >> 8), 0, 0};
+        Bytes lists = docwriter::WriteDisplayLists(docwriter::SampleDisplayLists(v), v);
+        b.insert(b.end(), lists.begin(), lists.end());
+        ok &= Save(folder + "/displists/v" + std::to_string(v) + ".bin", b);
+    }
     // A part document with OLE items and the application's scene data, for
     // the document reader and the data store.
     {
@@ -223,6 +232,6 @@ int main(int argc, char** argv)
         fprintf(
             stderr,
             "tallyreel_fuzz_seeds: cannot write the seeds (make FOLDER/doc, FOLDER/implode, FOLDER/object, "
-            "FOLDER/scenedata and FOLDER/image)\n");
+            "FOLDER/scenedata, FOLDER/image and FOLDER/displists)\n");
     return ok ? 0 : 1;
 }

@@ -116,11 +116,15 @@ bool dlDocReader::hasNoDisplayLists() const
 
 void dlDocReader::readPartDisplayLists(CArchive& ar)
 {
-    partLists->read(ar);
+    partLists->read(ar, modelXform, configValue, configFlag);
 }
 void dlDocReader::readAssemblyDisplayLists(CArchive& ar)
 {
-    assemblyLists->read(ar);
+    assemblyLists->read(ar, modelXform, configValue, configFlag);
+}
+void dlDocReader::readSketchBitmaps(CArchive& ar)
+{
+    CDisplayListsBase::readSketchBitmaps(ar);
 }
 
 int dlDocReader::readDocument(const CString& path, dlModel** model)

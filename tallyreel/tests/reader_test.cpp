@@ -10,6 +10,7 @@
 
 #include <docwriter/compress.h>
 #include <docwriter/describe.h>
+#include <docwriter/displistrecords.h>
 #include <docwriter/document.h>
 
 #include "testdoc.h"
@@ -196,12 +197,15 @@ TEST(Reader, DisplayListsInEveryFormAndDamage)
     for (docwriter::StreamForm form : {docwriter::StreamForm::Plain, docwriter::StreamForm::Zlb,
                                        docwriter::StreamForm::Zip, docwriter::StreamForm::ZlbImplode}) {
         DocumentLayout layout = PartSpec();
-        layout.displayLists = Bytes{1, 0, 0, 0, 7};
+        docwriter::DisplayListsForm lists;
+        lists.bounds.radius = 4.5;
+        lists.more = 0;
+        layout.displayLists = docwriter::WriteDisplayLists(lists, 5000);
         layout.displayListsForm = form;
         Outcome o = Read(folder.file("f.ilfprt", docwriter::BuildDocument(layout).build()));
         EXPECT_EQ(o.result, dlReadDone);
         ASSERT_NE(o.reader->partLists, nullptr);
-        EXPECT_EQ(o.reader->partLists->present, 1);
+        EXPECT_EQ(o.reader->partLists->bounds.radius, 4.5);
     }
     DocumentLayout cut = PartSpec();
     cut.displayLists = Bytes{1, 0};
@@ -275,7 +279,7 @@ end
     EXPECT_EQ(o.result, dlReadDone);
     EXPECT_EQ(o.reader->activeConfigName, u"Chosen one");
     ASSERT_NE(o.reader->partLists, nullptr);
-    EXPECT_EQ(o.reader->partLists->present, 1);
+    EXPECT_EQ(o.reader->partLists->bounds.radius, 0.0); // read from the zeros
     EXPECT_THROW(docwriter::Describe("stream X\n  u8 1\n"), std::runtime_error); // no "end"
     EXPECT_THROW(docwriter::Describe("damage melt\n"), std::runtime_error);
 }

@@ -4,6 +4,7 @@
 
 #include <docwriter/linefontrecords.h>
 #include <docwriter/scenerecords.h>
+#include <docwriter/displistrecords.h>
 #include <docwriter/records.h>
 #include <docwriter/tessrecords.h>
 
@@ -160,6 +161,7 @@ void RegisterObjectRecordWriters(std::map<std::string, RecordWriter>& r)
     RegisterTessRecordWriters(r);
     RegisterLineFontRecordWriters(r);
     RegisterSceneRecordWriters(r);
+    RegisterDisplayListRecordWriters(r);
     r["vec3"] = [](ArchiveWriter& w, const std::vector<std::string>& args, unsigned) {
         std::vector<double> n = Numbers(args);
         Need("vec3", n.size(), 3);

@@ -252,8 +252,13 @@ void WriteBody(ArchiveWriter& w, const BodyForm& b, unsigned version)
 
 void WritePart(ArchiveWriter& w, const PartForm& p, unsigned version)
 {
-    unsigned v = Effective(version);
     w.beginObject("uoTempPartTessData_c");
+    WritePartFields(w, p, version);
+}
+
+void WritePartFields(ArchiveWriter& w, const PartForm& p, unsigned version)
+{
+    unsigned v = Effective(version);
     w.count(p.bodies.size());
     for (const BodyForm& b : p.bodies)
         WriteBody(w, b, version);

@@ -60,6 +60,8 @@ public:
     bool hasNoDisplayLists() const;
     void readPartDisplayLists(CArchive& ar);
     void readAssemblyDisplayLists(CArchive& ar);
+    // The sketch pictures section of the display lists (read and dropped).
+    void readSketchBitmaps(CArchive& ar);
     // The application data store. readThirdPartyStore: the storage
     // "Glisten" inside the document's "ThirdPtyStore", or null when the
     // document does not open, its model version is above 5000, its

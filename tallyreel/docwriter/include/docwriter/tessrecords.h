@@ -128,6 +128,8 @@ struct PartForm
 void WriteFace(ArchiveWriter& w, const FaceForm& f, unsigned version);
 void WriteBody(ArchiveWriter& w, const BodyForm& b, unsigned version);
 void WritePart(ArchiveWriter& w, const PartForm& p, unsigned version);
+// The part's fields without its object tag (as the display lists hold it).
+void WritePartFields(ArchiveWriter& w, const PartForm& p, unsigned version);
 
 // A face of one strip of `vertices` vertices (positions (i, 2i, 3i),
 // normals (0, 0, 1), uvs (i, -i)) and the sample appearance under -1.
