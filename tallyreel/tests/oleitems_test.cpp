@@ -367,11 +367,10 @@ TEST(OleItems, BadItemDropsTheContainerAndTheReadGoesOn)
     suDocStorageCache::closeAll();
 }
 
-// Item 10h of "DisplayLists" reads an object of any registered class. Turn
-// this on (drop DISABLED_) once the display-list stream reads its records:
-// an item there joins the document's container, and without one it is bad
+// Item 10h of "DisplayLists" reads an object of any registered class: an
+// item there joins the document's container, and without one it is bad
 // class, which ends the lists without harm.
-TEST(OleItems, DISABLED_ItemsInTheDisplayListsNeedTheContainer)
+TEST(OleItems, ItemsInTheDisplayListsNeedTheContainer)
 {
     auto displayLists = [] {
         docwriter::ArchiveWriter w;
