@@ -333,7 +333,7 @@ TEST_F(Seq, AThreadThatCannotBeMadeIsTriedAgain)
 {
     Work& w = AddThreaded(Start, ThreadWork);
     ASSERT_NE(w.stepper, nullptr);
-    g_release = 1; // the thread ends at once
+    g_release = 0; // the thread runs until the test has seen it threaded
     StdAllocFailHook old = StdSetAllocFailHook(FailAll);
     SeqSysStep(seq);
     StdSetAllocFailHook(old);
@@ -341,7 +341,9 @@ TEST_F(Seq, AThreadThatCannotBeMadeIsTriedAgain)
     EXPECT_EQ(w.stepper->thread, nullptr);
     EXPECT_EQ(Take(), Log{}) << "not started";
     SeqSysStep(seq);
-    ASSERT_EQ(w.stepper->state, STEPPER_THREADED);
+    const int state = w.stepper->state;
+    g_release = 1;
+    ASSERT_EQ(state, STEPPER_THREADED);
     EXPECT_EQ(Take(), (Log{"start t"}));
     MTThreadWait(w.stepper->thread);
     SeqSysStep(seq);
