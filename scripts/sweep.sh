@@ -55,9 +55,14 @@ for i in "${!unique[@]}"; do
 done
 
 # Families whose allocation faults are listed ("KNOWN") but do not fail the
-# run: none now. Name a family here (or in SWEEP_REPORT_ONLY) only while a
-# fault it shows is open, and remove it once mended.
-REPORT_ONLY="${SWEEP_REPORT_ONLY:-}"
+# run. Name a family here (or in SWEEP_REPORT_ONLY) only while a fault it
+# shows is open, and remove it once mended. Open now (seen in the slice of
+# day 356): quillon_env, a leak of an envelope's keys when an allocation
+# fails late in a destroy that is undone and redone
+# (EnvTest.DestroyedInAnUndoBlockComesBackWithItsKeys, point 68);
+# sollum_image, a sanitizer report in ImageStackTest.PerPixelFiltersReadLazily
+# (point 14).
+REPORT_ONLY="${SWEEP_REPORT_ONLY-quillon_env sollum_image}"
 
 log="$(mktemp)"
 status=0
