@@ -83,17 +83,6 @@ bool Selected(const std::string& filter, const std::string& name)
     return MatchesAny(positive, name) && !MatchesAny(negative, name);
 }
 
-// Google Test's own rule for tests it skips: a suite or test name that
-// starts with "DISABLED_", unless --gtest_also_run_disabled_tests is given.
-// The sweep skips exactly the tests a plain run skips.
-bool SkippedByGoogleTest(const std::string& suite, const std::string& test)
-{
-    if (GTEST_FLAG_GET(also_run_disabled_tests))
-        return false;
-    const auto disabled = [](const std::string& n) { return n.rfind("DISABLED_", 0) == 0; };
-    return disabled(suite) || disabled(test);
-}
-
 std::vector<std::string> SelectedTests()
 {
     const std::string filter = GTEST_FLAG_GET(filter);
@@ -107,9 +96,8 @@ std::vector<std::string> SelectedTests()
             continue;
         for (int j = 0; j < suite->total_test_count(); ++j) {
             const std::string testName = suite->GetTestInfo(j)->name();
-            const std::string name = suiteName + "." + testName;
-            if (!SkippedByGoogleTest(suiteName, testName) && Selected(filter, name))
-                names.push_back(name);
+            if (FaultSweepRunsTest(suiteName, testName, filter, GTEST_FLAG_GET(also_run_disabled_tests)))
+                names.push_back(suiteName + "." + testName);
         }
     }
     return names;
@@ -565,4 +553,13 @@ int FaultSweepMain(int argc, char** argv)
            kind, program, tally.tests, tally.points, tally.total, tally.runs, tally.faults, tally.testFaults,
            tally.leaksAfterFatal);
     return tally.faults ? 1 : 0;
+}
+
+bool FaultSweepRunsTest(const std::string& suite, const std::string& test, const std::string& filter,
+                        bool alsoRunDisabled)
+{
+    const auto disabled = [](const std::string& n) { return n.rfind("DISABLED_", 0) == 0; };
+    if (!alsoRunDisabled && (disabled(suite) || disabled(test)))
+        return false;
+    return Selected(filter, suite + "." + test);
 }

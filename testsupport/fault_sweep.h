@@ -43,3 +43,12 @@
 // InitGoogleTest and before the engine is touched: the runs start from a
 // clean process.
 int FaultSweepMain(int argc, char** argv);
+
+#include <string>
+
+// Whether the sweep runs test suite.test: the tests a plain run of the
+// program runs, by Google Test's filter (positive patterns, then "-" and
+// negative ones) and its rule for disabled tests (a suite or test name that
+// starts with "DISABLED_" runs only with alsoRunDisabled).
+bool FaultSweepRunsTest(const std::string& suite, const std::string& test, const std::string& filter,
+                        bool alsoRunDisabled);

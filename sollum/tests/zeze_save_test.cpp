@@ -15,6 +15,7 @@
 #include <sollum/zezesave.h>
 
 #include "fault_points.h"
+#include "fault_sweep.h"
 #include "file_test_util.h"
 
 namespace {
@@ -216,3 +217,32 @@ TEST(ZezeSave, StreamsSaveThroughTheHelper)
 }
 
 } // namespace
+
+// The fault sweeps run exactly the tests a plain run runs: Google Test's
+// filter and its rule for disabled suites and tests.
+TEST(FaultSweep, RunsTheTestsAPlainRunRuns)
+{
+    struct Case
+    {
+        const char* suite;
+        const char* test;
+        const char* filter;
+        bool alsoRunDisabled;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"Save", "Atomic", "*", false, true},
+        {"Save", "DISABLED_Atomic", "*", false, false},
+        {"DISABLED_Save", "Atomic", "*", false, false},
+        {"Save", "DISABLED_Atomic", "*", true, true},
+        {"Save", "NOT_DISABLED_Atomic", "*", false, true},
+        {"Save", "Atomic", "Save.*", false, true},
+        {"Save", "Atomic", "Load.*", false, false},
+        {"Save", "Atomic", "*-Save.Atomic", false, false},
+        {"Save", "Atomic", "-Load.*", false, true},
+        {"Save", "DISABLED_Atomic", "Save.DISABLED_Atomic", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FaultSweepRunsTest(c.suite, c.test, c.filter, c.alsoRunDisabled), c.runs)
+            << c.suite << "." << c.test << " with " << c.filter;
+}
