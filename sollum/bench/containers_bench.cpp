@@ -108,6 +108,16 @@ uint32_t HElemHash(const void* e)
     return static_cast<uint32_t>(k ^ (k >> 29));
 }
 
+// The value of key k in the engine's table (0 when absent).
+uintptr_t FindValue(const HashTable* t, uintptr_t k)
+{
+    const uint32_t h = static_cast<uint32_t>(k ^ (k >> 29));
+    for (auto* e = static_cast<HElem*>(HashLookup(t, h)); e; e = static_cast<HElem*>(e->link))
+        if (e->key == k)
+            return e->value;
+    return 0;
+}
+
 void BM_HashAddLookup(benchmark::State& state)
 {
     const auto keys = Keys(state.range(0), 3);
@@ -119,14 +129,8 @@ void BM_HashAddLookup(benchmark::State& state)
         for (auto& e : elems)
             HashAdd(t, &e);
         uintptr_t sum = 0;
-        for (uintptr_t k : keys) {
-            const uint32_t h = static_cast<uint32_t>(k ^ (k >> 29));
-            for (auto* e = static_cast<HElem*>(HashLookup(t, h)); e; e = static_cast<HElem*>(e->link))
-                if (e->key == k) {
-                    sum += e->value;
-                    break;
-                }
-        }
+        for (uintptr_t k : keys)
+            sum += FindValue(t, k);
         benchmark::DoNotOptimize(sum);
         HashDestroy(t);
     }
@@ -220,13 +224,7 @@ void BM_HashLookup1M(benchmark::State& state)
     size_t i = 0;
     uintptr_t sum = 0;
     for (auto _ : state) {
-        const uintptr_t k = keys[i++ % keys.size()];
-        const uint32_t h = static_cast<uint32_t>(k ^ (k >> 29));
-        for (auto* e = static_cast<HElem*>(HashLookup(t, h)); e; e = static_cast<HElem*>(e->link))
-            if (e->key == k) {
-                sum += e->value;
-                break;
-            }
+        sum += FindValue(t, keys[i++ % keys.size()]);
     }
     benchmark::DoNotOptimize(sum);
     HashDestroy(t);
