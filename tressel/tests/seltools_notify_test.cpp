@@ -100,6 +100,28 @@ TEST_F(Fixture, SelectEventExistFiresOnChangeOfExistence)
     EXPECT_EQ(NotifySysSpawn("select.event", "nosuchtype"), nullptr);
 }
 
+TEST_F(Fixture, GraphsEventHearsOnlyItsGraph)
+{
+    CinemaGraph* parent = CinemaGraphLookup(scene, "parent");
+    if (!parent)
+        parent = CinemaGraphCreate(scene, "parent", CINEGRAPH_ITEM | CINEGRAPH_TREE);
+    CinemaGraph* other = CinemaGraphCreate(scene, "seltest.other", CINEGRAPH_ITEM);
+    ASSERT_TRUE(parent && other);
+    Held n{NotifySysSpawn("graphs.event", "parent +l")};
+    ASSERT_NE(n.object, nullptr);
+    Heard heard;
+    Held client{CommandNotify_CreateClientObject("graph client", &heard, Hear)};
+    ASSERT_EQ(NotifierAddClient(n.object, client.object), ZTe_OK);
+    CineLinkEvent link = {other, nullptr, nullptr, -1, -1};
+    Cinema_OutEvent(scene, CINEV_LINK_ADD, &link);
+    EXPECT_TRUE(heard.flags.empty());
+    link.graph = parent;
+    Cinema_OutEvent(scene, CINEV_LINK_ADD, &link);
+    Cinema_OutEvent(scene, CINEV_ITEM_NAME, &link); // not a link event
+    EXPECT_EQ(heard.flags, (std::vector<uint32_t>{2}));
+    NotifierRemoveClient(n.object, client.object);
+}
+
 TEST_F(Fixture, InputContextsFollowTheTopmostType)
 {
     std::vector<MeshVertex*> v;

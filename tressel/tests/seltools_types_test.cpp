@@ -135,6 +135,12 @@ TEST_F(Fixture, ComparesOfPathsTagsAndChannels)
     }
     SelEndBatch();
     SelChannelPacket one = {item, 1}, two = {item, 2};
+    EXPECT_LT(SelToolsCompare(SELTYPE_CHAN)(&two, &one), 0);
+    EXPECT_GT(SelToolsCompare(SELTYPE_PTAG)(&high, &low), 0); // unsigned types
+    EXPECT_LT(SelToolsCompare(SELTYPE_PTAG)(&other, &low), 0);
+    EXPECT_EQ(SelToolsCompare(SELTYPE_FPTH)(&b, &a), -SelToolsCompare(SELTYPE_FPTH)(&a, &b));
+    EXPECT_NE(SelToolsCompare(SELTYPE_FPTH)(&a, &b), 0);
+    EXPECT_EQ(SelToolsCompare(SELTYPE_FPTH)(&a, &a), 0);
     EXPECT_EQ(SelNumElements(SELTYPE_CHAN), 3);
     EXPECT_TRUE(SelCheckElement(SELTYPE_CHAN, &two));
     SelDeselectElement(SELTYPE_CHAN, &one);
@@ -212,13 +218,19 @@ TEST_F(Fixture, ChannelAndItemValueTexts)
 
 TEST_F(Fixture, ListenersDropPacketsOfDestroyedElements)
 {
-    // The tag pool empties when the last tag goes, not on a select.
-    SelPTagPacket tag;
-    SelPTagPacketMake(&tag, 0x50415254u, "Part");
-    SelSelectElement(SELTYPE_PTAG, &tag);
-    EXPECT_STREQ(tag.text, "Part");
-    SelDeselectElement(SELTYPE_PTAG, &tag);
+    // The tag pool empties when the last tag goes, not on a select: a text
+    // made after the emptying takes the first text's place again.
+    SelPTagPacket tagA, tagB, tagC;
+    SelPTagPacketMake(&tagA, 0x50415254u, "Part");
+    const char* first = tagA.text;
+    SelSelectElement(SELTYPE_PTAG, &tagA);
+    SelPTagPacketMake(&tagB, 0x50415254u, "Part");
+    EXPECT_NE(tagB.text, first);
+    SelSelectElement(SELTYPE_PTAG, &tagB); // the same tag: still one packet
+    SelDeselectElement(SELTYPE_PTAG, &tagA);
     EXPECT_EQ(SelNumElements(SELTYPE_PTAG), 0);
+    SelPTagPacketMake(&tagC, 0x50415254u, "Other");
+    EXPECT_EQ(tagC.text, first);
 
     // Removing an item removes its channel packets, selected or not.
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
