@@ -100,6 +100,23 @@ TEST_F(Fixture, SelectEventExistFiresOnChangeOfExistence)
     EXPECT_EQ(NotifySysSpawn("select.event", "nosuchtype"), nullptr);
 }
 
+TEST_F(Fixture, MeshesEventTestsTheEventMask)
+{
+    Held n{NotifySysSpawn("meshes.event", "+p +d")};
+    ASSERT_NE(n.object, nullptr);
+    Heard heard;
+    Held client{CommandNotify_CreateClientObject("mesh client", &heard, Hear)};
+    ASSERT_EQ(NotifierAddClient(n.object, client.object), ZTe_OK);
+    Vertex(0);
+    MeshChangeEvent(mesh, MESH_CHANGE_VERTICES);
+    EXPECT_TRUE(heard.flags.empty());
+    MeshChangeEvent(mesh, MESH_CHANGE_POLYGONS);
+    EXPECT_EQ(heard.flags, (std::vector<uint32_t>{4}));
+    NotifierRemoveClient(n.object, client.object);
+    // No event in the word: the notifier is not made.
+    EXPECT_EQ(NotifySysSpawn("meshes.event", "+l"), nullptr);
+}
+
 TEST_F(Fixture, GraphsEventHearsOnlyItsGraph)
 {
     CinemaGraph* parent = CinemaGraphLookup(scene, "parent");
