@@ -17,6 +17,8 @@ const MeshMetaHandlers* PVMathOctreeHandlers(const char* name, MeshMetaKind*** v
 const MeshMetaHandlers* PVMathEdgeHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathBoxHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathDiscoHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathSymHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathTagHandlers(const char* name, MeshMetaKind*** variable);
 
 // The record of a and b in the table, or null; nothing is made.
 MeshEdge* PVMathEdgeFind(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b);
