@@ -205,8 +205,10 @@ const float* VPosPositionV(VPos* vpos, MeshVertex* vertex)
 const float* VPosPositionPV(VPos* vpos, MeshVertex* vertex, MeshPolygon* polygon)
 {
     const VPosEntry* e = VPosTop(vpos);
-    if (!e->fn && e->data)
-        return VMapEval(static_cast<VMap*>(e->data), vertex, polygon);
+    if (!e->fn && e->data) {
+        auto* map = static_cast<VMap*>(e->data);
+        return polygon ? VMapEval(map, vertex, polygon) : VMapGet(map, vertex);
+    }
     return VPosPositionV(vpos, vertex);
 }
 
