@@ -74,6 +74,8 @@ const PolySubdivHooks* PVMathSubdivHooks(void);
 // The "octtree" kind, and the bin of a key in a bin table (null when none).
 MeshMetaKind* PVMathOctreeKind(void);
 MeshOTBin* PVMathFindBin(HashTable* table, void* key);
+// Every entry of the bin, a cell's own list before its children.
+void PVMathWalkBin(MeshOTBin* bin, void (*fn)(void* data, MeshOTEntry* entry), void* data);
 // Each cell's box becomes the union of its children's and its entries'
 // boxes; false for a cell with nothing below it.
 bool PVMathCellBoxes(MeshOTCell* cell);

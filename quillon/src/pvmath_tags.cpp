@@ -23,6 +23,7 @@
 #include <quillon/meshvmap.h>
 #include <quillon/pvmathgeom.h>
 #include <quillon/pvmathtags.h>
+#include <quillon/pvmathvb.h>
 
 #include "mesh_internal.h"
 #include "pvmath_internal.h"
@@ -292,13 +293,17 @@ int PickPTagFindName(const char* sets, const char* name)
 {
     if (!sets || !name)
         return 0;
-    return FindEntry(sets, name, strlen(name)) ? 1 : 0;
+    return strcmp(sets, name) == 0 || FindEntry(sets, name, strlen(name)) ? 1 : 0;
 }
 
 int PickPTagRemoveName(const char* sets, const char* name, char* out)
 {
     if (!sets || !name)
         return 0;
+    if (strcmp(sets, name) == 0) {
+        *out = 0;
+        return 1;
+    }
     const size_t length = strlen(name);
     const char* at = FindEntry(sets, name, length);
     if (!at)
@@ -675,6 +680,66 @@ int MeshPolygonUVPart(MeshUVPartMap* part, MeshPolygon* polygon)
 int MeshUVPartCount(MeshUVPartMap* part)
 {
     return part ? part->islandCount : 0;
+}
+
+// --- The island display buffer ---
+
+namespace {
+
+struct IslandFill
+{
+    AVBuffer* buffer;
+    PolyVBuf* counter;
+    PolyVBDesc* desc;
+    MeshUVPartMap* part;
+};
+
+void FillEntry(void* data, MeshOTEntry* e)
+{
+    auto* f = static_cast<IslandFill*>(data);
+    PolyVBufResetCount(f->counter);
+    PolyVBufCountPoly(e->polygon, f->counter);
+    const int n = f->desc->vertexCount;
+    if (n <= 0)
+        return;
+    auto* values = static_cast<float*>(AVBGrab(f->buffer, e->vertexStart, n));
+    if (!values)
+        return;
+    const float island = static_cast<float>(MeshPolygonUVPart(f->part, e->polygon));
+    for (int i = 0; i < n; ++i)
+        values[i] = island;
+    AVBDrop(f->buffer);
+}
+
+} // namespace
+
+AVBuffer* MeshVBGenerateUVPartAVB(Mesh* mesh, void* binKey, VMap* map)
+{
+    MeshOT* ot = MeshVBValidate(mesh);
+    MeshUVPartMap* part = MeshUVPartValidate(mesh, map);
+    if (!ot)
+        return nullptr;
+    MeshOTBin* bin = PVMathFindBin(ot->tables[1], binKey);
+    if (!bin)
+        bin = PVMathFindBin(ot->tables[0], binKey);
+    if (!bin || bin->vertexCount <= 0)
+        return nullptr;
+    return CkptInner<AVBuffer*>(nullptr, [&] {
+        AVBuffer* buffer = AVBCreateV(MeshVBGetAVBType(), bin->vertexCount, 1, nullptr);
+        CkptArm1(
+            0, [](void* b) { AVBDestroy(static_cast<AVBuffer*>(b)); }, buffer);
+        PolyVBDesc desc{};
+        desc.pass = POLYVB_SURFACE;
+        desc.kind = POLYVB_POSITIONS;
+        PolyVBuf* counter = PolyVBufCreate(mesh, &desc, 1);
+        CkptArm1(
+            1, [](void* c) { PolyVBufDestroy(static_cast<PolyVBuf*>(c)); }, counter);
+        IslandFill fill{buffer, counter, &desc, part};
+        AVBUpdateBegin(buffer, 0);
+        PVMathWalkBin(bin, FillEntry, &fill);
+        AVBUpdateEnd(buffer);
+        return buffer;
+    });
 }
 
 } // extern "C"
