@@ -60,20 +60,20 @@ void ReflectF(const MeshSym* sym, const float* p, float* out, bool foot)
         out[k] = p[k] + s * a[k];
 }
 
-MeshVertex*& VertexMirror(MeshSym* sym, MeshVertex* v)
+// A slot value: the mirror element, or null (also for an element outside
+// the mesh's instance group).
+template <class T>
+T* MirrorOf(XtraSlot* slot, T* element)
 {
-    static MeshVertex* none;
-    auto** slot = MeshSlotGet<MeshVertex*>(sym->vertexMirrors, &v->head);
-    none = nullptr;
-    return slot ? *slot : none;
+    auto** value = MeshSlotGet<T*>(slot, &element->head);
+    return value ? *value : nullptr;
 }
 
-MeshPolygon*& PolygonMirror(MeshSym* sym, MeshPolygon* p)
+template <class T>
+void SetMirror(XtraSlot* slot, T* element, T* mirror)
 {
-    static MeshPolygon* none;
-    auto** slot = MeshSlotGet<MeshPolygon*>(sym->polygonMirrors, &p->head);
-    none = nullptr;
-    return slot ? *slot : none;
+    if (auto** value = MeshSlotGet<T*>(slot, &element->head))
+        *value = mirror;
 }
 
 // A vertex's position as the build reads it.
@@ -162,7 +162,7 @@ int ScanPoint(void* user, const float* point, void* data)
 
 void PairPolygon(MeshSym* sym, MeshIC* ic, MeshPolygon* p)
 {
-    PolygonMirror(sym, p) = nullptr;
+    SetMirror<MeshPolygon>(sym->polygonMirrors, p, nullptr);
     const int n = p->vertexCount;
     if (n == 0)
         return;
@@ -172,7 +172,7 @@ void PairPolygon(MeshSym* sym, MeshIC* ic, MeshPolygon* p)
     int c = -1;
     MeshVertex* m = nullptr;
     for (int i = 0; i < n && !m; ++i)
-        if ((m = VertexMirror(sym, p->vertexList[i])))
+        if ((m = MirrorOf(sym->vertexMirrors, p->vertexList[i])))
             c = i;
     if (!m)
         return;
@@ -190,12 +190,12 @@ void PairPolygon(MeshSym* sym, MeshIC* ic, MeshPolygon* p)
         for (int j = 0; j < n && agree; ++j) {
             const int qi = surface ? ((k - j) % n + n) % n : (k + j) % n;
             MeshVertex* pv = p->vertexList[(c + j) % n];
-            MeshVertex* pm = VertexMirror(sym, pv);
+            MeshVertex* pm = MirrorOf(sym->vertexMirrors, pv);
             agree = Q->vertexList[qi] == (pm ? pm : pv);
         }
         if (agree) {
-            PolygonMirror(sym, p) = Q;
-            PolygonMirror(sym, Q) = p;
+            SetMirror(sym->polygonMirrors, p, Q);
+            SetMirror(sym->polygonMirrors, Q, p);
             MeshMarkPolygon(Q, kDone);
             return;
         }
@@ -221,14 +221,15 @@ int Build(MeshSym* sym)
             float p[3];
             BuildPosition(sym, v, p);
             if (!(v->head.marks & kDone)) {
-                VertexMirror(sym, v) = nullptr;
+                SetMirror<MeshVertex>(sym->vertexMirrors, v, nullptr);
                 if (!sym->active || SideF(sym, p) == 0)
                     MeshMarkVertex(v, kDone);
             }
             OctreeAddPoint(sym->buildOctree, p, v);
         });
+        MeshIC* ic = MeshICValidate(mesh);
         MeshForLiveVertices(mesh, 0, [&](MeshVertex* v) {
-            if (v->head.marks & kDone)
+            if ((v->head.marks & kDone) || !ic)
                 return;
             float p[3], m[3];
             BuildPosition(sym, v, p);
@@ -236,20 +237,17 @@ int Build(MeshSym* sym)
             const double grow = 10.0 * VToleranceF(m);
             const double box[6] = {m[0] - grow, m[1] - grow, m[2] - grow,
                                    m[0] + grow, m[1] + grow, m[2] + grow};
-            Scan scan{sym, MeshICValidate(mesh), v, m, nullptr};
-            if (!scan.ic)
-                return;
+            Scan scan{sym, ic, v, m, nullptr};
             OctreeScanBBox(sym->buildOctree, box, ScanPoint, &scan);
             if (MeshVertex* w = scan.candidate) {
-                VertexMirror(sym, v) = w;
-                VertexMirror(sym, w) = v;
+                SetMirror(sym->vertexMirrors, v, w);
+                SetMirror(sym->vertexMirrors, w, v);
                 MeshMarkVertex(v, kDone);
                 MeshMarkVertex(w, kDone);
             }
         });
         DestroyOctree(sym);
         MeshForLivePolygons(mesh, 0, nullptr, [](MeshPolygon* p) { MeshMarkPolygon(p, kDone << 16); });
-        MeshIC* ic = MeshICValidate(mesh);
         MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) {
             if (!(p->head.marks & kDone) && ic)
                 PairPolygon(sym, ic, p);
