@@ -330,7 +330,20 @@ int SetPlane(MeshSym* sym, const float* n, float offset, const TVXfrm* xfrm)
         TVXfrmIdentity(&sym->xfrm);
         sym->xfrmInUse = 0;
     }
-    return Build(sym);
+    // A rebuild that fails leaves the record stale, so the next request
+    // builds it again on the new plane instead of answering half a table.
+    int result = 0;
+    CkptFrame(
+        [&] {
+            result = Build(sym);
+            return 0;
+        },
+        [&] {
+            MeshMetaInvalidate(s_symKind, sym->mesh, 0x20);
+            CkptPropagate();
+            return 0;
+        });
+    return result;
 }
 
 } // namespace

@@ -74,8 +74,11 @@ void ClearCounts(MeshTagList* list)
 
 void FreeList(MeshTagList* list)
 {
-    ClearCounts(list);
-    StrHashDestroy(list->counts);
+    if (list->counts) {
+        ClearCounts(list);
+        StrHashDestroy(list->counts);
+    }
+    OrdFree(&list->values);
     FreeHeap(list, sizeof(MeshTagList));
 }
 
@@ -162,26 +165,27 @@ MeshTagList* ListOf(MeshTagLists* data, uint32_t type, int all)
     }
     auto* list = static_cast<MeshTagList*>(StdAlloc(sizeof(MeshTagList)));
     memset(list, 0, sizeof(MeshTagList));
-    CkptInnerVoid([&] {
-        CkptArm2PS(0, StdFreeArm, list, sizeof(MeshTagList));
-        list->counts = StrHashCreate(1);
-    });
     list->type = type;
     list->all = all;
-    OrdAppend(&data->lists, list);
-    data->current = list;
     CkptFrame(
         [&] {
+            list->counts = StrHashCreate(1);
+            OrdAppend(&data->lists, list);
+            data->current = list;
             PolygonPass(data);
+            data->current = nullptr;
+            Sort(list);
             return 0;
         },
         [&] {
+            // A list counted or sorted halfway would answer wrong later: it
+            // goes, and the next request makes it again.
             data->current = nullptr;
+            OrdRemove(&data->lists, list, 0); // nothing when it was never appended
+            FreeList(list);
             CkptPropagate();
             return 0;
         });
-    data->current = nullptr;
-    Sort(list);
     return list;
 }
 

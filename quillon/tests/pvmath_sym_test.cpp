@@ -3,14 +3,18 @@
 // coincident candidates, plane changes, stale and deleted tables, and the
 // active switch.
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
+#include <sollum/ckpt.h>
+
 #include <quillon/meshvmap.h>
 #include <quillon/pvmathsym.h>
 
+#include "fault_points.h"
 #include "pvmath_fixture.h"
 
 namespace {
@@ -181,13 +185,22 @@ TEST_F(SymTest, RandomMirroredMeshMatchesBruteForce)
         float axis[3] = {1, 0, 0};
         float offset = 0.0f;
         if (transformed) {
-            // Shifted by 3 in x: the plane x = 3 in the transform's frame.
-            xfrm.flags = 0x1;
+            // Turned 30 degrees about z and moved: the mirror plane x = 0
+            // becomes the plane through the offset with normal R (1, 0, 0),
+            // which no longer lies along an axis.
+            const double c = cos(M_PI / 6), s = sin(M_PI / 6);
+            const double m[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
+            xfrm.flags = 0x3;
+            memcpy(xfrm.matrix, m, sizeof m);
             xfrm.offset[0] = 3.0;
-            offset = 3.0f;
+            xfrm.offset[1] = -2.0;
+            axis[0] = static_cast<float>(c);
+            axis[1] = static_cast<float>(s);
+            offset = static_cast<float>(c * 3.0 - s * 2.0);
         }
         MeshSymSetAxis(sym, axis, offset, transformed ? &xfrm : nullptr);
         EXPECT_EQ(sym->xfrmInUse, transformed ? 1 : 0);
+        EXPECT_EQ(sym->axisIndex, transformed ? -1 : 0);
         for (size_t i = 0; i < all.size(); ++i) {
             MeshVertex* expect = nullptr;
             for (size_t j = 0; j < all.size(); ++j)
@@ -263,6 +276,41 @@ TEST_F(SymTest, BuiltInactiveHoldsNoPairsUntilRebuilt)
     EXPECT_EQ(MeshSymSetAxis(sym, x, 0.0f, nullptr), 1);
     EXPECT_EQ(MeshSymVertex(sym, a), b);
     EXPECT_EQ(MeshSymPolygon(sym, p), p);
+}
+
+// Each allocation of a rebuild failing in turn: the failure reaches the
+// caller, the build octree goes, and the record is stale, so the next
+// request builds it again on the new plane.
+TEST_F(SymTest, AFailedRebuildIsMadeAgainOnRequest)
+{
+    std::vector<MeshVertex*> left, right;
+    for (int i = 0; i < 40; ++i) {
+        left.push_back(V(-1 - i, i % 7, i % 3));
+        right.push_back(V(1 + i, i % 7, i % 3));
+    }
+    MeshSym* sym = MeshSMValidate(mesh);
+    ASSERT_NE(sym, nullptr);
+    for (long k = 1;; ++k) {
+        ASSERT_EQ(MeshSymSetAxisByIndex(sym, 0, 1.0f, nullptr), 1);
+        bool fired = false;
+        int code = 0;
+        {
+            FaultPoints faults(FaultKind::Alloc, k);
+            code = CkptBoundary([&] { MeshSymSetAxisByIndex(sym, 0, 0.0f, nullptr); });
+            fired = FaultPoints::fired();
+        }
+        EXPECT_EQ(sym->buildOctree, nullptr);
+        EXPECT_EQ(code, fired ? ZTe_OUTOFMEMORY : ZTe_OK);
+        sym = MeshSMValidate(mesh);
+        ASSERT_NE(sym, nullptr);
+        EXPECT_EQ(sym->offset, 0.0f);
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_EQ(MeshSymVertex(sym, left[i]), right[i]) << k << " " << i;
+        if (!fired) {
+            EXPECT_GT(k, 1);
+            break;
+        }
+    }
 }
 
 } // namespace

@@ -9,12 +9,15 @@
 
 #include <sollum/ord.h>
 
+#include <sollum/ckpt.h>
+
 #include <quillon/meshtag.h>
 #include <quillon/meshvmap.h>
 #include <quillon/pvmathot.h>
 #include <quillon/pvmathtags.h>
 #include <quillon/pvmathvb.h>
 
+#include "fault_points.h"
 #include "pvmath_fixture.h"
 
 namespace {
@@ -66,6 +69,33 @@ TEST_F(TagTest, MaterialListsCountVisibleOrAll)
     MeshChangeEvent(mesh, 0x4);
     data = MeshMPValidate(mesh);
     EXPECT_EQ(Values(MeshMaterialListAll(data)), (std::vector<std::string>{"a", "b", "d"}));
+}
+
+// Each allocation of making a list failing in turn: the next request
+// makes the whole list.
+TEST_F(TagTest, AFailedListIsMadeAgain)
+{
+    const char* names[] = {"d", "b", "a", "c", "b", "e", "a"};
+    for (int i = 0; i < 7; ++i)
+        Tri(2 * i, names[i]);
+    MeshTagLists* data = MeshMPValidate(mesh);
+    ASSERT_NE(data, nullptr);
+    for (long k = 1;; ++k) {
+        MeshPurgeMetaData(mesh);
+        data = MeshMPValidate(mesh);
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, k);
+            CkptBoundary([&] { MeshMaterialList(data); });
+            fired = FaultPoints::fired();
+        }
+        EXPECT_EQ(Values(MeshMaterialList(data)), (std::vector<std::string>{"a", "b", "c", "d", "e"})) << k;
+        EXPECT_EQ(MeshTagCount(data, "b", kMatr), 2) << k;
+        if (!fired) {
+            EXPECT_GT(k, 1);
+            break;
+        }
+    }
 }
 
 TEST_F(TagTest, SelectionSets)
