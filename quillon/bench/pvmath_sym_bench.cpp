@@ -24,6 +24,7 @@
 
 #include <quillon/mesh.h>
 #include <quillon/meshtag.h>
+#include <quillon/pvmathgeom.h>
 #include <quillon/pvmathsym.h>
 #include <quillon/pvmathtags.h>
 
@@ -114,7 +115,7 @@ void BM_NanoflannPairing(benchmark::State& state)
                 continue;
             const auto& p = cloud.points[i];
             const float m[3] = {-p[0], p[1], p[2]};
-            size_t index = 0;
+            uint32_t index = 0;
             float distance = 0.0f;
             tree.knnSearch(m, 1, &index, &distance);
             const float tolerance = 10.0f * static_cast<float>(VToleranceF(m));
@@ -193,8 +194,14 @@ void BM_MeshParts(benchmark::State& state)
     TaggedGrid grid;
     int parts = 0;
     for (auto _ : state) {
-        MeshChangeEvent(grid.mesh, 0x2); // renumbered, parts computed again
-        parts = MeshElementPartCount(MeshIndexValidate(grid.mesh));
+        // Renumbered, with the interconnect made again outside the timing:
+        // only the flood fill of the parts is measured.
+        state.PauseTiming();
+        MeshChangeEvent(grid.mesh, 0x2);
+        MeshICValidate(grid.mesh);
+        MeshElementIndex* index = MeshIndexValidate(grid.mesh);
+        state.ResumeTiming();
+        parts = MeshElementPartCount(index);
         benchmark::DoNotOptimize(parts);
     }
     state.counters["parts"] = parts;
