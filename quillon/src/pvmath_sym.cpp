@@ -346,6 +346,33 @@ int SetPlane(MeshSym* sym, const float* n, float offset, const TVXfrm* xfrm)
     return result;
 }
 
+// The side of the position; out receives its mirror image or its foot
+// (the position itself on the plane or with symmetry off).
+int MirrorQuery(MeshSym* sym, const float* position, float* out, bool foot)
+{
+    memcpy(out, position, 3 * sizeof(float));
+    if (!sym->active)
+        return 0;
+    const int side = SideF(sym, position);
+    if (side != 0)
+        ReflectF(sym, position, out, foot);
+    return side;
+}
+
+// The same on doubles, computed in floats.
+int MirrorQueryD(MeshSym* sym, const double* position, double* out, bool foot)
+{
+    const float p[3] = {static_cast<float>(position[0]), static_cast<float>(position[1]),
+                        static_cast<float>(position[2])};
+    float o[3];
+    memcpy(out, position, 3 * sizeof(double));
+    const int side = MirrorQuery(sym, p, o, foot);
+    if (side != 0)
+        for (int k = 0; k < 3; ++k)
+            out[k] = o[k];
+    return side;
+}
+
 } // namespace
 
 const MeshMetaHandlers* PVMathSymHandlers(const char* name, MeshMetaKind*** variable)
@@ -390,10 +417,10 @@ int MeshSymSetAxisByPlane(MeshSym* sym, const float* p0, const float* p1, int in
     float e[3] = {0.0f, 0.0f, 0.0f};
     e[index] = 1.0f;
     float n[3] = {d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2], d[0] * e[1] - d[1] * e[0]};
-    const float len = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (!VNormalizeF(n))
         return 0;
-    const float offset = (p0[0] * n[0] + p0[1] * n[1] + p0[2] * n[2]) / len;
+    // (p0 . n) / |n| of the unnormalised normal: p0 . n of the unit one.
+    const float offset = p0[0] * n[0] + p0[1] * n[1] + p0[2] * n[2];
     return MeshSymSetAxis(sym, n, offset, xfrm);
 }
 
@@ -411,50 +438,22 @@ int MeshSymGetActive(MeshSym* sym)
 
 int MeshSymPositionF(MeshSym* sym, const float* position, float* out)
 {
-    memcpy(out, position, 3 * sizeof(float));
-    if (!sym->active)
-        return 0;
-    const int side = SideF(sym, position);
-    if (side != 0)
-        ReflectF(sym, position, out, false);
-    return side;
+    return MirrorQuery(sym, position, out, false);
 }
 
 int MeshSymCenterF(MeshSym* sym, const float* position, float* out)
 {
-    memcpy(out, position, 3 * sizeof(float));
-    if (!sym->active)
-        return 0;
-    const int side = SideF(sym, position);
-    if (side != 0)
-        ReflectF(sym, position, out, true);
-    return side;
+    return MirrorQuery(sym, position, out, true);
 }
 
 int MeshSymPosition(MeshSym* sym, const double* position, double* out)
 {
-    float p[3] = {static_cast<float>(position[0]), static_cast<float>(position[1]),
-                  static_cast<float>(position[2])};
-    float o[3];
-    memcpy(out, position, 3 * sizeof(double));
-    const int side = MeshSymPositionF(sym, p, o);
-    if (side != 0)
-        for (int k = 0; k < 3; ++k)
-            out[k] = o[k];
-    return side;
+    return MirrorQueryD(sym, position, out, false);
 }
 
 int MeshSymCenter(MeshSym* sym, const double* position, double* out)
 {
-    float p[3] = {static_cast<float>(position[0]), static_cast<float>(position[1]),
-                  static_cast<float>(position[2])};
-    float o[3];
-    memcpy(out, position, 3 * sizeof(double));
-    const int side = MeshSymCenterF(sym, p, o);
-    if (side != 0)
-        for (int k = 0; k < 3; ++k)
-            out[k] = o[k];
-    return side;
+    return MirrorQueryD(sym, position, out, true);
 }
 
 MeshVertex* MeshSymVertex(MeshSym* sym, MeshVertex* vertex)

@@ -22,20 +22,19 @@ namespace {
 
 // --- Positions ---
 
+// The vertex's u and v in the test's plane, in floats or doubles.
 void PlaneF(const AxisTest* test, Mesh* mesh, MeshVertex* v, float* uv)
 {
-    float p[3], q[3];
-    MeshVertexPosF(mesh, v, p);
-    AxisTestMultiplyF(q, test, p);
+    float q[3];
+    VertexTestAxisPosF(test, mesh, v, q);
     uv[0] = q[test->first];
     uv[1] = q[test->second];
 }
 
 void PlaneD(const AxisTest* test, Mesh* mesh, MeshVertex* v, double* uv)
 {
-    double p[3], q[3];
-    MeshVertexPos(mesh, v, p);
-    AxisTestMultiply(q, test, p);
+    double q[3];
+    VertexTestAxisPos(test, mesh, v, q);
     uv[0] = q[test->first];
     uv[1] = q[test->second];
 }

@@ -233,6 +233,10 @@ TEST_F(SymTest, PlaneChangesRebuildOnlyWhenTheyDiffer)
     EXPECT_EQ(sym->axis[0], 1.0f);
     EXPECT_EQ(sym->offset, 0.0f);
     EXPECT_EQ(sym->axisIndex, 0);
+    const float q0[3] = {2, 0, 0}, q1[3] = {2, 1, 1}; // a slanted line in the plane x = 2
+    EXPECT_EQ(MeshSymSetAxisByPlane(sym, q0, q1, 2, nullptr), 1);
+    EXPECT_FLOAT_EQ(sym->offset, 2.0f);
+    EXPECT_EQ(MeshSymSetAxisByPlane(sym, p0, p1, 2, nullptr), 1);
     EXPECT_EQ(MeshSymSetAxisByPlane(sym, p0, pz, 2, nullptr), 0);
     EXPECT_EQ(MeshSymSetAxisByPlane(sym, p0, p1, 3, nullptr), 0);
     EXPECT_EQ(MeshSymSetAxisByIndex(sym, -1, 0.0f, nullptr), 0);
