@@ -20,20 +20,10 @@ namespace {
 class LoopTest : public PVMathTest
 {
 protected:
-    // side x side quads over (side + 1)^2 vertices, row by row.
+    // side x side quads, reported to the mesh's metadata.
     std::vector<MeshVertex*> Grid(int side, std::vector<MeshPolygon*>* quads = nullptr)
     {
-        const int row = side + 1;
-        std::vector<MeshVertex*> v;
-        for (int i = 0; i < row * row; ++i)
-            v.push_back(Vertex(mesh, i % row, i / row));
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const int c = row * y + x;
-                MeshPolygon* p = AddFace(mesh, {v[c], v[c + 1], v[c + row + 1], v[c + row]});
-                if (quads)
-                    quads->push_back(p);
-            }
+        std::vector<MeshVertex*> v = QuadGrid(mesh, side, quads);
         MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
         return v;
     }
