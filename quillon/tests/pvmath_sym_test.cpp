@@ -84,6 +84,19 @@ TEST_F(SymTest, PositionSourcesStackAndRead)
     EXPECT_EQ(VPosDepth(vpos), 1);
     VPosPop(vpos);
     EXPECT_EQ(VPosDepth(vpos), 1);
+    // Three blocks deep and back: each entry keeps its own source.
+    entries.clear();
+    for (int i = 0; i < 30; ++i) {
+        entries.push_back(VPosPush(vpos));
+        if (i % 2)
+            VPosMORF(vpos, entries.back(), morph);
+    }
+    for (int i = 29; i >= 0; --i) {
+        EXPECT_EQ(VPosTop(vpos), entries[static_cast<size_t>(i)]);
+        EXPECT_EQ(VPosIsBase(vpos), i % 2 ? 1 : 0) << i; // the morph counts as the base
+        VPosPop(vpos);
+    }
+    EXPECT_EQ(VPosDepth(vpos), 1);
     VPosDestroy(vpos);
 }
 
