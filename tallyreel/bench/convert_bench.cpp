@@ -5,10 +5,11 @@
 //     same three arrays into fresh blocks.
 //   ReadAndConvertDocument: a part document holding that face read and
 //     converted end to end (dlModel::ReadModel, documents per second), with
-//     the process's peak resident memory and the bytes the vertices take
-//     once in the tessellation and once in the model.
+//     the peak resident memory above the memory before the first read, and
+//     the bytes the vertices take once in the tessellation and once in the
+//     model.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,6 +84,21 @@ void MemcpyFaceBaseline(benchmark::State& state)
 }
 BENCHMARK(MemcpyFaceBaseline)->Unit(benchmark::kMillisecond);
 
+// A size of /proc/self/status in MB (0 when absent).
+double StatusMB(const char* key)
+{
+    double kb = 0;
+    if (FILE* f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, f)) {
+            if (strncmp(line, key, strlen(key)) == 0)
+                kb = atof(line + strlen(key));
+        }
+        fclose(f);
+    }
+    return kb / 1024.0;
+}
+
 void ReadAndConvertDocument(benchmark::State& state)
 {
     char folder[] = "/tmp/convert_benchXXXXXX";
@@ -91,7 +107,10 @@ void ReadAndConvertDocument(benchmark::State& state)
         return;
     }
     const std::string path = std::string(folder) + "/big.ilfprt";
-    {
+    // The document is written by a child process, so the writer's buffers
+    // never count in this process's peak.
+    const pid_t writer = fork();
+    if (writer == 0) {
         docwriter::DisplayListsForm lists;
         lists.lights = 0;
         lists.part = BigPart();
@@ -99,22 +118,39 @@ void ReadAndConvertDocument(benchmark::State& state)
         layout.displayLists = docwriter::WriteDisplayLists(lists, 5000);
         const docwriter::Bytes document = docwriter::BuildDocument(layout).build();
         FILE* f = fopen(path.c_str(), "wb");
-        fwrite(document.data(), 1, document.size(), f);
-        fclose(f);
+        const bool written = f && fwrite(document.data(), 1, document.size(), f) == document.size();
+        if (f)
+            fclose(f);
+        _exit(written ? 0 : 1);
+    }
+    int status = 0;
+    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0) {
+        state.SkipWithError("the document was not written");
+        return;
+    }
+    // The peak is measured from here.
+    const double start = StatusMB("VmRSS:");
+    if (FILE* clear = fopen("/proc/self/clear_refs", "w")) {
+        fputs("5", clear); // resets the peak
+        fclose(clear);
     }
     for (auto _ : state) {
         dlModel* model = dlModel::ReadModel(path);
+        if (!model || model->InstanceCount != 1 || model->Instances[0].Part->BodyCount != 1) {
+            state.SkipWithError("the document was not converted");
+            delete model;
+            break;
+        }
         benchmark::DoNotOptimize(model);
         delete model;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_above_start_MB"] = StatusMB("VmHWM:") - start;
     state.counters["vertices_twice_MB"] = 2.0 * kVertices * (12 + 12 + 8) / (1024.0 * 1024.0);
     state.SetItemsProcessed(int64_t(state.iterations()));
     unlink(path.c_str());
     rmdir(folder);
 }
-BENCHMARK(ReadAndConvertDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadAndConvertDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -133,8 +133,8 @@ void dlConvertFaceStrips(const uoTempFaceTessData_c& face, dlFace& target, dlBod
         return;
     }
     target.StripCount = t.stripCount;
-    target.StripLengths = std::make_unique<int32_t[]>(size_t(t.stripCount));
-    target.StripStarts = std::make_unique<int32_t[]>(size_t(t.stripCount));
+    target.StripLengths = std::make_unique_for_overwrite<int32_t[]>(size_t(t.stripCount));
+    target.StripStarts = std::make_unique_for_overwrite<int32_t[]>(size_t(t.stripCount));
     if (t.stripCount > 0)
         std::memcpy(target.StripLengths.get(), t.stripLengths.handle(), size_t(t.stripCount) * 4);
 
@@ -146,32 +146,47 @@ void dlConvertFaceStrips(const uoTempFaceTessData_c& face, dlFace& target, dlBod
             suLog("Face %d: its texture coordinates do not fit its vertices; dropped", int(face.faceId));
     }
     target.VertexCount = int32_t(n);
-    target.Vertices = std::make_unique<float[]>(size_t(n) * 6);
-    if (uv)
-        target.TexCoords = std::make_unique<float[]>(size_t(n) * 2);
+    target.Vertices = std::make_unique_for_overwrite<float[]>(size_t(n) * 6);
+    if (uv) {
+        target.TexCoords = std::make_unique_for_overwrite<float[]>(size_t(n) * 2);
+        std::memcpy(target.TexCoords.get(), uv, size_t(n) * 2 * sizeof(float));
+    }
     target.TriangleCount = 0;
 
+    // One pass over the vertices. The boxes are extended by the range of the
+    // positions: the same minima and maxima as dlBBox::addPoint point by
+    // point (a position that is not a number changes nothing).
     const auto* positions = reinterpret_cast<const float*>(t.positions.handle());
     const auto* normals = reinterpret_cast<const float*>(t.normals.handle());
+    float low[3] = {dlBBox::Unset, dlBBox::Unset, dlBBox::Unset};
+    float high[3] = {-dlBBox::Unset, -dlBBox::Unset, -dlBBox::Unset};
     float* out = target.Vertices.get();
-    float* outUv = target.TexCoords.get();
+    for (int64_t v = 0; v < n; v++, out += 6) {
+        const float* p = positions + 3 * v;
+        const float* q = normals + 3 * v;
+        for (int i = 0; i < 3; i++) {
+            out[i] = p[i];
+            out[3 + i] = q[i];
+            low[i] = p[i] < low[i] ? p[i] : low[i];
+            high[i] = p[i] > high[i] ? p[i] : high[i];
+        }
+    }
+    if (n > 0) {
+        for (dlBBox* box : {&target.BoundingBox, &body.BoundingBox, &part.BoundingBox}) {
+            for (int i = 0; i < 3; i++) {
+                if (low[i] <= high[i]) { // some position was a number
+                    box->Minimum[i] = low[i] < box->Minimum[i] ? low[i] : box->Minimum[i];
+                    box->Maximum[i] = high[i] > box->Maximum[i] ? high[i] : box->Maximum[i];
+                }
+            }
+            box->Radius = -1;
+        }
+    }
     int32_t k = 0;
     for (int32_t s = 0; s < t.stripCount; s++) {
         const int32_t length = target.StripLengths[s];
         target.StripStarts[s] = k;
-        for (int32_t i = 0; i < length; i++, k++) {
-            const float* p = positions + 3 * size_t(k);
-            std::memcpy(out, p, 3 * sizeof(float));
-            std::memcpy(out + 3, normals + 3 * size_t(k), 3 * sizeof(float));
-            out += 6;
-            target.BoundingBox.addPoint(p);
-            body.BoundingBox.addPoint(p);
-            part.BoundingBox.addPoint(p);
-            if (outUv) {
-                std::memcpy(outUv, uv + 2 * size_t(k), 2 * sizeof(float));
-                outUv += 2;
-            }
-        }
+        k += length;
         if (length > 2)
             target.TriangleCount += length - 2;
     }
