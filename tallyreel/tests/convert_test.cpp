@@ -755,11 +755,15 @@ TEST(DecalConversion, CentreWithoutAxesAndMasks)
     EXPECT_EQ(unmasked.Texture.FileName, image);
     EXPECT_TRUE(unmasked.ColorMask.empty());
 
-    // Mask colours are handed to the decal even when its image is missing.
+    // Mask colours are handed to the decal even when its image is missing,
+    // and with a kind that sets no mapping.
     record.maskColours = {0x00FF00, 0x0000FF};
-    dlDecal coloured;
-    dlFillDecal(&coloured, &record, &entry, u"");
-    EXPECT_EQ(coloured.ColorMask, (std::vector<uint32_t>{0x00FF00, 0x0000FF}));
+    for (uint8_t kind : {2, 5}) {
+        record.mappingType = kind;
+        dlDecal coloured;
+        dlFillDecal(&coloured, &record, &entry, u"");
+        EXPECT_EQ(coloured.ColorMask, (std::vector<uint32_t>{0x00FF00, 0x0000FF})) << int(kind);
+    }
 
     // Null arguments do nothing.
     dlFillDecal(nullptr, &record, &entry, u"");

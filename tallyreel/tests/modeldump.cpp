@@ -1,25 +1,22 @@
 // modeldump.cpp -- the model's text dump (see modeldump.h).
 #include "modeldump.h"
 
-#include <charconv>
 #include <sstream>
 
 #include <tallyreel/model.h>
+
+#include "testobj.h"
 
 namespace {
 
 std::string F(float v)
 {
-    char buffer[32];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
+    return DumpFloat(v);
 }
 
 std::string D(double v)
 {
-    char buffer[40];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
+    return DumpNumber(v);
 }
 
 std::string Fs(const float* v, int n)
