@@ -15,6 +15,7 @@
 #include <tallyreel/model.h>
 #include <tallyreel/texfile.h>
 
+#include <docwriter/describe.h>
 #include <docwriter/displistrecords.h>
 #include <docwriter/document.h>
 
@@ -882,4 +883,14 @@ TEST(PartConversion, SampleBracket)
     EXPECT_EQ(m->Scene.getBackgroundTypeStr(), "Env_Gradient");
     EXPECT_EQ(m->Scene.getFloorType(), "shadow");
     ExpectGolden("convert_bracket", DumpModel(*m));
+
+    // The writer's command makes the same part from a description.
+    const std::string described = folder.path() + "/described.ilfprt";
+    ASSERT_TRUE(Describe("model 5000\naux\nstorage ThirdPtyStore\nstream Contents/DisplayLists zlb\n"
+                         "  record bracketlists\nend\n")
+                    .write(described));
+    std::unique_ptr<dlModel> again(dlModel::ReadModel(described));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Instances[0].Part->Bodies[0].FaceCount, 4);
+    EXPECT_EQ(again->LightCount, 2);
 }
