@@ -181,6 +181,11 @@ TEST_F(ModTest, ReadAndWriteAttributesPassTheirInputThrough)
     EXPECT_EQ(r->runs.load(), 1);
     EXPECT_EQ(CineChannelIsModified(m1, CH_S2), 1);
     EXPECT_EQ(CineChannelIsModified(m1, CH_S3), 0);
+    // Read and rewritten: the final value comes from the channel's own value.
+    EXPECT_EQ(CineChannelOutput(m1, CH_S2), 1);
+    EXPECT_EQ(CineEvalChannelOutput(c, m1, CH_S2) & 0xffffffff, 1);
+    EXPECT_EQ(CineChannelIsDriven(m1, CH_S2, m1, CH_S2), 1);
+    EXPECT_EQ(CineChannelIsDriven(m1, CH_S2, m1, CH_S3), 0);
 }
 
 TEST_F(ModTest, TheAffectedTestStopsInvalidation)
