@@ -825,6 +825,9 @@ CineEvalData* CineEvalDataCreate(Cinema* scene, int flags)
     for (void*& stripe : data->stripes)
         stripe = MTCreateCriticalSectionForSure();
     data->valid = 0;
+    CkptArm1(
+        0, [](void* d) { CineEvalDataDestroy(static_cast<CineEvalData*>(d)); }, data);
+    data->modGroup = ModAddGroup(data);
     if (scene) {
         data->sceneObject = CinemaToExport(scene);
         if (scene->port) {
@@ -856,6 +859,8 @@ void CineEvalDataDestroy(CineEvalData* data)
     while (data->order.tailpred != reinterpret_cast<ListNode*>(&data->order))
         ModDestroy(reinterpret_cast<CineModifier*>(data->order.tailpred));
     ModFreeTypes(data);
+    if (data->modGroup)
+        XConRemoveGroup(data->modGroup, 0);
     auto freeRecord = [](EvalChannel* record) {
         if (ValueTable* t = record->table.load(std::memory_order_relaxed)) {
             for (uint32_t i = 0; i < t->capacity; ++i)

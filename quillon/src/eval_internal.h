@@ -241,6 +241,7 @@ struct CineEvalData
     int32_t valid;
     // Channel modifiers (eval_mod*.cpp).
     void* sceneObject;                            // the scene's object, one reference
+    XConGroup* modGroup;                          // its group of the 'MOD2' container
     std::vector<CineModifierType*> modifierTypes; // one per server visited
     ListHeader order;                             // CineModifier, in evaluation order
     ListHeader pending;                           // CineModifier not yet placed
@@ -289,7 +290,8 @@ struct CineModifierType
 
 struct CineModifier
 {
-    ListNode link; // the order or the pending list
+    ListNode link;        // the order or the pending list
+    uintptr_t* xconArray; // extra data, while registered with the scene's 'MOD2' group
     CineEvalData* data;
     void* lock;       // held while it runs
     void* statesLock; // guards states
@@ -306,7 +308,11 @@ struct CineModifier
     std::vector<ModifierState*> states;      // by cache number
     ModifierWork* work;
     uint8_t flags;
+    uint8_t registered; // with the 'MOD2' group
 };
+
+static_assert(offsetof(CineModifier, xconArray) == sizeof(void*) * XCON_ITEM_WORD_INDEX,
+              "a modifier keeps its extra data where the container looks for it");
 
 // --- Helpers of the sources --------------------------------------------------------
 
@@ -432,6 +438,7 @@ void ModFreeTypes(CineEvalData* data);
 // The server's record in the scene, made on first visit when object is given.
 CineModifierType* ModTypeOf(CineEvalData* data, ServerRecord* server, void* object);
 HostListRecord* ModServerList(void);
+XConGroup* ModAddGroup(CineEvalData* data); // the scene's 'MOD2' group; raises on failure
 
 // eval_mod_order.cpp
 void ModValidate(CineEvalData* data);

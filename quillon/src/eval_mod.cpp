@@ -57,6 +57,7 @@ struct ModNode
 
 std::vector<ModDef*> s_defs;
 HostListRecord* s_list;
+XConKind* s_container;
 const ZtGUID* s_guidServer;
 const ZtGUID* s_guidNode;
 const ZtGUID* s_guidEval;
@@ -230,6 +231,15 @@ void FreeType(CineModifierType* record)
 
 // --- Instances ----------------------------------------------------------------------------
 
+// The container's group visitor: the scene's modifiers, placed and pending.
+void EnumerateModifiers(void* key, XConVisitFn visit)
+{
+    auto* data = static_cast<CineEvalData*>(key);
+    for (ListHeader* list : {&data->order, &data->pending})
+        for (ListNode* n = list->head; n->succ; n = n->succ)
+            visit(data->modGroup, n);
+}
+
 bool InstanceLess(const CineModifier* a, CineItem* item, int32_t index)
 {
     return a->item != item ? std::less<CineItem*>()(a->item, item) : a->index < index;
@@ -287,6 +297,8 @@ void Discard(CineModifier* m)
     }
     for (uint32_t id = 0; id < m->states.size(); ++id)
         ModFreeStates(m, id);
+    if (m->registered)
+        XConRemoveItem(data->modGroup, m);
     if (m->node)
         XObjectRelease(m->node);
     for (EvalChannel* record : m->outputRecords)
@@ -890,6 +902,8 @@ CineModifier* ModCreate(CineEvalData* data, CineItem* item, CineModifierType* ty
         return nullptr;
     }
     const ZTresult r = CkptBoundary([&]() -> ZTresult {
+        XConAddItem(data->modGroup, m);
+        m->registered = 1;
         void* evaluation = XObjectAllocate(MOD_EVAL, m, s_guidEval);
         CkptArm1(
             1, [](void* e) { XObjectRelease(e); }, evaluation);
@@ -1024,13 +1038,28 @@ void CineModStartup(void)
         XCOMAddInterface(MOD_EVAL, s_guidEval, &s_evalTable);
         XCOMAddInterface(MOD_EVAL, s_guidAttributes, &s_attributesTable);
     }
+    // Kinds live as long as the container service: a restart finds it.
+    s_container = XConLookup(CINE_MODIFIER_CONTAINER);
+    if (!s_container)
+        s_container = XConCreateR(CINE_MODIFIER_CONTAINER, EnumerateModifiers, nullptr);
+    if (!s_container)
+        CkptRecover(ZTe_STARTUP);
     s_list = HostListCreate("evalModifier");
     if (!s_list)
         CkptRecover(ZTe_STARTUP);
 }
 
+XConGroup* ModAddGroup(CineEvalData* data)
+{
+    XConGroup* group = s_container ? XConAddGroup(s_container, data) : nullptr;
+    if (!group)
+        CkptRecover(ZTe_OUTOFMEMORY);
+    return group;
+}
+
 void CineModShutdown(void)
 {
+    s_container = nullptr;
     if (s_list)
         HostListDestroy(s_list);
     s_list = nullptr;
@@ -1128,6 +1157,21 @@ CineItem* CineModMasterChannel(CineModifier* modifier, int32_t* index)
     if (index)
         *index = modifier->index;
     return modifier->item;
+}
+
+XtraSlot* CineModAllocXtraF(Cinema* scene, uint32_t size, CineModXtraFreeFn free, void* user)
+{
+    return CkptInner<XtraSlot*>(nullptr, [&] {
+        CineEvalData* data = scene && scene->actionData ? scene->actionData->eval : nullptr;
+        if (scene && !data)
+            CkptRecover(ZTe_NOTFOUND);
+        return XtraAlloc(CINE_MODIFIER_CONTAINER, data, size, free, user);
+    });
+}
+
+XtraSlot* CineModAllocXtra(Cinema* scene, uint32_t size)
+{
+    return CineModAllocXtraF(scene, size, nullptr, nullptr);
 }
 
 int32_t CineEval2AddChannel(void* evaluation, CineItem* item, int32_t channel, int32_t flags)

@@ -250,3 +250,34 @@ TEST_F(ModTest, AnAlternateTimeRunsTheWriterAgainInAPrivateCache)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModTest, ModifiersCarryExtraData)
+{
+    bool on = true;
+    ModRecipe* r = Recipe("copy", {{CH_S0, CINEMOD_READ}, {CH_S1, CINEMOD_WRITE}}, nullptr);
+    r->test = [&](CineItem*) { return on; };
+    ASSERT_TRUE(r->Define("Mesh"));
+    CineEval* c = Context();
+    CineModifier* m = TypeOf("copy")->instances.at(0);
+    int freed = 0;
+    XtraSlot* mine = CineModAllocXtra(scene, 16);
+    XtraSlot* all = CineModAllocXtraF(
+        nullptr, 8, [](void*, void* user) { ++*static_cast<int*>(user); }, &freed);
+    ASSERT_TRUE(mine && all);
+    auto* block = static_cast<char*>(XtraGet(mine, m));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block, 16), std::string(16, '\0'));
+    ASSERT_NE(XtraGet(all, m), nullptr);
+    // The blocks go with the modifier.
+    on = false;
+    CineMod2Invalidate(scene, "copy");
+    CinemaEvaluate(c);
+    EXPECT_TRUE(TypeOf("copy")->instances.empty());
+    EXPECT_EQ(freed, 1);
+    XtraFree(mine);
+    XtraFree(all);
+}
+
+} // namespace

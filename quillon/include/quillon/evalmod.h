@@ -29,6 +29,8 @@
 
 #include <stdint.h>
 
+#include <sollum/xtra.h>
+
 #include <quillon/cinema.h>
 #include <quillon/eval.h>
 #include <quillon/export.h>
@@ -58,6 +60,9 @@ typedef struct ModifierFuncs
 } ModifierFuncs;
 
 typedef void (*CineModXtraFreeFn)(void* block, void* user);
+
+// The item container of modifiers.
+#define CINE_MODIFIER_CONTAINER 0x4d4f4432u // 'MOD2'
 typedef void (*ChannelNotifierFirstFn)(void* user);
 typedef void (*ChannelNotifierChannelFn)(void* user, CineItem* item, int32_t channel);
 
@@ -75,6 +80,11 @@ QUILLON_API void CineMod2Reset(Cinema* scene, const char* serverName);
 QUILLON_API Cinema* CineModContext(CineModifier* modifier);
 QUILLON_API const char* CineModName(CineModifier* modifier);
 QUILLON_API CineItem* CineModMasterChannel(CineModifier* modifier, int32_t* index);
+// An extra-data slot of size bytes (zero-filled on first XtraGet) on the
+// modifiers of the scene, or of every scene with null, present and future.
+// Released with XtraFree. A failure goes to the caller's frame (null).
+QUILLON_API XtraSlot* CineModAllocXtra(Cinema* scene, uint32_t size);
+QUILLON_API XtraSlot* CineModAllocXtraF(Cinema* scene, uint32_t size, CineModXtraFreeFn free, void* user);
 
 // --- The evaluation object (failures raise; the result is then -1 or null) -----
 
