@@ -494,7 +494,14 @@ void DestroyCache(EvalCache* cache)
         }
         MTLeaveCS(lock);
     };
-    ForEachRecord(data, freeValue);
+    // The node list grows under the main lock while other threads read (a
+    // modifier's private cache goes on the thread that ran it).
+    std::vector<EvalChannel*> records;
+    MTEnterCS(data->mainLock);
+    ForEachRecord(data, [&](EvalChannel* record) { records.push_back(record); });
+    MTLeaveCS(data->mainLock);
+    for (EvalChannel* record : records)
+        freeValue(record);
     ForEachOutput(data, freeValue);
     for (ListHeader* list : {&data->order, &data->pending})
         for (ListNode* n = list->head; n->succ; n = n->succ)

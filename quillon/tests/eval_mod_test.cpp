@@ -247,6 +247,22 @@ TEST_F(ModTest, AnAlternateTimeRunsTheWriterAgainInAPrivateCache)
     // The private cache went with the run.
     EXPECT_TRUE(data->specials.empty());
     EXPECT_EQ(TypeOf("late")->instances[0]->alternate, nullptr);
+
+    // Readers on several threads: one run of each in the new cache.
+    CineEval* busy = Context(3.0);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            if (CineEvalChannel(busy, m1, CH_S4) != at5 || CineEvalChannel(busy, m1, CH_S3) == at5)
+                wrong++;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(late->runs.load(), 2);
+    EXPECT_EQ(copy->runs.load(), 4);
+    EXPECT_TRUE(data->specials.empty());
 }
 
 } // namespace
