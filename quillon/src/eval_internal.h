@@ -430,6 +430,9 @@ void ModInvalidateEverywhere(CineModifier* modifier);
 void ModFreeStates(CineModifier* modifier, uint32_t id); // the cache goes
 CineModifier* ModCreate(CineEvalData* data, CineItem* item, CineModifierType* type, int32_t index);
 void ModDestroy(CineModifier* modifier);
+// Takes the modifier out of the order (or the pending list) and its chains;
+// it stays.
+void ModTakeOut(CineModifier* modifier);
 // The output record leaves its chain (pred: its predecessor, or null to find it).
 void ModUnlink(CineEvalData* data, EvalChannel* record, EvalChannel* pred);
 EvalChannel* ModBaseOf(CineEvalData* data, EvalChannel* record); // the channel's base record

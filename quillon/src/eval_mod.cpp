@@ -967,7 +967,7 @@ void ModUnlink(CineEvalData* data, EvalChannel* record, EvalChannel* pred)
         slot->top.store(pred, std::memory_order_release);
 }
 
-void ModDestroy(CineModifier* m)
+void ModTakeOut(CineModifier* m)
 {
     CineEvalData* data = m->data;
     data->valid = 0;
@@ -981,9 +981,14 @@ void ModDestroy(CineModifier* m)
         }
     ModInvalidateEverywhere(m);
     m->flags &= static_cast<uint8_t>(~MOD_IN_ORDER);
-    Remove(&m->link);
     if (data->position == &m->link)
         data->position = m->link.pred;
+    Remove(&m->link);
+}
+
+void ModDestroy(CineModifier* m)
+{
+    ModTakeOut(m);
     if (m->type)
         RemoveFrom(m->type->instances, m);
     Discard(m);

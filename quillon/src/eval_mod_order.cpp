@@ -255,27 +255,6 @@ void SetTop(EvalChannel* record)
         slot->top.store(record, std::memory_order_release);
 }
 
-// Takes the modifier out of the order; it stays, unlinked from its chains.
-void TakeOut(CineEvalData* data, CineModifier* m)
-{
-    data->valid = 0;
-    for (size_t i = 0; i < m->outputs.size(); ++i)
-        if (m->outputs[i])
-            ModUnlink(data, m->outputs[i], m->inputs[i]);
-    for (EvalChannel*& in : m->inputs)
-        if (in) {
-            auto it = std::find(in->readers.begin(), in->readers.end(), m);
-            if (it != in->readers.end())
-                in->readers.erase(it);
-            in = ModBaseOf(data, in);
-        }
-    ModInvalidateEverywhere(m);
-    m->flags &= static_cast<uint8_t>(~MOD_IN_ORDER);
-    if (data->position == &m->link)
-        data->position = m->link.pred;
-    Remove(&m->link);
-}
-
 // Links a modifier into the order after the position and into its chains.
 void LinkIn(CineEvalData* data, CineModifier* m)
 {
@@ -476,7 +455,7 @@ void OrderPass(CineEvalData* data)
             if (!(head->modifier->flags & MOD_IN_ORDER)) {
                 chosen = head;
             } else if (after) {
-                TakeOut(data, after);
+                ModTakeOut(after);
                 AddTail(&data->pending, &after->link);
                 continue;
             } else {
@@ -489,7 +468,7 @@ void OrderPass(CineEvalData* data)
                 chosen = head;
             CineModifier* m = chosen->modifier;
             if ((m->flags & MOD_IN_ORDER) && m != after) {
-                TakeOut(data, m);
+                ModTakeOut(m);
                 AddTail(&data->pending, &m->link);
             }
         }
