@@ -10,7 +10,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <zteval.h>
@@ -75,12 +77,17 @@ int Required(void* user, ServerRecord* server)
     return CinemaAnyItem(data->scene, type) ? 1 : 0;
 }
 
+// The instances are sorted by item pointer, then index.
 CineModifier* FindInstance(CineModifierType* record, CineItem* item, int32_t index)
 {
-    for (CineModifier* m : record->instances)
-        if (m->item == item && m->index == index)
-            return m;
-    return nullptr;
+    auto at =
+        std::lower_bound(record->instances.begin(), record->instances.end(), std::make_pair(item, index),
+                         [](const CineModifier* m, const std::pair<CineItem*, int32_t>& key) {
+                             if (m->item != key.first)
+                                 return std::less<CineItem*>()(m->item, key.first);
+                             return m->index < key.second;
+                         });
+    return at != record->instances.end() && (*at)->item == item && (*at)->index == index ? *at : nullptr;
 }
 
 CineItem* ItemOfObject(void* object)
@@ -632,9 +639,12 @@ void ModHearScene(void* user, void*, uint32_t code, void* eventData)
         break;
     case CINEV_ITEM_PACKAGE:
     case CINEV_ITEM_REMCHAN:
-    case CINEV_CHANNEL_TYPE:
         if (eventData && static_cast<CineItem*>(eventData)->evalNode)
             ModDropNode(data, static_cast<CineItem*>(eventData));
+        break;
+    case CINEV_CHANNEL_TYPE: // data: the channel's {item, index}
+        if (auto* node = static_cast<CineChanNode*>(eventData); node && node->item && node->item->evalNode)
+            ModDropNode(data, node->item);
         break;
     case CINEV_CHANNEL_SHIFT:
         if (auto* e = static_cast<CineShiftEvent*>(eventData); e && e->item && e->item->evalNode)
