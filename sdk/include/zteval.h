@@ -31,7 +31,8 @@ typedef struct IZtEvalModifierTable
     ZT_COMMON_SLOTS;
     /* 3: starts the enumeration of the scene's items that take the modifier. */
     ZTresult (*Reset)(void* self, void* scene);
-    /* 4: the next item object (or null at the end) and the index to use. */
+    /* 4: the next item object (or null at the end) and the index to use; the
+     *    object carries no reference for the caller. */
     void* (*Next)(void* self, int32_t* index);
     /* 5: makes the node of the modifier for the item; declarations go to the
      *    evaluation object during this call only. */
@@ -47,9 +48,10 @@ typedef struct IZtModifierNodeTable
     ZTresult (*Test)(void* self, void* item, int32_t index);
     /* 5: ZTe_FALSE a change of the input does not affect it, ZTe_NOTIMPL every change does. */
     ZTresult (*Changed)(void* self, void* item, int32_t channel);
-    int32_t (*LinkCount)(void* self);                                                    /* 6 */
-    ZTresult (*LinkByIndex)(void* self, int32_t index, int32_t* attribute, void** item); /* 7 */
-    void (*FreeCache)(void* self, void* cacheData);                                      /* 8 */
+    int32_t (*LinkCount)(void* self); /* 6 */
+    /* 7: the attribute of an ordering link and its item (one reference, or null). */
+    ZTresult (*LinkByIndex)(void* self, int32_t index, int32_t* attribute, void** item);
+    void (*FreeCache)(void* self, void* cacheData); /* 8 */
 } IZtModifierNodeTable;
 
 ZT_INTERFACE_POINTER(IZtEvalModifier);
