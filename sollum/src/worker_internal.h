@@ -22,6 +22,8 @@ struct alignas(64) RWorkerClaim
 {
     std::atomic<int32_t> left; // items[0 .. left-1] not started (may go below 0)
     uint64_t addedAt;          // the pool's add count when claimed (list mutex)
+    std::atomic<int32_t> idle; // found no work and may sleep (set and cleared
+                               // under the list mutex)
     void* items[kClaimMax];
 };
 

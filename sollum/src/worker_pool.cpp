@@ -38,6 +38,18 @@ void SignalAll(RWorker* w)
         MTSignalSignal(w->signals[i]);
 }
 
+// Under the list mutex: wakes up to `n` threads of a processing pool that
+// found no work, so that adding one item costs one wake, not one per thread.
+void WakeIdle(RWorker* w, uint64_t n)
+{
+    for (int32_t i = 0; w->claims && n && i < w->threadCount; ++i)
+        if (w->claims[i].idle.load(std::memory_order_relaxed)) {
+            w->claims[i].idle.store(0, std::memory_order_release);
+            MTSignalSignal(w->signals[i]);
+            --n;
+        }
+}
+
 void LockList(RWorker* w)
 {
     MTSemaphoreWait(w->listMutex);
@@ -112,7 +124,7 @@ void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
     memcpy(a->items + at, own->items, k * sizeof(void*));
     a->count += k;
     if (!always)
-        SignalAll(w); // threads that went idle meanwhile share them again
+        WakeIdle(w, k); // threads that went idle meanwhile share them again
 }
 
 // Under the list mutex: claims a share of the list's end, or half of what
@@ -127,6 +139,9 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
         memcpy(own->items, a->items + a->count, k * sizeof(void*));
         *item = own->items[k - 1];
         own->left.store(static_cast<int32_t>(k - 1), std::memory_order_relaxed);
+        own->idle.store(0, std::memory_order_relaxed);
+        if (a->count)
+            WakeIdle(w, 1); // more to share: one more thread, which may wake the next
         return true;
     }
     for (;;) {
@@ -139,8 +154,10 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
                 mostLeft = left;
             }
         }
-        if (!most)
+        if (!most) {
+            own->idle.store(1, std::memory_order_relaxed); // an add wakes it from here on
             return false;
+        }
         // The owner may start items meanwhile: what the step leaves is ours.
         const int32_t want = mostLeft > 1 ? mostLeft / 2 : 1;
         const int32_t top = most->left.fetch_sub(want, std::memory_order_relaxed);
@@ -150,6 +167,7 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
         memcpy(own->items, most->items + (top - got), static_cast<size_t>(got) * sizeof(void*));
         *item = own->items[got - 1];
         own->left.store(got - 1, std::memory_order_relaxed);
+        own->idle.store(0, std::memory_order_relaxed);
         return true;
     }
 }
@@ -160,7 +178,8 @@ Taken NextItem(RWorker* w, RWorkerClaim* own, void** item)
     // No new item starts while a rendezvous is in progress.
     if (Atomic(w->pause).load())
         return Taken::paused;
-    if (Atomic(w->added).load(std::memory_order_relaxed) != own->addedAt) {
+    if (own->left.load(std::memory_order_relaxed) > 0
+        && Atomic(w->added).load(std::memory_order_relaxed) != own->addedAt) {
         LockList(w);
         GiveBack(w, own, false);
         UnlockList(w);
@@ -181,6 +200,22 @@ Taken NextItem(RWorker* w, RWorkerClaim* own, void** item)
 }
 
 // --- Pool threads ---
+
+// A thread that found no work waits a few microseconds for an add to pick
+// it (clearing its idle flag) before it sleeps: items that come one by one
+// (jobs, say) then cost no sleep and wake, each a system call. Only where
+// another processor can add.
+bool WorkArrives(RWorker* w, const RWorkerClaim* own)
+{
+    static const int rounds = MTSysNumProcessors() > 1 ? 2000 : 0;
+    for (int r = 0; r < rounds; ++r) {
+        if (!own->idle.load(std::memory_order_acquire) || Atomic(w->pause).load()
+            || Atomic(w->stopWhenEmpty).load())
+            return true;
+        __builtin_ia32_pause();
+    }
+    return false;
+}
 
 // Each pool thread: take items from the end of the list until it is empty,
 // then end (stop-when-empty) or sleep until more work arrives. A thread keeps
@@ -217,7 +252,7 @@ int32_t PoolLoop(MTThread*, void* argument)
             continue; // a rendezvous holds the pool: wait for its end
         if (Atomic(w->stopWhenEmpty).load())
             break;
-        if (!Atomic(w->pause).load())
+        if (!Atomic(w->pause).load() && !WorkArrives(w, own))
             MTSignalWait(signal);
     }
     // Stopped: what the claim still holds goes back to the list.
@@ -361,7 +396,7 @@ void RWorkerAddWork(RWorker* worker, void* item)
         if (!OrdAppend(&worker->items, item))
             CkptRecover(ZTe_OUTOFMEMORY);
         Atomic(worker->added).store(worker->added + 1);
-        SignalAll(worker);
+        WakeIdle(worker, 1);
     });
 }
 
@@ -383,7 +418,7 @@ void RWorkerBatchAddWorkEnd(RWorker* worker)
     worker->batch = 0;
     if (worker->items.count > worker->batchStart)
         Atomic(worker->added).store(worker->added + (worker->items.count - worker->batchStart));
-    SignalAll(worker);
+    WakeIdle(worker, worker->items.count);
     UnlockList(worker);
 }
 

@@ -182,6 +182,52 @@ TEST_F(Worker, BackgroundPoolsKeepAliveUntilAskedToFinish)
     RWorkerDestroy(w);
 }
 
+// Idle threads of a background pool wake for added work, as many as there
+// are items: four items that each wait for all four to run at once need every
+// thread, whether added one by one or as one batch. The first round only
+// makes sure that the threads run; before the others they are asleep. An
+// item's value is the count of items that must have arrived.
+void GatherUpTo(RWorker* w, void* item, void**, void* user)
+{
+    auto* g = static_cast<Gather*>(user);
+    {
+        std::lock_guard<std::mutex> guard(g->lock);
+        g->indices.insert(RWorkerWorkerIndex(w));
+    }
+    g->arrived++;
+    if (!Eventually([&] { return g->arrived.load() >= Num(item); }))
+        g->timedOut = 1;
+}
+
+TEST_F(Worker, IdleThreadsWakeForEveryItemAdded)
+{
+    Gather g;
+    RWorker* w = RWorkerCreate(&g, GatherUpTo, nullptr);
+    ASSERT_EQ(RWorkerProcessWorkAsync(w, 4, 1, MT_PRIORITY_NORMAL), 1);
+    intptr_t upTo = 0;
+    for (const char* round : {"first", "one by one", "batch"}) {
+        const bool batch = round[0] == 'b';
+        upTo += 4;
+        if (round[0] != 'f')
+            MSSleep(5); // the threads find nothing and go to sleep
+        if (batch)
+            RWorkerBatchAddWorkBegin(w);
+        for (int i = 0; i < 4; ++i) {
+            if (batch)
+                RWorkerBatchAddWork(w, Item(upTo));
+            else
+                RWorkerAddWork(w, Item(upTo));
+        }
+        if (batch)
+            RWorkerBatchAddWorkEnd(w);
+        EXPECT_TRUE(Eventually([&] { return g.arrived.load() == upTo; })) << round;
+        EXPECT_EQ(g.timedOut.load(), 0) << round << ": a thread slept on";
+    }
+    EXPECT_EQ(RWorkerWaitCompletion(w, -1), 0);
+    EXPECT_EQ(g.indices.size(), 4u);
+    RWorkerDestroy(w);
+}
+
 struct Meeting
 {
     RWorker* worker;
