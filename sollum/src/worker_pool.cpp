@@ -98,32 +98,40 @@ uint32_t ClaimShare(const RWorker* w, uint32_t count)
     return k > static_cast<uint32_t>(kClaimMax) ? static_cast<uint32_t>(kClaimMax) : k;
 }
 
-// Under the list mutex: puts the claim's unstarted items back below the
-// items added since it was made (the list's top `newer` items); unless
-// `always`, only while newer items wait. When the list cannot grow to hold
-// them, the claim keeps them.
-void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
+// Under the list mutex: puts a claim's unstarted items back into the list
+// below its top `since` items (those added after the claim). When the list
+// cannot grow to hold them, the claim keeps them; returns how many moved.
+uint32_t ReturnItems(RWorker* w, RWorkerClaim* claim, uint64_t since)
 {
-    const uint64_t since = w->added - own->addedAt;
-    own->addedAt = w->added;
     OrdArray* a = &w->items;
-    if (!a->count && !always)
-        return; // the newer items are all taken: keep going
-    const int32_t left = own->left.exchange(0, std::memory_order_relaxed);
+    const int32_t left = claim->left.exchange(0, std::memory_order_relaxed);
     if (left <= 0)
-        return;
+        return 0;
     const uint32_t k = static_cast<uint32_t>(left);
     OrdSetMax(a, a->count + k);
     if (a->capacity < a->count + k) {
-        own->left.store(left, std::memory_order_relaxed);
-        return;
+        claim->left.store(left, std::memory_order_relaxed);
+        return 0;
     }
     const uint32_t newer = since < a->count ? static_cast<uint32_t>(since) : a->count;
     const uint32_t at = a->count - newer;
     memmove(a->items + at + k, a->items + at, newer * sizeof(void*));
-    memcpy(a->items + at, own->items, k * sizeof(void*));
+    memcpy(a->items + at, claim->items, k * sizeof(void*));
     a->count += k;
-    if (!always)
+    return k;
+}
+
+// Under the list mutex, by the claim's owner: returns the unstarted items
+// when items were added since the claim (unless `always`, only while newer
+// items wait), so that the newer go first.
+void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
+{
+    const uint64_t since = w->added - own->addedAt;
+    own->addedAt = w->added;
+    if (!w->items.count && !always)
+        return; // the newer items are all taken: keep going
+    const uint32_t k = ReturnItems(w, own, since);
+    if (k && !always)
         WakeIdle(w, k); // threads that went idle meanwhile share them again
 }
 
@@ -404,6 +412,9 @@ void RWorkerBatchAddWorkBegin(RWorker* worker)
 {
     LockList(worker);
     worker->batch = 1;
+    // The caller may edit the array: every unstarted item goes back into it.
+    for (int32_t t = 0; worker->claims && t < worker->threadCount; ++t)
+        ReturnItems(worker, &worker->claims[t], worker->added - worker->claims[t].addedAt);
     worker->batchStart = worker->items.count;
 }
 

@@ -324,6 +324,49 @@ TEST_F(Worker, ItemsAddedDuringProcessingAreTakenFirst)
     RWorkerDestroy(w);
 }
 
+// Between batch begin and end the caller may edit the array, and it holds
+// every item not yet started, also those a thread had already claimed: the
+// items the caller removes there never run.
+struct Editing
+{
+    std::atomic<int> firstStarted{0};
+    std::atomic<int> edited{0};
+    std::mutex lock;
+    std::vector<intptr_t> ran;
+};
+
+void EditedItem(RWorker*, void* item, void**, void* user)
+{
+    auto* e = static_cast<Editing*>(user);
+    {
+        std::lock_guard<std::mutex> guard(e->lock);
+        e->ran.push_back(Num(item));
+    }
+    if (e->firstStarted.exchange(1) == 0)
+        Eventually([&] { return e->edited.load() == 1; });
+}
+
+TEST_F(Worker, ABatchSeesAndCanRemoveClaimedItems)
+{
+    Editing e;
+    RWorker* w = RWorkerCreate(&e, EditedItem, nullptr);
+    for (intptr_t i = 1; i <= 40; ++i)
+        RWorkerAddWork(w, Item(i));
+    ASSERT_EQ(RWorkerProcessWorkAsync(w, 1, 0, MT_PRIORITY_NORMAL), 1);
+    ASSERT_TRUE(Eventually([&] { return e.firstStarted.load() == 1; }));
+    RWorkerBatchAddWorkBegin(w);
+    OrdArray* array = WorkListGetArray(RWorkerBatchGetWorkList(w));
+    EXPECT_EQ(array->count, 39u) << "every item but the one in progress";
+    for (uint32_t i = 0; i < array->count; ++i)
+        EXPECT_EQ(Num(array->items[i]), static_cast<intptr_t>(i + 1)) << "in the order they were added";
+    array->count = 0;
+    RWorkerBatchAddWorkEnd(w);
+    e.edited = 1;
+    EXPECT_EQ(RWorkerWaitCompletion(w, -1), 0);
+    EXPECT_EQ(e.ran, (std::vector<intptr_t>{40}));
+    RWorkerDestroy(w);
+}
+
 // Many items on four threads, one of which meets the others in a rendezvous
 // while they are in the middle of the items they took. The rendezvous waits
 // only for the items in progress: after it is called, each other thread
