@@ -166,10 +166,14 @@ void ListFree(void* data, int32_t code)
     FreeHeap(step, sizeof(ListStep));
 }
 
-void ApplyListStep(CineAction* action, int32_t code)
+// A new action is its creator's (held in *creator) until the step is made;
+// from then on the step's, also when the step fails.
+void ApplyListStep(CineAction* action, int32_t code, CineAction** creator = nullptr)
 {
     auto* step = static_cast<ListStep*>(StdAlloc(sizeof(ListStep)));
     step->action = action;
+    if (creator)
+        *creator = nullptr;
     UndoApplyPending(code, ListAction, step, ListFree);
 }
 
@@ -390,8 +394,7 @@ CineAction* CineActionCreate(Cinema* scene, CineAction* parent)
             OrdAppend(&none.a, parent);
             ReplaceParents(action, &none.a);
         }
-        pending = nullptr; // the list step owns it from here
-        ApplyListStep(action, 1);
+        ApplyListStep(action, 1, &pending);
         return action;
     });
 }
