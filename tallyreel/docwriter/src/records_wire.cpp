@@ -46,4 +46,27 @@ void WriteWireGroup(ArchiveWriter& w, const WireGroupForm& g, unsigned version)
         WriteWireCurve(w, c, version);
 }
 
+void WriteAnalyticEdge(ArchiveWriter& w, const AnalyticEdgeForm& e)
+{
+    w.beginObject(e.className, 1);
+    for (double v : e.points)
+        w.f64(v);
+    w.i32(e.first);
+    for (double v : e.box)
+        w.f64(v);
+    w.i32(e.second);
+    for (double v : e.own)
+        w.f64(v);
+}
+
+void WriteAnalyticFace(ArchiveWriter& w, const AnalyticFaceForm& f)
+{
+    w.beginObject(f.className, 1);
+    w.count(f.edges.size());
+    for (const AnalyticEdgeForm& e : f.edges)
+        WriteAnalyticEdge(w, e);
+    for (double v : f.own)
+        w.f64(v);
+}
+
 } // namespace docwriter

@@ -1,9 +1,10 @@
 // wirerecords.h -- writes wireframe curve records and curve groups in their
-// stream forms at a document version.
+// stream forms at a document version, and the analytic face and edge objects.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <docwriter/archive.h>
@@ -29,5 +30,27 @@ struct WireGroupForm
     std::vector<WireCurveForm> curves;
 };
 void WriteWireGroup(ArchiveWriter& w, const WireGroupForm& g, unsigned version);
+
+// An analytic edge object: class name ("gcFCLine_c", "gcFCCircle_c",
+// "gcFCEllipse_c" or "gcFCEdgeData_c"), the edge fields (two points, int,
+// box as centre, maximum, minimum, radius, int), then `own` doubles.
+struct AnalyticEdgeForm
+{
+    std::string className = "gcFCLine_c";
+    double points[6] = {0, 0, 0, 1, 0, 0};
+    int32_t first = 1, second = 2;
+    double box[10] = {0.5, 0, 0, 1, 0, 0, 0, 0, 0, 0.5};
+    std::vector<double> own;
+};
+void WriteAnalyticEdge(ArchiveWriter& w, const AnalyticEdgeForm& e);
+
+// An analytic face object: class name, its edges, then `own` doubles.
+struct AnalyticFaceForm
+{
+    std::string className = "gcFCPlane_c";
+    std::vector<AnalyticEdgeForm> edges;
+    std::vector<double> own;
+};
+void WriteAnalyticFace(ArchiveWriter& w, const AnalyticFaceForm& f);
 
 } // namespace docwriter
