@@ -69,4 +69,68 @@ void WriteAnalyticFace(ArchiveWriter& w, const AnalyticFaceForm& f)
         w.f64(v);
 }
 
+namespace {
+
+void WriteCurveList(ArchiveWriter& w, const std::vector<WireCurveForm>& curves, unsigned version)
+{
+    w.i32(int32_t(curves.size()));
+    for (const WireCurveForm& c : curves)
+        WriteWireCurve(w, c, version);
+}
+
+} // namespace
+
+void WriteBucket(ArchiveWriter& w, const BucketForm& b, unsigned version)
+{
+    for (double d : b.direction)
+        w.f64(d);
+    w.i32(b.values[0]).i32(b.values[1]).f64(b.factor).i32(b.values[2]);
+    if (version >= 1181) {
+        w.i32(b.flag2D);
+        if (b.flag2D)
+            WriteXform(w, b.placement);
+    }
+    auto list = [&](int number) { WriteCurveList(w, b.curveLists[number - 1], version); };
+    list(1);
+    if (version >= 1858)
+        list(2);
+    for (int i : {3, 4, 5, 6, 7, 8})
+        list(i);
+    if (version >= 1876)
+        list(9), list(10);
+    if (version >= 4518)
+        list(12), list(13);
+    if (version >= 2033)
+        list(11);
+    if (version < 2650) {
+        w.i32(int32_t(b.groups.size()));
+        for (const WireGroupForm& g : b.groups)
+            WriteWireGroup(w, g, version);
+    }
+    if (version >= 596)
+        WriteDisplayItemList(w, b.items1, version);
+    if (version >= 1216)
+        WriteDisplayItemList(w, b.items2, version);
+    if (version >= 1236)
+        w.i32(b.word);
+    if (version >= 2650) {
+        w.count(b.strings.size());
+        for (const auto& entry : b.strings)
+            w.u16(entry.first).wideString(entry.second);
+    }
+    if (version >= 2771) {
+        for (int m = 0; m < 4; m++) {
+            if (b.keyedCountOverride[m]) {
+                w.i32(*b.keyedCountOverride[m]);
+                continue;
+            }
+            w.i32(int32_t(b.keyed[m].size()));
+            for (const BucketForm::KeyedEntry& e : b.keyed[m]) {
+                WriteAnalyticFace(w, e.key);
+                WriteCurveList(w, e.curves, version);
+            }
+        }
+    }
+}
+
 } // namespace docwriter

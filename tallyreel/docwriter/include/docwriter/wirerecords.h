@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <docwriter/archive.h>
+#include <docwriter/displistrecords.h>
 #include <docwriter/linefontrecords.h>
+#include <docwriter/records.h>
 
 namespace docwriter {
 
@@ -52,5 +54,29 @@ struct AnalyticFaceForm
     std::vector<double> own;
 };
 void WriteAnalyticFace(ArchiveWriter& w, const AnalyticFaceForm& f);
+
+// A view geometry bucket at a version (fields the version does not store
+// are left out).
+struct BucketForm
+{
+    double direction[3] = {0, 0, 1};
+    int32_t values[3] = {1, 2, 25};
+    double factor = 1.5;
+    int32_t flag2D = 0;
+    XformForm placement;
+    std::vector<WireCurveForm> curveLists[13]; // index 0 is list 1
+    std::vector<WireGroupForm> groups;
+    std::vector<DisplayItemForm> items1, items2;
+    int32_t word = 1;
+    std::vector<std::pair<uint16_t, std::u16string>> strings;
+    struct KeyedEntry
+    {
+        AnalyticFaceForm key;
+        std::vector<WireCurveForm> curves;
+    };
+    std::vector<KeyedEntry> keyed[4];
+    std::optional<int32_t> keyedCountOverride[4]; // stored in place of the count (entries then not written)
+};
+void WriteBucket(ArchiveWriter& w, const BucketForm& b, unsigned version);
 
 } // namespace docwriter
