@@ -6,7 +6,10 @@
 #include <tallyreel/archive.h>
 #include <tallyreel/dynarray.h>
 #include <tallyreel/except.h>
+#include <tallyreel/visprops.h>
 #include <tallyreel/wire.h>
+
+TR_IMPLEMENT_SERIAL(uiViewBucket_c, CObject, 1 | VERSIONABLE_SCHEMA)
 
 namespace {
 
@@ -176,4 +179,79 @@ void gcBucket_c::serializeIn(CArchive& ar)
             }
         }
     }
+}
+
+// ---- view buckets
+
+uiViewBucket_c::uiViewBucket_c()
+    : m_bucket(std::make_unique<gcBucket_c>())
+{}
+
+uiViewBucket_c::~uiViewBucket_c()
+{
+    if (m_children)
+        for (uiViewBucket_c* child : *m_children)
+            if (child)
+                suDeleteObject(child);
+}
+
+void uiViewBucket_c::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        return;
+    const uint32_t v = suLoadingVersion(ar);
+    m_bucket->serializeIn(ar);
+    auto readXform = [&](std::unique_ptr<gcXform_c>& xform) {
+        int32_t present = 0;
+        ar >> present;
+        if (!present)
+            return;
+        if (!xform)
+            xform = std::make_unique<gcXform_c>();
+        xform->serializeIn(ar);
+    };
+    readXform(m_first);
+    if (v >= 1290)
+        readXform(m_second);
+    ar >> m_viewWord;
+    for (int i = 0; i < 5; i++)
+        ar >> m_parameters[i];
+    if (v < 916) {
+        int32_t flag = 0;
+        ar >> flag;
+        setViewFlag(flag != 0);
+    } else {
+        ar >> m_flags;
+    }
+    int32_t n = 0;
+    ar >> n;
+    if (n > 0) {
+        ar.checkCount(uint64_t(n), 2); // every reference takes at least its tag
+        if (!m_children)
+            m_children = std::make_unique<std::vector<uiViewBucket_c*>>();
+        for (int32_t i = 0; i < n; i++) {
+            uiViewBucket_c* child = nullptr;
+            ar >> child;
+            m_children->push_back(child);
+        }
+    }
+    if (v > 2626 && v < 2650) {
+        int32_t k = 0;
+        ar >> k;
+        if (k > 0) {
+            ar.checkCount(uint64_t(k), 12);
+            for (int32_t i = 0; i < k * 3; i++) {
+                int32_t dropped = 0;
+                ar >> dropped;
+            }
+        }
+    }
+    if (v >= 3217)
+        ar >> m_visual;
+}
+
+CArchive& operator>>(CArchive& ar, uiViewBucket_c*& object)
+{
+    object = ar.readObject<uiViewBucket_c>();
+    return ar;
 }

@@ -182,3 +182,84 @@ TEST(Bucket, WordToStringMapKeepsTheLastValue)
     ASSERT_EQ(map.map.size(), 2u);
     EXPECT_EQ(map.map[3], u"again");
 }
+
+TEST(ViewBucket, FieldsByVersion)
+{
+    struct Case
+    {
+        unsigned version;
+        bool second;
+        uint32_t flags; // as read, from the stored 0x10
+        int dropped;
+        bool visual;
+    };
+    const Case cases[] = {
+        {900, false, 0, 0, false},    // a 0/1 word for bit 0, cleared (other bits as made)
+        {2630, true, 0x10, 2, false}, // a block of two triples skipped
+        {2650, true, 0x10, 0, false}, // no such block
+        {3216, true, 0x10, 0, false}, // no visual properties
+        {3217, true, 0x10, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        docwriter::ViewBucketForm form;
+        form.second = docwriter::XformForm{};
+        form.second->scale = 3;
+        form.droppedTriples.assign(size_t(c.dropped) * 3, 9);
+        form.visual = docwriter::VisualPropertiesForm{};
+        ArchiveWriter bucketOnly;
+        docwriter::WriteBucket(bucketOnly, form.bucket, c.version);
+        const Bytes bytes =
+            WithSentinel([&](ArchiveWriter& w) { docwriter::WriteViewBucket(w, form, c.version); });
+        if (c.version == 900) { // class tag, bucket, 32 bytes, child count, sentinel
+            EXPECT_EQ(bytes.size(), 20 + bucketOnly.size() + 32 + 4 + 4);
+        }
+        VersionedStream s(bytes, c.version);
+        uiViewBucket_c* view = nullptr;
+        s.ar >> view;
+        s.expectSentinelAndEnd();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->firstXform(), nullptr);
+        EXPECT_EQ(view->secondXform() != nullptr, c.second);
+        EXPECT_EQ(view->viewWord(), 7);
+        EXPECT_EQ(view->parameter(4), 14);
+        EXPECT_EQ(view->parameter(5), 0);
+        EXPECT_EQ(view->flags(), c.flags);
+        EXPECT_EQ(view->children(), nullptr);
+        EXPECT_EQ(view->visualProperties() != nullptr, c.visual);
+    }
+}
+
+TEST(ViewBucket, ChildrenNestAndDeepChainsStop)
+{
+    docwriter::ViewBucketForm leaf, parent;
+    leaf.viewWord = 1;
+    parent.children = {leaf, leaf, leaf};
+    parent.children[2].children = {leaf};
+    const Bytes bytes = WithSentinel([&](ArchiveWriter& w) { docwriter::WriteViewBucket(w, parent, 5000); });
+    VersionedStream s(bytes, 5000);
+    uiViewBucket_c* view = nullptr;
+    s.ar >> view;
+    s.expectSentinelAndEnd();
+    ASSERT_NE(view->children(), nullptr);
+    ASSERT_EQ(view->children()->size(), 3u);
+    EXPECT_EQ((*view->children())[0]->viewWord(), 1);
+    ASSERT_NE((*view->children())[2]->children(), nullptr);
+    EXPECT_EQ((*view->children())[2]->children()->size(), 1u);
+
+    // A chain deeper than objects may nest ends with the archive exception.
+    ArchiveWriter w;
+    const docwriter::BucketForm empty;
+    const int depth = 10000;
+    for (int i = 0; i < depth; i++) {
+        w.beginObject("uiViewBucket_c", 1);
+        docwriter::WriteBucket(w, empty, 5000);
+        w.i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).u32(1).i32(1);
+    }
+    EXPECT_EQ(ReadCause(w.bytes(), 5000,
+                        [](CArchive& ar) {
+                            uiViewBucket_c* v = nullptr;
+                            ar >> v;
+                        }),
+              CArchiveException::genericException);
+}

@@ -133,4 +133,39 @@ void WriteBucket(ArchiveWriter& w, const BucketForm& b, unsigned version)
     }
 }
 
+void WriteViewBucket(ArchiveWriter& w, const ViewBucketForm& b, unsigned version)
+{
+    w.beginObject("uiViewBucket_c", 1);
+    WriteBucket(w, b.bucket, version);
+    auto xform = [&](const std::optional<XformForm>& x) {
+        w.i32(x ? 1 : 0);
+        if (x)
+            WriteXform(w, *x);
+    };
+    xform(b.first);
+    if (version >= 1290)
+        xform(b.second);
+    w.i32(b.viewWord);
+    for (int32_t p : b.parameters)
+        w.i32(p);
+    if (version < 916)
+        w.i32(int32_t(b.flags & 1));
+    else
+        w.u32(b.flags);
+    w.i32(int32_t(b.children.size()));
+    for (const ViewBucketForm& child : b.children)
+        WriteViewBucket(w, child, version);
+    if (version > 2626 && version < 2650) {
+        w.i32(int32_t(b.droppedTriples.size() / 3));
+        for (int32_t v : b.droppedTriples)
+            w.i32(v);
+    }
+    if (version >= 3217) {
+        if (b.visual)
+            WriteVisualProperties(w, *b.visual, version);
+        else
+            w.nullObject();
+    }
+}
+
 } // namespace docwriter

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <tallyreel/dispitem.h>
 #include <tallyreel/export.h>
@@ -26,6 +27,7 @@
 #include <tallyreel/text.h>
 
 class CArchive;
+class moVisualProperties_c;
 
 class TALLYREEL_API CMapWordToString : public CObject
 {
@@ -65,3 +67,48 @@ public:
     int32_t flag2D = 0;
     std::unique_ptr<gcXform_c> placement;
 };
+
+// What one view shows: its geometry bucket, up to two placements, view
+// values, nested child buckets and (from 3217) visual properties.
+//
+// Stream form: the bucket; a presence word and a transform; (V >= 1290) a
+// second presence word and transform; the view word; parameters 0-4; the
+// flags (V < 916: 0/1 for bit 0); the child count and the children (view
+// bucket objects); (2626 < V < 2650) a count and three int32 each, dropped;
+// (V >= 3217) a visual-properties object. Storing writes nothing.
+class TALLYREEL_API uiViewBucket_c : public CObject
+{
+    TR_DECLARE_SERIAL(uiViewBucket_c)
+public:
+    uiViewBucket_c();
+    ~uiViewBucket_c() override;
+    uiViewBucket_c(const uiViewBucket_c&) = delete;
+    uiViewBucket_c& operator=(const uiViewBucket_c&) = delete;
+    void Serialize(CArchive& ar) override;
+
+    gcBucket_c* bucket() const { return m_bucket.get(); }
+    gcXform_c* firstXform() const { return m_first.get(); }
+    gcXform_c* secondXform() const { return m_second.get(); }
+    int32_t viewWord() const { return m_viewWord; }
+    // Null when the stream had no children.
+    const std::vector<uiViewBucket_c*>* children() const { return m_children.get(); }
+    // The load table's; the bucket does not free it.
+    moVisualProperties_c* visualProperties() const { return m_visual; }
+    int32_t parameter(int i) const { return i >= 0 && i < 6 ? m_parameters[i] : 0; }
+    uint32_t flags() const { return m_flags; }
+    void setViewFlag(bool on) { m_flags = on ? (m_flags | 1u) : (m_flags & ~1u); }
+
+private:
+    std::unique_ptr<gcBucket_c> m_bucket;
+    std::unique_ptr<gcXform_c> m_first;
+    int32_t m_viewWord = 0;
+    std::unique_ptr<std::vector<uiViewBucket_c*>> m_children; // freed with suDeleteObject
+    moVisualProperties_c* m_visual = nullptr;
+    std::unique_ptr<gcXform_c> m_second;
+    int32_t m_parameters[6] = {0, 0, 2, 0, 0, 0};
+    uint32_t m_flags = 1;
+};
+
+// One view bucket object (null for a null reference); another class gives
+// the bad-class exception. The object belongs to the load table.
+TALLYREEL_API CArchive& operator>>(CArchive& ar, uiViewBucket_c*& object);

@@ -11,6 +11,7 @@
 #include <docwriter/displistrecords.h>
 #include <docwriter/linefontrecords.h>
 #include <docwriter/records.h>
+#include <docwriter/tessrecords.h>
 
 namespace docwriter {
 
@@ -78,5 +79,19 @@ struct BucketForm
     std::optional<int32_t> keyedCountOverride[4]; // stored in place of the count (entries then not written)
 };
 void WriteBucket(ArchiveWriter& w, const BucketForm& b, unsigned version);
+
+// A view bucket object ("uiViewBucket_c") at a version.
+struct ViewBucketForm
+{
+    BucketForm bucket;
+    std::optional<XformForm> first, second;
+    int32_t viewWord = 7;
+    int32_t parameters[5] = {10, 11, 12, 13, 14};
+    uint32_t flags = 0x10; // below 916 written as 0/1 for bit 0
+    std::vector<ViewBucketForm> children;
+    std::vector<int32_t> droppedTriples;        // 2627-2649: three values each
+    std::optional<VisualPropertiesForm> visual; // from 3217 (else null)
+};
+void WriteViewBucket(ArchiveWriter& w, const ViewBucketForm& b, unsigned version);
 
 } // namespace docwriter
