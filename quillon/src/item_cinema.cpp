@@ -198,6 +198,9 @@ void Start()
 
 void Stop()
 {
+    // Steps left in the undo history hold scene records (scenes, items,
+    // graphs): they go now, while their types and packages still exist.
+    UndoSysClear();
     if (g_cine.root) {
         // Scenes left at the last stop would keep packages that go now.
         UndoSuspendBegin();
