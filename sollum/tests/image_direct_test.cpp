@@ -90,6 +90,18 @@ TEST_F(Direct, LinesInTheImagesFormatAreItsOwnMemory)
     ImageSetLine(w, 0, 12, in);
     const auto* line = static_cast<const uint8_t*>(ImageDataLine(image, 0, 4, nullptr));
     EXPECT_EQ(std::vector<uint8_t>(line, line + 8), (std::vector<uint8_t>{255, 0, 0, 255, 0, 128, 0, 0}));
+
+    // Pixels and lines outside the image are refused, never read or written.
+    const int outside[][2] = {{-1, 0}, {2, 0}, {0, -1}, {0, 2}};
+    uint8_t p[4] = {1, 2, 3, 4};
+    for (const auto& xy : outside) {
+        EXPECT_EQ(ImageGetPixel(image, xy[0], xy[1], 4, p), ZTe_OUTOFBOUNDS);
+        EXPECT_EQ(ImageSetPixel(w, xy[0], xy[1], 4, p), ZTe_OUTOFBOUNDS);
+    }
+    EXPECT_EQ(ImageDataLine(image, 2, 4, buffer), nullptr);
+    EXPECT_EQ(ImageDataLine(image, -1, 4, buffer), nullptr);
+    ImageSetLine(w, 2, 4, px); // refused: no frame is open, so nothing is raised
+    EXPECT_EQ(std::vector<uint8_t>(line, line + 8), (std::vector<uint8_t>{255, 0, 0, 255, 0, 128, 0, 0}));
 }
 
 TEST_F(Direct, SegmentsReadAsFloatAndWriteInAnyFormat)
