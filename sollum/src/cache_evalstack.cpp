@@ -368,9 +368,12 @@ void* StackContainer(void* data, const ZtGUID* guid, void* self)
 
 void* ValueAlloc(ExoType*)
 {
-    auto** holder = static_cast<EvalStack**>(StdAlloc(sizeof(EvalStack*)));
-    *holder = EvalStackCreate();
-    return holder;
+    return CkptInner<void*>(nullptr, []() -> void* {
+        auto** holder = static_cast<EvalStack**>(StdAlloc(sizeof(EvalStack*)));
+        CkptArm2PS(0, StdFreeArm, holder, sizeof(EvalStack*));
+        *holder = EvalStackCreate();
+        return holder;
+    });
 }
 
 void ValueFree(ExoType*, void* value)
