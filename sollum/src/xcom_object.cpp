@@ -464,12 +464,16 @@ void* XObjectCast(void* ifc, const char*)
 
 void* XObjectAddRef(void* ifc)
 {
+    if (!ifc)
+        return nullptr;
     static_cast<IZtUnknown*>(ifc)->table->AddRef(ifc);
     return ifc;
 }
 
 int XObjectRelease(void* ifc)
 {
+    if (!ifc)
+        return 0;
     return static_cast<IZtUnknown*>(ifc)->table->Release(ifc);
 }
 

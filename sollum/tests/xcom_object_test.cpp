@@ -324,6 +324,8 @@ TEST_F(XcomObject, PtrAnswersOnlyForTheModelsInterfaces)
     IZtUnknown foreign = {&foreignTable, &notABlock};
     EXPECT_EQ(XObjectPtr(&foreign), nullptr);
     EXPECT_EQ(XObjectPtr(nullptr), nullptr);
+    EXPECT_EQ(XObjectAddRef(nullptr), nullptr); // a make that failed is let be
+    EXPECT_EQ(XObjectRelease(nullptr), 0);
     XObjectRelease(ifc);
 }
 
