@@ -438,6 +438,8 @@ Env* EnvCreateInt(void* data)
     return env;
 }
 
+// A destroy that fails changes nothing (the envelope stays the caller's);
+// outside an undo block it goes at once and cannot fail.
 void EnvDestroy(Env* env)
 {
     if (!env)

@@ -55,6 +55,8 @@ int ImageGetFormat(void* image)
     return ImageTable(image)->Format(image);
 }
 
+// A pixel or line outside the image is refused: ZTe_OUTOFBOUNDS (raised by
+// ImageSetLine), or null from ImageDataLine.
 ZTresult ImageGetPixel(void* image, int x, int y, PixelFormat format, void* out)
 {
     if (!Inside(image, x, y))

@@ -462,6 +462,8 @@ void* XObjectCast(void* ifc, const char*)
     return XObjectPtr(ifc);
 }
 
+// A null object (a make that failed) is let be: AddRef answers null,
+// Release 0, as Query does.
 void* XObjectAddRef(void* ifc)
 {
     if (!ifc)

@@ -125,9 +125,7 @@ QUILLON_EXTERN_C_BEGIN
 QUILLON_API Env* EnvCreate(void* data);
 QUILLON_API Env* EnvCreateInt(void* data);
 // Sends ENVEV_DESTROY and removes the keys undoably; the record lives on
-// while an undo step may bring the envelope back. A destroy that fails
-// changes nothing (the envelope stays the caller's); outside an undo block
-// it goes at once and cannot fail.
+// while an undo step may bring the envelope back.
 QUILLON_API void EnvDestroy(Env* env);
 QUILLON_API void EnvDestroyNoUndo(Env* env);
 // Replaces dst's keys and settings by copies of src's, converting the values

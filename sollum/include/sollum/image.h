@@ -77,9 +77,7 @@ SOLLUM_API void* ImageCreate(PixelFormat format, int width, int height);
 // table entries zero. Failures as ImageCreate. Returns IZtImage.
 SOLLUM_API void* ImageIndexCreate(int colours, PixelFormat tableFormat, int width, int height);
 
-// Thin calls of the image slots. A pixel or line outside the image is
-// refused: ZTe_OUTOFBOUNDS (raised by ImageSetLine), or null from
-// ImageDataLine.
+// Thin calls of the image slots.
 SOLLUM_API void ImageGetSize(void* image, int* width, int* height);
 SOLLUM_API int ImageWidth(void* image);
 SOLLUM_API int ImageHeight(void* image);

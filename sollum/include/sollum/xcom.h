@@ -65,8 +65,6 @@ SOLLUM_API void XObjectSetMaster(void* ifc, void* master);
 // The object's data; null when ifc is not an interface of this model.
 SOLLUM_API void* XObjectPtr(void* ifc);
 SOLLUM_API void* XObjectCast(void* ifc, const char* typeName);
-// A null object (a make that failed) is let be: AddRef answers null,
-// Release 0.
 SOLLUM_API void* XObjectAddRef(void* ifc);
 SOLLUM_API int XObjectRelease(void* ifc);
 // Null when the object has no such interface (or is null); other failures
