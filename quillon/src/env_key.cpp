@@ -216,16 +216,34 @@ void ClearFree(void* data, int32_t code)
     FreeKeysStep(static_cast<ClearStep*>(data), code == 0);
 }
 
-// The envelope record itself, once its keys are out: freed when the
-// destruction stands (code 0 next).
+// The envelope going (code 1) or back (code 0), with its keys: made whole
+// before anything changes, so that a destroy that fails leaves the envelope
+// as it was. The keys' array keeps its room, so undo and redo allocate
+// nothing. Freed with the record and its keys when the destruction stands
+// (code 0 next).
 struct DestroyStep
 {
     Env* env;
+    OrdArray keys;
+    int32_t announced; // ENVEV_DESTROY is sent once, when it first goes
 };
 
-void DestroyAction(void*, int32_t code, void*)
+void DestroyAction(void* data, int32_t code, void*)
 {
+    auto* step = static_cast<DestroyStep*>(data);
+    Env* env = step->env;
+    if (code && !step->announced) {
+        step->announced = 1;
+        Notify(env, ENVEV_DESTROY, nullptr);
+    }
+    const bool keys = code ? env->index.count != 0 : step->keys.count != 0;
+    if (code)
+        TakeAllKeys(env, &step->keys);
+    else
+        PutBackKeys(env, &step->keys);
     UndoNewCode(code ? 0 : 1);
+    if (keys)
+        Notify(env, ENVEV_BULK, nullptr);
 }
 
 void FreeEnvRecord(Env* env)
@@ -237,9 +255,20 @@ void FreeEnvRecord(Env* env)
 void DestroyFree(void* data, int32_t code)
 {
     auto* step = static_cast<DestroyStep*>(data);
+    Env* env = step->env;
+    FreeKeysStep(step, code == 0);
     if (code == 0)
-        FreeEnvRecord(step->env);
-    FreeRecord(step);
+        FreeEnvRecord(env);
+}
+
+// Frees the envelope's keys at once (no undo); true when it had any.
+bool FreeAllKeys(Env* env)
+{
+    const bool any = env->index.count != 0;
+    while (ListNode* node = RemHead(&env->keys))
+        EnvKeyFree(reinterpret_cast<EnvKey*>(node));
+    env->index.count = 0;
+    return any;
 }
 
 // Copied keys and settings going in (code 1) or out (code 0).
@@ -409,27 +438,33 @@ Env* EnvCreateInt(void* data)
     return env;
 }
 
+// A destroy that fails changes nothing (the envelope stays the caller's);
+// outside an undo block it goes at once and cannot fail.
 void EnvDestroy(Env* env)
 {
     if (!env)
         return;
-    // The record first: when it cannot be made, nothing has changed. Until
-    // the undo system takes it, `pending` holds it for the clean-up.
-    DestroyStep* pending = nullptr;
-    CkptInnerVoid([&] {
-        pending = NewRecord<DestroyStep>();
-        CkptArm1(
-            0,
-            [](void* holder) {
-                if (auto* step = *static_cast<DestroyStep**>(holder))
-                    FreeRecord(step);
-            },
-            &pending);
-        pending->env = env;
+    const int32_t state = UndoSysState();
+    if (state != UNDO_COMPLETE && state != UNDO_PENDING) {
+        // Nothing records it: it goes at once, and cannot fail.
         Notify(env, ENVEV_DESTROY, nullptr);
-        EnvClearKeys(env);
-        DestroyStep* step = pending;
-        pending = nullptr;
+        if (FreeAllKeys(env))
+            Notify(env, ENVEV_BULK, nullptr);
+        FreeEnvRecord(env);
+        return;
+    }
+    // The record and room for the keys first: when they cannot be made,
+    // nothing has changed (the undo system frees the record when its entry
+    // cannot be made).
+    CkptInnerVoid([&] {
+        DestroyStep* step = CkptInner<DestroyStep*>(nullptr, [&] {
+            auto* r = NewRecord<DestroyStep>();
+            CkptArm1(
+                0, [](void* d) { DestroyFree(d, 1); }, r);
+            r->env = env;
+            OrdCopy(&r->keys, &env->index);
+            return r;
+        });
         Apply(1, DestroyAction, step, DestroyFree);
     });
 }
@@ -438,8 +473,7 @@ void EnvDestroyNoUndo(Env* env)
 {
     if (!env)
         return;
-    while (ListNode* node = RemHead(&env->keys))
-        EnvKeyFree(reinterpret_cast<EnvKey*>(node));
+    FreeAllKeys(env);
     FreeEnvRecord(env);
 }
 
