@@ -2,6 +2,8 @@
 // rules, the span search and the slope of a tangent side.
 #pragma once
 
+#include <sollum/heap.h>
+
 #include <quillon/env.h>
 
 // The source name of the family's assertion lines.
@@ -64,3 +66,45 @@ double EnvKeySlope(const Env* env, const EnvKey* key, int32_t side);
 
 // The envelope whose list holds the key.
 Env* EnvOfKey(EnvKey* key);
+
+// --- Shared by the editing sources -----------------------------------------------------------
+
+// An undo block records (envelope edits then keep their records).
+bool EnvRecording();
+// The undo system is suspended (edits made then print no warning).
+bool EnvUndoSuspended();
+void EnvNotify(Env* env, uint32_t code, EnvKey* key);
+// Inserts the key in time order (after the keys at its time) / takes it out;
+// both keep the key index in step.
+void EnvInsertKey(Env* env, EnvKey* key);
+void EnvRemoveKey(Env* env, EnvKey* key);
+// The key's place in the envelope, or -1 when it is not in it.
+int32_t EnvKeyIndexOf(const Env* env, const EnvKey* key);
+// The key at the place (no check).
+inline EnvKey* EnvKeyAtIndex(const Env* env, uint32_t i)
+{
+    return static_cast<EnvKey*>(env->index.items[i]);
+}
+// Puts the key back in time order when a time change left it out of order.
+void EnvKeyReorder(Env* env, EnvKey* key);
+
+// A zero-filled record of the checkpoint heap, and its release.
+template <class T>
+T* EnvNewRecord()
+{
+    return static_cast<T*>(StdAlloc(sizeof(T)));
+}
+
+template <class T>
+void EnvFreeRecord(T* r)
+{
+    FreeHeap(r, sizeof(T));
+}
+
+// The time snapped to the global frame rate: the nearer frame for a
+// positive time (a half frame upward), toward zero for a negative one.
+double EnvSnapTime(double time);
+
+// Exchanges a key's two sides (a key not broken in value keeps its value)
+// and negates both slopes.
+void EnvKeyExchangeSides(EnvKey* key);
