@@ -108,3 +108,8 @@ double EnvSnapTime(double time);
 // Exchanges a key's two sides (a key not broken in value keeps its value)
 // and negates both slopes.
 void EnvKeyExchangeSides(EnvKey* key);
+
+// Gives dst copies of src's keys and settings: no undo step, no event (for
+// envelopes nobody else sees yet, on any thread). A failed allocation
+// raises with the keys copied so far in dst.
+void EnvCopyRaw(Env* dst, const Env* src);

@@ -418,6 +418,20 @@ void EnvKeyReorder(Env* env, EnvKey* key)
     InsertKey(env, key);
 }
 
+void EnvCopyRaw(Env* dst, const Env* src)
+{
+    dst->preBehavior = src->preBehavior;
+    dst->postBehavior = src->postBehavior;
+    dst->interpolation = src->interpolation;
+    OrdSetMax(&dst->index, dst->index.count + src->index.count);
+    for (uint32_t i = 0; i < src->index.count; ++i) {
+        EnvKey* copy = EnvKeyCopy(KeyAt(src, i));
+        if (!copy)
+            return;
+        AppendKey(dst, copy);
+    }
+}
+
 double EnvSnapTime(double time)
 {
     const double fps = TimeGlobalFPS();
