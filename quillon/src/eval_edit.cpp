@@ -272,6 +272,8 @@ int CineActionCopyChannel(CineAction* destination, CineAction* source, CineItem*
                 if (!to)
                     DBfail(EVAL_SOURCE, 5246,
                            "CineActionCopyChannel() Dest Gradient Missing for channel:", channel);
+                if (from && to)
+                    GradCopy(static_cast<Grad*>(to), static_cast<Grad*>(from));
             } else if (kind == 4) {
                 void* object = CineActionWriteCustom(destination, destinationItem, di);
                 ActValue* v = ActFind(destination, destinationItem, di, false);
