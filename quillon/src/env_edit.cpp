@@ -23,24 +23,6 @@ namespace {
 
 // --- Helpers ------------------------------------------------------------------------------------
 
-// Builds a record inside a frame and applies it through the undo system,
-// which owns it from then on.
-template <class T, class Fill>
-void ApplyRecord(int32_t code, UndoActionFn action, UndoFreeFn free, Fill fill)
-{
-    CkptInnerVoid([&] {
-        T* r = EnvNewRecord<T>();
-        fill(r);
-        UndoApplyPending(code, action, r, free);
-    });
-}
-
-template <class T>
-void FreeStep(void* data, int32_t)
-{
-    EnvFreeRecord(static_cast<T*>(data));
-}
-
 bool HasNeighbour(EnvKey* key, int32_t side)
 {
     return (side ? EnvKeyNext(key) : EnvKeyPrev(key)) != nullptr;
@@ -84,14 +66,14 @@ void TangentValueAction(void* data, int32_t, void*)
 
 void SetTangentValue(Env* env, EnvKey* key, int32_t side, double value, int32_t valueInt)
 {
-    ApplyRecord<TangentValueStep>(1, TangentValueAction, FreeStep<TangentValueStep>,
-                                  [&](TangentValueStep* r) {
-                                      r->env = env;
-                                      r->key = key;
-                                      r->side = side ? 1 : 0;
-                                      r->value = value;
-                                      r->valueInt = valueInt;
-                                  });
+    EnvApplyRecord<TangentValueStep>(1, TangentValueAction, EnvFreeStep<TangentValueStep>,
+                                     [&](TangentValueStep* r) {
+                                         r->env = env;
+                                         r->key = key;
+                                         r->side = side ? 1 : 0;
+                                         r->value = value;
+                                         r->valueInt = valueInt;
+                                     });
 }
 
 // --- Breaking and unifying ----------------------------------------------------------------------
@@ -157,7 +139,7 @@ void BreakOrUnify(Env* env, EnvKey* key, uint32_t types, int32_t code)
 {
     // The in side as it is now (its slope as computed, so a manual copy keeps it).
     const double slope = CurrentSlope(env, key, 0);
-    ApplyRecord<BreakStep>(code, BreakAction, FreeStep<BreakStep>, [&](BreakStep* r) {
+    EnvApplyRecord<BreakStep>(code, BreakAction, EnvFreeStep<BreakStep>, [&](BreakStep* r) {
         r->env = env;
         r->key = key;
         r->types = types;
@@ -355,7 +337,7 @@ void SetBehavior(Env* env, int32_t behavior, int32_t which)
 {
     if ((which ? env->postBehavior : env->preBehavior) == behavior)
         return;
-    ApplyRecord<BehaviorStep>(1, BehaviorAction, FreeStep<BehaviorStep>, [&](BehaviorStep* r) {
+    EnvApplyRecord<BehaviorStep>(1, BehaviorAction, EnvFreeStep<BehaviorStep>, [&](BehaviorStep* r) {
         r->env = env;
         r->behavior = behavior;
         r->which = which;
@@ -461,7 +443,7 @@ int EnvKeyUnifyAll(Env* env, EnvKey* key)
 
 void EnvKeySetSlopeValue(Env* env, EnvKey* key, int32_t side, double slope)
 {
-    ApplyRecord<SlopeStep>(1, SlopeAction, FreeStep<SlopeStep>, [&](SlopeStep* r) {
+    EnvApplyRecord<SlopeStep>(1, SlopeAction, EnvFreeStep<SlopeStep>, [&](SlopeStep* r) {
         r->env = env;
         r->key = key;
         r->side = side ? 1 : 0;
@@ -480,7 +462,7 @@ void EnvKeySetSlopeType(Env* env, EnvKey* key, int32_t side, int32_t type)
     const int32_t s = side ? 1 : 0;
     // The slope the side has now: a side turned manual keeps it.
     const double slope = CurrentSlope(env, key, s);
-    ApplyRecord<SlopeTypeStep>(1, SlopeTypeAction, FreeStep<SlopeTypeStep>, [&](SlopeTypeStep* r) {
+    EnvApplyRecord<SlopeTypeStep>(1, SlopeTypeAction, EnvFreeStep<SlopeTypeStep>, [&](SlopeTypeStep* r) {
         r->env = env;
         r->key = key;
         r->side = s;
@@ -512,7 +494,7 @@ void EnvKeySetWeightType(Env* env, EnvKey* key, int32_t side, int32_t type)
         in = out = bit;
         inWeight = outWeight = 0.0;
     }
-    ApplyRecord<WeightTypeStep>(1, WeightTypeAction, FreeStep<WeightTypeStep>, [&](WeightTypeStep* r) {
+    EnvApplyRecord<WeightTypeStep>(1, WeightTypeAction, EnvFreeStep<WeightTypeStep>, [&](WeightTypeStep* r) {
         r->env = env;
         r->key = key;
         r->inFlags = in;
@@ -524,7 +506,7 @@ void EnvKeySetWeightType(Env* env, EnvKey* key, int32_t side, int32_t type)
 
 void EnvKeySetWeightValue(Env* env, EnvKey* key, int32_t side, double weight)
 {
-    ApplyRecord<WeightStep>(1, WeightAction, FreeStep<WeightStep>, [&](WeightStep* r) {
+    EnvApplyRecord<WeightStep>(1, WeightAction, EnvFreeStep<WeightStep>, [&](WeightStep* r) {
         r->env = env;
         r->key = key;
         r->side = side ? 1 : 0;
@@ -566,7 +548,7 @@ void EnvKeySetRawTangents(Env* env, EnvKey* key, int32_t side, double value, int
 
 void EnvKeyTangentInvert(Env* env, EnvKey* key, int swap)
 {
-    ApplyRecord<InvertStep>(1, InvertAction, FreeStep<InvertStep>, [&](InvertStep* r) {
+    EnvApplyRecord<InvertStep>(1, InvertAction, EnvFreeStep<InvertStep>, [&](InvertStep* r) {
         r->env = env;
         r->key = key;
         r->swap = swap;
@@ -607,11 +589,11 @@ void EnvSetPostBehavior(Env* env, int32_t behavior)
 
 void EnvSetInterpolation(Env* env, int32_t mode)
 {
-    ApplyRecord<InterpolationStep>(1, InterpolationAction, FreeStep<InterpolationStep>,
-                                   [&](InterpolationStep* r) {
-                                       r->env = env;
-                                       r->mode = mode;
-                                   });
+    EnvApplyRecord<InterpolationStep>(1, InterpolationAction, EnvFreeStep<InterpolationStep>,
+                                      [&](InterpolationStep* r) {
+                                          r->env = env;
+                                          r->mode = mode;
+                                      });
 }
 
 int32_t EnvPreBehavior(Env* env)

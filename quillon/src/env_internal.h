@@ -2,7 +2,9 @@
 // rules, the span search and the slope of a tangent side.
 #pragma once
 
+#include <sollum/ckpt.h>
 #include <sollum/heap.h>
+#include <sollum/undo.h>
 
 #include <quillon/env.h>
 
@@ -99,6 +101,25 @@ template <class T>
 void EnvFreeRecord(T* r)
 {
     FreeHeap(r, sizeof(T));
+}
+
+// Builds a record (zero-filled, filled by fill) inside a frame and applies it
+// through the undo system, which owns it from then on.
+template <class T, class Fill>
+void EnvApplyRecord(int32_t code, UndoActionFn action, UndoFreeFn free, Fill fill)
+{
+    CkptInnerVoid([&] {
+        T* r = EnvNewRecord<T>();
+        fill(r);
+        UndoApplyPending(code, action, r, free);
+    });
+}
+
+// The free function of a record that holds nothing of its own.
+template <class T>
+void EnvFreeStep(void* data, int32_t)
+{
+    EnvFreeRecord(static_cast<T*>(data));
 }
 
 // The time snapped to the global frame rate: the nearer frame for a

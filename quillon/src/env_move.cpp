@@ -24,22 +24,6 @@ namespace {
 
 // --- Helpers ------------------------------------------------------------------------------------
 
-template <class T, class Fill>
-void ApplyRecord(int32_t code, UndoActionFn action, UndoFreeFn free, Fill fill)
-{
-    CkptInnerVoid([&] {
-        T* r = EnvNewRecord<T>();
-        fill(r);
-        UndoApplyPending(code, action, r, free);
-    });
-}
-
-template <class T>
-void FreeStep(void* data, int32_t)
-{
-    EnvFreeRecord(static_cast<T*>(data));
-}
-
 double Frame()
 {
     return 1.0 / TimeGlobalFPS();
@@ -433,7 +417,7 @@ void EnvKeySetTime(Env* env, EnvKey* key, double time, int reorder)
     EnvKey* there = EnvGetKey(env, time);
     if (there && there != key)
         EnvDelKey(env, there);
-    ApplyRecord<TimeStep>(1, TimeAction, FreeStep<TimeStep>, [&](TimeStep* r) {
+    EnvApplyRecord<TimeStep>(1, TimeAction, EnvFreeStep<TimeStep>, [&](TimeStep* r) {
         r->env = env;
         r->key = key;
         r->time = time;
@@ -455,7 +439,7 @@ void EnvKeyQuantise(Env* env, EnvKey* key)
         EnvDelKey(env, prev);
     if (t == key->time)
         return;
-    ApplyRecord<QuantiseStep>(1, QuantiseAction, FreeStep<QuantiseStep>, [&](QuantiseStep* r) {
+    EnvApplyRecord<QuantiseStep>(1, QuantiseAction, EnvFreeStep<QuantiseStep>, [&](QuantiseStep* r) {
         r->env = env;
         r->key = key;
         r->time = t;
@@ -467,7 +451,7 @@ void EnvKeyQuantise(Env* env, EnvKey* key)
 void EnvShiftAllKeys(Env* env, double offset)
 {
     WarnOutside("Envelope Warning: EnvShiftAllKeys() called outside Undo Block\n");
-    ApplyRecord<ShiftStep>(1, ShiftAction, FreeStep<ShiftStep>, [&](ShiftStep* r) {
+    EnvApplyRecord<ShiftStep>(1, ShiftAction, EnvFreeStep<ShiftStep>, [&](ShiftStep* r) {
         r->env = env;
         r->offset = offset;
     });
@@ -488,7 +472,7 @@ void EnvRippleKeys(Env* env, double time, double offset)
         if (offset == 0.0)
             return;
     }
-    ApplyRecord<RippleStep>(1, RippleAction, FreeStep<RippleStep>, [&](RippleStep* r) {
+    EnvApplyRecord<RippleStep>(1, RippleAction, EnvFreeStep<RippleStep>, [&](RippleStep* r) {
         r->env = env;
         r->start = first;
         r->offset = offset;
@@ -545,7 +529,7 @@ void EnvDelKeyRange(Env* env, double t0, double t1)
 
 void EnvKeyCut(Env* env, EnvKey* key)
 {
-    ApplyRecord<CutStep>(1, CutAction, FreeStep<CutStep>, [&](CutStep* r) {
+    EnvApplyRecord<CutStep>(1, CutAction, EnvFreeStep<CutStep>, [&](CutStep* r) {
         r->env = env;
         r->key = key;
     });
@@ -555,7 +539,7 @@ void EnvKeyPaste(Env* env, EnvKey* key, double time)
 {
     if (EnvKey* there = EnvGetKey(env, time))
         EnvDelKey(env, there);
-    ApplyRecord<CutStep>(1, CutAction, FreeStep<CutStep>, [&](CutStep* r) {
+    EnvApplyRecord<CutStep>(1, CutAction, EnvFreeStep<CutStep>, [&](CutStep* r) {
         r->env = env;
         r->key = key;
         r->time = time;

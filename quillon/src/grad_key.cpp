@@ -222,22 +222,6 @@ void AllAction(void* data, int32_t code, void*)
     Notify(r->grad, GRADEV_KEY_TIME, r->factor == 0.0 ? nullptr : First(r->grad));
 }
 
-template <class T>
-void FreeStep(void* data, int32_t)
-{
-    FreeHeap(data, sizeof(T));
-}
-
-template <class T, class Fill>
-void ApplyRecord(int32_t code, UndoActionFn action, UndoFreeFn free, Fill fill)
-{
-    CkptInnerVoid([&] {
-        auto* r = static_cast<T*>(StdAlloc(sizeof(T)));
-        fill(r);
-        UndoApplyPending(code, action, r, free);
-    });
-}
-
 // --- The listener -------------------------------------------------------------------------------
 
 // Adds the key that matches the source's n-th key to every other key
@@ -611,7 +595,7 @@ void GradDeleteKey(Grad* grad, GradKey* key)
     if (!grad || !key)
         return;
     WarnOutside("Gradient Warning: GradDeleteKey() called outside Undo Block\n");
-    ApplyRecord<KeyStep>(1, KeyAction, KeyFree, [&](KeyStep* r) {
+    EnvApplyRecord<KeyStep>(1, KeyAction, KeyFree, [&](KeyStep* r) {
         r->grad = grad;
         r->key = key;
         r->deletion = 1;
@@ -674,7 +658,7 @@ void GradKeySetTime(Grad* grad, GradKey* key, double time)
     if (time == key->time)
         return;
     WarnOutside("Gradient Warning: GradKeySetTime() called outside Undo Block\n");
-    ApplyRecord<TimeStep>(1, TimeAction, FreeStep<TimeStep>, [&](TimeStep* r) {
+    EnvApplyRecord<TimeStep>(1, TimeAction, EnvFreeStep<TimeStep>, [&](TimeStep* r) {
         r->grad = grad;
         r->key = key;
         r->time = time;
@@ -701,7 +685,7 @@ void GradKeyQuantise(Grad* grad, GradKey* key)
 void GradShiftAllKeys(Grad* grad, double offset)
 {
     WarnOutside("Gradient Warning: GradShiftAllKeys() called outside Undo Block\n");
-    ApplyRecord<AllStep>(1, AllAction, FreeStep<AllStep>, [&](AllStep* r) {
+    EnvApplyRecord<AllStep>(1, AllAction, EnvFreeStep<AllStep>, [&](AllStep* r) {
         r->grad = grad;
         r->offset = offset;
     });
@@ -712,7 +696,7 @@ void GradScaleAllKeys(Grad* grad, double pivot, double factor)
     if (factor < 0.01)
         return;
     WarnOutside("Gradient Warning: GradScaleAllKeys() called outside Undo Block\n");
-    ApplyRecord<AllStep>(1, AllAction, FreeStep<AllStep>, [&](AllStep* r) {
+    EnvApplyRecord<AllStep>(1, AllAction, EnvFreeStep<AllStep>, [&](AllStep* r) {
         r->grad = grad;
         r->pivot = pivot;
         r->factor = factor;
