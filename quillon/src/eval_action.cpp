@@ -318,9 +318,18 @@ void CineActionShutdown(void)
 
 // New items get a "setup" gradient for every gradient channel that has
 // none: one key at time 0 holding the channel's value there.
+static void HearItemAdded(void* user, void* data);
+
+// A callback of the port: a failure inside stays here.
 static void HearScene(void* user, void*, uint32_t code, void* data)
 {
-    if (code != CINEV_ITEM_ADD || !data || (UndoSysState() & UNDO_UNDOING) == UNDO_UNDOING)
+    if (code == CINEV_ITEM_ADD)
+        CkptBoundary([&] { HearItemAdded(user, data); });
+}
+
+static void HearItemAdded(void* user, void* data)
+{
+    if (!data || (UndoSysState() & UNDO_UNDOING) == UNDO_UNDOING)
         return;
     auto* actions = static_cast<CineActionData*>(user);
     auto* item = static_cast<CineItem*>(data);

@@ -278,9 +278,17 @@ void TakeBehaviors(Grad* grad, Env* env)
         grad->postBehavior = env->postBehavior;
 }
 
+void Hear(Grad* grad, uint32_t code, void* data);
+
+// A callback of the port: a failure inside stays here (the change that
+// caused the report stands; the matching keys may then be incomplete).
 void Listener(void* user, void*, uint32_t code, void* data)
 {
-    auto* grad = static_cast<Grad*>(user);
+    CkptBoundary([&] { Hear(static_cast<Grad*>(user), code, data); });
+}
+
+void Hear(Grad* grad, uint32_t code, void* data)
+{
     if (code < ENVEV_DESTROY || code > ENVEV_BULK || !data)
         return;
     auto* event = static_cast<EnvEvent*>(data);

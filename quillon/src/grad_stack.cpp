@@ -324,6 +324,8 @@ void GradStackDestroy(GradStack* stack)
 
 int GradStackAddFilter(GradStack* stack, void* data, GradFilterFn evaluate, GradFilterFreeFn free)
 {
+    if (!stack)
+        return 0;
     return CkptInner(0, [&] {
         auto* node = static_cast<GradFilter*>(StdAlloc(sizeof(GradFilter)));
         new (node) GradFilter{stack->top, evaluate, free, data, {1}};
@@ -334,6 +336,8 @@ int GradStackAddFilter(GradStack* stack, void* data, GradFilterFn evaluate, Grad
 
 int GradStackAddEnvelope(GradStack* stack, Env* envelope, double weight)
 {
+    if (!stack || !envelope)
+        return 0;
     return CkptInner(0, [&] {
         auto* f = CkptInner<EnvelopeFilter*>(nullptr, [&] {
             auto* filter = static_cast<EnvelopeFilter*>(StdAlloc(sizeof(EnvelopeFilter)));
@@ -352,6 +356,8 @@ int GradStackAddEnvelope(GradStack* stack, Env* envelope, double weight)
 
 int GradStackAddLinear(GradStack* stack, double scale, double offset)
 {
+    if (!stack)
+        return 0;
     return CkptInner(0, [&] {
         auto* f = static_cast<LinearFilter*>(StdAlloc(sizeof(LinearFilter)));
         f->scale = scale;
@@ -363,6 +369,8 @@ int GradStackAddLinear(GradStack* stack, double scale, double offset)
 
 int GradStackAddGradient(GradStack* stack, Grad* grad, double time, double weight)
 {
+    if (!stack || !grad)
+        return 0;
     return CkptInner(0, [&] {
         std::lock_guard<std::mutex> hold(*static_cast<std::mutex*>(grad->lock));
         Env* env = GradBlendLocked(grad, time);

@@ -37,7 +37,11 @@ protected:
     static std::string Written(int mode, const std::function<void(IZtBlockWrite*)>& body)
     {
         WriteStream* s = MemStrmWriteCreate();
-        IZtBlockWrite* w = BlkWriteCreate(s, mode);
+        IZtBlockWrite* w = s ? BlkWriteCreate(s, mode) : nullptr;
+        if (!w) {
+            StrmWriteDestroy(s);
+            throw std::runtime_error("could not be made");
+        }
         BlkWriteBlock(w, &kOuter, 0);
         body(w);
         BlkWriteEnd(w);
@@ -91,6 +95,7 @@ TEST_F(EnvBlockTest, BehavioursAndSidesRoundTrip)
     EXPECT_EQ(EnvPostBehavior(back), ENV_CONSTANT);
     ASSERT_EQ(back->index.count, 3u);
     // The binary form keeps the nearest 32-bit float of the time.
+    ASSERT_NE(EnvNextKey(back, 0.0), nullptr);
     EXPECT_EQ(EnvNextKey(back, 0.0)->time, static_cast<double>(static_cast<float>(1.0 / 3.0)));
     EXPECT_NE(EnvNextKey(back, 0.0)->time, 1.0 / 3.0);
 
@@ -107,7 +112,7 @@ TEST_F(EnvBlockTest, BehavioursAndSidesRoundTrip)
     back = Load(binary, BLK_MODE_BINARY);
     EXPECT_EQ(EnvPreBehavior(back), ENV_REPEAT);
     EXPECT_EQ(EnvPostBehavior(back), ENV_OFFSET_REPEAT);
-    EnvKey* mid = EnvNextKey(back, 0.0);
+    EnvKey* mid = Ready(EnvNextKey(back, 0.0));
     EXPECT_EQ(EnvKeyGetBreakTypes(mid), static_cast<uint32_t>(ENVKEY_BROKEN_WEIGHT));
     EXPECT_EQ(EnvKeyGetWeightType(mid, 1), ENV_WEIGHT_MANUAL);
     EXPECT_EQ(EnvKeyGetWeightValue(mid, 1), 0.125);

@@ -76,20 +76,20 @@ TEST_F(GradTest, TheCurveAtATime)
 {
     TwoKeys();
     EXPECT_EQ(GradGetEnvelope(grad, 0.005), KeyEnv(0.0));
-    Env* late = GradGetEnvelope(grad, 1.0 - 0.005);
+    Env* late = Ready(GradGetEnvelope(grad, 1.0 - 0.005));
     EXPECT_NE(late, KeyEnv(0.0));
     EXPECT_NE(late, KeyEnv(1.0));
     EXPECT_NEAR(EnvEvaluate(late, 0.0), 2.0 + 8.0 * 0.995, 1e-9);
 
     // A quarter of the way: 3/4 of the first key's values and 1/4 of the second's.
-    Env* blend = GradGetEnvelope(grad, 0.25);
+    Env* blend = Ready(GradGetEnvelope(grad, 0.25));
     ASSERT_EQ(blend->index.count, 2u);
     EXPECT_EQ(EnvFirstKey(blend)->time, 0.0);
     EXPECT_EQ(EnvLastKey(blend)->time, 1.0);
     EXPECT_EQ(EnvKeyValue(EnvFirstKey(blend)), 0.75 * 2.0 + 0.25 * 10.0);
     EXPECT_EQ(EnvKeyValue(EnvLastKey(blend)), 0.75 * 4.0 + 0.25 * 20.0);
     EXPECT_EQ(GradGetEnvelope(grad, 0.25), blend); // the same time: the same blend
-    Env* other = GradGetEnvelope(grad, 0.5);
+    Env* other = Ready(GradGetEnvelope(grad, 0.5));
     EXPECT_EQ(grad->blended, other);
     EXPECT_EQ(grad->blendedTime, 0.5);
     EXPECT_EQ(EnvKeyValue(EnvFirstKey(other)), 6.0);
@@ -107,6 +107,7 @@ TEST_F(GradTest, KeyEnvelopesKeepMatchingKeys)
     Env* second = KeyEnv(1.0);
     const double own = EnvEvaluate(second, 0.5);
     Step([&] { Ready(EnvAddKey(first, 0.5, 100.0)); });
+    ASSERT_EQ(first->index.count, 3u);
     ASSERT_EQ(second->index.count, 3u);
     EXPECT_EQ(EnvNextKey(second, 0.0)->time, 0.5);
     EXPECT_EQ(EnvKeyValue(EnvNextKey(second, 0.0)), own); // its own value there
@@ -119,7 +120,7 @@ TEST_F(GradTest, KeyEnvelopesKeepMatchingKeys)
 
     // A removal inside an undo block removes the matching keys.
     Step([&] { EnvDelKey(second, EnvNextKey(second, 0.0)); });
-    EXPECT_EQ(first->index.count, 2u);
+    ASSERT_EQ(first->index.count, 2u);
     EXPECT_EQ(EnvNextKey(first, 0.0)->time, 1.0);
 
     // Keys changed outside undo blocks leave the counts apart: blending and
@@ -127,7 +128,7 @@ TEST_F(GradTest, KeyEnvelopesKeepMatchingKeys)
     Ready(EnvAddKey(first, 0.25, 1.0));
     Ready(EnvAddKey(first, 0.75, 1.0));
     EXPECT_EQ(second->index.count, 2u);
-    Env* blend = GradGetEnvelope(grad, 0.5);
+    Env* blend = Ready(GradGetEnvelope(grad, 0.5));
     EXPECT_EQ(blend->index.count, 2u);
     Step([&] { Ready(EnvAddKey(second, 0.9, 5.0)); });
     EXPECT_EQ(first->index.count, 5u);
@@ -136,7 +137,7 @@ TEST_F(GradTest, KeyEnvelopesKeepMatchingKeys)
 TEST_F(GradTest, AKeyAddedToTheBlendBecomesAGradientKey)
 {
     TwoKeys();
-    Env* blend = GradGetEnvelope(grad, 0.5);
+    Env* blend = Ready(GradGetEnvelope(grad, 0.5));
     Step([&] { Ready(EnvAddKey(blend, 0.5, 7.0)); });
     GradKey* key = GradGetKey(grad, 0.5);
     ASSERT_NE(key, nullptr);
@@ -151,7 +152,7 @@ TEST_F(GradTest, AKeyAddedToTheBlendBecomesAGradientKey)
     EXPECT_EQ(KeyEnv(0.0)->index.count, 2u);
 
     // Outside an undo block it warns and still makes the key.
-    Env* again = GradGetEnvelope(grad, 0.75);
+    Env* again = Ready(GradGetEnvelope(grad, 0.75));
     DebugCapture capture;
     DBenable(2);
     Ready(EnvAddKey(again, 0.5, 1.0));

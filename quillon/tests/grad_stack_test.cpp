@@ -133,7 +133,10 @@ TEST_F(GradStackTest, BlendsCopiedOnSeveralThreads)
             for (int n = 0; n < 25; ++n) {
                 const double time = 0.1 + 0.2 * ((i + n) % 4);
                 GradStack* stack = GradStackCreate();
-                GradStackAddGradient(stack, grad, time, 0.0);
+                if (!GradStackAddGradient(stack, grad, time, 0.0)) {
+                    GradStackDestroy(stack);
+                    continue; // no room for it (the allocation sweeps)
+                }
                 if (GradStackEvaluate(stack, 0.0) != time * 10.0)
                     ++wrong[static_cast<size_t>(i)];
                 GradStackDestroy(stack);
