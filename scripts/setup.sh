@@ -15,6 +15,7 @@ PACKAGES=(
   libstb-dev libtiff-dev
   clang libclang-rt-14-dev
   libminizip-dev libtinyxml-dev zip unzip
+  libnanoflann-dev
 )
 
 missing=()

@@ -1,8 +1,9 @@
 // mesh_iface_read.cpp -- the engine's own interfaces of the mesh objects
-// (meshiface.h: MeshReadIfc and MeshWriteIfc), and the stand-ins they and
-// the plug-in interfaces share: indexes as list positions, corner-angle
-// vertex normals. Edges come from the mesh's edge table; geometric normals,
-// centroids, the first corner and the ray test from the mesh geometry.
+// (meshiface.h: MeshReadIfc and MeshWriteIfc), and the stand-in they and
+// the plug-in interfaces share: corner-angle vertex normals. Edges come from
+// the mesh's edge table; indexes from its element indices; material and
+// part lists from its tag lists; geometric normals, centroids, the first
+// corner and the ray test from the mesh geometry.
 //
 // Sections: shared helpers; per-object state; MeshReadIfc; MeshWriteIfc.
 #include <math.h>
@@ -13,6 +14,7 @@
 
 #include <sollum/ckpt.h>
 #include <sollum/mathvec.h>
+#include <sollum/ord.h>
 #include <sollum/xcom.h>
 
 #include <quillon/meshiface.h>
@@ -20,6 +22,7 @@
 #include <quillon/pvmathgeom.h>
 #include <quillon/pvmathot.h>
 #include <quillon/pvmathpoly.h>
+#include <quillon/pvmathtags.h>
 
 #include "mesh_iface_internal.h"
 
@@ -47,17 +50,11 @@ std::vector<MeshPolygon*> MeshIfacePolygonsOf(Mesh* mesh, MeshVertex* vertex)
 
 int MeshIfaceIndex(Mesh* mesh, int kind, MeshElement* element)
 {
-    MeshElementList* list = MeshListFor(mesh, kind);
-    int index = 0;
-    for (uint32_t i = 0; i < list->items.count; ++i) {
-        auto* e = static_cast<MeshElement*>(list->items.items[i]);
-        if (!MeshElementVisible(mesh, e))
-            continue;
-        if (e == element)
-            return index;
-        ++index;
-    }
-    return -1;
+    MeshElementIndex* index = MeshIndexValidate(mesh);
+    if (!index)
+        return -1;
+    return kind == MESH_KIND_VERTEX ? MeshVertexIndex(index, reinterpret_cast<MeshVertex*>(element))
+                                    : MeshPolygonIndex(index, reinterpret_cast<MeshPolygon*>(element));
 }
 
 void MeshIfacePolygonNormal(Mesh* mesh, MeshPolygon* p, double* normal)
@@ -130,7 +127,6 @@ struct ReadState
     std::vector<MeshPolygon*> polygons;
     std::vector<MeshPolygon*> edgePolygons;
     std::vector<void*> edgeList;
-    std::vector<std::string> names;
 };
 
 MeshObjectPacket* PacketOf(void* self)
@@ -222,17 +218,12 @@ ZTresult Answer(const VMap* map, const float* value, float* out)
     return ZTe_OK;
 }
 
-// The distinct texts of one tag type, in polygon-list order.
-std::vector<std::string>& TagTexts(void* self, uint32_t type)
+// The sorted distinct values of one tag type (visible polygons).
+const OrdArray* TagTexts(void* self, uint32_t type)
 {
-    ReadState* state = StateOf(self);
-    state->names.clear();
-    MeshForLivePolygons(MeshOf(self), 0, nullptr, [&](MeshPolygon* p) {
-        const char* text = PTagGet(p, type);
-        if (text && std::find(state->names.begin(), state->names.end(), text) == state->names.end())
-            state->names.push_back(text);
-    });
-    return state->names;
+    static const OrdArray kNone = {nullptr, 0, 0};
+    MeshTagLists* lists = MeshMPValidate(MeshOf(self));
+    return lists ? MeshPTagList(lists, type) : &kNone;
 }
 
 // --- MeshReadIfc ----------------------------------------------------------------------------
@@ -442,15 +433,15 @@ const char* R_TagByType(void*, MeshPolygon* polygon, uint32_t type) noexcept
 
 int32_t R_MaterialCount(void* self) noexcept
 {
-    return CkptGuard(0, [&] { return static_cast<int32_t>(TagTexts(self, MESH_TAG_MATERIAL).size()); });
+    return CkptGuard(0, [&] { return static_cast<int32_t>(TagTexts(self, MESH_TAG_MATERIAL)->count); });
 }
 
 const char* TextAt(void* self, uint32_t type, int32_t index)
 {
     return CkptGuard<const char*>(nullptr, [&]() -> const char* {
-        std::vector<std::string>& texts = TagTexts(self, type);
-        return index >= 0 && static_cast<size_t>(index) < texts.size()
-            ? texts[static_cast<size_t>(index)].c_str()
+        const OrdArray* texts = TagTexts(self, type);
+        return index >= 0 && static_cast<uint32_t>(index) < texts->count
+            ? static_cast<const char*>(texts->items[index])
             : nullptr;
     });
 }
@@ -462,7 +453,7 @@ const char* R_MaterialByIndex(void* self, int32_t index) noexcept
 
 int32_t R_PartCount(void* self) noexcept
 {
-    return CkptGuard(0, [&] { return static_cast<int32_t>(TagTexts(self, MESH_TAG_PART).size()); });
+    return CkptGuard(0, [&] { return static_cast<int32_t>(TagTexts(self, MESH_TAG_PART)->count); });
 }
 
 const char* R_PartByIndex(void* self, int32_t index) noexcept

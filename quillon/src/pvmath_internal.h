@@ -17,6 +17,8 @@ const MeshMetaHandlers* PVMathOctreeHandlers(const char* name, MeshMetaKind*** v
 const MeshMetaHandlers* PVMathEdgeHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathBoxHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathDiscoHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathSymHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathTagHandlers(const char* name, MeshMetaKind*** variable);
 
 // The record of a and b in the table, or null; nothing is made.
 MeshEdge* PVMathEdgeFind(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b);
@@ -72,6 +74,8 @@ const PolySubdivHooks* PVMathSubdivHooks(void);
 // The "octtree" kind, and the bin of a key in a bin table (null when none).
 MeshMetaKind* PVMathOctreeKind(void);
 MeshOTBin* PVMathFindBin(HashTable* table, void* key);
+// Every entry of the bin, a cell's own list before its children.
+void PVMathWalkBin(MeshOTBin* bin, void (*fn)(void* data, MeshOTEntry* entry), void* data);
 // Each cell's box becomes the union of its children's and its entries'
 // boxes; false for a cell with nothing below it.
 bool PVMathCellBoxes(MeshOTCell* cell);

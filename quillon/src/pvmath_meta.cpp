@@ -293,6 +293,10 @@ void PVMathDefineKinds(void)
         if (!handlers)
             handlers = PVMathDiscoHandlers(row.name, &variable);
         if (!handlers)
+            handlers = PVMathSymHandlers(row.name, &variable);
+        if (!handlers)
+            handlers = PVMathTagHandlers(row.name, &variable);
+        if (!handlers)
             handlers = &kEmptyHandlers;
         *variable = MeshMetaDefinePri(row.name, handlers, row.changeMask, row.deleteMask, row.priority);
     }

@@ -721,6 +721,11 @@ void FillTangents(MeshPolygon* polygon, Mesh* mesh, VMap* map, int vertices)
 
 } // namespace
 
+void PVMathWalkBin(MeshOTBin* bin, void (*fn)(void* data, MeshOTEntry* entry), void* data)
+{
+    WalkBin(bin, [&](MeshOTEntry* e) { fn(data, e); });
+}
+
 // --- Internal entry points for the octree ------------------------------------------------------
 
 bool PVMathCellBoxes(MeshOTCell* cell)

@@ -28,18 +28,7 @@ protected:
     // side x side quads: 2 side (side + 1) edges.
     static std::vector<MeshVertex*> GridOn(Mesh* on, std::vector<MeshPolygon*>* quads = nullptr, int side = 2)
     {
-        const int row = side + 1;
-        std::vector<MeshVertex*> v;
-        for (int i = 0; i < row * row; ++i)
-            v.push_back(Vertex(on, i % row, i / row));
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const int c = row * y + x;
-                MeshPolygon* p = AddFace(on, {v[c], v[c + 1], v[c + row + 1], v[c + row]});
-                if (quads)
-                    quads->push_back(p);
-            }
-        return v;
+        return QuadGrid(on, side, quads);
     }
 
     static std::vector<std::pair<MeshVertex*, MeshVertex*>> Pairs(MeshPolygon* p)

@@ -44,6 +44,24 @@ protected:
         return p;
     }
 
+    // side x side quads over (side + 1)^2 vertices, row by row in the xy
+    // plane (2 side (side + 1) edges); quads (optional) receives the quads.
+    static std::vector<MeshVertex*> QuadGrid(Mesh* on, int side, std::vector<MeshPolygon*>* quads = nullptr)
+    {
+        const int row = side + 1;
+        std::vector<MeshVertex*> v;
+        for (int i = 0; i < row * row; ++i)
+            v.push_back(Vertex(on, i % row, i / row));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int c = row * y + x;
+                MeshPolygon* p = AddFace(on, {v[c], v[c + 1], v[c + row + 1], v[c + row]});
+                if (quads)
+                    quads->push_back(p);
+            }
+        return v;
+    }
+
     // Signed area in the xy plane.
     double Area(const std::vector<MeshVertex*>& v)
     {

@@ -1,13 +1,15 @@
 // displists_fuzz.cpp -- libFuzzer target for the "DisplayLists" stream: the
 // first four bytes, a little-endian number N, pick the document version
 // registered for the stream (N % 6000); the rest is read into part lists,
-// as the document reader does. Every input must end in lists or an archive
-// exception, never a crash, a hang or a leak. Commands: see
+// as the document reader does, and what was read is converted into a model.
+// Every input must end in lists or an archive exception and a model, never
+// a crash, a hang or a leak. Commands: see
 // document_fuzz.cpp; seeds made by tallyreel_fuzz_seeds (displists/).
 #include <cstdint>
 
 #include <tallyreel/dlists.h>
 #include <tallyreel/file.h>
+#include <tallyreel/model.h>
 #include <tallyreel/runtime.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -35,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lists.read(ar, modelXform, value, flag);
     } catch (const CException&) {
     } catch (const std::bad_alloc&) {}
+    dlModel model;
+    lists.convert(&model, u"/nonexistent/fuzz.ilfprt");
     return 0;
 }

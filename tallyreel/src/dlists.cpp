@@ -1,6 +1,7 @@
 // dlists.cpp -- the display lists: the "DisplayLists" stream and the
 // lists' objects.
 #include <tallyreel/dlists.h>
+#include <tallyreel/runtime.h>
 #include <tallyreel/sketch.h>
 #include <tallyreel/view.h>
 
@@ -24,6 +25,10 @@ void uoTempAssemblySHDDataArray_c::Serialize(CArchive& ar)
 }
 
 // ---- the lists
+
+CDisplayListsBase::CDisplayListsBase()
+    : m_key(suNextSerial())
+{}
 
 CDisplayListsBase::~CDisplayListsBase()
 {

@@ -25,9 +25,7 @@ namespace {
 
 std::string F(float v)
 {
-    char buffer[32];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
+    return DumpFloat(v);
 }
 
 std::string D(double v)

@@ -96,6 +96,13 @@ std::string DumpNumber(double v)
     return std::string(buffer, r.ptr);
 }
 
+std::string DumpFloat(float v)
+{
+    char buffer[32];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
 std::string DumpText(const std::u16string& s)
 {
     return "\"" + suWideToAnsi(s) + "\"";

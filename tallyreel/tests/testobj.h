@@ -47,6 +47,8 @@ void ExpectGolden(const std::string& name, const std::string& text);
 
 // Text of numbers and strings for dumps.
 std::string DumpNumber(double v);
+// The shortest text that reads back as the same float.
+std::string DumpFloat(float v);
 std::string DumpText(const std::u16string& s);
 
 // Each component of a within the tolerance of b's.

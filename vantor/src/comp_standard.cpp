@@ -149,6 +149,37 @@ ZTresult CompStandardEyeDropper(uint8_t* rgb)
     return ZTe_FAILED;
 }
 
+namespace {
+// The monitors handed out: each a distinct address until its release.
+struct Monitor
+{
+    int32_t steps;
+};
+} // namespace
+
+void* CompStandardMonitor(const char* title)
+{
+    Add(COMPREQ_MONITOR, 0, title, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0, 0);
+    return new Monitor{0};
+}
+
+int32_t CompMonitorStep(void* monitor, uint32_t count)
+{
+    if (!monitor)
+        return 0;
+    static_cast<Monitor*>(monitor)->steps++;
+    Add(COMPREQ_STEP, 0, nullptr, nullptr, nullptr, nullptr, nullptr, count, nullptr, nullptr, 0, 0);
+    return 0;
+}
+
+void CompReleaseMonitor(void* monitor)
+{
+    if (!monitor)
+        return;
+    Add(COMPREQ_RELEASE, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0, 0);
+    delete static_cast<Monitor*>(monitor);
+}
+
 int32_t CompSetGlobalAbort(int32_t value)
 {
     s_abort.store(value);

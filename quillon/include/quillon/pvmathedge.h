@@ -30,6 +30,9 @@ typedef struct MeshEdge
 } MeshEdge;
 
 typedef struct MeshEdgeTable MeshEdgeTable;
+typedef struct MeshIC MeshIC;
+typedef struct VMap VMap;
+typedef struct OrdArray OrdArray;
 
 // Table state bits
 enum {
@@ -97,5 +100,49 @@ QUILLON_API void MeshMarkVrtsOfEdges(MeshEdgeTable* table, uint32_t test, uint32
 QUILLON_API int MeshMarkEdgesOfVrts(Mesh* mesh, uint32_t test, uint32_t mark);
 QUILLON_API int MeshMarkEdgesOfPols(Mesh* mesh, uint32_t test, uint32_t mark);
 QUILLON_API void MeshMarkPolsOfEdges(MeshEdgeTable* table, uint32_t test, uint32_t mark);
+
+// --- Classification (read only; the edge-polygon cache moves) -------------------------
+
+// 1 when the edge separates polygons of different values of the tag type
+// (with a value: only where one side has that value); untagged polygons
+// never make a boundary.
+QUILLON_API int MeshEdgeIsBoundary(MeshEdge* edge, uint32_t type, const char* value);
+// A seam or an open edge of the map (per-polygon values compared).
+QUILLON_API int MeshEdgeIsUVBoundary(MeshEdge* edge, VMap* map);
+// 1 when the map lays the edge's two polygons on top of each other.
+QUILLON_API int MeshEdgeIsUVFold(MeshEdge* edge, VMap* map);
+// Fewer than two polygons, polygons facing opposite ways, or the silhouette
+// for the view direction. The second argument is not read.
+QUILLON_API int MeshEdgeIsContour(MeshEdge* edge, void* unused, const double* view);
+// The two polygons flat within the tolerance (distance over box extent);
+// a null mesh reads each vertex in its own.
+QUILLON_API int MeshEdgeIsCoplanar(MeshEdge* edge, Mesh* mesh, double tolerance);
+// Used by one polygon on one side only.
+QUILLON_API int MeshEdgeIsBorder(MeshEdge* edge);
+// The angle between the two polygons' corner normals, radians.
+QUILLON_API double MeshEdgeSharpness(MeshEdge* edge, Mesh* mesh);
+// The first visible, usable surface polygon; its place in the list to *index.
+QUILLON_API MeshPolygon* MeshEdgeRepresentativePol(MeshEdge* edge, int* index);
+// 1 when a Bezier holds the edge: its segment's two control vertices.
+QUILLON_API int MeshEdgeControlVertex(MeshEdge* edge, MeshVertex** first, MeshVertex** second);
+QUILLON_API MeshPolygon* MeshEdgeSharedPolygon(MeshEdge* a, MeshEdge* b);
+
+// --- Loops, rings and fans (scratch marks: edge 0x80, polygon 0x40 and 0x80) ----------
+
+// The loop through the edge: the start edge, then the edges beyond its vrt1,
+// then those beyond its vrt0 (a closed loop ends with the start edge again).
+// With no next edge either way, the outline of its largest face. Rolling buffer.
+QUILLON_API MeshEdge** MeshLoopEdgeList(Mesh* mesh, MeshEdgeTable* table, MeshEdge* start, int* count);
+// The ring through the edge into out (initialised here, freed by the caller):
+// crosses visible, even-sided surface polygons (sharing a bit with the mask
+// when it is not 0). Answers the count.
+QUILLON_API int EdgeRingList(Mesh* mesh, MeshEdge* start, uint32_t mask, OrdArray* out);
+// The even-sided polygons along the ring, each once; null and 0 for none.
+QUILLON_API MeshPolygon** MeshLoopPolygonList(Mesh* mesh, MeshEdgeTable* table, MeshEdge* start, int* count);
+// The vertex continuing the edge v-w straight on through w, or null.
+QUILLON_API MeshVertex* MeshICExtendedVertex(MeshIC* ic, MeshVertex* v, MeshVertex* w);
+// The vertex's edges in the order they fan round it, into out (initialised
+// here); 1 when out holds exactly the vertex's edge count.
+QUILLON_API int VertexEdgeFanList(Mesh* mesh, MeshVertex* vertex, OrdArray* out);
 
 QUILLON_EXTERN_C_END

@@ -192,4 +192,29 @@ QUILLON_API int PolygonCreatable(int count, uint32_t typeCode);
 // of a Bezier chain; fn's first non-zero result.
 QUILLON_API int PolygonEnumerateVrts(MeshPolygon* polygon, PolyVertexFn fn, void* data);
 
+// --- Vertex lists and vertices --------------------------------------------------------
+
+QUILLON_API double VertexDistance(MeshVertex* a, MeshVertex* b);
+// The squared distance in the test's plane.
+QUILLON_API double VertexDistance2D(const AxisTest* test, MeshVertex* a, MeshVertex* b);
+QUILLON_API void VertexTestAxisPos(const AxisTest* test, Mesh* mesh, MeshVertex* vertex, double* out);
+QUILLON_API void VertexTestAxisPosF(const AxisTest* test, Mesh* mesh, MeshVertex* vertex, float* out);
+// 1 when the loop winds counterclockwise (or has no area) in the test's plane.
+QUILLON_API int VertexListOrientation(const AxisTest* test, Mesh* mesh, int count, MeshVertex** list);
+// The list rotated to start at its most pronounced corner of the winding
+// (1 counterclockwise), into output (not the list).
+QUILLON_API void VertexCorrectList(MeshVertex** list, int count, Mesh* mesh, const AxisTest* test,
+                                   int winding, MeshVertex** output);
+// Rotates the list until its first corner has a normal: the rotations, or -1.
+QUILLON_API int VertexAdjustOrder(void* unused, MeshVertex** list, int count);
+// The centre of the list's best ear triangle.
+QUILLON_API void VertexRepresentativePoint(MeshVertex** list, int count, Mesh* mesh, double* out);
+// 1 or 0 as a border polygon beside the list runs the same or the other
+// way; fallback when none decides.
+QUILLON_API int VertexPolygonOrient(void* unused, MeshVertex** list, int count, PolyType* type, int fallback);
+// 1 when the vertex has two neighbours and lies inside a straight run of its
+// first polygon.
+QUILLON_API int VertexIsColinear(Mesh* mesh, MeshVertex* vertex, double tolerance);
+QUILLON_API void VertexMarkNeighbors(MeshVertex* vertex, uint32_t markWord, uint32_t mode);
+
 QUILLON_EXTERN_C_END

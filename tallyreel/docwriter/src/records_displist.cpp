@@ -1,5 +1,6 @@
 // records_displist.cpp -- archived forms of display items and lists, the
 // layer and line-font managers and the "DisplayLists" stream.
+#include <array>
 #include <stdexcept>
 
 #include <docwriter/displistrecords.h>
@@ -278,8 +279,13 @@ Bytes WriteDisplayLists(const DisplayListsForm& f, unsigned version)
     w.i32(f.more);
     if (!f.more)
         return w.bytes();
-    WriteOptionalArray(w, f.lights >= 0, size_t(f.lights < 0 ? 0 : f.lights),
-                       [&](ArchiveWriter& a, size_t) { WriteLight(a, SampleLight("moPointLight_c"), v); });
+    if (!f.lightForms.empty())
+        WriteOptionalArray(w, true, f.lightForms.size(),
+                           [&](ArchiveWriter& a, size_t i) { WriteLight(a, f.lightForms[i], v); });
+    else
+        WriteOptionalArray(
+            w, f.lights >= 0, size_t(f.lights < 0 ? 0 : f.lights),
+            [&](ArchiveWriter& a, size_t) { WriteLight(a, SampleLight("moPointLight_c"), v); });
     if (f.appearance)
         WriteVisualProperties(w, *f.appearance, v);
     else
@@ -339,8 +345,130 @@ DisplayListsForm SampleDisplayLists(unsigned version)
     return f;
 }
 
+namespace {
+
+// A quad as one strip (four vertices), its normal and texture points.
+FaceForm Quad(const std::array<float, 12>& corners, const std::array<float, 3>& normal, int32_t faceId)
+{
+    FaceForm f;
+    f.tess.stripCount = 1;
+    f.tess.stripLengths = IntArray({4});
+    std::vector<float> normals;
+    for (int i = 0; i < 4; i++)
+        normals.insert(normals.end(), normal.begin(), normal.end());
+    f.tess.positions = FloatArray(std::vector<float>(corners.begin(), corners.end()), 3);
+    f.tess.normals = FloatArray(normals, 3);
+    f.tess.uvs = FloatArray({0, 0, 1, 0, 0, 1, 1, 1}, 2);
+    f.faceId = faceId;
+    return f;
+}
+
+VisualPropertiesForm Look(uint32_t colour, const std::u16string& name)
+{
+    VisualPropertiesForm p;
+    p.colour = colour;
+    p.firstName = name;
+    p.secondName = name + u" appearance";
+    p.material.name = name;
+    p.material.materialName = u"plastic";
+    return p;
+}
+
+} // namespace
+
+DisplayListsForm SampleBracketLists()
+{
+    DisplayListsForm f;
+    f.bounds = {{2, 1, 2}, {4, 2, 4}, {0, 0, 0}, 3};
+    f.records.resize(1);
+    f.records[0].view.hasRotation = true;
+    const double view[9] = {1, 0, 0, 0, 0.6, 0.8, 0, -0.8, 0.6};
+    std::copy(view, view + 9, f.records[0].view.rows);
+    f.records[0].view2.scale = 0.5;
+
+    // Base plate in z = 0, upright plate in x = 0, each with its two sides.
+    BodyForm body;
+    body.faces = {Quad({0, 0, 0, 4, 0, 0, 0, 2, 0, 4, 2, 0}, {0, 0, -1}, 1),
+                  Quad({0, 0, 0.25f, 4, 0, 0.25f, 0, 2, 0.25f, 4, 2, 0.25f}, {0, 0, 1}, 2),
+                  Quad({0, 0, 0, 0, 2, 0, 0, 0, 4, 0, 2, 4}, {-1, 0, 0}, 3),
+                  Quad({0.25f, 0, 0, 0.25f, 2, 0, 0.25f, 0, 4, 0.25f, 2, 4}, {1, 0, 0}, 4)};
+    VisualPropertiesForm paint = Look(0x0000C0, u"Red paint");
+    AppearanceForm gloss;
+    gloss.name = u"Gloss paint";
+    gloss.colour = 0x0000C0;
+    gloss.mappingKind = 1;
+    gloss.luminous = 0.5f;
+    paint.material.appearance = gloss;
+    body.faces[1].visualProperties = {{-1, paint}};
+    VisualPropertiesForm wood = Look(0x205080, u"Oak");
+    TextureForm grain;
+    grain.size[0] = grain.size[1] = 2;
+    grain.rotationDegrees = 90;
+    grain.fileName = u"oak.jpg";
+    wood.material.texture = grain;
+    AppearanceForm oak;
+    oak.name = u"Texture";
+    oak.imageFile = u"images\\Oak.Grain.JPG";
+    oak.mappingKind = 2;
+    const float frame[10] = {0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(frame, frame + 10, oak.frame);
+    oak.finishIndex = 2;
+    oak.bumpFile = u"oak_bump.png";
+    wood.material.appearance = oak;
+    body.faces[3].visualProperties = {{-1, wood}};
+    body.bodyValue = 1;
+    f.part.bodies = {body};
+    f.part.visualProperties = {{-1, Look(0x808080, u"Steel")}};
+
+    DecalRecordForm label;
+    label.mappingType = 2;
+    const float origin[10] = {0, 0, 0, 0, 0, 0, 0, 0.5f, 1, 1};
+    std::copy(origin, origin + 10, label.frame);
+    label.texture.size[0] = label.texture.size[1] = 1;
+    label.texture.mappingTriple[1] = 1; // axis U along y
+    label.texture.mappingTriple[5] = 1; // axis V along z
+    label.texture.fileName = u"label.png";
+    label.material.name = u"Label";
+    label.placements = {PlacementForm{3, 0, 0, 0, 0, 0, 0, 0}};
+    label.decalId = 1;
+    f.part.decals = {label};
+
+    LightForm sun;
+    sun.className = "moDirectionLight_c";
+    sun.lightNumber = 1;
+    sun.direction[0] = 0, sun.direction[1] = -0.6, sun.direction[2] = 0.8;
+    sun.enabledAgain = 1;
+    sun.radiance = 2;
+    LightForm spot;
+    spot.className = "moSpotLight_c";
+    spot.lightNumber = 2;
+    spot.position[0] = 2, spot.position[1] = 1, spot.position[2] = 10;
+    spot.target[0] = 2, spot.target[1] = 1;
+    spot.coneHalfAngle = 25;
+    spot.colour = 0x80FFFF;
+    spot.enabledAgain = 1;
+    spot.radiance = 5;
+    spot.shadows = 1;
+    spot.shadowSamples = 8;
+    f.lightForms = {sun, spot};
+
+    f.sceneKind = 1;
+    RendererSceneForm scene;
+    SceneSettingsForm settings;
+    settings.backgroundType = 2;
+    settings.background1 = {1, 1, 1};
+    settings.background2 = {0.25, 0.5, 0.75};
+    settings.floorShadowMode = 2;
+    scene.settings = settings;
+    f.scene = scene;
+    return f;
+}
+
 void RegisterDisplayListRecordWriters(std::map<std::string, RecordWriter>& r)
 {
+    r["bracketlists"] = [](ArchiveWriter& w, const std::vector<std::string>&, unsigned version) {
+        w.raw(WriteDisplayLists(SampleBracketLists(), version));
+    };
     r["dispitems"] = [](ArchiveWriter& w, const std::vector<std::string>& args, unsigned version) {
         std::vector<DisplayItemForm> items;
         for (const std::string& a : args)

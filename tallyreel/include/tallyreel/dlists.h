@@ -59,7 +59,7 @@ class TALLYREEL_API CDisplayListsBase
 public:
     static constexpr int kItemListBlockSize = 50000;
 
-    CDisplayListsBase() = default;
+    CDisplayListsBase();
     CDisplayListsBase(const CDisplayListsBase&) = delete;
     CDisplayListsBase& operator=(const CDisplayListsBase&) = delete;
     virtual ~CDisplayListsBase();
@@ -81,10 +81,13 @@ public:
     // The sketch pictures section: read and dropped.
     static void readSketchBitmaps(CArchive& ar);
     const std::shared_ptr<suLoadTable>& loadTable() const { return m_table; }
+    // The key of the lists' parts in the model (see model.h).
+    uint64_t key() const { return m_key; }
 
 private:
     // Declared first: freed after everything that points into it.
     std::shared_ptr<suLoadTable> m_table;
+    uint64_t m_key;
 
 public:
     moVisualProperties_c* appearance = nullptr;
@@ -111,6 +114,10 @@ public:
     bool isEmpty() const override { return tess.isEmpty() && listsEmpty(); }
     int isAssembly() const override { return 0; }
     int takeObjects(suObArray& target) override;
+    // The part document's model: one part and its "root" instance, lights,
+    // the view, bodies, decals and the scene settings (convert_part.cpp).
+    // True when the part has a body.
+    bool convert(dlModel* model, const CString& path) override;
 
     uoTempPartTessData_c tess;
 

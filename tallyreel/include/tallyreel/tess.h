@@ -32,6 +32,9 @@
 #include <tallyreel/obarray.h>
 #include <tallyreel/visprops.h>
 
+class dlInstance;
+class dlPart;
+
 // A stored array of any element size (the stream decides it).
 using suStoredArray = suDynArray<uint8_t>;
 
@@ -168,6 +171,12 @@ public:
     void collectVisualProperties(suObArray& set);
     // Collects and frees them (each once).
     void releaseVisualProperties();
+    // The part's decal records on the converted part's faces: one decal per
+    // record and face; a face id the part lacks gives none. The document
+    // path is where mask images are sought. Nothing for a null part.
+    void applyDecals(dlPart* part, const CString& path) const;
+    // applyDecals with the instance's part (nothing when either is null).
+    void applyDecalsToRoot(dlInstance* root, const CString& path) const;
 
     int64_t stamp = 0; // seconds since 1970
     int32_t listCount = 0;

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <ztresult.h>
+
 #include <vantor/export.h>
 
 typedef struct SeqSys SeqSys;
@@ -125,5 +127,16 @@ VANTOR_API int RedrawSync(void);
 VANTOR_API int RedrawSyncIsNeeded(void);
 VANTOR_API int AnyOpenWindows(void);
 VANTOR_API int WObjIsOpen(void* window);
+
+// --- Browser and help ---------------------------------------------------------------
+// Opening a URL, a help key's page or the interactive help mode needs a
+// desktop session: headless, each request is recorded (kind 1 URL, 2 help
+// URL, 3 help mode, with its text) and answered ZTe_NOTAVAILABLE.
+VANTOR_API ZTresult WManOpenURL(const char* url);
+VANTOR_API ZTresult WManOpenHelpURL(const char* key);
+VANTOR_API ZTresult WManActivateHelpMode(void (*callback)(const char* key));
+VANTOR_API int32_t WManBrowserRequestCount(void);
+// The kind of a recorded request (0 when there is none) and its text.
+VANTOR_API int32_t WManBrowserRequestAt(int32_t index, const char** text);
 
 VANTOR_EXTERN_C_END

@@ -31,6 +31,9 @@ enum {
     COMPREQ_COMPOSE = 2,    // CompStandardMessageCompose and its typed form
     COMPREQ_DIALOG = 3,     // CompStandardDialog
     COMPREQ_EYEDROPPER = 4, // CompStandardEyeDropper
+    COMPREQ_MONITOR = 5,    // CompStandardMonitor (title)
+    COMPREQ_STEP = 6,       // CompMonitorStep (number: the count)
+    COMPREQ_RELEASE = 7,    // CompReleaseMonitor
 };
 
 // Most arguments a record keeps (the message tables' "%1" to "%9").
@@ -78,6 +81,12 @@ VANTOR_API ZTresult CompStandardEyeDropper(uint8_t* rgb);
 // The global abort request; answers the value stored.
 VANTOR_API int32_t CompSetGlobalAbort(int32_t value);
 VANTOR_API int32_t CompIsGlobalAbortSet(void);
+
+// A progress monitor with a title: headless, its opening, each step and its
+// release are recorded, and every step answers 0 (go on).
+VANTOR_API void* CompStandardMonitor(const char* title);
+VANTOR_API int32_t CompMonitorStep(void* monitor, uint32_t count);
+VANTOR_API void CompReleaseMonitor(void* monitor);
 
 // --- Records --------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 //   layermgr N                     a layer manager of N layers "Ln"
 //   linefontmgr                    a line-font manager of three entries
 //   displists                      the sample part lists (present word on)
+//   bracketlists                   the sample bracket part (below)
 #pragma once
 
 #include <cstdint>
@@ -97,7 +98,8 @@ struct DisplayListsForm
     XformForm modelXform;                     // from 3229
     std::vector<DisplayRecordForm> records;
     int32_t more = 1;
-    int lights = 1; // sample point lights; -1: no array
+    int lights = 1;                    // sample point lights; -1: no array
+    std::vector<LightForm> lightForms; // when not empty: these lights in place of the samples
     std::optional<VisualPropertiesForm> appearance;
     bool assembly = false; // shaded data of no component in place of the part
     PartForm part;
@@ -112,6 +114,11 @@ Bytes WriteDisplayLists(const DisplayListsForm& lists, unsigned version);
 // the first), a line-font manager, a light, the appearance, a part of one
 // face, one sketch picture and a spherical scene.
 DisplayListsForm SampleDisplayLists(unsigned version);
+// A small bracket for the loaders: an L of two plates (one body, four
+// faces of one strip each), a steel part appearance, a painted face and a
+// wooden face with renderer materials, a decal on face 3, a directional and
+// a spot light, a gradient background.
+DisplayListsForm SampleBracketLists();
 // Every kind the reader makes a payload for.
 std::vector<int32_t> ReadDisplayKinds();
 
