@@ -303,12 +303,16 @@ int CineActionStartup(void)
         // The scene file's reader and writer of actions come with the action blocks.
         CinemaIOClient("action", nullptr, -10, nullptr, nullptr);
         CineActionExportDefine();
+        CineEvalAccessDefine();
+        CineModStartup();
+        CkptArm0(0, CineModShutdown);
     });
 }
 
 void CineActionShutdown(void)
 {
     ZtModuleStop(s_module, [] {
+        CineModShutdown();
         s_container = nullptr;
         XConShutdown();
     });

@@ -48,6 +48,7 @@ public:
     ~FailLines() { DBenable(level_); }
     bool Has(const std::string& text) const { return capture_.str().find(text) != std::string::npos; }
     void clear() { capture_.clear(); }
+    const std::string& Text() const { return capture_.str(); }
 
 private:
     int level_;

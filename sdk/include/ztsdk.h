@@ -16,6 +16,7 @@
 #include <ztcommand.h>
 #include <ztscene.h>
 #include <ztenvelope.h>
+#include <zteval.h>
 #include <ztlocator.h>
 #include <ztmesh.h>
 #include <zttrisurf.h>
