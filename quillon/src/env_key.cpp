@@ -16,6 +16,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
+#include <sollum/timesys.h>
 #include <sollum/undo.h>
 
 #include "env_internal.h"
@@ -401,6 +402,73 @@ void EnvSpan(const Env* env, double time, EnvKey** prev, EnvKey** next)
     *next = i + 1 < n ? KeyAt(env, static_cast<uint32_t>(i + 1)) : nullptr;
 }
 
+bool EnvRecording()
+{
+    return Recording();
+}
+
+bool EnvUndoSuspended()
+{
+    return (UndoSysState() & UNDO_SUSPENDED) != 0;
+}
+
+void EnvNotify(Env* env, uint32_t code, EnvKey* key)
+{
+    Notify(env, code, key);
+}
+
+void EnvInsertKey(Env* env, EnvKey* key)
+{
+    InsertKey(env, key);
+}
+
+void EnvRemoveKey(Env* env, EnvKey* key)
+{
+    RemoveKey(env, key);
+}
+
+int32_t EnvKeyIndexOf(const Env* env, const EnvKey* key)
+{
+    return IndexOf(env, key);
+}
+
+void EnvKeyReorder(Env* env, EnvKey* key)
+{
+    const int32_t i = IndexOf(env, key);
+    if (i < 0)
+        return;
+    const bool before = i > 0 && KeyAt(env, static_cast<uint32_t>(i - 1))->time > key->time;
+    const bool after = static_cast<uint32_t>(i + 1) < env->index.count
+        && KeyAt(env, static_cast<uint32_t>(i + 1))->time < key->time;
+    if (!before && !after)
+        return;
+    OrdRemove(&env->index, nullptr, static_cast<uint32_t>(i));
+    Remove(&key->link);
+    InsertKey(env, key);
+}
+
+void EnvCopyRaw(Env* dst, const Env* src)
+{
+    dst->preBehavior = src->preBehavior;
+    dst->postBehavior = src->postBehavior;
+    dst->interpolation = src->interpolation;
+    OrdSetMax(&dst->index, dst->index.count + src->index.count);
+    for (uint32_t i = 0; i < src->index.count; ++i) {
+        EnvKey* copy = EnvKeyCopy(KeyAt(src, i));
+        if (!copy)
+            return;
+        AppendKey(dst, copy);
+    }
+}
+
+double EnvSnapTime(double time)
+{
+    const double fps = TimeGlobalFPS();
+    const double frames = time * fps;
+    const double whole = trunc(frames);
+    return (frames - whole >= 0.5 ? whole + 1.0 : whole) / fps;
+}
+
 Env* EnvOfKey(EnvKey* key)
 {
     ListNode* node = &key->link;
@@ -678,6 +746,18 @@ EnvKey* EnvAddKeyInt(Env* env, double time, int32_t value)
         return key;
     }
     return AddNewKey(env, time, 0.0, value);
+}
+
+void EnvKeySetValue(Env* env, EnvKey* key, double value)
+{
+    if (env && key && env->type == ENV_FLOAT)
+        SetValue(env, key, value, 0);
+}
+
+void EnvKeySetValueInt(Env* env, EnvKey* key, int32_t value)
+{
+    if (env && key && env->type == ENV_INTEGER)
+        SetValue(env, key, 0.0, value);
 }
 
 void EnvDelKey(Env* env, EnvKey* key)

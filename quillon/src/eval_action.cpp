@@ -324,6 +324,41 @@ void CineActionShutdown(void)
 
 // --- Per-scene data ------------------------------------------------------------------
 
+// New items get a "setup" gradient for every gradient channel that has
+// none: one key at time 0 holding the channel's value there.
+static void HearItemAdded(void* user, void* data);
+
+// A callback of the port: a failure inside stays here.
+static void HearScene(void* user, void*, uint32_t code, void* data)
+{
+    if (code == CINEV_ITEM_ADD)
+        CkptBoundary([&] { HearItemAdded(user, data); });
+}
+
+static void HearItemAdded(void* user, void* data)
+{
+    if (!data || (UndoSysState() & UNDO_UNDOING) == UNDO_UNDOING)
+        return;
+    auto* actions = static_cast<CineActionData*>(user);
+    auto* item = static_cast<CineItem*>(data);
+    const int32_t count = CineChannelCount(item);
+    for (int32_t c = 0; c < count; ++c) {
+        int32_t input = 0, output = 0;
+        if (!CineChannelGradient(item, c, &input, &output))
+            continue;
+        CineAction* setup = CineActionGetDefault(actions->scene, 0);
+        if (!setup)
+            continue;
+        ActValue* v = ActLookup(setup, item, c, false);
+        if (v && (ActFlags(v) & ACTV_GRADIENT) && v->value.pointer)
+            continue;
+        const double value = CineActionValue(setup, item, c, 0.0);
+        auto* grad = static_cast<Grad*>(CineActionWriteGradient(setup, item, c));
+        if (Env* env = grad ? GradGetEnvelope(grad, 0.0) : nullptr)
+            EnvAddKey(env, 0.0, value);
+    }
+}
+
 CineActionData* CineActionDataCreate(Cinema* scene, int flags)
 {
     return CkptInner<CineActionData*>(nullptr, [&] {
@@ -338,6 +373,12 @@ CineActionData* CineActionDataCreate(Cinema* scene, int flags)
             CkptRecover(ZTe_OUTOFMEMORY);
         CkptArm1(
             0, [](void* group) { XConRemoveGroup(static_cast<XConGroup*>(group), 0); }, data->group);
+        if (Port* port = CinemaPort(scene)) {
+            if (!PortAttach(port, data, HearScene))
+                CkptRecover(ZTe_OUTOFMEMORY);
+            CkptArm1(
+                0, [](void* d) { PortDetach(CinemaPort(static_cast<CineActionData*>(d)->scene), d); }, data);
+        }
         data->eval = CineEvalDataCreate(scene, flags);
         return data;
     });
@@ -347,6 +388,8 @@ void CineActionDataDestroy(CineActionData* data)
 {
     if (!data)
         return;
+    if (Port* port = CinemaPort(data->scene))
+        PortDetach(port, data);
     CineEvalDataDestroy(data->eval);
     data->eval = nullptr;
     while (ListNode* n = RemHead(&data->actions)) {

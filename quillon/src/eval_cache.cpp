@@ -326,8 +326,21 @@ EvalValue* ComputeRaw(EvalCache* cache, EvalChannel* record)
                     if (void* raw = CineActionValueCust(action, item, ch))
                         record->type->modify(record->type, v->value, EXOOP_RAW, raw);
                 break;
+            case 3:
+                // The gradient's curve at the cache's time (copied into the
+                // stack under the gradient's lock), else the default.
+                if (record->type && v->value) {
+                    record->type->modify(record->type, v->value, EXOOP_CLEAR, nullptr);
+                    auto* stack = reinterpret_cast<GradStack*>(
+                        record->type->query(record->type, v->value, EXOOP_RAW, nullptr));
+                    auto* grad = action ? static_cast<Grad*>(CineActionGradient(action, item, ch)) : nullptr;
+                    if (stack && grad)
+                        GradStackAddGradient(stack, grad, cache->time, 0.0);
+                    else if (stack)
+                        GradStackAddLinear(stack, 0.0, ActChannelDef(item, ch)->defaultFloat);
+                }
+                break;
             default:
-                // Gradient stacks come with the gradients: the value stays reset.
                 if (record->type && v->value)
                     record->type->modify(record->type, v->value, EXOOP_CLEAR, nullptr);
                 break;

@@ -22,6 +22,7 @@
 #include <quillon/action.h>
 #include <quillon/eval.h>
 #include <quillon/evalmod.h>
+#include <quillon/grad.h>
 
 #include "item_internal.h"
 
@@ -353,6 +354,9 @@ CineAction* ActDefault(Cinema* scene, int32_t type);
 ActValue* ActFind(CineAction* action, CineItem* item, int32_t channel, bool countDead);
 // The chain lookup (the action, then its parents depth-first).
 ActValue* ActChain(CineAction* action, CineItem* item, int32_t channel, bool deadEnds);
+// A new gradient for the record (a copy of `from` when given), reporting to
+// the action's internal port.
+Grad* ActNewGradient(ActValue* record, Grad* from, CineAction* action);
 // The full lookup; the item and channel where the record was found.
 ActValue* ActLookup(CineAction* action, CineItem* item, int32_t channel, bool deadEnds);
 // The scene's item for the record's ego item.
