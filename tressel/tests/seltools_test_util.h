@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system_folders.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -45,16 +47,8 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/seltoolsXXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        for (const char* sub : {"res", "module", "user", "prefs"})
-            std::filesystem::create_directories(folder + "/" + sub);
-        FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (folder + "/res").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_MODULE, (folder + "/module").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_USER, (folder + "/user").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_PREFS, (folder + "/prefs").c_str());
+        folder = MakeSystemFolders("seltools");
+        ASSERT_FALSE(folder.empty());
         const std::string path = folder + "/user.cfg";
         std::ofstream(path)
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n</configuration>\n";

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system_folders.h"
+
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
@@ -150,16 +152,8 @@ protected:
     void SetUp() override
     {
         unsetenv(TELNET_SECRET_VARIABLE);
-        char pattern[] = "/tmp/telnetXXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        for (const char* sub : {"res", "module", "user", "prefs"})
-            std::filesystem::create_directories(folder + "/" + sub);
-        FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (folder + "/res").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_MODULE, (folder + "/module").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_USER, (folder + "/user").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_PREFS, (folder + "/prefs").c_str());
+        folder = MakeSystemFolders("telnet");
+        ASSERT_FALSE(folder.empty());
         const char* old = getenv("XDG_RUNTIME_DIR");
         hadRuntime = old != nullptr;
         oldRuntime = old ? old : "";

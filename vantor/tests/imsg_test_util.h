@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system_folders.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -31,16 +33,8 @@ class MsgFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vmsgXXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        for (const char* sub : {"res", "module", "user", "prefs"})
-            std::filesystem::create_directories(folder + "/" + sub);
-        FileSetSystemPath(ZEZE_SYSPATH_RESOURCE, (folder + "/res").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_MODULE, (folder + "/module").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_USER, (folder + "/user").c_str());
-        FileSetSystemPath(ZEZE_SYSPATH_PREFS, (folder + "/prefs").c_str());
+        folder = MakeSystemFolders("vmsg");
+        ASSERT_FALSE(folder.empty());
     }
 
     void TearDown() override
