@@ -56,13 +56,8 @@ done
 
 # Families whose allocation faults are listed ("KNOWN") but do not fail the
 # run. Name a family here (or in SWEEP_REPORT_ONLY) only while a fault it
-# shows is open, and remove it once mended. Open now (seen in the slice of
-# day 356): quillon_env, a leak of an envelope's keys when an allocation
-# fails late in a destroy that is undone and redone
-# (EnvTest.DestroyedInAnUndoBlockComesBackWithItsKeys, point 68);
-# sollum_image, a sanitizer report in ImageStackTest.PerPixelFiltersReadLazily
-# (point 14).
-REPORT_ONLY="${SWEEP_REPORT_ONLY-quillon_env sollum_image}"
+# shows is open, and remove it once mended. None is open now.
+REPORT_ONLY="${SWEEP_REPORT_ONLY-}"
 
 log="$(mktemp)"
 status=0

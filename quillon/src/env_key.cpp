@@ -16,6 +16,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/heap.h>
+#include <sollum/timesys.h>
 #include <sollum/undo.h>
 
 #include "env_internal.h"
@@ -216,16 +217,34 @@ void ClearFree(void* data, int32_t code)
     FreeKeysStep(static_cast<ClearStep*>(data), code == 0);
 }
 
-// The envelope record itself, once its keys are out: freed when the
-// destruction stands (code 0 next).
+// The envelope going (code 1) or back (code 0), with its keys: made whole
+// before anything changes, so that a destroy that fails leaves the envelope
+// as it was. The keys' array keeps its room, so undo and redo allocate
+// nothing. Freed with the record and its keys when the destruction stands
+// (code 0 next).
 struct DestroyStep
 {
     Env* env;
+    OrdArray keys;
+    int32_t announced; // ENVEV_DESTROY is sent once, when it first goes
 };
 
-void DestroyAction(void*, int32_t code, void*)
+void DestroyAction(void* data, int32_t code, void*)
 {
+    auto* step = static_cast<DestroyStep*>(data);
+    Env* env = step->env;
+    if (code && !step->announced) {
+        step->announced = 1;
+        Notify(env, ENVEV_DESTROY, nullptr);
+    }
+    const bool keys = code ? env->index.count != 0 : step->keys.count != 0;
+    if (code)
+        TakeAllKeys(env, &step->keys);
+    else
+        PutBackKeys(env, &step->keys);
     UndoNewCode(code ? 0 : 1);
+    if (keys)
+        Notify(env, ENVEV_BULK, nullptr);
 }
 
 void FreeEnvRecord(Env* env)
@@ -237,9 +256,20 @@ void FreeEnvRecord(Env* env)
 void DestroyFree(void* data, int32_t code)
 {
     auto* step = static_cast<DestroyStep*>(data);
+    Env* env = step->env;
+    FreeKeysStep(step, code == 0);
     if (code == 0)
-        FreeEnvRecord(step->env);
-    FreeRecord(step);
+        FreeEnvRecord(env);
+}
+
+// Frees the envelope's keys at once (no undo); true when it had any.
+bool FreeAllKeys(Env* env)
+{
+    const bool any = env->index.count != 0;
+    while (ListNode* node = RemHead(&env->keys))
+        EnvKeyFree(reinterpret_cast<EnvKey*>(node));
+    env->index.count = 0;
+    return any;
 }
 
 // Copied keys and settings going in (code 1) or out (code 0).
@@ -372,6 +402,73 @@ void EnvSpan(const Env* env, double time, EnvKey** prev, EnvKey** next)
     *next = i + 1 < n ? KeyAt(env, static_cast<uint32_t>(i + 1)) : nullptr;
 }
 
+bool EnvRecording()
+{
+    return Recording();
+}
+
+bool EnvUndoSuspended()
+{
+    return (UndoSysState() & UNDO_SUSPENDED) != 0;
+}
+
+void EnvNotify(Env* env, uint32_t code, EnvKey* key)
+{
+    Notify(env, code, key);
+}
+
+void EnvInsertKey(Env* env, EnvKey* key)
+{
+    InsertKey(env, key);
+}
+
+void EnvRemoveKey(Env* env, EnvKey* key)
+{
+    RemoveKey(env, key);
+}
+
+int32_t EnvKeyIndexOf(const Env* env, const EnvKey* key)
+{
+    return IndexOf(env, key);
+}
+
+void EnvKeyReorder(Env* env, EnvKey* key)
+{
+    const int32_t i = IndexOf(env, key);
+    if (i < 0)
+        return;
+    const bool before = i > 0 && KeyAt(env, static_cast<uint32_t>(i - 1))->time > key->time;
+    const bool after = static_cast<uint32_t>(i + 1) < env->index.count
+        && KeyAt(env, static_cast<uint32_t>(i + 1))->time < key->time;
+    if (!before && !after)
+        return;
+    OrdRemove(&env->index, nullptr, static_cast<uint32_t>(i));
+    Remove(&key->link);
+    InsertKey(env, key);
+}
+
+void EnvCopyRaw(Env* dst, const Env* src)
+{
+    dst->preBehavior = src->preBehavior;
+    dst->postBehavior = src->postBehavior;
+    dst->interpolation = src->interpolation;
+    OrdSetMax(&dst->index, dst->index.count + src->index.count);
+    for (uint32_t i = 0; i < src->index.count; ++i) {
+        EnvKey* copy = EnvKeyCopy(KeyAt(src, i));
+        if (!copy)
+            return;
+        AppendKey(dst, copy);
+    }
+}
+
+double EnvSnapTime(double time)
+{
+    const double fps = TimeGlobalFPS();
+    const double frames = time * fps;
+    const double whole = trunc(frames);
+    return (frames - whole >= 0.5 ? whole + 1.0 : whole) / fps;
+}
+
 Env* EnvOfKey(EnvKey* key)
 {
     ListNode* node = &key->link;
@@ -409,27 +506,33 @@ Env* EnvCreateInt(void* data)
     return env;
 }
 
+// A destroy that fails changes nothing (the envelope stays the caller's);
+// outside an undo block it goes at once and cannot fail.
 void EnvDestroy(Env* env)
 {
     if (!env)
         return;
-    // The record first: when it cannot be made, nothing has changed. Until
-    // the undo system takes it, `pending` holds it for the clean-up.
-    DestroyStep* pending = nullptr;
-    CkptInnerVoid([&] {
-        pending = NewRecord<DestroyStep>();
-        CkptArm1(
-            0,
-            [](void* holder) {
-                if (auto* step = *static_cast<DestroyStep**>(holder))
-                    FreeRecord(step);
-            },
-            &pending);
-        pending->env = env;
+    const int32_t state = UndoSysState();
+    if (state != UNDO_COMPLETE && state != UNDO_PENDING) {
+        // Nothing records it: it goes at once, and cannot fail.
         Notify(env, ENVEV_DESTROY, nullptr);
-        EnvClearKeys(env);
-        DestroyStep* step = pending;
-        pending = nullptr;
+        if (FreeAllKeys(env))
+            Notify(env, ENVEV_BULK, nullptr);
+        FreeEnvRecord(env);
+        return;
+    }
+    // The record and room for the keys first: when they cannot be made,
+    // nothing has changed (the undo system frees the record when its entry
+    // cannot be made).
+    CkptInnerVoid([&] {
+        DestroyStep* step = CkptInner<DestroyStep*>(nullptr, [&] {
+            auto* r = NewRecord<DestroyStep>();
+            CkptArm1(
+                0, [](void* d) { DestroyFree(d, 1); }, r);
+            r->env = env;
+            OrdCopy(&r->keys, &env->index);
+            return r;
+        });
         Apply(1, DestroyAction, step, DestroyFree);
     });
 }
@@ -438,8 +541,7 @@ void EnvDestroyNoUndo(Env* env)
 {
     if (!env)
         return;
-    while (ListNode* node = RemHead(&env->keys))
-        EnvKeyFree(reinterpret_cast<EnvKey*>(node));
+    FreeAllKeys(env);
     FreeEnvRecord(env);
 }
 
@@ -644,6 +746,18 @@ EnvKey* EnvAddKeyInt(Env* env, double time, int32_t value)
         return key;
     }
     return AddNewKey(env, time, 0.0, value);
+}
+
+void EnvKeySetValue(Env* env, EnvKey* key, double value)
+{
+    if (env && key && env->type == ENV_FLOAT)
+        SetValue(env, key, value, 0);
+}
+
+void EnvKeySetValueInt(Env* env, EnvKey* key, int32_t value)
+{
+    if (env && key && env->type == ENV_INTEGER)
+        SetValue(env, key, 0.0, value);
 }
 
 void EnvDelKey(Env* env, EnvKey* key)

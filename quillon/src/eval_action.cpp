@@ -166,10 +166,14 @@ void ListFree(void* data, int32_t code)
     FreeHeap(step, sizeof(ListStep));
 }
 
-void ApplyListStep(CineAction* action, int32_t code)
+// A new action is its creator's (held in *creator) until the step is made;
+// from then on the step's, also when the step fails.
+void ApplyListStep(CineAction* action, int32_t code, CineAction** creator = nullptr)
 {
     auto* step = static_cast<ListStep*>(StdAlloc(sizeof(ListStep)));
     step->action = action;
+    if (creator)
+        *creator = nullptr;
     UndoApplyPending(code, ListAction, step, ListFree);
 }
 
@@ -303,18 +307,57 @@ int CineActionStartup(void)
         // The scene file's reader and writer of actions come with the action blocks.
         CinemaIOClient("action", nullptr, -10, nullptr, nullptr);
         CineActionExportDefine();
+        CineEvalAccessDefine();
+        CineModStartup();
+        CkptArm0(0, CineModShutdown);
     });
 }
 
 void CineActionShutdown(void)
 {
     ZtModuleStop(s_module, [] {
+        CineModShutdown();
         s_container = nullptr;
         XConShutdown();
     });
 }
 
 // --- Per-scene data ------------------------------------------------------------------
+
+// New items get a "setup" gradient for every gradient channel that has
+// none: one key at time 0 holding the channel's value there.
+static void HearItemAdded(void* user, void* data);
+
+// A callback of the port: a failure inside stays here.
+static void HearScene(void* user, void*, uint32_t code, void* data)
+{
+    if (code == CINEV_ITEM_ADD)
+        CkptBoundary([&] { HearItemAdded(user, data); });
+}
+
+static void HearItemAdded(void* user, void* data)
+{
+    if (!data || (UndoSysState() & UNDO_UNDOING) == UNDO_UNDOING)
+        return;
+    auto* actions = static_cast<CineActionData*>(user);
+    auto* item = static_cast<CineItem*>(data);
+    const int32_t count = CineChannelCount(item);
+    for (int32_t c = 0; c < count; ++c) {
+        int32_t input = 0, output = 0;
+        if (!CineChannelGradient(item, c, &input, &output))
+            continue;
+        CineAction* setup = CineActionGetDefault(actions->scene, 0);
+        if (!setup)
+            continue;
+        ActValue* v = ActLookup(setup, item, c, false);
+        if (v && (ActFlags(v) & ACTV_GRADIENT) && v->value.pointer)
+            continue;
+        const double value = CineActionValue(setup, item, c, 0.0);
+        auto* grad = static_cast<Grad*>(CineActionWriteGradient(setup, item, c));
+        if (Env* env = grad ? GradGetEnvelope(grad, 0.0) : nullptr)
+            EnvAddKey(env, 0.0, value);
+    }
+}
 
 CineActionData* CineActionDataCreate(Cinema* scene, int flags)
 {
@@ -330,6 +373,12 @@ CineActionData* CineActionDataCreate(Cinema* scene, int flags)
             CkptRecover(ZTe_OUTOFMEMORY);
         CkptArm1(
             0, [](void* group) { XConRemoveGroup(static_cast<XConGroup*>(group), 0); }, data->group);
+        if (Port* port = CinemaPort(scene)) {
+            if (!PortAttach(port, data, HearScene))
+                CkptRecover(ZTe_OUTOFMEMORY);
+            CkptArm1(
+                0, [](void* d) { PortDetach(CinemaPort(static_cast<CineActionData*>(d)->scene), d); }, data);
+        }
         data->eval = CineEvalDataCreate(scene, flags);
         return data;
     });
@@ -339,6 +388,8 @@ void CineActionDataDestroy(CineActionData* data)
 {
     if (!data)
         return;
+    if (Port* port = CinemaPort(data->scene))
+        PortDetach(port, data);
     CineEvalDataDestroy(data->eval);
     data->eval = nullptr;
     while (ListNode* n = RemHead(&data->actions)) {
@@ -386,8 +437,7 @@ CineAction* CineActionCreate(Cinema* scene, CineAction* parent)
             OrdAppend(&none.a, parent);
             ReplaceParents(action, &none.a);
         }
-        pending = nullptr; // the list step owns it from here
-        ApplyListStep(action, 1);
+        ApplyListStep(action, 1, &pending);
         return action;
     });
 }

@@ -29,6 +29,9 @@
 #include <sollum/heap.h>
 #include <sollum/mathvec.h>
 #include <sollum/mt.h>
+#include <sollum/xcom.h>
+
+#include <zteval.h>
 
 #include "eval_internal.h"
 
@@ -113,12 +116,11 @@ EvalItemNode* GetNode(CineEvalData* data, CineItem* item)
     return node;
 }
 
-EvalChannel* GetTop(CineEvalData* data, EvalItemNode* node, int32_t channel)
+EvalChannelSlot* GetSlot(CineEvalData* data, EvalItemNode* node, int32_t channel)
 {
     if (EvalChannelSlot* slot = PeekSlot(node, channel))
-        if (EvalChannel* top = slot->top.load(std::memory_order_acquire))
-            return top;
-    EvalChannel* top = nullptr;
+        return slot;
+    EvalChannelSlot* made = nullptr;
     MTEnterCS(data->mainLock);
     SlotTable* t = node->slots.load(std::memory_order_relaxed);
     if (!t || static_cast<uint32_t>(channel) >= t->capacity) {
@@ -151,11 +153,16 @@ EvalChannel* GetTop(CineEvalData* data, EvalItemNode* node, int32_t channel)
                 t->slots[channel].store(slot, std::memory_order_release);
             }
         }
-        if (slot)
-            top = slot->top.load(std::memory_order_acquire);
+        made = slot;
     }
     MTLeaveCS(data->mainLock);
-    return top;
+    return made;
+}
+
+EvalChannel* GetTop(CineEvalData* data, EvalItemNode* node, int32_t channel)
+{
+    EvalChannelSlot* slot = GetSlot(data, node, channel);
+    return slot ? slot->top.load(std::memory_order_acquire) : nullptr;
 }
 
 template <class Fn>
@@ -171,6 +178,16 @@ void ForEachRecord(CineEvalData* data, Fn&& fn)
             if (EvalChannelSlot* slot = t->slots[i].load(std::memory_order_acquire))
                 fn(&slot->base);
     }
+}
+
+// The output records of every modifier (the order and the pending list).
+template <class Fn>
+void ForEachOutput(CineEvalData* data, Fn&& fn)
+{
+    for (ListHeader* list : {&data->order, &data->pending})
+        for (ListNode* n = list->head; n->succ; n = n->succ)
+            for (EvalChannel* record : reinterpret_cast<CineModifier*>(n)->outputRecords)
+                fn(record);
 }
 
 EvalChannelSlot* FindSlot(CineItem* item, int32_t channel)
@@ -309,8 +326,21 @@ EvalValue* ComputeRaw(EvalCache* cache, EvalChannel* record)
                     if (void* raw = CineActionValueCust(action, item, ch))
                         record->type->modify(record->type, v->value, EXOOP_RAW, raw);
                 break;
+            case 3:
+                // The gradient's curve at the cache's time (copied into the
+                // stack under the gradient's lock), else the default.
+                if (record->type && v->value) {
+                    record->type->modify(record->type, v->value, EXOOP_CLEAR, nullptr);
+                    auto* stack = reinterpret_cast<GradStack*>(
+                        record->type->query(record->type, v->value, EXOOP_RAW, nullptr));
+                    auto* grad = action ? static_cast<Grad*>(CineActionGradient(action, item, ch)) : nullptr;
+                    if (stack && grad)
+                        GradStackAddGradient(stack, grad, cache->time, 0.0);
+                    else if (stack)
+                        GradStackAddLinear(stack, 0.0, ActChannelDef(item, ch)->defaultFloat);
+                }
+                break;
             default:
-                // Gradient stacks come with the gradients: the value stays reset.
                 if (record->type && v->value)
                     record->type->modify(record->type, v->value, EXOOP_CLEAR, nullptr);
                 break;
@@ -330,7 +360,55 @@ void Invalidate(EvalCache* cache, EvalChannel* record, bool resetState)
         return;
     const int state = resetState ? EVSTATE_UNKNOWN : StateOf(v);
     SetFlags(v, false, state);
-    // Channel modifiers that read the record come with the modifier module.
+    // The modifiers that read the record in this cache, and what they wrote.
+    const std::vector<CineModifier*> readers = record->readers;
+    for (CineModifier* modifier : readers) {
+        ModifierState* ms = ModState(modifier, cache->id);
+        if (!ms || !(ms->flags & MODSTATE_VALID))
+            continue;
+        bool read = false;
+        for (EvalChannel* r : ms->readSet)
+            read = read || r == record;
+        if (!read)
+            continue;
+        if (!(ms->flags & MODSTATE_ALWAYS) && modifier->node) {
+            auto* node = static_cast<IZtModifierNode*>(modifier->node);
+            EvalCache* current = modifier->current;
+            ModifierState* currentState = modifier->state;
+            modifier->current = cache;
+            modifier->state = ms;
+            CineItem* item = RecordItem(record);
+            const ZTresult r =
+                node->table->Changed(node, item ? CineItemAsXObject(item) : nullptr, record->channel);
+            modifier->current = current;
+            modifier->state = currentState;
+            if (r == ZTe_FALSE)
+                continue;
+            if (r == ZTe_NOTIMPL)
+                ms->flags |= MODSTATE_ALWAYS;
+        }
+        ms->flags &= static_cast<uint8_t>(~MODSTATE_VALID);
+        for (EvalChannel* out : modifier->outputRecords)
+            Invalidate(cache, out, resetState);
+    }
+}
+
+// A record's value in the cache: valid already, computed by its writer, or
+// its raw value.
+EvalValue* Compute(EvalCache* cache, EvalChannel* record)
+{
+    EvalValue* v = PeekValue(record, cache->id);
+    if (IsValid(v))
+        return v;
+    if (CineModifier* writer = record->writer) {
+        for (EvalChannel* input : writer->inputs)
+            if (input)
+                Compute(cache, input);
+        ModRun(writer, cache);
+        v = PeekValue(record, cache->id);
+        return v;
+    }
+    return ComputeRaw(cache, record);
 }
 
 // --- Caches -------------------------------------------------------------------------------------
@@ -377,11 +455,16 @@ void HearAction(void* user, void*, uint32_t, void* data)
 
 EvalCache* CreateCache(CineEvalData* data, bool special, bool mapMode)
 {
-    auto* cache = static_cast<EvalCache*>(StdAlloc(sizeof(EvalCache)));
+    // Alternate caches are made on the thread that runs a modifier: the C
+    // heap, and the main lock around the scene's lists.
+    auto* cache = static_cast<EvalCache*>(calloc(1, sizeof(EvalCache)));
+    if (!cache)
+        return nullptr;
     cache->data = data;
     cache->special = special ? 1 : 0;
     cache->mapMode = mapMode ? 1 : 0;
     cache->allDirty = 1;
+    MTEnterCS(data->mainLock);
     uint32_t id = 0;
     while (id < data->ids.size() && data->ids[id])
         ++id;
@@ -396,6 +479,7 @@ EvalCache* CreateCache(CineEvalData* data, bool special, bool mapMode)
         AddTail(&data->caches, &cache->link);
         cache->listed = 1;
     }
+    MTLeaveCS(data->mainLock);
     return cache;
 }
 
@@ -404,6 +488,7 @@ void DestroyCache(EvalCache* cache)
     CineEvalData* data = cache->data;
     if (cache->action)
         PortDetach(CineActionPort(cache->action), cache);
+    MTEnterCS(data->mainLock);
     if (cache->listed)
         Remove(&cache->link);
     for (size_t i = 0; i < data->specials.size(); ++i)
@@ -411,15 +496,33 @@ void DestroyCache(EvalCache* cache)
             data->specials.erase(data->specials.begin() + static_cast<long>(i));
             break;
         }
-    ForEachRecord(data, [&](EvalChannel* record) {
+    MTLeaveCS(data->mainLock);
+    auto freeValue = [&](EvalChannel* record) {
+        void* lock = Stripe(data, record->node, record->node ? record->channel : 0);
+        MTEnterCS(lock);
         ValueTable* t = record->table.load(std::memory_order_relaxed);
-        if (!t || cache->id >= t->capacity)
-            return;
-        FreeValue(t->values[cache->id].load(std::memory_order_relaxed));
-        t->values[cache->id].store(nullptr, std::memory_order_relaxed);
-    });
+        if (t && cache->id < t->capacity) {
+            FreeValue(t->values[cache->id].load(std::memory_order_relaxed));
+            t->values[cache->id].store(nullptr, std::memory_order_relaxed);
+        }
+        MTLeaveCS(lock);
+    };
+    // The node list grows under the main lock while other threads read (a
+    // modifier's private cache goes on the thread that ran it).
+    std::vector<EvalChannel*> records;
+    MTEnterCS(data->mainLock);
+    ForEachRecord(data, [&](EvalChannel* record) { records.push_back(record); });
+    MTLeaveCS(data->mainLock);
+    for (EvalChannel* record : records)
+        freeValue(record);
+    ForEachOutput(data, freeValue);
+    for (ListHeader* list : {&data->order, &data->pending})
+        for (ListNode* n = list->head; n->succ; n = n->succ)
+            ModFreeStates(reinterpret_cast<CineModifier*>(n), cache->id);
+    MTEnterCS(data->mainLock);
     data->ids[cache->id] = false;
-    FreeHeap(cache, sizeof(EvalCache));
+    MTLeaveCS(data->mainLock);
+    free(cache);
 }
 
 // Re-checks the values after a change of the cache's time.
@@ -556,6 +659,8 @@ void AttachCache(CineEval* context)
         if (!cache)
             cache = CreateCache(data, false, false);
     }
+    if (!cache)
+        CkptRecover(ZTe_OUTOFMEMORY);
     MoveCache(cache, context->action);
     SetCacheTime(cache, context->time);
     context->cache = cache;
@@ -606,7 +711,7 @@ EvalValue* Read(CineEval* context, CineItem* item, int32_t channel)
         return nullptr;
     EvalItemNode* node = GetNode(context->data, item);
     EvalChannel* top = node ? GetTop(context->data, node, channel) : nullptr;
-    return top ? ComputeRaw(cache, top) : nullptr;
+    return top ? Compute(cache, top) : nullptr;
 }
 
 double DefaultDouble(CineItem* item, int32_t channel)
@@ -616,6 +721,109 @@ double DefaultDouble(CineItem* item, int32_t channel)
 }
 
 } // namespace
+
+// --- What the modifiers use --------------------------------------------------------------------
+
+EvalValue* EvalPeekValue(EvalChannel* record, uint32_t id)
+{
+    return PeekValue(record, id);
+}
+
+EvalValue* EvalMakeValue(EvalCache* cache, EvalChannel* record)
+{
+    void* lock = Stripe(cache->data, record->node, record->node ? record->channel : 0);
+    MTEnterCS(lock);
+    EvalValue* v = MakeValue(cache, record);
+    MTLeaveCS(lock);
+    return v;
+}
+
+EvalValue* EvalCompute(EvalCache* cache, EvalChannel* record)
+{
+    return Compute(cache, record);
+}
+
+void EvalInvalidate(EvalCache* cache, EvalChannel* record, bool resetState)
+{
+    Invalidate(cache, record, resetState);
+}
+
+void EvalSetState(EvalCache* cache, EvalChannel* record, EvalValue* value, int state)
+{
+    SetState(cache, record, value, state);
+}
+
+bool EvalIsValid(EvalValue* value)
+{
+    return IsValid(value);
+}
+
+int EvalStateOf(EvalValue* value)
+{
+    return StateOf(value);
+}
+
+void EvalSetValid(EvalValue* value, bool valid)
+{
+    SetFlags(value, valid, StateOf(value));
+}
+
+EvalItemNode* EvalGetNode(CineEvalData* data, CineItem* item)
+{
+    return GetNode(data, item);
+}
+
+EvalChannelSlot* EvalGetSlot(CineEvalData* data, EvalItemNode* node, int32_t channel)
+{
+    return GetSlot(data, node, channel);
+}
+
+EvalChannelSlot* EvalPeekSlot(EvalItemNode* node, int32_t channel)
+{
+    return PeekSlot(node, channel);
+}
+
+EvalChannel* EvalGetTop(CineEvalData* data, EvalItemNode* node, int32_t channel)
+{
+    return GetTop(data, node, channel);
+}
+
+EvalCache* EvalCreateCache(CineEvalData* data, bool special, bool mapMode)
+{
+    return CreateCache(data, special, mapMode);
+}
+
+void EvalDestroyCache(EvalCache* cache)
+{
+    DestroyCache(cache);
+}
+
+void EvalSetCacheTime(EvalCache* cache, double time)
+{
+    SetCacheTime(cache, time);
+}
+
+void EvalMoveCache(EvalCache* cache, CineAction* action)
+{
+    MoveCache(cache, action);
+}
+
+void EvalAttachCache(CineEval* context)
+{
+    AttachCache(context);
+}
+
+EvalValue* EvalReadTop(CineEval* context, CineItem* item, int32_t channel, EvalChannel** top)
+{
+    *top = nullptr;
+    if (!context || !context->cache || !item)
+        return nullptr;
+    EvalValue* v = Read(context, item, channel);
+    if (EvalItemNode* node = PeekNode(item))
+        if (EvalChannelSlot* slot = PeekSlot(node, channel))
+            *top = slot->top.load(std::memory_order_acquire);
+    return v;
+}
 
 // --- The per-scene data ----------------------------------------------------------------------------
 
@@ -631,10 +839,22 @@ CineEvalData* CineEvalDataCreate(Cinema* scene, int flags)
     NewList(&data->caches);
     data->time.kind = 2;
     data->time.type = ExoTypeLookup(EXOCODE_TIME, nullptr);
+    NewList(&data->order);
+    NewList(&data->pending);
     data->mainLock = MTCreateCriticalSectionForSure();
     for (void*& stripe : data->stripes)
         stripe = MTCreateCriticalSectionForSure();
     data->valid = 0;
+    CkptArm1(
+        0, [](void* d) { CineEvalDataDestroy(static_cast<CineEvalData*>(d)); }, data);
+    data->modGroup = ModAddGroup(data);
+    if (scene) {
+        data->sceneObject = CinemaToExport(scene);
+        if (scene->port) {
+            PortAttach(scene->port, data, ModHearScene);
+            data->listening = 1;
+        }
+    }
     return data;
 }
 
@@ -648,10 +868,19 @@ void CineEvalDataDestroy(CineEvalData* data)
         context->cache = nullptr;
         context->data = nullptr;
     }
+    if (data->listening)
+        PortDetach(data->scene->port, data);
     while (data->caches.head->succ)
         DestroyCache(reinterpret_cast<EvalCache*>(data->caches.head));
     while (!data->specials.empty())
         DestroyCache(data->specials.back());
+    while (data->pending.tailpred != reinterpret_cast<ListNode*>(&data->pending))
+        ModDestroy(reinterpret_cast<CineModifier*>(data->pending.tailpred));
+    while (data->order.tailpred != reinterpret_cast<ListNode*>(&data->order))
+        ModDestroy(reinterpret_cast<CineModifier*>(data->order.tailpred));
+    ModFreeTypes(data);
+    if (data->modGroup)
+        XConRemoveGroup(data->modGroup, 0);
     auto freeRecord = [](EvalChannel* record) {
         if (ValueTable* t = record->table.load(std::memory_order_relaxed)) {
             for (uint32_t i = 0; i < t->capacity; ++i)
@@ -681,6 +910,8 @@ void CineEvalDataDestroy(CineEvalData* data)
     MTDestroyCriticalSection(data->mainLock);
     for (void* stripe : data->stripes)
         MTDestroyCriticalSection(stripe);
+    if (data->sceneObject)
+        XObjectRelease(data->sceneObject);
     delete data;
 }
 
@@ -793,17 +1024,20 @@ void CineEvalSetTime(CineEval* context, double time)
 
 void CineEvalSetIncremental(CineEval*, int) {}
 
-void CinemaEvaluate(CineEval* context)
+int CinemaEvaluate(CineEval* context)
 {
     if (!context || !context->data)
-        return;
-    // The scene's channel modifiers are validated here once they exist;
-    // today the set is empty and always valid.
-    context->data->valid = 1;
-    // Channel views are made on first use: make them here, on the main
-    // thread, before reads on other threads need them.
-    CineForEachItem(context->data->scene, [](CineItem* item) { CineChannelCount(item); });
-    AttachCache(context);
+        return 0;
+    return CkptFrame(
+        [&] {
+            ModValidate(context->data);
+            // Channel views are made on first use: make them here, on the
+            // main thread, before reads on other threads need them.
+            CineForEachItem(context->data->scene, [](CineItem* item) { CineChannelCount(item); });
+            AttachCache(context);
+            return 1;
+        },
+        [] { return 0; });
 }
 
 void CineEvalRefireNotify(CineEvalRefireFn function)

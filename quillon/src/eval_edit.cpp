@@ -87,6 +87,9 @@ void PointEnvelope(ActValue* v, CineAction* action)
     if ((ActFlags(v) & ACTV_ANIMATED) && v->value.env) {
         EnvSetData(v->value.env, v);
         EnvSetPort(v->value.env, action->internal);
+    } else if ((ActFlags(v) & ACTV_GRADIENT) && v->value.pointer) {
+        GradSetData(static_cast<Grad*>(v->value.pointer), v);
+        GradSetPort(static_cast<Grad*>(v->value.pointer), action->internal);
     }
 }
 
@@ -127,6 +130,10 @@ void MoveFree(void* data, int32_t code)
             EnvDestroyNoUndo(s->saved.value.env);
         } else if ((s->savedFlags & ACTV_OBJECT) && s->saved.value.pointer && s->saved.valueType) {
             ExoFree(static_cast<ExoType*>(s->saved.valueType), s->saved.value.pointer);
+        } else if ((s->savedFlags & ACTV_GRADIENT) && s->saved.value.pointer) {
+            auto* grad = static_cast<Grad*>(s->saved.value.pointer);
+            GradSetPort(grad, nullptr);
+            GradDestroyNoUndo(grad);
         }
     }
     FreeHeap(s, sizeof(MoveStep));
@@ -265,6 +272,8 @@ int CineActionCopyChannel(CineAction* destination, CineAction* source, CineItem*
                 if (!to)
                     DBfail(EVAL_SOURCE, 5246,
                            "CineActionCopyChannel() Dest Gradient Missing for channel:", channel);
+                if (from && to)
+                    GradCopy(static_cast<Grad*>(to), static_cast<Grad*>(from));
             } else if (kind == 4) {
                 void* object = CineActionWriteCustom(destination, destinationItem, di);
                 ActValue* v = ActFind(destination, destinationItem, di, false);

@@ -107,11 +107,20 @@ ZTresult ReadString(void* self, void* itemObject, int32_t channel, const char** 
     });
 }
 
-// Envelope access objects come with the envelope blocks.
-ZTresult ReadEnvelope(void*, void*, int32_t, void** envelope)
+// The envelope that animates the channel, read-only.
+ZTresult ReadEnvelope(void* self, void* itemObject, int32_t channel, void** envelope)
 {
-    *envelope = nullptr;
-    return ZTe_NOTIMPL;
+    return CkptBoundary([&]() -> ZTresult {
+        *envelope = nullptr;
+        CineItem* item = ItemOf(itemObject);
+        if (ZTresult r = Check(item, channel, kInteger | kFloat))
+            return r;
+        Env* env = CineActionValueEnv(Packet(self)->action, item, channel);
+        if (!env)
+            return ZTe_NOTFOUND;
+        *envelope = EnvToExport(env, 0);
+        return *envelope ? ZTe_OK : ZTe_OUTOFMEMORY;
+    });
 }
 
 double ReadTime(void* self)
@@ -175,10 +184,22 @@ ZTresult WriteString(void* self, void* itemObject, int32_t channel, const char* 
     });
 }
 
-ZTresult WriteEnvelope(void*, void*, int32_t, void** envelope)
+// Makes the channel animated in the action and hands out its envelope.
+ZTresult WriteEnvelope(void* self, void* itemObject, int32_t channel, void** envelope)
 {
-    *envelope = nullptr;
-    return ZTe_NOTIMPL;
+    return CkptBoundary([&]() -> ZTresult {
+        *envelope = nullptr;
+        CineItem* item = ItemOf(itemObject);
+        if (ZTresult r = Check(item, channel, kInteger | kFloat))
+            return r;
+        CineAction* action = Packet(self)->action;
+        CineActionSetState(action, item, channel, ACTSTATE_ANIMATED, 0.0);
+        Env* env = CineActionEnv(action, item, channel);
+        if (!env)
+            return ZTe_NOTFOUND;
+        *envelope = EnvToExport(env, 1);
+        return *envelope ? ZTe_OK : ZTe_OUTOFMEMORY;
+    });
 }
 
 IZtChannelReadTable s_read = {nullptr,    nullptr,    nullptr,      ReadValueObj, ReadInteger,

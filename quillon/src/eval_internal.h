@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <sollum/exotype.h>
+#include <sollum/host.h>
+#include <sollum/loader.h>
 #include <sollum/list.h>
 #include <sollum/ord.h>
 #include <sollum/port.h>
@@ -19,6 +21,8 @@
 
 #include <quillon/action.h>
 #include <quillon/eval.h>
+#include <quillon/evalmod.h>
+#include <quillon/grad.h>
 
 #include "item_internal.h"
 
@@ -151,10 +155,15 @@ struct ValueTable
 };
 
 struct EvalItemNode;
+struct CineModifier;
+struct ModifierWork;
 
 struct EvalChannel
 {
-    EvalItemNode* node; // null for the time channel
+    EvalItemNode* node;                 // null for the time channel
+    CineModifier* writer;               // null for a base record and the time channel
+    EvalChannel* next;                  // the next record of the channel's chain
+    std::vector<CineModifier*> readers; // the modifiers that read this record
     int32_t channel;
     int32_t kind; // the channel's storage mode: 1 integer, 2 float, 3 gradient, 4 value object
     ExoType* type;
@@ -163,10 +172,18 @@ struct EvalChannel
     std::vector<ValueTable*> retired;
 };
 
+// The modifiers that read and write one channel.
+struct SlotUsers
+{
+    std::vector<CineModifier*> readers;
+    std::vector<CineModifier*> writers;
+};
+
 struct EvalChannelSlot
 {
     std::atomic<EvalChannel*> top;
     EvalChannel base;
+    SlotUsers users;
 };
 
 struct SlotTable
@@ -218,11 +235,85 @@ struct CineEvalData
     std::vector<EvalCache*> specials;
     std::vector<bool> ids;
     EvalChannel time;
+    SlotUsers timeUsers;
     void* mainLock;
     void* stripes[EVAL_STRIPES];
     int32_t flags;
     int32_t valid;
+    // Channel modifiers (eval_mod*.cpp).
+    void* sceneObject;                            // the scene's object, one reference
+    XConGroup* modGroup;                          // its group of the 'MOD2' container
+    std::vector<CineModifierType*> modifierTypes; // one per server visited
+    ListHeader order;                             // CineModifier, in evaluation order
+    ListHeader pending;                           // CineModifier not yet placed
+    CineModifier* allocating;                     // whose node is being made
+    ListNode* position;                           // the ordering pass's cursor
+    std::vector<int32_t> newTypes;
+    std::vector<CinemaGraph*> newGraphs;
+    int32_t hasCycles;
+    int32_t listening; // on the scene's port
 };
+
+// --- Channel modifiers ----------------------------------------------------------------
+
+enum {
+    MOD_IN_ORDER = 0x1,
+    MOD_PLACED = 0x2,
+    MOD_READS_TIME = 0x4,
+};
+
+enum {
+    MODSTATE_VALID = 0x1,
+    MODSTATE_ANIMATED = 0x2,
+    MODSTATE_ALTERNATE = 0x4,
+    MODSTATE_ALWAYS = 0x8,
+};
+
+// One modifier in one cache.
+struct ModifierState
+{
+    CineModifier* modifier;
+    std::vector<EvalChannel*> readSet;
+    void* cacheData;
+    uint8_t flags;
+};
+
+// One server's record in one scene.
+struct CineModifierType
+{
+    ServerRecord* server;                 // one reference
+    void* object;                         // the server's evalModifier interface, one reference
+    std::vector<CineModifier*> instances; // by item pointer, then index
+    std::vector<char*> graphs;
+    std::vector<int32_t> types;
+    int32_t upToDate;
+};
+
+struct CineModifier
+{
+    ListNode link;        // the order or the pending list
+    uintptr_t* xconArray; // extra data, while registered with the scene's 'MOD2' group
+    CineEvalData* data;
+    void* lock;       // held while it runs
+    void* statesLock; // guards states
+    CineModifierType* type;
+    CineItem* item;
+    int32_t index;
+    void* node; // IZtModifierNode, one reference
+    EvalCache* current;
+    EvalCache* alternate;
+    ModifierState* state;
+    std::vector<EvalChannel*> inputs;
+    std::vector<EvalChannel*> outputs;       // as many as inputs: attribute i is the pair
+    std::vector<EvalChannel*> outputRecords; // owned
+    std::vector<ModifierState*> states;      // by cache number
+    ModifierWork* work;
+    uint8_t flags;
+    uint8_t registered; // with the 'MOD2' group
+};
+
+static_assert(offsetof(CineModifier, xconArray) == sizeof(void*) * XCON_ITEM_WORD_INDEX,
+              "a modifier keeps its extra data where the container looks for it");
 
 // --- Helpers of the sources --------------------------------------------------------
 
@@ -263,6 +354,9 @@ CineAction* ActDefault(Cinema* scene, int32_t type);
 ActValue* ActFind(CineAction* action, CineItem* item, int32_t channel, bool countDead);
 // The chain lookup (the action, then its parents depth-first).
 ActValue* ActChain(CineAction* action, CineItem* item, int32_t channel, bool deadEnds);
+// A new gradient for the record (a copy of `from` when given), reporting to
+// the action's internal port.
+Grad* ActNewGradient(ActValue* record, Grad* from, CineAction* action);
 // The full lookup; the item and channel where the record was found.
 ActValue* ActLookup(CineAction* action, CineItem* item, int32_t channel, bool deadEnds);
 // The scene's item for the record's ego item.
@@ -293,3 +387,72 @@ void CineEvalForgetAction(CineAction* action);
 
 // eval_export.cpp
 void CineActionExportDefine(void);
+
+// eval_cache.cpp: what the modifiers use of the caches.
+EvalValue* EvalPeekValue(EvalChannel* record, uint32_t id);
+EvalValue* EvalMakeValue(EvalCache* cache, EvalChannel* record); // under the record's stripe lock
+EvalValue* EvalCompute(EvalCache* cache, EvalChannel* record);   // valid, or null
+void EvalInvalidate(EvalCache* cache, EvalChannel* record, bool resetState);
+void EvalSetState(EvalCache* cache, EvalChannel* record, EvalValue* value, int state);
+bool EvalIsValid(EvalValue* value);
+int EvalStateOf(EvalValue* value);
+void EvalSetValid(EvalValue* value, bool valid);
+EvalItemNode* EvalGetNode(CineEvalData* data, CineItem* item);
+EvalChannelSlot* EvalGetSlot(CineEvalData* data, EvalItemNode* node, int32_t channel); // made if needed
+EvalChannelSlot* EvalPeekSlot(EvalItemNode* node, int32_t channel);
+EvalChannel* EvalGetTop(CineEvalData* data, EvalItemNode* node, int32_t channel);
+EvalCache* EvalCreateCache(CineEvalData* data, bool special, bool mapMode); // null when out of memory
+void EvalDestroyCache(EvalCache* cache);
+void EvalSetCacheTime(EvalCache* cache, double time);
+void EvalMoveCache(EvalCache* cache, CineAction* action);
+void EvalAttachCache(CineEval* context);
+// The evaluated value of a channel and the record it belongs to (the slot's top).
+EvalValue* EvalReadTop(CineEval* context, CineItem* item, int32_t channel, EvalChannel** top);
+// Every cache of the scene: the shared ones, then the special ones.
+template <class Fn>
+inline void EvalForEachCache(CineEvalData* data, Fn&& fn)
+{
+    for (ListNode* n = data->caches.head; n->succ;) {
+        ListNode* next = n->succ;
+        fn(reinterpret_cast<EvalCache*>(n));
+        n = next;
+    }
+    std::vector<EvalCache*> specials = data->specials;
+    for (EvalCache* cache : specials)
+        fn(cache);
+}
+
+// eval_mod.cpp
+void CineModStartup(void);
+void CineModShutdown(void);
+// Runs the modifier in the cache unless its first output is valid there.
+void ModRun(CineModifier* modifier, EvalCache* cache);
+ModifierState* ModState(CineModifier* modifier, uint32_t id); // null when none
+// The modifier's state in the cache is stale: its outputs are invalidated.
+void ModInvalidateState(CineModifier* modifier, EvalCache* cache, bool onlyValid = true);
+void ModInvalidateEverywhere(CineModifier* modifier);
+void ModFreeStates(CineModifier* modifier, uint32_t id); // the cache goes
+CineModifier* ModCreate(CineEvalData* data, CineItem* item, CineModifierType* type, int32_t index);
+void ModDestroy(CineModifier* modifier);
+// Takes the modifier out of the order (or the pending list) and its chains;
+// it stays.
+void ModTakeOut(CineModifier* modifier);
+// The output record leaves its chain (pred: its predecessor, or null to find it).
+void ModUnlink(CineEvalData* data, EvalChannel* record, EvalChannel* pred);
+EvalChannel* ModBaseOf(CineEvalData* data, EvalChannel* record); // the channel's base record
+SlotUsers* ModUsersOf(CineEvalData* data, EvalChannel* record);
+void ModFreeTypes(CineEvalData* data);
+// The server's record in the scene, made on first visit when object is given.
+CineModifierType* ModTypeOf(CineEvalData* data, ServerRecord* server, void* object);
+HostListRecord* ModServerList(void);
+XConGroup* ModAddGroup(CineEvalData* data); // the scene's 'MOD2' group; raises on failure
+
+// eval_mod_order.cpp
+void ModValidate(CineEvalData* data);
+void ModOrder(CineEvalData* data);
+void ModHearScene(void* user, void* sender, uint32_t code, void* eventData);
+void ModDropNode(CineEvalData* data, CineItem* item);
+
+// eval_access.cpp
+void CineEvalAccessDefine(void);
+void* EvalCacheObject(EvalCache* cache); // an "eval.cache" object, one reference

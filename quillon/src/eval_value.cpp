@@ -33,6 +33,10 @@ void ActValueFree(ActValue* value)
         EnvDestroyNoUndo(value->value.env);
     } else if ((flags & ACTV_OBJECT) && value->value.pointer && value->valueType) {
         ExoFree(static_cast<ExoType*>(value->valueType), value->value.pointer);
+    } else if ((flags & ACTV_GRADIENT) && value->value.pointer) {
+        auto* grad = static_cast<Grad*>(value->value.pointer);
+        GradSetPort(grad, nullptr);
+        GradDestroyNoUndo(grad);
     }
     FreeHeap(value, sizeof(ActValue));
 }
@@ -243,7 +247,9 @@ int CineActionIsAnimated(CineAction* action, CineItem* item, int32_t channel)
         return 0;
     if ((flags & ACTV_ANIMATED) && v->value.env)
         return EnvIsAnimated(v->value.env) ? 1 : 0;
-    return 0; // gradients are never animated until gradients exist
+    if ((flags & ACTV_GRADIENT) && v->value.pointer)
+        return GradIsAnimated(static_cast<Grad*>(v->value.pointer));
+    return 0;
 }
 
 // --- Questions -------------------------------------------------------------------------------
@@ -377,8 +383,44 @@ void HearInternal(void* user, void*, uint32_t code, void* data)
                                         ACTEV_ENV_KEY_TIME,
                                         ACTEV_ENV_KEY_REMOVE,
                                         ACTEV_ENV_BULK};
-    if (code < ENVEV_DESTROY || code > ENVEV_BULK || !data)
-        return; // gradients report here once they exist
+    if (!data)
+        return;
+    if (code >= GRADEV_DESTROY) { // a gradient's report
+        auto* event = static_cast<GradEvent*>(data);
+        auto* record = static_cast<ActValue*>(GradGetData(event->grad));
+        if (!record)
+            return;
+        int32_t mapped = ACTEV_ENV_BULK;
+        switch (code) {
+        case GRADEV_DESTROY:
+            mapped = ACTEV_GRAD_DESTROY;
+            break;
+        case GRADEV_KEY_ADD:
+            mapped = ACTEV_GRAD_KEY_ADD;
+            break;
+        case GRADEV_KEY_CHANGE:
+            mapped = ACTEV_GRAD_KEY_CHANGE;
+            break;
+        case GRADEV_KEY_REMOVE:
+            mapped = ACTEV_GRAD_KEY_REMOVE;
+            break;
+        case GRADEV_KEY_TIME:
+            mapped = ACTEV_GRAD_KEY_TIME;
+            break;
+        case GRADEV_TYPES:
+            mapped = ACTEV_GRAD_TYPES;
+            break;
+        case GRADEV_BULK:
+            mapped = ACTEV_GRAD_BULK;
+            break;
+        default:
+            break;
+        }
+        ActSendEvent(action, ActItem(action, record), ActChannel(record), mapped, event->start, event->end);
+        return;
+    }
+    if (code < ENVEV_DESTROY || code > ENVEV_BULK)
+        return;
     auto* event = static_cast<EnvEvent*>(data);
     auto* record = static_cast<ActValue*>(EnvData(event->env));
     if (!record)

@@ -186,6 +186,26 @@ void ActRemoveRecord(CineAction* action, ActValue* value)
     });
 }
 
+Grad* ActNewGradient(ActValue* record, Grad* from, CineAction* action)
+{
+    return CkptInner<Grad*>(nullptr, [&] {
+        Grad* grad = GradCreate(record);
+        if (!grad)
+            CkptRecover(ZTe_OUTOFMEMORY);
+        CkptArm1(
+            0, [](void* g) { GradDestroyNoUndo(static_cast<Grad*>(g)); }, grad);
+        if (from) {
+            UndoSuspendBegin(); // the new gradient's keys belong to the record's step
+            const int copied = CkptGuard(0, [&] { return GradCopy(grad, from); });
+            UndoSuspendEnd();
+            if (!copied)
+                CkptRecover(CkptLatchCode());
+        }
+        GradSetPort(grad, action->internal);
+        return grad;
+    });
+}
+
 ActValue* ActCopyRecord(CineAction* destination, const ActValue* source, CineItem* ego, int32_t channel)
 {
     ActValue* pending = nullptr;
@@ -212,8 +232,10 @@ ActValue* ActCopyRecord(CineAction* destination, const ActValue* source, CineIte
             auto* type = static_cast<ExoType*>(source->valueType);
             v->value.pointer = ExoAlloc(type);
             type->modify(type, v->value.pointer, EXOOP_COPY, source->value.pointer);
+        } else if ((flags & ACTV_GRADIENT) && source->value.pointer) {
+            v->value.pointer = ActNewGradient(v, static_cast<Grad*>(source->value.pointer), destination);
         } else if (flags & ACTV_GRADIENT) {
-            v->value.pointer = nullptr; // gradients come with their own module
+            v->value.pointer = nullptr;
         } else {
             v->value = source->value;
         }
@@ -260,9 +282,16 @@ ActValue* ActWriteRecord(CineAction* action, CineItem* item, int32_t channel, do
             pending = NewRecord(ego, channel, ACTV_FLOAT);
             pending->value.number = CineActionValue(action, item, channel, time);
             break;
-        case 3:
+        case 3: {
+            // A copy of the gradient a parent action holds, if any.
             pending = NewRecord(ego, channel, ACTV_GRADIENT);
+            ActValue* inherited = ActChain(action, item, channel, false);
+            Grad* from = inherited && (ActFlags(inherited) & ACTV_GRADIENT)
+                ? static_cast<Grad*>(inherited->value.pointer)
+                : nullptr;
+            pending->value.pointer = ActNewGradient(pending, from, action);
             break;
+        }
         case 4: {
             pending = NewRecord(ego, channel, ACTV_OBJECT);
             auto* type = static_cast<ExoType*>(CineChannelStorageType(item, channel));
@@ -669,9 +698,17 @@ int CineActionSetString(CineAction* action, CineItem* item, int32_t channel, con
     });
 }
 
-void* CineActionWriteGradient(CineAction*, CineItem*, int32_t)
+void* CineActionWriteGradient(CineAction* action, CineItem* item, int32_t channel)
 {
-    return nullptr; // gradient records come with the gradients
+    ActValue* v = ActWriteRecord(action, item, channel, 0.0);
+    if (!v) {
+        DBfail(EVAL_SOURCE, 6367, "ActValue_Find failed", "CineActionWriteGradient()");
+        return nullptr;
+    }
+    if (!(ActFlags(v) & ACTV_GRADIENT) || !v->value.pointer)
+        DBfail(EVAL_SOURCE, 6370, "ActValue_Find found value w/ NULL gradient", "CineActionWriteGradient()");
+    ActSendEvent(action, item, channel, ACTEV_ENABLE);
+    return (ActFlags(v) & ACTV_GRADIENT) ? v->value.pointer : nullptr;
 }
 
 } // extern "C"

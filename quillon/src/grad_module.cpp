@@ -1,8 +1,11 @@
-// grad_module.cpp -- the counted start and stop of the gradient module. It
-// registers nothing yet.
+// grad_module.cpp -- the counted start and stop of the gradient module: the
+// value types and the object model it needs, and the "gradstack" value type
+// with its "gradstack.eval" objects.
+#include <sollum/exotype.h>
 #include <sollum/module.h>
+#include <sollum/xcom.h>
 
-#include <quillon/grad.h>
+#include "grad_internal.h"
 
 namespace {
 
@@ -14,12 +17,19 @@ extern "C" {
 
 int GradientStartup(void)
 {
-    return ZtModuleStart(s_module, [] {});
+    return ZtModuleStart(s_module, [] {
+        ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
+        GradStackDefineTypes();
+    });
 }
 
 void GradientShutdown(void)
 {
-    ZtModuleStop(s_module, [] {});
+    ZtModuleStop(s_module, [] {
+        ExoTypeShutdown();
+        XCOMShutdown();
+    });
 }
 
 } // extern "C"

@@ -294,8 +294,8 @@ void* CineChannelStorageType(CineItem* item, int32_t index)
 void* CineChannelEvalType(CineItem* item, int32_t index)
 {
     ChannelDef* def = Item_Chan(item, index);
-    // Gradient channels evaluate to a gradient stack, which has no value type yet.
-    return IsGradient(def) ? nullptr : def->valueType;
+    // Gradient channels evaluate to a gradient stack.
+    return IsGradient(def) ? ExoTypeLookup(0, "gradstack") : def->valueType;
 }
 
 int CineChannelGradient(CineItem* item, int32_t index, int32_t* input, int32_t* output)

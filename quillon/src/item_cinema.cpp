@@ -198,6 +198,9 @@ void Start()
 
 void Stop()
 {
+    // Steps left in the undo history hold scene records (scenes, items,
+    // graphs): they go now, while their types and packages still exist.
+    UndoSysClear();
     if (g_cine.root) {
         // Scenes left at the last stop would keep packages that go now.
         UndoSuspendBegin();
@@ -293,12 +296,17 @@ Cinema* BuildScene(int32_t rootType)
 // --- The scene list -------------------------------------------------------------------------
 //
 // One undoable step puts a scene in the list (code 1) or takes it out (code
-// 0); a scene that is out of the list when the step is discarded is freed.
+// 0); a scene that is out of the list when the step is discarded is freed,
+// if the step holds it. A step that takes a scene out holds it from the
+// start; a step that puts a new scene in holds it only once it is recorded,
+// so that a step that fails or is not recorded leaves the scene to the one
+// building it (CinemaCreate).
 
 struct ListStep
 {
     Cinema* scene;
     int32_t index;
+    int32_t held;
 };
 
 void ListAction(void* data, int32_t code, void*)
@@ -324,19 +332,48 @@ void ListAction(void* data, int32_t code, void*)
 void ListFree(void* data, int32_t code)
 {
     auto* step = static_cast<ListStep*>(data);
-    if (code == 1)
+    if (code == 1 && step->held)
         CinemaFreeRecord(step->scene);
     FreeHeap(step, sizeof(ListStep));
 }
 
-void ListStepRecord(Cinema* scene, bool add)
+// Answers true when the step is recorded (and so holds the scene).
+bool ListStepRecord(Cinema* scene, bool add)
 {
-    CkptInnerVoid([&] {
-        auto* step = static_cast<ListStep*>(StdAlloc(sizeof(ListStep)));
-        step->scene = scene;
-        step->index = add ? EListCount(&g_cine.scenes) : 0;
-        UndoApplyPending(add ? 1 : 0, ListAction, step, ListFree);
-    });
+    return CkptInner(0,
+                     [&] {
+                         auto* step = static_cast<ListStep*>(StdAlloc(sizeof(ListStep)));
+                         step->scene = scene;
+                         step->index = add ? EListCount(&g_cine.scenes) : 0;
+                         step->held = add ? 0 : 1;
+                         if (UndoApplyPending(add ? 1 : 0, ListAction, step, ListFree) != 1)
+                             return 0;
+                         step->held = 1;
+                         return 1;
+                     })
+        == 1;
+}
+
+// The failure action of CinemaCreate: frees the scene it still holds.
+void DropBuilding(void* slot)
+{
+    Cinema* scene = *static_cast<Cinema**>(slot);
+    if (!scene)
+        return;
+    if (scene->parent)
+        CinemaDetachFromParent(scene);
+    // A reference made before the scene knew its parent.
+    if (Cinema* root = g_cine.root)
+        for (uint32_t i = 0; i < root->subScenes.count; ++i)
+            if (OrdAt<SubSceneRef>(&root->subScenes, i)->scene == scene) {
+                FreeSubRef(OrdRemove(&root->subScenes, nullptr, i));
+                break;
+            }
+    if (scene->listed) {
+        Remove(&scene->link);
+        scene->listed = 0;
+    }
+    CinemaFreeRecord(scene);
 }
 
 // Takes the scene and its sub-scenes out of the list, each after its parent.
@@ -491,36 +528,27 @@ Cinema* CinemaRoot(void)
     return g_cine.root;
 }
 
+// A scene under construction: BuildScene frees what it made when it fails.
+// The built scene is CinemaCreate's until its list step is recorded in an
+// undo block; from then on it is the step's, and a failure leaves it to the
+// block (aborted, the block takes it out again and frees it with the step).
+// Unrecorded, the scene is CinemaCreate's until it returns: a failure takes
+// it out of the list and the root and frees it.
 Cinema* CinemaCreate(int32_t rootType)
 {
     ZT_ASSERT_MAIN_THREAD();
     if (!g_cine.running)
         return nullptr;
+    Cinema* building = nullptr;
     return CkptInner<Cinema*>(nullptr, [&] {
         Cinema* root = g_cine.root ? g_cine.root : MakeRoot();
         if (!root)
             CkptRecover(ZTe_FAILED);
-        Cinema* scene = BuildScene(rootType);
-        // A failure frees it here unless a recorded step holds it (the
-        // caller's aborted undo block takes it out and frees it then).
-        CkptArm1(
-            0,
-            [](void* s) {
-                auto* scene = static_cast<Cinema*>(s);
-                if (scene->listed && UndoRecording())
-                    return;
-                if (scene->listed)
-                    Remove(&scene->link);
-                if (Cinema* root = g_cine.root)
-                    for (uint32_t i = 0; i < root->subScenes.count; ++i)
-                        if (OrdAt<SubSceneRef>(&root->subScenes, i)->scene == scene) {
-                            FreeSubRef(OrdRemove(&root->subScenes, nullptr, i));
-                            break;
-                        }
-                CinemaFreeRecord(scene);
-            },
-            scene);
-        ListStepRecord(scene, true);
+        building = BuildScene(rootType);
+        Cinema* scene = building;
+        CkptArm1(0, DropBuilding, &building);
+        if (ListStepRecord(scene, true))
+            building = nullptr;
         CineSubCinemaAdd(root, scene, 0);
         return scene;
     });

@@ -185,11 +185,15 @@ CinemaGraph* MakeGraph(Cinema* scene, const char* name, uint32_t kind)
 }
 
 // One undoable step puts a graph in its scene (code 1) or takes it out (0);
-// a graph out of its scene when the step is discarded is freed.
+// a graph out of its scene when the step is discarded is freed, if the step
+// holds it: a step that takes a graph out holds it from the start, a step
+// that puts a new graph in only once it is recorded (until then the graph
+// is CinemaGraphCreate's).
 struct GraphStep
 {
     CinemaGraph* graph;
     int32_t index;
+    int32_t held;
 };
 
 void GraphStepAction(void* data, int32_t code, void*)
@@ -215,21 +219,37 @@ void GraphStepAction(void* data, int32_t code, void*)
 void GraphStepFree(void* data, int32_t code)
 {
     auto* step = static_cast<GraphStep*>(data);
-    if (code == 1)
+    if (code == 1 && step->held)
         CinemaGraphFree(step->graph);
     FreeHeap(step, sizeof(GraphStep));
 }
 
-void RecordGraphStep(CinemaGraph* graph, bool add)
+// Answers true when the step is recorded (and so holds the graph).
+bool RecordGraphStep(CinemaGraph* graph, bool add)
 {
-    CkptInnerVoid([&] {
-        auto* step = static_cast<GraphStep*>(StdAlloc(sizeof(GraphStep)));
-        step->graph = graph;
-        step->index = static_cast<int32_t>(graph->scene->graphs.count);
-        // Room first, so that putting the graph back never fails.
-        OrdSetMax(&graph->scene->graphs, graph->scene->graphs.count + 1);
-        UndoApplyPending(add ? 1 : 0, GraphStepAction, step, GraphStepFree);
-    });
+    return CkptInner(0,
+                     [&] {
+                         // Room first, so that putting the graph back never fails.
+                         OrdSetMax(&graph->scene->graphs, graph->scene->graphs.count + 1);
+                         auto* step = static_cast<GraphStep*>(StdAlloc(sizeof(GraphStep)));
+                         step->graph = graph;
+                         step->index = static_cast<int32_t>(graph->scene->graphs.count);
+                         step->held = add ? 0 : 1;
+                         if (UndoApplyPending(add ? 1 : 0, GraphStepAction, step, GraphStepFree) != 1)
+                             return 0;
+                         step->held = 1;
+                         return 1;
+                     })
+        == 1;
+}
+
+// The failure action of CinemaGraphCreate: frees a graph that neither its
+// scene nor a recorded step holds.
+void DropGraph(void* slot)
+{
+    CinemaGraph* graph = *static_cast<CinemaGraph**>(slot);
+    if (graph && !graph->inScene)
+        CinemaGraphFree(graph);
 }
 
 // --- Declarations ----------------------------------------------------------------------------
@@ -505,9 +525,13 @@ CinemaGraph* CinemaGraphCreate(Cinema* scene, const char* name, uint32_t kind)
     ZT_ASSERT_MAIN_THREAD();
     if (!scene || !name || CinemaGraphLookup(scene, name))
         return nullptr;
+    CinemaGraph* building = nullptr;
     return CkptInner<CinemaGraph*>(nullptr, [&] {
         CinemaGraph* graph = MakeGraph(scene, name, kind);
+        building = graph;
+        CkptArm1(0, DropGraph, &building);
         RecordGraphStep(graph, true);
+        building = nullptr; // in the scene, or held by its recorded step
         return graph;
     });
 }

@@ -97,6 +97,18 @@ protected:
         body();
         UndoBlockEnd();
     }
+    // A step inside a frame of its own: false when it failed.
+    template <class Body>
+    static bool Done(Body&& body)
+    {
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        const bool done = CkptInner<bool>(false, [&] {
+            body();
+            return true;
+        });
+        UndoBlockEnd();
+        return done;
+    }
 
     Port* port = nullptr;
     std::vector<Heard> heard;

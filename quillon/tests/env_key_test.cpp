@@ -8,6 +8,7 @@
 #include <sollum/debug.h>
 
 #include "env_fixture.h"
+#include "fault_points.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(EnvTest, AddingKeysNewAndMerged)
     EnvKey* b = Ready(EnvAddKey(env, 2.0, 20.0));
     EnvKey* a = Ready(EnvAddKey(env, 0.0, 5.0));
     EnvKey* c = Ready(EnvAddKey(env, 3.5, 1.0));
-    EXPECT_EQ(Codes(),
+    ASSERT_EQ(Codes(),
               (std::vector<uint32_t>{ENVEV_KEY_ADD, ENVEV_KEY_ADD, ENVEV_KEY_ADD})); // no change events
     EXPECT_EQ(heard[0].key, b);
     EXPECT_EQ(Times(env), (std::vector<double>{0.0, 2.0, 3.5}));
@@ -119,11 +120,13 @@ TEST_F(EnvTest, DeletingAndClearingWithUndo)
 TEST_F(EnvTest, DestroyedInAnUndoBlockComesBackWithItsKeys)
 {
     Env* env = Ready(EnvCreate(nullptr));
+    made.push_back(env); // the test's until the destroy stands
     EnvSetPort(env, port);
     Ready(EnvAddKey(env, 0.0, 1.0));
     Ready(EnvAddKey(env, 1.0, 3.0));
     heard.clear();
-    Step([&] { EnvDestroy(env); });
+    ASSERT_TRUE(Done([&] { EnvDestroy(env); }));
+    made.pop_back();
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{ENVEV_DESTROY, ENVEV_BULK}));
     ASSERT_EQ(UndoSysUndo(0), 1);
     EXPECT_EQ(Times(env), (std::vector<double>{0.0, 1.0}));
@@ -134,8 +137,53 @@ TEST_F(EnvTest, DestroyedInAnUndoBlockComesBackWithItsKeys)
 
     // Outside a block it goes at once.
     Env* other = Ready(EnvCreateInt(nullptr));
+    made.push_back(other);
     Ready(EnvAddKeyInt(other, 0.0, 1));
+    made.pop_back();
     EnvDestroy(other);
+}
+
+// A destroy whose step cannot be made changes nothing: the envelope keeps its
+// keys and hears nothing, and stays its caller's. Outside a block a destroy
+// needs no allocation, so it cannot fail.
+TEST_F(EnvTest, ADestroyThatFailsChangesNothing)
+{
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        Env* env = Make();
+        Ready(EnvAddKey(env, 0.0, 1.0));
+        Ready(EnvAddKey(env, 1.0, 3.0));
+        heard.clear();
+        bool done = false;
+        bool fired = false;
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        {
+            FaultPoints faults(FaultKind::Alloc, n); // the destroy's own points
+            done = CkptInner<bool>(false, [&] {
+                EnvDestroy(env);
+                return true;
+            });
+            fired = FaultPoints::fired();
+        }
+        UndoBlockEnd();
+        if (!fired) {
+            ASSERT_TRUE(done);
+            made.pop_back();
+            break;
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(Codes(), std::vector<uint32_t>{});
+        EXPECT_EQ(Times(env), (std::vector<double>{0.0, 1.0}));
+        UndoSysClear();
+    }
+    UndoSysClear();
+
+    Env* other = Make(true);
+    Ready(EnvAddKeyInt(other, 0.0, 1));
+    made.pop_back();
+    FaultPoints counting(FaultKind::Alloc, 0);
+    EnvDestroy(other);
+    EXPECT_EQ(FaultPoints::count(), 0);
 }
 
 TEST_F(EnvTest, CopyingConvertsValuesBetweenTypes)
@@ -151,8 +199,9 @@ TEST_F(EnvTest, CopyingConvertsValuesBetweenTypes)
     Ready(EnvAddKey(floats, 5.0, 1.5));
     DebugCapture capture;
     DBenable(1);
-    Step([&] { EnvCopy(floats, ints); });
+    const bool copied = Done([&] { EnvCopy(floats, ints); });
     DBenable(0);
+    ASSERT_TRUE(copied);
     EXPECT_NE(capture.str().find("<quillon/env>:2283 copying envelopes of different types!"),
               std::string::npos);
     EXPECT_EQ(Times(floats), (std::vector<double>{0.0, 1.0}));
@@ -202,14 +251,14 @@ TEST_F(EnvTest, KeyFlagsAndDefaults)
     EXPECT_EQ(EnvKeyTangentGetUserFlag(key, 1, 0x20000), 1);
     EXPECT_EQ(EnvKeyTangentGetUserFlag(key, 0, 0x20000), 0);
 
-    EnvKey* copy = EnvKeyCopy(key);
+    EnvKey* copy = Ready(EnvKeyCopy(key));
     EXPECT_EQ(copy->time, key->time);
     EXPECT_EQ(copy->out.flags, key->out.flags);
     EnvKeyFree(copy);
 
     // The default slope type of new keys is undoable.
-    Step([] { EnvKeySetDefaultSlopeType(ENV_SLOPE_FLAT); });
-    EXPECT_EQ(EnvKeyGetSlopeType(EnvAddKey(env, 1.0, 0.0), 0), ENV_SLOPE_FLAT);
+    ASSERT_TRUE(Done([] { EnvKeySetDefaultSlopeType(ENV_SLOPE_FLAT); }));
+    EXPECT_EQ(EnvKeyGetSlopeType(Ready(EnvAddKey(env, 1.0, 0.0)), 0), ENV_SLOPE_FLAT);
     ASSERT_EQ(UndoSysUndo(0), 1);
     EXPECT_EQ(EnvKeyDefaultSlopeType(), ENV_SLOPE_AUTO);
 }

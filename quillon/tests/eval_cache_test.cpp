@@ -226,3 +226,38 @@ TEST_F(EvalTest, ManyThreadsReadOneCache)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GradientChannelTest, GradientChannelsEvaluateToStacks)
+{
+    // Gradient keys at 0 s and 1 s in "setup": curves 2.5 flat, then (0, 1)-(1, 3).
+    auto* grad = static_cast<Grad*>(CineActionWriteGradient(setup, ramped, kRamp));
+    ASSERT_NE(grad, nullptr);
+    Step([&] { GradCreateKey(grad, Curve({{0.0, 1.0}, {1.0, 3.0}}), 1.0); });
+    CineEval* context = CineEvalCreate(scene);
+    ASSERT_NE(context, nullptr);
+    CineEvalSetAction(context, edit);
+    for (double time : {0.0, 0.5, 1.0, 2.0}) {
+        CineEvalSetTime(context, time);
+        CinemaEvaluate(context);
+        auto* stack = static_cast<GradStack*>(CineEvalChannelVal(context, ramped, kRamp));
+        ASSERT_NE(stack, nullptr);
+        for (double x : {0.0, 0.5, 1.0})
+            EXPECT_EQ(GradStackEvaluate(stack, x), EnvEvaluate(GradGetEnvelope(grad, time), x))
+                << time << " " << x;
+    }
+
+    // Without a gradient the stack gives the channel's default.
+    CineItem* ramped2 = nullptr;
+    Step([&] { ramped2 = CineItemCreate(scene, mesh); });
+    ASSERT_NE(ramped2, nullptr);
+    ASSERT_EQ(CineActionSetState(setup, ramped2, kRamp, ACTSTATE_NONE, 0.0), 1);
+    CinemaEvaluate(context);
+    auto* stack = static_cast<GradStack*>(CineEvalChannelVal(context, ramped2, kRamp));
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(GradStackEvaluate(stack, 0.7), 2.5);
+    CineEvalDestroy(context);
+}
+
+} // namespace

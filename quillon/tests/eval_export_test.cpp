@@ -1,6 +1,7 @@
 // Tests of the "action.t" channel access objects: reads equal the action's
 // values, the refusals by channel type and index, writes into the action,
 // and the action and time kept in the object.
+#include <ztenvelope.h>
 #include <ztscene.h>
 
 #include <sollum/xcom.h>
@@ -32,6 +33,19 @@ TEST_F(ActionTest, ReadingThroughAnActionObject)
     EXPECT_EQ(read->table->Integer(read, object, CH_TOTAL, &untouched), ZTe_OUTOFBOUNDS);
     void* value = nullptr;
     EXPECT_EQ(read->table->ValueObj(read, object, CH_LABEL, &value), ZTe_NOTFOUND);
+
+    // The envelope that animates a channel, read-only.
+    void* env = nullptr;
+    EXPECT_EQ(read->table->Envelope(read, object, CH_S1, &env), ZTe_OK);
+    auto* access = static_cast<IZtEnvelopeAccess*>(env);
+    ASSERT_NE(access, nullptr);
+    double v = 0.0;
+    EXPECT_EQ(access->table->Value(access, 1.5, &v), ZTe_OK);
+    EXPECT_EQ(v, CineActionValue(edit, item, CH_S1, 1.5));
+    EXPECT_EQ(access->table->Clear(access), ZTe_NOACCESS);
+    XObjectRelease(access);
+    EXPECT_EQ(read->table->Envelope(read, object, CH_S0, &env), ZTe_NOTFOUND);
+    EXPECT_EQ(read->table->Envelope(read, object, CH_LABEL, &env), ZTe_NOACCESS);
     XObjectRelease(read);
 }
 
@@ -51,8 +65,19 @@ TEST_F(ActionTest, WritingThroughAnActionObject)
     EXPECT_EQ(write->table->String(write, object, CH_LABEL, "named"), ZTe_OK);
     EXPECT_STREQ(static_cast<const char*>(CineActionValueCust(edit, item, CH_LABEL)), "named");
     EXPECT_EQ(write->table->Double(write, object, CH_COUNT, 1.0), ZTe_NOACCESS);
+    // Envelope animates the channel and hands out its envelope, writable.
     void* env = nullptr;
-    EXPECT_EQ(write->table->Envelope(write, object, CH_S2, &env), ZTe_NOTIMPL);
+    EXPECT_EQ(write->table->Envelope(write, object, CH_S2, &env), ZTe_OK);
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(CineActionState(edit, item, CH_S2), ACTSTATE_ANIMATED);
+    auto* access = static_cast<IZtEnvelopeAccess*>(env);
+    double value = 0.0;
+    EXPECT_EQ(access->table->Value(access, 3.0, &value), ZTe_OK);
+    EXPECT_EQ(value, 8.0);
+    EXPECT_EQ(access->table->SetBehavior(access, ENV_REPEAT, 1), ZTe_OK);
+    EXPECT_EQ(EnvPreBehavior(CineActionEnv(edit, item, CH_S2)), ENV_REPEAT);
+    XObjectRelease(access);
+    EXPECT_EQ(write->table->Envelope(write, object, CH_LABEL, &env), ZTe_NOACCESS);
 
     double time = -1.0;
     EXPECT_EQ(CineActionExportExtract(write, &time), edit);

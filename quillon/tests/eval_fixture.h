@@ -13,6 +13,7 @@
 
 #include <quillon/action.h>
 #include <quillon/eval.h>
+#include <quillon/grad.h>
 
 #include "item_fixture.h"
 
@@ -47,6 +48,7 @@ public:
     ~FailLines() { DBenable(level_); }
     bool Has(const std::string& text) const { return capture_.str().find(text) != std::string::npos; }
     void clear() { capture_.clear(); }
+    const std::string& Text() const { return capture_.str(); }
 
 private:
     int level_;
@@ -108,4 +110,34 @@ protected:
     CineAction* sceneAction = nullptr;
     CineAction* edit = nullptr;
     CineItem* item = nullptr;
+};
+
+// A gradient channel "ramp" (default 2.5) on the "Mesh" package: index 14
+// of a mesh item.
+class GradientChannelTest : public ActionTest
+{
+protected:
+    void SetUp() override
+    {
+        ActionTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(CinePackageAddChannel("Mesh", 1, "ramp", 2, nullptr, 3, 0, nullptr, 4, 2.5, 1, nullptr), 1);
+        Step([&] { ramped = CineItemCreate(scene, mesh); });
+        ASSERT_NE(ramped, nullptr);
+        int32_t input = 0, output = 0;
+        ASSERT_EQ(CineChannelGradient(ramped, kRamp, &input, &output), 1);
+    }
+    // A curve of (input, value) keys, made without undo steps.
+    static Env* Curve(const std::vector<std::pair<double, double>>& keys)
+    {
+        Env* env = EnvCreate(nullptr);
+        UndoSuspendBegin();
+        for (const auto& k : keys)
+            EnvAddKey(env, k.first, k.second);
+        UndoSuspendEnd();
+        return env;
+    }
+    static constexpr int32_t kRamp = CH_TOTAL;
+    CineItem* ramped = nullptr;
 };

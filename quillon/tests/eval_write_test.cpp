@@ -128,3 +128,37 @@ TEST_F(ActionTest, ValueObjectsAndForeignItems)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GradientChannelTest, NewItemsGetASetupGradient)
+{
+    auto* grad = static_cast<Grad*>(CineActionGradient(setup, ramped, kRamp));
+    ASSERT_NE(grad, nullptr);
+    GradKey* key = GradFirstKey(grad);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(GradKeyTime(key), 0.0);
+    EXPECT_EQ(EnvEvaluate(GradKeyEnvelope(key), 0.3), 2.5);
+    EXPECT_EQ(CineActionIsAnimated(setup, ramped, kRamp), 0);
+
+    // A new record in a child action copies the parent's gradient.
+    auto* own = static_cast<Grad*>(CineActionWriteGradient(edit, ramped, kRamp));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, grad);
+    ASSERT_NE(GradFirstKey(own), nullptr);
+    EXPECT_EQ(EnvEvaluate(GradKeyEnvelope(GradFirstKey(own)), 0.3), 2.5);
+    EXPECT_EQ(CineActionWriteGradient(edit, ramped, kRamp), own);
+
+    // A change of the gradient reaches the action as a gradient event.
+    ActionLog heard;
+    PortAttach(CineActionPort(edit), &heard, ActionLog::Hear);
+    Step([&] {
+        Env* curve = Curve({{0.0, 1.0}, {1.0, 3.0}});
+        GradCreateKey(own, curve, 2.0);
+    });
+    EXPECT_EQ(heard.Codes(), (std::vector<int32_t>{ACTEV_GRAD_KEY_ADD}));
+    EXPECT_EQ(CineActionIsAnimated(edit, ramped, kRamp), 1);
+    PortDetach(CineActionPort(edit), &heard);
+}
+
+} // namespace

@@ -114,7 +114,7 @@ TEST_F(SceneTest, ChannelInformationByStorage)
     EXPECT_EQ(CineChannelGradient(item, steps, &in, &out), 0);
     EXPECT_EQ(CineChannelType(item, steps + 1), 3);
     EXPECT_EQ(CineChannelStorageType(item, steps + 1), nullptr);
-    EXPECT_EQ(CineChannelEvalType(item, steps + 1), nullptr); // no gradient stack type yet
+    EXPECT_EQ(CineChannelEvalType(item, steps + 1), ExoTypeLookup(0, "gradstack")); // a gradient stack
     EXPECT_EQ(CineChannelGradient(item, steps + 1, &in, &out), 1);
     EXPECT_EQ(in, EXOCODE_TIME);
     EXPECT_EQ(out, EXOCODE_PERCENT);

@@ -11,7 +11,12 @@
 #include <sollum/heap.h>
 
 #include "../src/item_internal.h"
+#include "fault_points.h"
 #include "item_fixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -194,6 +199,78 @@ TEST_F(CinemaTest, UndoingDestroyRestoresTheSceneWhole)
     CinemaDestroy(CinemaRoot());
     EXPECT_EQ(Latched(), ZTe_INVALIDARG);
     EXPECT_EQ(CinemaIndex(CinemaRoot()), 0);
+}
+
+// Each allocation of a scene's creation fails in turn: with no undo block,
+// inside a block that the failure aborts, and for the first scene (which
+// makes the root). A failed creation leaves the scene list, the root's
+// sub-scenes and the frames as they were and frees what it made; the next
+// creation works.
+TEST_F(CinemaTest, EveryFailedAllocationOfACreationLeavesNothing)
+{
+    enum Context { Plain, InAbortedBlock, FirstScene };
+    for (Context context : {Plain, InAbortedBlock, FirstScene}) {
+        long points = 0;
+        for (long n = 1;; ++n) {
+            if (context == FirstScene)
+                CinemaCleanup();
+            const int count = CinemaCount();
+            Cinema* root = count > 0 ? CinemaByIndex(0) : nullptr;
+            const int subs = root ? CineSubCinemaCount(root, -1) : 0;
+            const int level = CkptLevel();
+            const int armed = CkptArmed();
+            Cinema* made = nullptr;
+            bool fired = false;
+            {
+                FaultPoints faults(FaultKind::Alloc, n);
+                if (context == InAbortedBlock) {
+                    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+                    made = CinemaCreate(0);
+                    fired = faults.fired();
+                    FaultPoints::Stop();
+                    if (made)
+                        UndoBlockEnd();
+                    else
+                        UndoBlockAbort(1);
+                } else {
+                    made = CinemaCreate(0);
+                    fired = faults.fired();
+                }
+            }
+            Latched();
+            EXPECT_EQ(CkptLevel(), level) << context << " " << n;
+            EXPECT_EQ(CkptArmed(), armed) << context << " " << n;
+            if (!fired) {
+                ASSERT_NE(made, nullptr) << context;
+                points = n - 1;
+                break;
+            }
+            if (!made) {
+                // The root made on the way may stay.
+                const int madeRoot = context == FirstScene && CinemaCount() == 1 ? 1 : 0;
+                EXPECT_EQ(CinemaCount(), count + madeRoot) << context << " " << n;
+                if (root) {
+                    EXPECT_EQ(CineSubCinemaCount(root, -1), subs) << context << " " << n;
+                }
+            } else {
+                // An allocation whose failure the creation got over.
+                CinemaDestroy(made);
+            }
+            Cinema* good = CinemaCreate(0);
+            ASSERT_NE(good, nullptr) << context << " " << n;
+            EXPECT_EQ(CinemaIndex(good), CinemaCount() - 1) << context << " " << n;
+            EXPECT_EQ(CineSubCinemaParent(good), nullptr) << context << " " << n;
+            EXPECT_NE(CineItemCreate(good, locator), nullptr) << context << " " << n;
+            CinemaDestroy(good);
+            UndoSysClear();
+        }
+        EXPECT_GT(points, 10) << context;
+        UndoSysClear();
+    }
+    CinemaCleanup();
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(CinemaTest, UndoHistoryLetsGoOfScenesAndItemsInEitherDirection)

@@ -99,6 +99,23 @@ TEST_F(PackageTest, DiscardedUndoneAddCleansUpOnce)
     EXPECT_EQ(CinePackageUseCount(glow), 0);
 }
 
+// Steps left in the history at the module's last stop still hold package
+// instances: they are dropped while the package definitions exist.
+TEST_F(PackageTest, HistoryLeftAtTheLastStopIsDroppedBeforeThePackages)
+{
+    CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_NE(item, nullptr);
+    Step([&] { CineItemAddPackage(item, glow); });
+    ASSERT_EQ(UndoSysUndo(0), 1);
+    ASSERT_EQ(g_calls.cleanup, 0);
+    CinemaCleanup();
+    CinemaShutdown();
+    EXPECT_EQ(g_calls.cleanup, 1);
+    UndoSysClear();
+    EXPECT_EQ(g_calls.cleanup, 1);
+    ASSERT_EQ(CinemaStartup(), 1);
+}
+
 TEST_F(PackageTest, DiscardedRemovalReleasesTheSlotWithoutCleanup)
 {
     CineItem* item = CineItemCreate(scene, mesh);

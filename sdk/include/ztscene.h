@@ -472,14 +472,23 @@ typedef struct IZtAddChannelTable
     ZTresult (*ChannelHints)(void* self, const void* hints);
 } IZtAddChannelTable;
 
-/* An evaluation: the channels a computation reads. */
+/* An evaluation: the channels a computation reads, and for a channel
+ * modifier the channels it writes (<zteval.h>). Declaring flags: 1 read,
+ * 2 write. */
 typedef struct IZtEvaluationTable
 {
     ZT_COMMON_SLOTS;
-    ZtUnusedFn Slot3; /* 3: declared by the evaluation's own header */
+    /* 3: adds the item's channel and gives its evaluation index. */
+    ZTresult (*AddChannel)(void* self, void* item, int32_t channel, int32_t access, int32_t* index);
     /* 4: adds the item's channel of that name (access 1: read) and gives its
      *    evaluation index; a failure when the item has no such channel. */
     ZTresult (*AddChannelName)(void* self, void* item, const char* name, int32_t access, int32_t* index);
+    ZTresult (*AddTime)(void* self, int32_t* index);       /* 5 */
+    ZTresult (*SetAlternateTime)(void* self, double time); /* 6: reads at another time */
+    ZTresult (*SetAlternate)(void* self, void** cache);    /* 7: the private cache to write */
+    ZTresult (*ClearAlternate)(void* self);                /* 8 */
+    ZTresult (*SetCacheData)(void* self, void* data);      /* 9 */
+    uint32_t (*CacheFlags)(void* self);                    /* 10 */
 } IZtEvaluationTable;
 
 ZT_INTERFACE_POINTER(IZtPackage);
@@ -514,9 +523,15 @@ ZT_CHECK_SLOT(IZtAddChannelTable, ChannelDefaultVector, 8);
 ZT_CHECK_SLOT(IZtAddChannelTable, ChannelHints, 9);
 ZT_STATIC_ASSERT(sizeof(IZtAddChannelTable) == ZT_SLOT_OFFSET(10), "addChan has 10 slots");
 ZT_CHECK_COMMON(IZtEvaluationTable);
-ZT_CHECK_SLOT(IZtEvaluationTable, Slot3, 3);
+ZT_CHECK_SLOT(IZtEvaluationTable, AddChannel, 3);
 ZT_CHECK_SLOT(IZtEvaluationTable, AddChannelName, 4);
-ZT_STATIC_ASSERT(sizeof(IZtEvaluationTable) == ZT_SLOT_OFFSET(5), "evaluation has 5 slots so far");
+ZT_CHECK_SLOT(IZtEvaluationTable, AddTime, 5);
+ZT_CHECK_SLOT(IZtEvaluationTable, SetAlternateTime, 6);
+ZT_CHECK_SLOT(IZtEvaluationTable, SetAlternate, 7);
+ZT_CHECK_SLOT(IZtEvaluationTable, ClearAlternate, 8);
+ZT_CHECK_SLOT(IZtEvaluationTable, SetCacheData, 9);
+ZT_CHECK_SLOT(IZtEvaluationTable, CacheFlags, 10);
+ZT_STATIC_ASSERT(sizeof(IZtEvaluationTable) == ZT_SLOT_OFFSET(11), "evaluation has 11 slots");
 
 /* ---- Listeners of scene changes ------------------------------------------ */
 

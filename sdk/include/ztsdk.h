@@ -15,6 +15,8 @@
 #include <ztmessage.h>
 #include <ztcommand.h>
 #include <ztscene.h>
+#include <ztenvelope.h>
+#include <zteval.h>
 #include <ztlocator.h>
 #include <ztmesh.h>
 #include <zttrisurf.h>

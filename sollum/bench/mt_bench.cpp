@@ -1,4 +1,5 @@
-// Worker pools: cost per item and scaling from 1 to 8 threads, against a
+// Worker pools: cost per item and scaling from 1 to 8 threads (the pool,
+// the parallel loop, and the shared pool of jobs on all processors but one), against a
 // plain queue of std::thread workers under one std::mutex and against a pool
 // whose threads claim items with one atomic index (the reference). Each
 // iteration starts the threads, hands them the items and waits for them, as
@@ -13,6 +14,7 @@
 
 #include <sollum/ckpt.h>
 #include <sollum/mt.h>
+#include <sollum/ord.h>
 #include <sollum/worker.h>
 
 namespace {
@@ -26,7 +28,7 @@ struct Setup
     }
 } s_setup;
 
-constexpr int kItems = 20000;
+constexpr int kItems = 200000;
 
 // The work of one item: `spin` rounds of arithmetic.
 inline uint64_t Work(uintptr_t item, int spin)
@@ -64,6 +66,64 @@ void BM_WorkerPool(benchmark::State& state)
     benchmark::DoNotOptimize(user.sum.load());
     state.SetItemsProcessed(state.iterations() * kItems);
     RWorkerDestroy(w);
+}
+
+// The parallel loop over an ordered array: thread i takes items i, i + n, ...
+struct LoopUser
+{
+    int spin;
+    std::atomic<uint64_t> sum{0};
+};
+
+void LoopItem(void* item, void* user)
+{
+    auto* u = static_cast<LoopUser*>(user);
+    u->sum.fetch_add(Work(reinterpret_cast<uintptr_t>(item), u->spin), std::memory_order_relaxed);
+}
+
+void BM_ProcessWorklist(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    LoopUser user{static_cast<int>(state.range(1))};
+    OrdArray items{};
+    for (int i = 0; i < kItems; ++i)
+        OrdAppend(&items, reinterpret_cast<void*>(static_cast<uintptr_t>(i + 1)));
+    for (auto _ : state)
+        MTProcessWorklist(LoopItem, &items, threads, &user);
+    benchmark::DoNotOptimize(user.sum.load());
+    state.SetItemsProcessed(state.iterations() * kItems);
+    OrdFree(&items);
+}
+
+// Fire-and-forget jobs on the shared pool (one thread per processor but
+// one), added one by one from this thread; an iteration ends when all ran.
+struct JobsUser
+{
+    int spin;
+    std::atomic<uint64_t> sum{0};
+    std::atomic<int> ran{0};
+};
+
+void JobItem(void* user)
+{
+    auto* u = static_cast<JobsUser*>(user);
+    u->sum.fetch_add(Work(static_cast<uintptr_t>(u->ran.load(std::memory_order_relaxed)), u->spin),
+                     std::memory_order_relaxed);
+    u->ran.fetch_add(1, std::memory_order_release);
+}
+
+void BM_FreelanceJobs(benchmark::State& state)
+{
+    JobsUser user{static_cast<int>(state.range(1))};
+    for (auto _ : state) {
+        user.ran.store(0);
+        for (int i = 0; i < kItems; ++i)
+            FreelanceAddJob(nullptr, &user, JobItem, nullptr, 1);
+        while (user.ran.load(std::memory_order_acquire) < kItems)
+            std::this_thread::yield();
+    }
+    benchmark::DoNotOptimize(user.sum.load());
+    state.SetItemsProcessed(state.iterations() * kItems);
 }
 
 void BM_StdThreadQueue(benchmark::State& state)
@@ -153,6 +213,9 @@ void Args(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_WorkerPool)->Apply(Args);
+BENCHMARK(BM_ProcessWorklist)->Apply(Args);
+// The shared pool's thread count is fixed: the first argument is unused.
+BENCHMARK(BM_FreelanceJobs)->Args({0, 0})->Args({0, 500})->UseRealTime();
 BENCHMARK(BM_StdThreadQueue)->Apply(Args);
 BENCHMARK(BM_AtomicIndexPool)->Apply(Args);
 BENCHMARK(BM_ArithmeticCeiling)->Apply(Args);

@@ -69,6 +69,9 @@ OrdArray s_types;
 HashTable* s_roots;
 OrdArray s_limbo;
 bool s_limboClean = true;
+// The nodes alive: the limbo always has room for all of them, so that a
+// release, which may put any node there, allocates nothing.
+uint32_t s_nodes = 0;
 const ZtGUID* s_filterGuid;
 const ZtGUID* s_stackGuid;
 
@@ -169,6 +172,7 @@ void Destroy(EvalNode* n)
     XObjectRelease(n->filter);
     OrdFree(&n->children);
     FreeHeap(n, sizeof(EvalNode));
+    --s_nodes;
 }
 
 void ReleaseChain(EvalNode* top)
@@ -241,7 +245,9 @@ EvalNode* MakeNode(EvalStack* s, void* fi)
     EvalNode* parent = s->top;
     if (parent)
         OrdSetMax(&parent->children, parent->children.count + 1);
+    OrdSetMax(&s_limbo, s_nodes + 1);
     // Nothing below fails.
+    ++s_nodes;
     for (int32_t i = 0; i < n->pathCount; ++i)
         n->paths[i] = XObjectQuery(fi, OrdAt<const ZtGUID>(&type->paths, static_cast<uint32_t>(i)));
     n->refs = 1;
@@ -362,9 +368,12 @@ void* StackContainer(void* data, const ZtGUID* guid, void* self)
 
 void* ValueAlloc(ExoType*)
 {
-    auto** holder = static_cast<EvalStack**>(StdAlloc(sizeof(EvalStack*)));
-    *holder = EvalStackCreate();
-    return holder;
+    return CkptInner<void*>(nullptr, []() -> void* {
+        auto** holder = static_cast<EvalStack**>(StdAlloc(sizeof(EvalStack*)));
+        CkptArm2PS(0, StdFreeArm, holder, sizeof(EvalStack*));
+        *holder = EvalStackCreate();
+        return holder;
+    });
 }
 
 void ValueFree(ExoType*, void* value)
@@ -429,6 +438,7 @@ void EvalStackInit()
     OrdInit(&s_types);
     OrdInit(&s_limbo);
     s_limboClean = true;
+    s_nodes = 0;
     s_roots = HashCreate(RootHash);
     s_filterGuid = GUIDLookup(EVAL_GUID_FILTER);
     s_stackGuid = GUIDLookup(EVAL_GUID_STACK);

@@ -20,6 +20,15 @@ inline void Raise(ZTresult code)
         CkptRecover(code);
 }
 
+// Whether (x, y) is a pixel of the image (y alone when x is 0): the slots
+// read and write without looking.
+bool Inside(void* image, int x, int y)
+{
+    int w = 0, h = 0;
+    ImageTable(image)->Size(image, &w, &h);
+    return x >= 0 && y >= 0 && x < w && y < h;
+}
+
 } // namespace
 
 void ImageGetSize(void* image, int* width, int* height)
@@ -46,24 +55,36 @@ int ImageGetFormat(void* image)
     return ImageTable(image)->Format(image);
 }
 
+// A pixel or line outside the image is refused: ZTe_OUTOFBOUNDS (raised by
+// ImageSetLine), or null from ImageDataLine.
 ZTresult ImageGetPixel(void* image, int x, int y, PixelFormat format, void* out)
 {
+    if (!Inside(image, x, y))
+        return ZTe_OUTOFBOUNDS;
     return ImageTable(image)->GetPixel(image, x, y, format, out);
 }
 
 const void* ImageDataLine(void* image, int y, PixelFormat format, void* buffer)
 {
+    if (!Inside(image, 0, y))
+        return nullptr;
     return ImageTable(image)->GetLine(image, y, format, buffer);
 }
 
 ZTresult ImageSetPixel(void* image, int x, int y, PixelFormat format, const void* value)
 {
+    if (!Inside(image, x, y))
+        return ZTe_OUTOFBOUNDS;
     return static_cast<IZtImageWrite*>(image)->table->SetPixel(image, x, y, format, value);
 }
 
 void ImageSetLine(void* image, int y, PixelFormat format, const void* data)
 {
-    CkptInnerVoid([&] { Raise(static_cast<IZtImageWrite*>(image)->table->SetLine(image, y, format, data)); });
+    CkptInnerVoid([&] {
+        if (!Inside(image, 0, y))
+            CkptRecover(ZTe_OUTOFBOUNDS);
+        Raise(static_cast<IZtImageWrite*>(image)->table->SetLine(image, y, format, data));
+    });
 }
 
 int ImageMapSize(void* image)

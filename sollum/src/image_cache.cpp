@@ -251,10 +251,13 @@ void ImageCacheUnlock(void)
 
 // ---- entries ------------------------------------------------------------------------
 
+// Null when it cannot be made outside any frame (inside one the failure
+// raises).
 ImageCacheEntry* ImageCacheEntryCreate(void)
 {
     auto* entry = static_cast<ImageCacheEntry*>(StdAlloc(sizeof(ImageCacheEntry)));
-    entry->metrics.ratio = 1.0;
+    if (entry)
+        entry->metrics.ratio = 1.0;
     return entry;
 }
 

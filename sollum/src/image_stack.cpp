@@ -414,20 +414,27 @@ void* MakeFilterImage(EvalStack* s, void* source, IZtImageFilter* filter)
     ImageGetSize(source, &width, &height);
     if (width < 1 || static_cast<int64_t>(width) * 16 > IMAGE_MAX_LINE_BYTES)
         return nullptr;
-    auto* r = static_cast<FilterImage*>(StdAlloc(sizeof(FilterImage)));
-    CkptArm2PS(0, StdFreeArm, r, sizeof(FilterImage));
-    r->format = m->format & ~ZT_PIXFMT_INDEXED;
-    if (!r->format)
-        r->format = ImageGetFormat(source) & ~ZT_PIXFMT_INDEXED;
-    r->width = width;
-    void* object = XObjectAllocate("filter.image", r, g_imageGuids.image);
-    // From here the object's release frees the record and what it holds.
-    CkptArm1(0, ReleaseArm, object);
-    r->source = XObjectAddRef(source);
-    r->filter = static_cast<IZtImageFilter*>(XObjectAddRef(filter));
-    r->line0 = static_cast<uint8_t*>(StdAlloc(static_cast<size_t>(width) * 16));
-    r->line1 = static_cast<uint8_t*>(StdAlloc(static_cast<size_t>(width) * 16));
-    return object;
+    // The record and its lines first, each freed if a later step fails; once
+    // the object is made it holds them (its release frees them), and nothing
+    // after it fails.
+    return CkptInner<void*>(nullptr, [&] {
+        const size_t bytes = static_cast<size_t>(width) * 16;
+        auto* r = static_cast<FilterImage*>(StdAlloc(sizeof(FilterImage)));
+        CkptArm2PS(0, StdFreeArm, r, sizeof(FilterImage));
+        memset(static_cast<void*>(r), 0, sizeof(FilterImage));
+        r->format = m->format & ~ZT_PIXFMT_INDEXED;
+        if (!r->format)
+            r->format = ImageGetFormat(source) & ~ZT_PIXFMT_INDEXED;
+        r->width = width;
+        r->line0 = static_cast<uint8_t*>(StdAlloc(bytes));
+        CkptArm2PS(0, StdFreeArm, r->line0, bytes);
+        r->line1 = static_cast<uint8_t*>(StdAlloc(bytes));
+        CkptArm2PS(0, StdFreeArm, r->line1, bytes);
+        void* object = XObjectAllocate("filter.image", r, g_imageGuids.image);
+        r->source = XObjectAddRef(source);
+        r->filter = static_cast<IZtImageFilter*>(XObjectAddRef(filter));
+        return object;
+    });
 }
 
 // A new image: the stack's top filter applied to source, or null.

@@ -351,9 +351,27 @@ int UndoableOrdInsert(OrdArray* array, void* element, OrdCompareFn compare, int3
         at = index < 0 || static_cast<uint32_t>(index) > array->count ? array->count
                                                                       : static_cast<uint32_t>(index);
     }
-    if (!Recording(UndoSysState()))
-        return OrdInsertX(array, element, at) ? 2 : 0;
+    // The element is the call's until the array or the record holds it: a
+    // failure before then frees it with its free function.
+    struct Held
+    {
+        void* element;
+        OrdFreeFn free;
+    } held{element, free};
     return CkptInner(0, [&] {
+        CkptArm1(
+            0,
+            [](void* p) {
+                auto* h = static_cast<Held*>(p);
+                if (h->element && h->free)
+                    h->free(h->element);
+            },
+            &held);
+        if (!Recording(UndoSysState())) {
+            const int inserted = OrdInsertX(array, element, at) ? 2 : 0;
+            held.element = nullptr;
+            return inserted;
+        }
         // Reserve the slot now, so that the insertion itself cannot fail.
         if (!OrdAppend(array, nullptr))
             CkptRecover(ZTe_OUTOFMEMORY);
@@ -363,6 +381,7 @@ int UndoableOrdInsert(OrdArray* array, void* element, OrdCompareFn compare, int3
         r->element = element;
         r->free = free;
         r->index = at;
+        held.element = nullptr;
         return UndoApplyPending(1, InsertOrRemove, r, FreeOrdRecord);
     });
 }

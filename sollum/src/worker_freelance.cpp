@@ -18,6 +18,7 @@ struct FreelanceJob
     FreelanceFn fn;
     FreelanceFn done;
     int32_t noDone;
+    int32_t inSet; // added with a set (a job added without one never gets one)
 };
 
 // A set is freed when its owner destroyed it and no job runner still holds it.
@@ -57,8 +58,8 @@ void RunJob(RWorker*, void* item, void**, void*)
         job->fn(job->user);
         return 1;
     });
-    FreelanceSet* set;
-    {
+    FreelanceSet* set = nullptr;
+    if (job->inSet) {
         std::lock_guard<std::mutex> guard(s_jobLock);
         set = job->set;
         if (set)
@@ -71,7 +72,7 @@ void RunJob(RWorker*, void* item, void**, void*)
             job->done(job->user);
             return 1;
         });
-    {
+    if (job->inSet) {
         std::lock_guard<std::mutex> guard(s_jobLock);
         if (job->set) {
             Remove(&job->link);
@@ -161,6 +162,7 @@ int FreelanceAddJob(FreelanceSet* set, void* user, FreelanceFn fn, FreelanceFn d
         job->noDone = noDone;
         if (set) {
             std::lock_guard<std::mutex> guard(s_jobLock);
+            job->inSet = 1;
             job->set = set;
             set->refs++;
             AddTail(&set->jobs, &job->link);

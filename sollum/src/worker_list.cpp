@@ -122,6 +122,9 @@ void RWorkerSetWorkList(RWorker* worker, void* worklist)
     void* old = worker->worklist;
     worker->worklist = worklist;
     worker->items.count = 0;
+    // Items the threads claimed and have not started go with the list.
+    for (int32_t t = 0; worker->claims && t < worker->threadCount; ++t)
+        worker->claims[t].left.store(0, std::memory_order_relaxed);
     if (old)
         XObjectRelease(old); // the pool held one reference to it
     MTSemaphoreSignal(worker->listMutex);

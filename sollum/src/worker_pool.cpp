@@ -1,5 +1,6 @@
 // worker_pool.cpp -- worker pools: a work list that any thread may fill,
 // processed by a group of threads that sleep on their own signal when idle.
+// Sections: Claims, Pool threads, Start and stop, the pool's calls.
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 #include <sollum/mt.h>
@@ -7,6 +8,8 @@
 #include <sollum/worker.h>
 
 #include <atomic>
+#include <cstring>
+#include <new>
 
 #include "worker_internal.h"
 
@@ -35,6 +38,18 @@ void SignalAll(RWorker* w)
         MTSignalSignal(w->signals[i]);
 }
 
+// Under the list mutex: wakes up to `n` threads of a processing pool that
+// found no work, so that adding one item costs one wake, not one per thread.
+void WakeIdle(RWorker* w, uint64_t n)
+{
+    for (int32_t i = 0; w->claims && n && i < w->threadCount; ++i)
+        if (w->claims[i].idle.load(std::memory_order_relaxed)) {
+            w->claims[i].idle.store(0, std::memory_order_release);
+            MTSignalSignal(w->signals[i]);
+            --n;
+        }
+}
+
 void LockList(RWorker* w)
 {
     MTSemaphoreWait(w->listMutex);
@@ -59,16 +74,170 @@ int ThreadCount(int threads)
     return n < 1 ? 1 : n;
 }
 
+// --- Claims ---
+// A pool thread claims a share of what is left at the end of the list (a
+// share of the count per thread, down to one item) under one hold of the
+// list mutex, and runs the claimed items last first with one atomic step
+// each. Before each item it looks at the pause flag (a rendezvous waits only
+// for items in progress) and at the pool's add count: items added since the
+// claim are newer, so the unstarted ones go back below them and the thread
+// claims again, keeping "last added, first taken". A thread that finds the
+// list empty takes half of what another thread's claim has left.
+
+enum class Taken {
+    item,
+    paused,
+    none,
+};
+
+uint32_t ClaimShare(const RWorker* w, uint32_t count)
+{
+    uint32_t k = count / (2u * static_cast<uint32_t>(w->threadCount));
+    if (k < 1)
+        k = 1;
+    return k > static_cast<uint32_t>(kClaimMax) ? static_cast<uint32_t>(kClaimMax) : k;
+}
+
+// Under the list mutex: puts a claim's unstarted items back into the list
+// below its top `since` items (those added after the claim). When the list
+// cannot grow to hold them, the claim keeps them; returns how many moved.
+uint32_t ReturnItems(RWorker* w, RWorkerClaim* claim, uint64_t since)
+{
+    OrdArray* a = &w->items;
+    const int32_t left = claim->left.exchange(0, std::memory_order_relaxed);
+    if (left <= 0)
+        return 0;
+    const uint32_t k = static_cast<uint32_t>(left);
+    OrdSetMax(a, a->count + k);
+    if (a->capacity < a->count + k) {
+        claim->left.store(left, std::memory_order_relaxed);
+        return 0;
+    }
+    const uint32_t newer = since < a->count ? static_cast<uint32_t>(since) : a->count;
+    const uint32_t at = a->count - newer;
+    memmove(a->items + at + k, a->items + at, newer * sizeof(void*));
+    memcpy(a->items + at, claim->items, k * sizeof(void*));
+    a->count += k;
+    return k;
+}
+
+// Under the list mutex, by the claim's owner: returns the unstarted items
+// when items were added since the claim (unless `always`, only while newer
+// items wait), so that the newer go first.
+void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
+{
+    const uint64_t since = w->added - own->addedAt;
+    own->addedAt = w->added;
+    if (!w->items.count && !always)
+        return; // the newer items are all taken: keep going
+    const uint32_t k = ReturnItems(w, own, since);
+    if (k && !always)
+        WakeIdle(w, k); // threads that went idle meanwhile share them again
+}
+
+// Under the list mutex: claims a share of the list's end, or half of what
+// the fullest other claim has left.
+bool Claim(RWorker* w, RWorkerClaim* own, void** item)
+{
+    OrdArray* a = &w->items;
+    own->addedAt = w->added;
+    if (a->count) {
+        const uint32_t k = ClaimShare(w, a->count);
+        a->count -= k;
+        memcpy(own->items, a->items + a->count, k * sizeof(void*));
+        *item = own->items[k - 1];
+        own->left.store(static_cast<int32_t>(k - 1), std::memory_order_relaxed);
+        own->idle.store(0, std::memory_order_relaxed);
+        if (a->count)
+            WakeIdle(w, 1); // more to share: one more thread, which may wake the next
+        return true;
+    }
+    for (;;) {
+        RWorkerClaim* most = nullptr;
+        int32_t mostLeft = 0;
+        for (int32_t t = 0; t < w->threadCount; ++t) {
+            const int32_t left = w->claims[t].left.load(std::memory_order_relaxed);
+            if (&w->claims[t] != own && left > mostLeft) {
+                most = &w->claims[t];
+                mostLeft = left;
+            }
+        }
+        if (!most) {
+            own->idle.store(1, std::memory_order_relaxed); // an add wakes it from here on
+            return false;
+        }
+        // The owner may start items meanwhile: what the step leaves is ours.
+        const int32_t want = mostLeft > 1 ? mostLeft / 2 : 1;
+        const int32_t top = most->left.fetch_sub(want, std::memory_order_relaxed);
+        if (top <= 0)
+            continue;
+        const int32_t got = top < want ? top : want;
+        memcpy(own->items, most->items + (top - got), static_cast<size_t>(got) * sizeof(void*));
+        *item = own->items[got - 1];
+        own->left.store(got - 1, std::memory_order_relaxed);
+        own->idle.store(0, std::memory_order_relaxed);
+        return true;
+    }
+}
+
+// The next item for a pool thread holding its active count.
+Taken NextItem(RWorker* w, RWorkerClaim* own, void** item)
+{
+    // No new item starts while a rendezvous is in progress.
+    if (Atomic(w->pause).load())
+        return Taken::paused;
+    if (own->left.load(std::memory_order_relaxed) > 0
+        && Atomic(w->added).load(std::memory_order_relaxed) != own->addedAt) {
+        LockList(w);
+        GiveBack(w, own, false);
+        UnlockList(w);
+    }
+    const int32_t left = own->left.fetch_sub(1, std::memory_order_relaxed);
+    if (left > 0) {
+        *item = own->items[left - 1];
+        return Taken::item;
+    }
+    LockList(w);
+    Taken taken = Taken::none;
+    if (Atomic(w->pause).load())
+        taken = Taken::paused;
+    else if (Claim(w, own, item))
+        taken = Taken::item;
+    UnlockList(w);
+    return taken;
+}
+
+// --- Pool threads ---
+
+// A thread that found no work waits a few microseconds for an add to pick
+// it (clearing its idle flag) before it sleeps: items that come one by one
+// (jobs, say) then cost no sleep and wake, each a system call. Only where
+// another processor can add.
+bool WorkArrives(RWorker* w, const RWorkerClaim* own)
+{
+    static const int rounds = MTSysNumProcessors() > 1 ? 2000 : 0;
+    for (int r = 0; r < rounds; ++r) {
+        if (!own->idle.load(std::memory_order_acquire) || Atomic(w->pause).load()
+            || Atomic(w->stopWhenEmpty).load())
+            return true;
+        __builtin_ia32_pause();
+    }
+    return false;
+}
+
 // Each pool thread: take items from the end of the list until it is empty,
 // then end (stop-when-empty) or sleep until more work arrives. A thread keeps
 // its active count from one item to the next and gives it back when it finds
 // no item, or when a rendezvous asks for it (the pause flag stops it before
-// its next item), so the count costs nothing per item.
+// its next item), so the count costs nothing per item. Claimed items that a
+// pause leaves unstarted stay in the claim, open to the other threads, and
+// run after the rendezvous.
 int32_t PoolLoop(MTThread*, void* argument)
 {
     auto* w = static_cast<RWorker*>(argument);
     const int i = MTGroupGetThreadIndex(w->group); // found once
     void* signal = w->signals[i];
+    RWorkerClaim* own = &w->claims[i];
     void* result = nullptr;
     for (;;) {
         while (Atomic(w->pause).load() && !MTThreadStopRequested())
@@ -76,20 +245,9 @@ int32_t PoolLoop(MTThread*, void* argument)
         if (MTThreadStopRequested())
             break;
         MTSemaphoreWait(w->active);
-        bool paused = false;
-        for (;;) {
-            LockList(w);
-            bool taken = false;
-            void* item = nullptr;
-            // No new item starts while a rendezvous is in progress.
-            paused = Atomic(w->pause).load() != 0;
-            if (!paused && w->items.count) {
-                item = OrdPop(&w->items);
-                taken = true;
-            }
-            UnlockList(w);
-            if (!taken)
-                break;
+        Taken taken;
+        void* item = nullptr;
+        while ((taken = NextItem(w, own, &item)) == Taken::item) {
             w->workFn(w, item, &result, w->user);
             if (w->completionFn) {
                 LockList(w);
@@ -98,14 +256,37 @@ int32_t PoolLoop(MTThread*, void* argument)
             }
         }
         MTSemaphoreSignal(w->active);
-        if (paused)
+        if (taken == Taken::paused)
             continue; // a rendezvous holds the pool: wait for its end
         if (Atomic(w->stopWhenEmpty).load())
             break;
-        if (!Atomic(w->pause).load())
+        if (!Atomic(w->pause).load() && !WorkArrives(w, own))
             MTSignalWait(signal);
     }
+    // Stopped: what the claim still holds goes back to the list.
+    LockList(w);
+    GiveBack(w, own, true);
+    UnlockList(w);
     return 1;
+}
+
+// --- Start and stop ---
+
+// The claims of n threads sit in one block, aligned to cache lines so that
+// one thread's steps do not disturb another's.
+size_t ClaimBlockSize(int32_t n)
+{
+    return static_cast<size_t>(n) * sizeof(RWorkerClaim) + alignof(RWorkerClaim);
+}
+
+RWorkerClaim* ClaimsOf(void* block, int32_t n)
+{
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + alignof(RWorkerClaim) - 1)
+        & ~static_cast<uintptr_t>(alignof(RWorkerClaim) - 1);
+    auto* claims = reinterpret_cast<RWorkerClaim*>(at);
+    for (int32_t i = 0; i < n; ++i)
+        new (&claims[i]) RWorkerClaim{};
+    return claims;
 }
 
 // Frees what a start made: threads first, then the signals and semaphore
@@ -117,12 +298,17 @@ void Teardown(RWorker* w)
     void** signals = w->signals;
     int32_t n = w->threadCount;
     void* active = w->active;
+    void* claimBlock = w->claimBlock;
     w->group = nullptr;
     w->signals = nullptr;
     w->threadCount = 0;
     w->active = nullptr;
+    w->claims = nullptr;
+    w->claimBlock = nullptr;
     UnlockList(w);
     MTGroupDestroy(group);
+    if (claimBlock)
+        FreeHeap(claimBlock, ClaimBlockSize(n));
     if (signals) {
         for (int32_t i = 0; i < n; ++i)
             MTDestroySignal(signals[i]);
@@ -142,6 +328,7 @@ struct Parts
     MTGroup* group;
     void** signals;
     void* active;
+    void* claimBlock;
 };
 
 void FreeParts(void* raw)
@@ -154,12 +341,14 @@ void FreeParts(void* raw)
         FreeHeap(p->signals, static_cast<size_t>(p->n) * sizeof(void*));
     }
     MTDestroySemaphore(p->active);
+    if (p->claimBlock)
+        FreeHeap(p->claimBlock, ClaimBlockSize(p->n));
 }
 
 void Start(RWorker* w, int threads, int keepAlive, int priority)
 {
     CkptInnerVoid([&] {
-        Parts p{ThreadCount(threads), nullptr, nullptr, nullptr};
+        Parts p{ThreadCount(threads), nullptr, nullptr, nullptr, nullptr};
         // Built aside first, so that a failure frees only what it made.
         CkptInnerVoid([&] {
             CkptArm1(0, FreeParts, &p);
@@ -168,6 +357,7 @@ void Start(RWorker* w, int threads, int keepAlive, int priority)
             for (int i = 0; i < p.n; ++i)
                 p.signals[i] = MTCreateSignal();
             p.active = MTCreateSemaphore(p.n, p.n);
+            p.claimBlock = StdAlloc(ClaimBlockSize(p.n));
             MTGroupAddThreads(p.group, PoolLoop, w, p.n);
         });
         Atomic(w->stopWhenEmpty).store(keepAlive ? 0 : 1);
@@ -177,6 +367,8 @@ void Start(RWorker* w, int threads, int keepAlive, int priority)
         w->signals = p.signals;
         w->threadCount = p.n;
         w->active = p.active;
+        w->claimBlock = p.claimBlock;
+        w->claims = ClaimsOf(p.claimBlock, p.n);
         UnlockList(w);
         CkptArm1(0, TeardownArm, w);
         MTGroupRun(w->group);
@@ -211,7 +403,8 @@ void RWorkerAddWork(RWorker* worker, void* item)
         CkptArm1(1, SemSignalArm, worker->listMutex);
         if (!OrdAppend(&worker->items, item))
             CkptRecover(ZTe_OUTOFMEMORY);
-        SignalAll(worker);
+        Atomic(worker->added).store(worker->added + 1);
+        WakeIdle(worker, 1);
     });
 }
 
@@ -219,6 +412,10 @@ void RWorkerBatchAddWorkBegin(RWorker* worker)
 {
     LockList(worker);
     worker->batch = 1;
+    // The caller may edit the array: every unstarted item goes back into it.
+    for (int32_t t = 0; worker->claims && t < worker->threadCount; ++t)
+        ReturnItems(worker, &worker->claims[t], worker->added - worker->claims[t].addedAt);
+    worker->batchStart = worker->items.count;
 }
 
 void RWorkerBatchAddWork(RWorker* worker, void* item)
@@ -230,7 +427,9 @@ void RWorkerBatchAddWork(RWorker* worker, void* item)
 void RWorkerBatchAddWorkEnd(RWorker* worker)
 {
     worker->batch = 0;
-    SignalAll(worker);
+    if (worker->items.count > worker->batchStart)
+        Atomic(worker->added).store(worker->added + (worker->items.count - worker->batchStart));
+    WakeIdle(worker, worker->items.count);
     UnlockList(worker);
 }
 

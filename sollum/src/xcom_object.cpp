@@ -462,14 +462,20 @@ void* XObjectCast(void* ifc, const char*)
     return XObjectPtr(ifc);
 }
 
+// A null object (a make that failed) is let be: AddRef answers null,
+// Release 0, as Query does.
 void* XObjectAddRef(void* ifc)
 {
+    if (!ifc)
+        return nullptr;
     static_cast<IZtUnknown*>(ifc)->table->AddRef(ifc);
     return ifc;
 }
 
 int XObjectRelease(void* ifc)
 {
+    if (!ifc)
+        return 0;
     return static_cast<IZtUnknown*>(ifc)->table->Release(ifc);
 }
 

@@ -9,6 +9,8 @@
 #include <sollum/guid.h>
 #include <sollum/xcom.h>
 
+#include "fault_points.h"
+
 namespace {
 
 // A test filter: identical when the keys agree, compatible when the groups do.
@@ -189,8 +191,23 @@ TEST_F(EvalStackTest, ValueTypeAndObject)
 {
     ExoType* type = ExoTypeLookup(0, "evalstack");
     ASSERT_NE(type, nullptr);
+    // A value that cannot be made is null, whichever allocation failed.
+    for (long n = 1;; ++n) {
+        FaultPoints faults(FaultKind::Alloc, n);
+        void* v = ExoAlloc(type);
+        if (!FaultPoints::fired()) {
+            ASSERT_NE(v, nullptr);
+            ExoFree(type, v);
+            break;
+        }
+        EXPECT_EQ(v, nullptr) << n;
+    }
     void* v1 = ExoAlloc(type);
+    ASSERT_NE(v1, nullptr);
     void* v2 = ExoAlloc(type);
+    if (!v2)
+        ExoFree(type, v1);
+    ASSERT_NE(v2, nullptr);
     auto* s1 = reinterpret_cast<EvalStack*>(type->query(type, v1, EXOOP_RAW, nullptr));
     EvalStackSetType(s1, "meshStack");
     TestFilter f[] = {{4, 0, 0}};
@@ -202,13 +219,15 @@ TEST_F(EvalStackTest, ValueTypeAndObject)
     EXPECT_EQ(EvalStackTopRefs(s1), 1);
 
     void* object = EvalStackToExport(s1);
+    ASSERT_NE(object, nullptr);
     auto* table = static_cast<const IZtEvalStackTable*>(static_cast<ZtEntry*>(object)->table);
     EXPECT_STREQ(table->TypeName(object), "meshStack");
     EXPECT_EQ(table->Reserved(object), ZTe_NOTIMPL);
     TestFilter g[] = {{6, 0, 0}};
     void* filter = Make(&g[0]);
-    EXPECT_EQ(table->AddFilter(object, filter), ZTe_OK);
-    XObjectRelease(filter);
+    EXPECT_EQ(table->AddFilter(object, filter), filter ? ZTe_OK : ZTe_INVALIDARG);
+    if (filter)
+        XObjectRelease(filter);
     EXPECT_EQ(EvalStackTopRefs(s1), 1);
     XObjectRelease(object);
     ExoFree(type, v1);

@@ -188,7 +188,11 @@ TEST_F(CacheTest, ReadersOnOtherThreadsAndEviction)
 {
     CacheSetAbsoluteMaxMemory(cache, 100);
     CacheSlot* shared = CacheSlotAllocate(cache);
+    ASSERT_NE(shared, nullptr);
     CacheSlot* other = CacheSlotAllocate(cache);
+    if (!other)
+        CacheSlotRelease(shared);
+    ASSERT_NE(other, nullptr);
     std::vector<char*> blocks;
     std::thread reader([&] {
         for (int i = 0; i < 2000; ++i) {

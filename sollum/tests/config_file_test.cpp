@@ -92,6 +92,7 @@ TEST_F(ConfFiles, FixtureFolderMergesInImportOrder)
     EXPECT_EQ(std::string(ConfigBasisByIndex(1)), ConfData() + "/res/10_base.cfg");
     EXPECT_EQ(std::string(ConfigBasisByIndex(7)), ConfData() + "/res/zz_dupkit/index.cfg");
     const OrdArray* folders = ConfigBasisPath();
+    ASSERT_NE(folders, nullptr);
     ASSERT_EQ(folders->count, 1u);
     EXPECT_EQ(std::string(static_cast<const char*>(folders->items[0])), ConfData() + "/res");
 }

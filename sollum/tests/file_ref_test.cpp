@@ -203,6 +203,7 @@ TEST(FileRef, SortedViews)
 
     // By type code: '.cfg' < '.png' < '.txt'.
     std::vector<std::string> byType = Names(folder, 0x12);
+    ASSERT_EQ(byType.size(), 4u);
     EXPECT_EQ(byType[0], "C.cfg");
     EXPECT_EQ(byType[1], "B.png");
     std::vector<double> sizes;

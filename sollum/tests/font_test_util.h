@@ -80,6 +80,11 @@ inline int RecordCurve(void* user, int x0, int y0, int x1, int y1, int x2, int y
 inline Glyph BuildGlyph(OFont* font, int code)
 {
     Glyph g;
+    if (!font) { // a font that could not be opened: the test goes no further with it
+        ADD_FAILURE() << "no font to build a glyph from";
+        g.code = ZTe_INVALIDARG;
+        return g;
+    }
     g.code =
         CkptBoundary([&] { g.width = OFontBuildChar(font, code, RecordLine, RecordCurve, &g.segments); });
     return g;

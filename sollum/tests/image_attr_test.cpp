@@ -15,6 +15,7 @@ class Attr : public ImageSuite
 TEST_F(Attr, FloatRoundTripAndTypeNames)
 {
     Ref image(ImageCreate(4, 2, 2));
+    ASSERT_MADE(image);
     const double lumens = 1200.0;
     const int index = ImageAddAttribute(image, "LightMap.Lumens", "float", &lumens);
     ASSERT_GE(index, 0);
@@ -37,6 +38,7 @@ TEST_F(Attr, FloatRoundTripAndTypeNames)
 TEST_F(Attr, PresentNamesKeepTheirEntryAndType)
 {
     Ref image(ImageCreate(1, 1, 1));
+    ASSERT_MADE(image);
     const int five = 5, seven = 7;
     const int index = ImageAddAttribute(image, "Count", "integer", &five);
     EXPECT_EQ(ImageAddAttribute(image, "Count", "string", &seven), index);
@@ -52,6 +54,7 @@ TEST_F(Attr, PresentNamesKeepTheirEntryAndType)
 TEST_F(Attr, TheListAnswersIZtAttributes)
 {
     Ref image(ImageCreate(4, 1, 1));
+    ASSERT_MADE(image);
     uint32_t index = 99;
     Ref w = Writable(image);
     ASSERT_EQ(static_cast<IZtImageWrite*>(w.get())->table->AddAttribute(w, ".FileFormat", "string", &index),
@@ -75,6 +78,7 @@ TEST_F(Attr, TheListAnswersIZtAttributes)
 
     // Indexed images add through their own writing interface.
     Ref index8(ImageIndexCreate(4, 4, 2, 2));
+    ASSERT_MADE(index8);
     const int one = 1;
     EXPECT_EQ(ImageAddAttribute(index8, "Frame", "integer", &one), 0);
     int out = 0;
@@ -85,6 +89,7 @@ TEST_F(Attr, TheListAnswersIZtAttributes)
 TEST_F(Attr, StringsAreReadIntoEachThreadsOwnBuffer)
 {
     Ref image(ImageCreate(4, 1, 1));
+    ASSERT_MADE(image);
     ImageAddAttribute(image, "A", "string", "first");
     ImageAddAttribute(image, "B", "string", "second");
     const char* mine = nullptr;

@@ -206,6 +206,19 @@ int References(void* object)
 // Each allocation of a store, then of a purge, fails in turn: a store that
 // failed leaves the image as it was (no reference of the cache), and a purge
 // whose event cannot be queued still gives every reference back.
+// An entry that cannot be made outside any frame is null (it was written
+// through).
+TEST_F(ImageCaches, AnEntryThatCannotBeMadeIsNull)
+{
+    s_failAt = 1;
+    s_allocs = 0;
+    StdAllocFailHook old = StdSetAllocFailHook(FailNth);
+    ImageCacheEntry* entry = ImageCacheEntryCreate();
+    StdSetAllocFailHook(old);
+    EXPECT_EQ(entry, nullptr);
+    ImageCacheEntryFree(entry);
+}
+
 TEST_F(ImageCaches, FailedStoresAndPurgesGiveTheirReferencesBack)
 {
     int key = 0;

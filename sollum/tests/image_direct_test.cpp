@@ -15,6 +15,7 @@ TEST_F(Direct, LinesAreGroupedInBlocksOfAbout4096Bytes)
 {
     // 100 grey pixels: 64 lines (6400 bytes) per block, then 36 lines.
     Ref image(ImageCreate(1, 100, 100));
+    ASSERT_MADE(image);
     DirectImage* d = ImageRawPointer(image);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->table.lineBytes, 100);
@@ -28,17 +29,20 @@ TEST_F(Direct, LinesAreGroupedInBlocksOfAbout4096Bytes)
     // Every line is writable over its whole length (the sanitizer checks the blocks).
     std::vector<uint8_t> line(100, 7);
     Ref w = Writable(image);
+    ASSERT_MADE(w);
     for (int y = 0; y < 100; ++y)
         ImageSetLine(w, y, 1, line.data());
 
     // 2000 RGBA pixels make 8000-byte lines, one per block.
     Ref wide(ImageCreate(4, 2000, 3));
+    ASSERT_MADE(wide);
     DirectImage* dw = ImageRawPointer(wide);
     EXPECT_EQ(dw->table.lineBytes, 8000);
     EXPECT_NE(dw->table.lines[1], dw->table.lines[0] + 8000);
 
     // The float bit sets 4 bytes per channel.
     Ref one(ImageCreate(12, 1, 1));
+    ASSERT_MADE(one);
     EXPECT_EQ(ImageRawPointer(one)->table.lineBytes, 16);
     EXPECT_EQ(ImageGetFormat(one), 12);
 }
@@ -46,6 +50,7 @@ TEST_F(Direct, LinesAreGroupedInBlocksOfAbout4096Bytes)
 TEST_F(Direct, CreationClearsTheIndexBitAndRefusesBadArguments)
 {
     Ref image(ImageCreate(0x104, 3, 2));
+    ASSERT_MADE(image);
     EXPECT_EQ(ImageGetFormat(image), 4);
     EXPECT_EQ(ImageWidth(image), 3);
     EXPECT_EQ(ImageHeight(image), 2);
@@ -71,7 +76,9 @@ TEST_F(Direct, CreationClearsTheIndexBitAndRefusesBadArguments)
 TEST_F(Direct, LinesInTheImagesFormatAreItsOwnMemory)
 {
     Ref image(ImageCreate(4, 2, 2));
+    ASSERT_MADE(image);
     Ref w = Writable(image);
+    ASSERT_MADE(w);
     const uint8_t px[8] = {10, 20, 30, 40, 50, 60, 70, 80};
     ImageSetLine(w, 1, 4, px);
     DirectImage* d = ImageRawPointer(image);
@@ -90,11 +97,24 @@ TEST_F(Direct, LinesInTheImagesFormatAreItsOwnMemory)
     ImageSetLine(w, 0, 12, in);
     const auto* line = static_cast<const uint8_t*>(ImageDataLine(image, 0, 4, nullptr));
     EXPECT_EQ(std::vector<uint8_t>(line, line + 8), (std::vector<uint8_t>{255, 0, 0, 255, 0, 128, 0, 0}));
+
+    // Pixels and lines outside the image are refused, never read or written.
+    const int outside[][2] = {{-1, 0}, {2, 0}, {0, -1}, {0, 2}};
+    uint8_t p[4] = {1, 2, 3, 4};
+    for (const auto& xy : outside) {
+        EXPECT_EQ(ImageGetPixel(image, xy[0], xy[1], 4, p), ZTe_OUTOFBOUNDS);
+        EXPECT_EQ(ImageSetPixel(w, xy[0], xy[1], 4, p), ZTe_OUTOFBOUNDS);
+    }
+    EXPECT_EQ(ImageDataLine(image, 2, 4, buffer), nullptr);
+    EXPECT_EQ(ImageDataLine(image, -1, 4, buffer), nullptr);
+    ImageSetLine(w, 2, 4, px); // refused: no frame is open, so nothing is raised
+    EXPECT_EQ(std::vector<uint8_t>(line, line + 8), (std::vector<uint8_t>{255, 0, 0, 255, 0, 128, 0, 0}));
 }
 
 TEST_F(Direct, SegmentsReadAsFloatAndWriteInAnyFormat)
 {
     Ref image(ImageCreate(3, 4, 1));
+    ASSERT_MADE(image);
     Ref seg(XObjectQuery(image, GUIDLookup(ZT_GUID_IMAGESEGMENT)));
     ASSERT_NE(seg.get(), nullptr);
     auto* t = static_cast<IZtImageSegment*>(seg.get())->table;
@@ -114,12 +134,15 @@ TEST_F(Direct, ValueRange)
 {
     float lo = -5, hi = -5;
     Ref bytes(ImageCreate(4, 3, 3));
+    ASSERT_MADE(bytes);
     EXPECT_EQ(ImageRangeValidate(bytes, &lo, &hi), 1);
     EXPECT_EQ(lo, 0.0f);
     EXPECT_EQ(hi, 1.0f);
 
     Ref image(ImageCreate(12, 3, 2));
+    ASSERT_MADE(image);
     Ref w = Writable(image);
+    ASSERT_MADE(w);
     const float px[4] = {2, 0.5f, -1, 0};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
@@ -143,6 +166,7 @@ TEST_F(Direct, ValueRange)
     EXPECT_EQ(hi, 9.0f);
 
     Ref index(ImageIndexCreate(4, 3, 2, 2));
+    ASSERT_MADE(index);
     EXPECT_EQ(ImageRangeValidate(index, &lo, &hi), 0x103);
     EXPECT_EQ(ImageRawPointer(index), nullptr);
     EXPECT_EQ(ImageIsOpaque(index), 1);

@@ -42,6 +42,7 @@ TEST_F(Index, IndexWidthFollowsTheColourCount)
                           {17, 8, 256}, {32, 8, 256}, {256, 8, 256}, {257, 16, 65536}, {300, 16, 65536}};
     for (const Case& c : cases) {
         Ref image(ImageIndexCreate(c.colours, 3, 10, 2));
+        ASSERT_MADE(image);
         EXPECT_EQ(PlaneOf(image).bits, c.bits) << c.colours;
         EXPECT_EQ(PlaneOf(image).lineBytes, (10 * c.bits + 7) / 8) << c.colours;
         Ref read = IndexRead(image);
@@ -52,6 +53,7 @@ TEST_F(Index, IndexWidthFollowsTheColourCount)
 TEST_F(Index, OneBitIndicesPackFromTheLowestBit)
 {
     Ref image(ImageIndexCreate(2, 4, 10, 1));
+    ASSERT_MADE(image);
     Ref w = IndexWrite(image);
     for (int x = 0; x < 10; ++x)
         ImageSetIndex(w, x, 0, 0);
@@ -69,6 +71,7 @@ TEST_F(Index, OneBitIndicesPackFromTheLowestBit)
 TEST_F(Index, WideIndicesAreLittleEndian)
 {
     Ref image(ImageIndexCreate(300, 4, 3, 1));
+    ASSERT_MADE(image);
     Ref w = IndexWrite(image);
     ImageSetIndex(w, 1, 0, 0x1234);
     const auto* plane = static_cast<const LineTable*>(XObjectPtr(image));
@@ -82,6 +85,7 @@ TEST_F(Index, EveryIndexThePixelsCanHoldHasAZeroEntry)
     // 17 colours use 8-bit indices: an index read from a file may be up to
     // 255, and the table answers for all of them.
     Ref image(ImageIndexCreate(17, 4, 2, 1));
+    ASSERT_MADE(image);
     Ref w = IndexWrite(image);
     ImageSetIndex(w, 0, 0, 255);
     ImageSetIndex(w, 1, 0, 16);
@@ -97,6 +101,7 @@ TEST_F(Index, EveryIndexThePixelsCanHoldHasAZeroEntry)
 TEST_F(Index, ColoursReadThroughTheTable)
 {
     Ref image(ImageIndexCreate(5, 0x103, 3, 1));
+    ASSERT_MADE(image);
     EXPECT_EQ(ImageGetFormat(image), 0x103);
     Ref w = IndexWrite(image);
     const uint8_t a[3] = {10, 20, 30}, b[4] = {40, 50, 60, 70};

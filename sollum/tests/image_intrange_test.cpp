@@ -202,7 +202,9 @@ TEST_F(IntRange, ValueOperations)
     IZtIntRange* a = Make("1-5");
     IZtIntRange* b = Make("1-5,7");
     auto* va = static_cast<IZtValue*>(XObjectQuery(a, GUIDLookup(ZT_GUID_VALUE)));
+    ASSERT_MADE(va);
     auto* vb = static_cast<IZtValue*>(XObjectQuery(b, GUIDLookup(ZT_GUID_VALUE)));
+    ASSERT_MADE(vb);
     ASSERT_NE(va, nullptr);
     ASSERT_NE(vb, nullptr);
     struct Case
@@ -280,6 +282,7 @@ TEST(IntRangeType, MissingValueTypeGivesNoRange)
     void* obj = IntRngCreateObject();
     ASSERT_NE(obj, nullptr);
     auto* r = static_cast<IZtIntRange*>(XObjectQuery(obj, GUIDLookup(ZT_GUID_INTRANGE)));
+    ASSERT_MADE(r);
     EXPECT_EQ(IntRngFromString(r, "2-4"), ZTe_OK);
     int32_t v = 0;
     EXPECT_EQ(IntRngLast(r, &v), ZTe_OK);

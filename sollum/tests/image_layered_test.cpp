@@ -18,12 +18,15 @@ const IZtLayeredImageTable* Read(void* l)
 TEST_F(Layered, LayersGrowTheSizeAndKeepTheirSettings)
 {
     Ref layered(LayeredImageCreate(640, 480, 4));
+    ASSERT_MADE(layered);
     Ref write(XObjectQuery(layered, GUIDLookup(ZT_GUID_LAYEREDIMAGEWRITE)));
     ASSERT_NE(write.get(), nullptr);
     auto* w = static_cast<IZtLayeredImageWrite*>(write.get())->table;
 
     Ref rgba(ImageCreate(4, 1024, 256));
+    ASSERT_MADE(rgba);
     Ref grey(ImageCreate(1, 8, 600));
+    ASSERT_MADE(grey);
     const char* names[] = {"R", "G", "B", "A"};
     ASSERT_EQ(w->AddLayer(write, rgba, "beauty", names), ZTe_OK);
     ASSERT_EQ(w->AddLayer(write, grey, "", names), ZTe_OK);
@@ -79,7 +82,9 @@ TEST_F(Layered, LayersGrowTheSizeAndKeepTheirSettings)
 TEST_F(Layered, IndicesPastTheLayersFailAndLeaveOutputs)
 {
     Ref layered(LayeredImageCreate(4, 4, 0));
+    ASSERT_MADE(layered);
     Ref write(XObjectQuery(layered, GUIDLookup(ZT_GUID_LAYEREDIMAGEWRITE)));
+    ASSERT_MADE(write);
     auto* w = static_cast<IZtLayeredImageWrite*>(write.get())->table;
     Ref image(ImageCreate(3, 2, 2));
     ASSERT_EQ(w->AddLayer(write, image, "only", nullptr), ZTe_OK);
@@ -106,6 +111,7 @@ TEST_F(Layered, IndicesPastTheLayersFailAndLeaveOutputs)
 TEST_F(Layered, AttributesGoThroughTheLayeredWriter)
 {
     Ref layered(LayeredImageCreate(4, 4, 0));
+    ASSERT_MADE(layered);
     const int frame = 12;
     const int index = ImageAddAttribute(layered, "Frame", "integer", &frame);
     ASSERT_GE(index, 0);

@@ -134,7 +134,9 @@ TEST_F(Pixel, EveryPairReadsByTheReadTable)
 {
     for (int format : kFormats) {
         Ref image(ImageCreate(format, 1, 1));
+        ASSERT_MADE(image);
         Ref write = Writable(image);
+        ASSERT_MADE(write);
         for (const Bytes& px : Samples(format)) {
             ImageSetLine(write, 0, format, px.data());
             for (int requested : kFormats) {
@@ -160,7 +162,9 @@ TEST_F(Pixel, EveryPairWritesByTheWriteTable)
 {
     for (int format : kFormats) {
         Ref image(ImageCreate(format, 1, 1));
+        ASSERT_MADE(image);
         Ref write = Writable(image);
+        ASSERT_MADE(write);
         const size_t size = static_cast<size_t>(PixelFormatBytes(format));
         for (int input : kFormats) {
             for (const Bytes& px : Samples(input)) {
@@ -188,6 +192,7 @@ TEST_F(Pixel, ValuesOfTheConversionRules)
     uint8_t out[16];
     // Grey 200 as 8-bit and float RGBA.
     Ref grey(ImageCreate(1, 1, 1));
+    ASSERT_MADE(grey);
     const uint8_t g = 200;
     ImageSetLine(Writable(grey), 0, 1, &g);
     ImageGetPixel(grey, 0, 0, 4, out);
@@ -198,6 +203,7 @@ TEST_F(Pixel, ValuesOfTheConversionRules)
 
     // Float RGB (0.5, 1.2, -0.1): 127.5 rounds to 128, clamped at both ends.
     Ref rgb(ImageCreate(11, 1, 1));
+    ASSERT_MADE(rgb);
     const float c[3] = {0.5f, 1.2f, -0.1f};
     ImageSetLine(Writable(rgb), 0, 11, c);
     ImageGetPixel(rgb, 0, 0, 4, out);
@@ -205,6 +211,7 @@ TEST_F(Pixel, ValuesOfTheConversionRules)
 
     // Grey weights 77, 150, 29 (of 256), alpha ignored.
     Ref w = Writable(grey);
+    ASSERT_MADE(w);
     const uint8_t cases[][5] = {
         {255, 0, 0, 77, 76}, {0, 255, 0, 0, 149}, {0, 0, 255, 0, 28}, {255, 255, 255, 0, 255}};
     for (const auto& k : cases) {
@@ -215,6 +222,7 @@ TEST_F(Pixel, ValuesOfTheConversionRules)
     // Float grey keeps 2.0; 8-bit grey clamps it to 255.
     const float two[4] = {2, 2, 2, 1};
     Ref fgrey(ImageCreate(9, 1, 1));
+    ASSERT_MADE(fgrey);
     ImageSetPixel(Writable(fgrey), 0, 0, 12, two);
     EXPECT_EQ(F(static_cast<const uint8_t*>(ImageDataLine(fgrey, 0, 9, nullptr)), 0), 2.0f);
     ImageSetPixel(w, 0, 0, 12, two);

@@ -3,6 +3,8 @@
 // filter objects.
 #include "image_test_util.h"
 
+#include "fault_points.h"
+
 #include <sollum/cache.h>
 #include <sollum/evalstack.h>
 #include <sollum/imagefile.h>
@@ -228,7 +230,7 @@ TEST_F(ImageStackTest, PerPixelFiltersReadLazily)
     EvalStack* s = Build({&bottom, &halve});
     ASSERT_NE(s, nullptr);
     void* image = ImageStackEvaluate(s, 8, 4, IMAGESTACK_EXACT);
-    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(Width(image), 8) << "not the fallback image";
     EXPECT_EQ(ImageGetFormat(image), ZT_PIXFMT_FRGBA) << "the format of the stack's metrics";
     float c[4] = {};
     ASSERT_EQ(ImageGetPixel(image, 7, 3, ZT_PIXFMT_FRGBA, c), ZTe_OK);
@@ -242,6 +244,38 @@ TEST_F(ImageStackTest, PerPixelFiltersReadLazily)
     // A direct source offers no levels, so neither does the filter image.
     EXPECT_EQ(XObjectQuery(image, GUIDLookup(ZT_GUID_IMAGELEVELS)), nullptr);
     ImageStackDestroy(s);
+}
+
+// Each allocation of a per-pixel filter's evaluation fails in turn: what the
+// failed step made is freed once (the leak check at exit sees the rest), and
+// a stack's release allocates nothing, so it cannot stop halfway.
+TEST_F(ImageStackTest, FailedEvaluationsAndReleasesKeepNothing)
+{
+    TestFilter bottom{50, 2, 0.5f, nullptr, false, 0};
+    TestFilter halve{51, 1, 0, nullptr, false, 0};
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        EvalStack* s = Build({&bottom, &halve});
+        ASSERT_NE(s, nullptr);
+        void* image = nullptr;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            image = ImageStackEvaluate(s, 8, 4, IMAGESTACK_EXACT);
+            fired = FaultPoints::fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(Width(image), 8);
+        }
+        {
+            FaultPoints counting(FaultKind::Alloc, 0);
+            ImageStackDestroy(s);
+            EXPECT_EQ(FaultPoints::count(), 0);
+        }
+        EvalStackPurgeImmediate();
+        if (!fired)
+            break;
+    }
 }
 
 TEST_F(ImageStackTest, Samples)

@@ -35,7 +35,9 @@ template <class Fn>
 Ref FloatImage(int format, int w, int h, Fn fn)
 {
     Ref img(ImageCreate(format, w, h));
-    Ref write = Writable(img);
+    Ref write = img ? Writable(img) : Ref();
+    if (!write)
+        return Ref(); // not made: the caller stops
     const int n = format & 7;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -60,6 +62,11 @@ Ref Filter(void* src, int count, int first, const float* h, int hn, const float*
            ZTresult* code = nullptr)
 {
     Ref dst(ImageCreate(ImageGetFormat(src), ImageWidth(src), ImageHeight(src)));
+    if (!dst) {
+        if (code)
+            *code = ZTe_OUTOFMEMORY;
+        return Ref(); // not made: the caller stops
+    }
     const ZTresult r =
         CkptBoundary([&] { IUtilConvolution2Pass(src, dst, hn, vn, count, first, h, v, normalise); });
     if (code)
@@ -72,6 +79,7 @@ TEST_F(Convolve, BinomialKernelAtTheCentreAndTheCorner)
     Ref lone =
         FloatImage(ZT_PIXFMT_FGREY, 7, 7, [](int x, int y, int) { return x == 3 && y == 3 ? 1.0f : 0.0f; });
     Ref out = Filter(lone, 1, 0, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(out);
     const float pattern[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x) {
@@ -84,6 +92,7 @@ TEST_F(Convolve, BinomialKernelAtTheCentreAndTheCorner)
     Ref corner =
         FloatImage(ZT_PIXFMT_FGREY, 7, 7, [](int x, int y, int) { return x == 0 && y == 0 ? 1.0f : 0.0f; });
     Ref c = Filter(corner, 1, 0, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(c);
     EXPECT_NEAR(At(c, 0, 0, 0), 4.0f / 9.0f, 1e-6f);
     EXPECT_NEAR(At(c, 1, 0, 0), 1.0f / 6.0f, 1e-6f);
     EXPECT_NEAR(At(c, 0, 1, 0), 1.0f / 6.0f, 1e-6f);
@@ -91,6 +100,7 @@ TEST_F(Convolve, BinomialKernelAtTheCentreAndTheCorner)
 
     const float one = 1.0f;
     Ref copy = Filter(corner, 1, 0, &one, 1, &one, 1);
+    ASSERT_MADE(copy);
     EXPECT_EQ(At(copy, 0, 0, 0), 1.0f);
     EXPECT_EQ(At(copy, 1, 0, 0), 0.0f);
 }
@@ -132,6 +142,7 @@ TEST_F(Convolve, MatchesBruteForceOnTallAndNarrowImages)
             return static_cast<float>((x * 7 + y * 13 + c * 5) % 17) / 16.0f;
         });
         Ref out = Filter(src, 4, 0, h.data(), 7, v.data(), 3);
+        ASSERT_MADE(out);
         for (int y = 0; y < s.h; ++y)
             for (int x = 0; x < s.w; ++x)
                 for (int c = 0; c < 4; ++c)
@@ -144,9 +155,13 @@ TEST_F(Convolve, ChannelSelection)
 {
     auto fill = [](int x, int y, int c) { return static_cast<float>((x + 2 * y + 3 * c) % 5) / 4.0f; };
     Ref rgba = FloatImage(ZT_PIXFMT_FRGBA, 6, 5, fill);
+    ASSERT_MADE(rgba);
     Ref alpha = Filter(rgba, 1, 3, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(alpha);
     Ref three = Filter(rgba, 3, 0, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(three);
     Ref all = Filter(rgba, 4, 0, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(all);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
             for (int c = 0; c < 3; ++c) {
@@ -158,10 +173,15 @@ TEST_F(Convolve, ChannelSelection)
         }
 
     Ref rgb = FloatImage(ZT_PIXFMT_FRGB, 6, 5, fill);
+    ASSERT_MADE(rgb);
     Ref four = Filter(rgb, 4, 0, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(four);
     Ref threeRgb = Filter(rgb, 3, 0, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(threeRgb);
     Ref fifth = Filter(rgb, 1, 5, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(fifth);
     Ref blue = Filter(rgb, 1, 2, kBinomial, 3, kBinomial, 3);
+    ASSERT_MADE(blue);
     EXPECT_EQ(Bytes(four), Bytes(threeRgb));
     EXPECT_EQ(Bytes(fifth), Bytes(blue));
     EXPECT_NE(Bytes(blue), Bytes(rgb));
@@ -170,7 +190,9 @@ TEST_F(Convolve, ChannelSelection)
 TEST_F(Convolve, EightBitIsFilteredInFloatAndRounded)
 {
     Ref src(ImageCreate(ZT_PIXFMT_RGB, 9, 7));
+    ASSERT_MADE(src);
     Ref write = Writable(src);
+    ASSERT_MADE(write);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x) {
             const uint8_t p[3] = {static_cast<uint8_t>(x * 29 + y * 3), static_cast<uint8_t>(y * 37),
@@ -179,8 +201,11 @@ TEST_F(Convolve, EightBitIsFilteredInFloatAndRounded)
         }
     const float k[5] = {1, 3, 5, 3, 1};
     Ref out = Filter(src, 3, 0, k, 5, kBinomial, 3);
+    ASSERT_MADE(out);
     Ref asFloat(ImageDuplicate(src, ZT_PIXFMT_FRGB));
+    ASSERT_MADE(asFloat);
     Ref floatOut = Filter(asFloat, 3, 0, k, 5, kBinomial, 3);
+    ASSERT_MADE(floatOut);
     int fractional = 0;
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x) {
@@ -199,6 +224,7 @@ TEST_F(Convolve, EightBitIsFilteredInFloatAndRounded)
     Ref same =
         FloatImage(ZT_PIXFMT_FGREY, 8, 40, [](int x, int y, int) { return static_cast<float>((x * y) % 7); });
     Ref apart = Filter(same, 1, 0, k, 5, k, 5);
+    ASSERT_MADE(apart);
     IUtilConvolution2Pass(same, same, 5, 5, 1, 0, k, k, 1);
     EXPECT_EQ(Bytes(same), Bytes(apart));
 
@@ -211,7 +237,9 @@ TEST_F(Convolve, EightBitIsFilteredInFloatAndRounded)
 TEST_F(Convolve, RefusedDestinationsAndKernels)
 {
     Ref src = FloatImage(ZT_PIXFMT_FRGBA, 8, 8, [](int, int, int) { return 0.5f; });
+    ASSERT_MADE(src);
     Ref smaller(ImageCreate(ZT_PIXFMT_FRGBA, 4, 4));
+    ASSERT_MADE(smaller);
     const float sentinel[4] = {9, 9, 9, 9};
     ImageSet(smaller, sentinel);
     ZTresult code =
@@ -219,12 +247,15 @@ TEST_F(Convolve, RefusedDestinationsAndKernels)
     EXPECT_EQ(code, ZTe_INVALIDARG);
     EXPECT_EQ(At(smaller, 3, 3, 0), 9.0f);
     Ref bytes(ImageCreate(ZT_PIXFMT_RGBA, 8, 8));
+    ASSERT_MADE(bytes);
     code = CkptBoundary([&] { IUtilConvolution2Pass(src, bytes, 3, 3, 4, 0, kBinomial, kBinomial, 1); });
     EXPECT_EQ(code, ZTe_INVALIDARG) << "a float source needs a float destination of its format";
     Ref other(ImageCreate(ZT_PIXFMT_FRGB, 8, 8));
+    ASSERT_MADE(other);
     code = CkptBoundary([&] { IUtilConvolution2Pass(src, other, 3, 3, 4, 0, kBinomial, kBinomial, 1); });
     EXPECT_EQ(code, ZTe_INVALIDARG);
     Ref same(ImageCreate(ZT_PIXFMT_FRGBA, 8, 8));
+    ASSERT_MADE(same);
     code = CkptBoundary([&] { IUtilConvolution2Pass(src, same, 0, 3, 4, 0, kBinomial, kBinomial, 1); });
     EXPECT_EQ(code, ZTe_INVALIDARG);
     code = CkptBoundary([&] { IUtilConvolution2Pass(src, same, 3, 3, 4, 0, kBinomial, nullptr, 1); });
@@ -235,6 +266,7 @@ TEST_F(Convolve, EveryBandReportsItsFailure)
 {
     ZEZE_ProcessorCountOverride(4);
     Ref src = FloatImage(ZT_PIXFMT_FRGB, 8, 16, [](int, int, int) { return 0.5f; });
+    ASSERT_MADE(src);
     DebugCapture capture;
     DBenable(1);
     ZTresult code = ZTe_OK;

@@ -30,7 +30,9 @@ protected:
     static Ref Filled(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     {
         Ref img(ImageCreate(ZT_PIXFMT_RGBA, w, h));
-        Ref wr = Writable(img);
+        Ref wr = img ? Writable(img) : Ref();
+        if (!wr)
+            return Ref(); // not made: the caller stops
         const uint8_t p[4] = {r, g, b, a};
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -58,7 +60,9 @@ TEST_F(ImageUtil, CompositeBlendsByAlpha)
     };
     for (const Case& c : cases) {
         Ref src = Filled(1, 1, c.s[0], c.s[1], c.s[2], c.s[3]);
+        ASSERT_MADE(src);
         Ref dst = Filled(1, 1, c.d[0], c.d[1], c.d[2], c.d[3]);
+        ASSERT_MADE(dst);
         const float at[2] = {0, 0};
         EXPECT_EQ(ImageComposite(dst, src, at), 0);
         uint8_t p[4];
@@ -71,8 +75,10 @@ TEST_F(ImageUtil, CompositeBlendsByAlpha)
 TEST_F(ImageUtil, CompositeClipsAtNegativeOffsets)
 {
     Ref src(ImageCreate(ZT_PIXFMT_RGBA, 6, 5));
+    ASSERT_MADE(src);
     {
         Ref wr = Writable(src);
+        ASSERT_MADE(wr);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 6; ++x) {
                 const uint8_t p[4] = {uint8_t(x), uint8_t(y), 7, 255};
@@ -80,6 +86,7 @@ TEST_F(ImageUtil, CompositeClipsAtNegativeOffsets)
             }
     }
     Ref dst = Filled(4, 4, 99, 99, 99, 255);
+    ASSERT_MADE(dst);
     const float at[2] = {-3.7f, -2.2f}; // truncates to (-3, -2)
     ImageComposite(dst, src, at);
     uint8_t p[4];
@@ -97,6 +104,7 @@ TEST_F(ImageUtil, CompositeClipsAtNegativeOffsets)
     const float outside[3][2] = {{4, 0}, {0, 4}, {-7, 0}};
     for (const auto& o : outside) {
         Ref d2 = Filled(4, 4, 99, 99, 99, 255);
+        ASSERT_MADE(d2);
         ImageComposite(d2, src, o);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) {
@@ -126,6 +134,7 @@ void ExpectLine(void* img, int w, int h, const std::vector<std::array<int, 3>>& 
 TEST_F(ImageUtil, LineShadesTheWuPixels)
 {
     Ref img = Filled(6, 4, 255, 255, 255, 255);
+    ASSERT_MADE(img);
     const float a[2] = {0, 0}, b[2] = {4, 2};
     ImageDrawLine(img, a, b);
     // w = 128 scales 255 to 128 on the main pixel, 127 below it; w = 0 the
@@ -139,16 +148,19 @@ TEST_F(ImageUtil, LineStraightCasesAndOrdering)
 {
     {
         Ref img = Filled(4, 4, 255, 255, 255, 255);
+        ASSERT_MADE(img);
         const float a[2] = {1, 1};
         ImageDrawLine(img, a, a);
         ExpectLine(img, 4, 4, {{1, 1, 0}});
     }
     {
         Ref img = Filled(5, 5, 255, 255, 255, 255);
+        ASSERT_MADE(img);
         const float a[2] = {3.9f, 4}, b[2] = {0, 0.5f}; // ordered by y: (0,0) to (3,4)
         const float c[2] = {4, 1}, d[2] = {1, 1};       // horizontal, leftwards
         ImageDrawLine(img, a, b);
         Ref img2 = Filled(5, 5, 255, 255, 255, 255);
+        ASSERT_MADE(img2);
         ImageDrawLine(img2, c, d);
         ExpectLine(img2, 5, 5, {{1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {4, 1, 0}});
         uint8_t p[4];
@@ -159,6 +171,7 @@ TEST_F(ImageUtil, LineStraightCasesAndOrdering)
     }
     {
         Ref img = Filled(4, 4, 255, 255, 255, 255);
+        ASSERT_MADE(img);
         const float a[2] = {3, 0}, b[2] = {0, 3}; // diagonal
         ImageDrawLine(img, a, b);
         ExpectLine(img, 4, 4, {{3, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 3, 0}});
@@ -170,6 +183,7 @@ TEST_F(ImageUtil, LineOutsideTheImageIsClipped)
     // Endpoints beyond every edge, and far enough apart that 16-bit
     // differences would wrap: only pixels inside are written.
     Ref img = Filled(8, 8, 255, 255, 255, 255);
+    ASSERT_MADE(img);
     const float a[2] = {-40000, -3}, b[2] = {40000, 20};
     const float c[2] = {8, 8}, d[2] = {7, 100000};
     ImageDrawLine(img, a, b);
@@ -184,8 +198,10 @@ TEST_F(ImageUtil, LineOutsideTheImageIsClipped)
 TEST_F(ImageUtil, PixelBlendAtEdgesAndInside)
 {
     Ref img(ImageCreate(ZT_PIXFMT_FRGBA, 4, 2));
+    ASSERT_MADE(img);
     {
         Ref wr = Writable(img);
+        ASSERT_MADE(wr);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 4; ++x) {
                 const float p[4] = {float(x), float(y), 0.5f, 1};
@@ -214,10 +230,12 @@ TEST_F(ImageUtil, ServiceForwardsCompositeLineAndTemperature)
     void* raw = serviceRef.get();
     auto* service = static_cast<IZtImageService*>(raw);
     Ref img = Filled(3, 3, 255, 255, 255, 255);
+    ASSERT_MADE(img);
     const float a[2] = {0, 1}, b[2] = {2, 1};
     EXPECT_EQ(service->table->DrawLine(service, img, a, b), ZTe_OK);
     ExpectLine(img, 3, 3, {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}});
     Ref src = Filled(1, 1, 1, 2, 3, 255);
+    ASSERT_MADE(src);
     const float at[2] = {2, 2};
     EXPECT_EQ(service->table->Composite(service, img, src, at), ZTe_OK);
     uint8_t p[4];

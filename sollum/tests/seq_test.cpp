@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,13 @@ protected:
     {
         g_log.clear();
         seq = SeqSysCreate(nullptr);
+        ASSERT_NE(seq, nullptr);
     }
-    void TearDown() override { SeqSysDestroy(seq); }
+    void TearDown() override
+    {
+        if (seq)
+            SeqSysDestroy(seq);
+    }
 
     // An attached, ready stepper "t" whose work runs on a thread; its
     // stepper is null when it could not be made (the caller stops).
@@ -92,13 +98,16 @@ protected:
         return w;
     }
 
-    // An attached, ready stepper with every logging function.
+    // An attached, ready stepper with every logging function; the test
+    // stops when it could not be made.
     Work& Add(const char* name, int32_t priority, SeqSys* to = nullptr)
     {
         works.push_back(std::make_unique<Work>());
         Work& w = *works.back();
         w.name = name;
         w.stepper = StepperCreate(priority, Start, nullptr, Step, &w);
+        if (!w.stepper)
+            throw std::runtime_error("the stepper could not be made");
         StepperStateFuncs(w.stepper, Stop, Suspend, Resume);
         StepperObjFuncs(w.stepper, Free);
         StepperAttach(w.stepper, to ? to : seq);
@@ -380,11 +389,13 @@ int RemoveYes(void*, void*)
 TEST_F(Seq, NestedSequencerStepsThroughItsParent)
 {
     SeqSys* child = SeqSysCreate(nullptr);
+    ASSERT_NE(child, nullptr);
     Work& top = Add("top", 500);
     top.steps = 0;
     Work& c1 = Add("c1", 50, child);
     c1.steps = 1;
     Stepper* own = SeqSysAddSystem(seq, child, 100);
+    ASSERT_NE(own, nullptr);
     EXPECT_EQ(child->parent, seq);
     EXPECT_EQ(child->own, own);
     EXPECT_EQ(own->state, STEPPER_READY);
@@ -435,6 +446,7 @@ TEST_F(Seq, NestedSequencerStepsThroughItsParent)
 TEST_F(Seq, DestroyingANestedSequencerLeavesItsParent)
 {
     SeqSys* child = SeqSysCreate(nullptr);
+    ASSERT_NE(child, nullptr);
     Add("c", 5, child);
     SeqSysAddSystem(seq, child, 10);
     SeqSysDestroy(child);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -181,6 +182,52 @@ TEST_F(Worker, BackgroundPoolsKeepAliveUntilAskedToFinish)
     RWorkerDestroy(w);
 }
 
+// Idle threads of a background pool wake for added work, as many as there
+// are items: four items that each wait for all four to run at once need every
+// thread, whether added one by one or as one batch. The first round only
+// makes sure that the threads run; before the others they are asleep. An
+// item's value is the count of items that must have arrived.
+void GatherUpTo(RWorker* w, void* item, void**, void* user)
+{
+    auto* g = static_cast<Gather*>(user);
+    {
+        std::lock_guard<std::mutex> guard(g->lock);
+        g->indices.insert(RWorkerWorkerIndex(w));
+    }
+    g->arrived++;
+    if (!Eventually([&] { return g->arrived.load() >= Num(item); }))
+        g->timedOut = 1;
+}
+
+TEST_F(Worker, IdleThreadsWakeForEveryItemAdded)
+{
+    Gather g;
+    RWorker* w = RWorkerCreate(&g, GatherUpTo, nullptr);
+    ASSERT_EQ(RWorkerProcessWorkAsync(w, 4, 1, MT_PRIORITY_NORMAL), 1);
+    intptr_t upTo = 0;
+    for (const char* round : {"first", "one by one", "batch"}) {
+        const bool batch = round[0] == 'b';
+        upTo += 4;
+        if (round[0] != 'f')
+            MSSleep(5); // the threads find nothing and go to sleep
+        if (batch)
+            RWorkerBatchAddWorkBegin(w);
+        for (int i = 0; i < 4; ++i) {
+            if (batch)
+                RWorkerBatchAddWork(w, Item(upTo));
+            else
+                RWorkerAddWork(w, Item(upTo));
+        }
+        if (batch)
+            RWorkerBatchAddWorkEnd(w);
+        EXPECT_TRUE(Eventually([&] { return g.arrived.load() == upTo; })) << round;
+        EXPECT_EQ(g.timedOut.load(), 0) << round << ": a thread slept on";
+    }
+    EXPECT_EQ(RWorkerWaitCompletion(w, -1), 0);
+    EXPECT_EQ(g.indices.size(), 4u);
+    RWorkerDestroy(w);
+}
+
 struct Meeting
 {
     RWorker* worker;
@@ -235,6 +282,205 @@ TEST_F(Worker, RendezvousRunsAloneOnceForEveryThreadThatCalls)
     EXPECT_EQ(m.calls.load(), 4);
     EXPECT_EQ(m.faults.load(), 0) << "another thread was busy while the function ran";
     EXPECT_EQ(m.leaders, (std::set<int>{0, 1, 2, 3}));
+    RWorkerDestroy(w);
+}
+
+// Items added while a thread works through the items it took are still
+// taken first: the order of a one-thread pool is exactly last added, first
+// taken, whether items come one by one or as a batch.
+struct Adding
+{
+    RWorker* worker;
+    std::vector<intptr_t> order;
+};
+
+void AddingItem(RWorker* w, void* item, void**, void* user)
+{
+    auto* a = static_cast<Adding*>(user);
+    a->order.push_back(Num(item));
+    if (Num(item) == 20) {
+        RWorkerAddWork(w, Item(100));
+        RWorkerAddWork(w, Item(101));
+    } else if (Num(item) == 15) {
+        RWorkerBatchAddWorkBegin(w);
+        RWorkerBatchAddWork(w, Item(200));
+        RWorkerBatchAddWork(w, Item(201));
+        RWorkerBatchAddWorkEnd(w);
+    }
+}
+
+TEST_F(Worker, ItemsAddedDuringProcessingAreTakenFirst)
+{
+    Adding a;
+    RWorker* w = RWorkerCreate(&a, AddingItem, nullptr);
+    a.worker = w;
+    for (intptr_t i = 1; i <= 20; ++i)
+        RWorkerAddWork(w, Item(i));
+    EXPECT_EQ(RWorkerProcessWork(w, 1), 1);
+    std::vector<intptr_t> expected{20, 101, 100, 19, 18, 17, 16, 15, 201, 200};
+    for (intptr_t i = 14; i >= 1; --i)
+        expected.push_back(i);
+    EXPECT_EQ(a.order, expected);
+    RWorkerDestroy(w);
+}
+
+// Between batch begin and end the caller may edit the array, and it holds
+// every item not yet started, also those a thread had already claimed: the
+// items the caller removes there never run.
+struct Editing
+{
+    std::atomic<int> firstStarted{0};
+    std::atomic<int> edited{0};
+    std::mutex lock;
+    std::vector<intptr_t> ran;
+};
+
+void EditedItem(RWorker*, void* item, void**, void* user)
+{
+    auto* e = static_cast<Editing*>(user);
+    {
+        std::lock_guard<std::mutex> guard(e->lock);
+        e->ran.push_back(Num(item));
+    }
+    if (e->firstStarted.exchange(1) == 0)
+        Eventually([&] { return e->edited.load() == 1; });
+}
+
+TEST_F(Worker, ABatchSeesAndCanRemoveClaimedItems)
+{
+    Editing e;
+    RWorker* w = RWorkerCreate(&e, EditedItem, nullptr);
+    for (intptr_t i = 1; i <= 40; ++i)
+        RWorkerAddWork(w, Item(i));
+    ASSERT_EQ(RWorkerProcessWorkAsync(w, 1, 0, MT_PRIORITY_NORMAL), 1);
+    ASSERT_TRUE(Eventually([&] { return e.firstStarted.load() == 1; }));
+    RWorkerBatchAddWorkBegin(w);
+    OrdArray* array = WorkListGetArray(RWorkerBatchGetWorkList(w));
+    EXPECT_EQ(array->count, 39u) << "every item but the one in progress";
+    for (uint32_t i = 0; i < array->count; ++i)
+        EXPECT_EQ(Num(array->items[i]), static_cast<intptr_t>(i + 1)) << "in the order they were added";
+    array->count = 0;
+    RWorkerBatchAddWorkEnd(w);
+    e.edited = 1;
+    EXPECT_EQ(RWorkerWaitCompletion(w, -1), 0);
+    EXPECT_EQ(e.ran, (std::vector<intptr_t>{40}));
+    RWorkerDestroy(w);
+}
+
+// Many items on four threads, one of which meets the others in a rendezvous
+// while they are in the middle of the items they took. The rendezvous waits
+// only for the items in progress: after it is called, each other thread
+// starts at most the item it was already taking; none starts while the
+// function runs, and every item runs exactly once.
+struct Tally
+{
+    static constexpr int kItems = 2000;
+    static constexpr intptr_t kMeet = 1500; // taken early, in a thread's first share
+    std::atomic<int> runs[kItems];
+    std::atomic<int> started{0};
+    std::atomic<int> busy{0};
+    std::atomic<int> faults{0};
+    std::atomic<int> meetings{0};
+    int atCall = 0;      // items started when the rendezvous was called
+    int startedLate = 0; // items started after that, before the function ran
+};
+
+void TallyMeet(void* user)
+{
+    auto* t = static_cast<Tally*>(user);
+    const int before = t->started.load();
+    t->startedLate = before - t->atCall;
+    if (t->busy.load() != 0)
+        t->faults++;
+    MSSleep(3); // time for a thread that ignored the pause to start an item
+    if (t->started.load() != before || t->busy.load() != 0)
+        t->faults++;
+    t->meetings++;
+}
+
+void TallyItem(RWorker* w, void* item, void**, void* user)
+{
+    auto* t = static_cast<Tally*>(user);
+    const intptr_t i = Num(item);
+    t->busy++;
+    t->started++;
+    t->runs[i]++;
+    if (i == Tally::kMeet) {
+        // The others are well into their shares when the meeting starts.
+        const int now = t->started.load();
+        Eventually([&] { return t->started.load() >= now + 20; });
+        t->busy--;
+        t->atCall = t->started.load();
+        RWorkerRendezvous(w, TallyMeet, t);
+        t->busy++;
+    } else {
+        // Fifty microseconds of work, so that an item outlasts the call.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < end) {}
+    }
+    t->busy--;
+}
+
+TEST_F(Worker, ARendezvousStopsThreadsMidShareAndEveryItemRunsOnce)
+{
+    Tally t;
+    for (auto& r : t.runs)
+        r = 0;
+    RWorker* w = RWorkerCreate(&t, TallyItem, nullptr);
+    RWorkerBatchAddWorkBegin(w);
+    for (intptr_t i = 0; i < Tally::kItems; ++i)
+        RWorkerBatchAddWork(w, Item(i));
+    RWorkerBatchAddWorkEnd(w);
+    EXPECT_EQ(RWorkerProcessWork(w, 4), 1);
+    EXPECT_EQ(t.meetings.load(), 1);
+    EXPECT_EQ(t.faults.load(), 0) << "an item started during the rendezvous";
+    // Three items in progress at most, with room for those the others took
+    // while the call was on its way to the pause (a thread that ignored the
+    // pause would run on through its share of up to 64 items).
+    EXPECT_LE(t.startedLate, 24) << "the rendezvous waited for more than the items in progress";
+    int wrong = 0;
+    for (intptr_t i = 0; i < Tally::kItems; ++i)
+        if (t.runs[i].load() != 1 && wrong++ < 5)
+            ADD_FAILURE() << "item " << i << " ran " << t.runs[i].load() << " times";
+    EXPECT_EQ(t.started.load(), Tally::kItems);
+    RWorkerDestroy(w);
+}
+
+// A thread held up by one long item does not hold up the items it took
+// with it: a free thread runs them. The first item taken (the last added)
+// waits until all the others are done.
+struct Held
+{
+    static constexpr int kItems = 40;
+    std::atomic<int> finished{0};
+    std::atomic<int> timedOut{0};
+    std::atomic<int> runs[kItems + 1];
+};
+
+void WaitForTheOthers(RWorker*, void* item, void**, void* user)
+{
+    auto* h = static_cast<Held*>(user);
+    h->runs[Num(item)]++;
+    if (Num(item) == Held::kItems && !Eventually([&] { return h->finished.load() == Held::kItems - 1; }))
+        h->timedOut++;
+    h->finished++;
+}
+
+TEST_F(Worker, AFreeThreadRunsWhatABusyThreadTook)
+{
+    Held h;
+    for (auto& r : h.runs)
+        r = 0;
+    RWorker* w = RWorkerCreate(&h, WaitForTheOthers, nullptr);
+    RWorkerBatchAddWorkBegin(w);
+    for (intptr_t i = 1; i <= Held::kItems; ++i)
+        RWorkerBatchAddWork(w, Item(i));
+    RWorkerBatchAddWorkEnd(w);
+    EXPECT_EQ(RWorkerProcessWork(w, 2), 1);
+    EXPECT_EQ(h.timedOut.load(), 0) << "items waited behind the busy one";
+    EXPECT_EQ(h.finished.load(), Held::kItems);
+    for (intptr_t i = 1; i <= Held::kItems; ++i)
+        EXPECT_EQ(h.runs[i].load(), 1) << i;
     RWorkerDestroy(w);
 }
 

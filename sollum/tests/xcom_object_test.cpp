@@ -75,18 +75,19 @@ protected:
         DBenable(0);
     }
 
-    // A type with the two interfaces kFirst and kSecond.
+    // A type with the two interfaces kFirst and kSecond (the test stops
+    // when they could not be added).
     static void DefinePair(const char* name, XCOMRefFn callback = nullptr)
     {
         XCOMDefineObject(name, callback);
-        XCOMAddInterface(name, GUIDLookup(kFirst), &s_first);
-        XCOMAddInterface(name, GUIDLookup(kSecond), &s_second);
+        ASSERT_NE(XCOMAddInterface(name, GUIDLookup(kFirst), &s_first), 0);
+        ASSERT_NE(XCOMAddInterface(name, GUIDLookup(kSecond), &s_second), 0);
     }
 };
 
 TEST_F(XcomObject, SecondInterfaceIsTheSecondEntryAndSharesTheCount)
 {
-    DefinePair("pair");
+    ASSERT_NO_FATAL_FAILURE(DefinePair("pair"));
     int value = 7;
     void* first = XObjectAllocate("pair", &value, nullptr);
     ASSERT_NE(first, nullptr);
@@ -113,8 +114,8 @@ TEST_F(XcomObject, SecondInterfaceIsTheSecondEntryAndSharesTheCount)
 
 TEST_F(XcomObject, CommonBaseGivesEntryZeroOrGoesToTheMaster)
 {
-    DefinePair("pair");
-    DefinePair("inner");
+    ASSERT_NO_FATAL_FAILURE(DefinePair("pair"));
+    ASSERT_NO_FATAL_FAILURE(DefinePair("inner"));
     int a = 1, b = 2;
     void* outer = XObjectAllocate("pair", &a, GUIDLookup(kSecond));
     void* base = nullptr;
@@ -138,7 +139,7 @@ TEST_F(XcomObject, CommonBaseGivesEntryZeroOrGoesToTheMaster)
 
 TEST_F(XcomObject, UnansweredQueryIsNoInterface)
 {
-    DefinePair("pair");
+    ASSERT_NO_FATAL_FAILURE(DefinePair("pair"));
     int value = 0;
     void* ifc = XObjectAllocate("pair", &value, nullptr);
     void* out = nullptr;
@@ -185,8 +186,8 @@ void* Refuse(void*, const ZtGUID*)
 
 TEST_F(XcomObject, ContainersAnswerOrFailTheQuery)
 {
-    DefinePair("pair");
-    DefinePair("box");
+    ASSERT_NO_FATAL_FAILURE(DefinePair("pair"));
+    ASSERT_NO_FATAL_FAILURE(DefinePair("box"));
     XCOMSetContainer2("box", AnswerMissing);
     XCOMSetContainer("box", Refuse);
     int a = 0, b = 0;
@@ -208,7 +209,7 @@ TEST_F(XcomObject, ContainersAnswerOrFailTheQuery)
 
 TEST_F(XcomObject, PacketTypesKeepTheirOwnCopy)
 {
-    DefinePair("packet");
+    ASSERT_NO_FATAL_FAILURE(DefinePair("packet"));
     XCOMSetPacket("packet", 8, nullptr, RecordFree);
     char buffer[8] = "abcdefg";
     void* ifc = XObjectAllocate("packet", buffer, nullptr);
@@ -221,7 +222,7 @@ TEST_F(XcomObject, PacketTypesKeepTheirOwnCopy)
     EXPECT_EQ(g_freed[0], data);
 
     // Packet free runs for a type without a packet size too.
-    DefinePair("plain");
+    ASSERT_NO_FATAL_FAILURE(DefinePair("plain"));
     XCOMSetPacket("plain", 0, nullptr, RecordFree);
     void* plain = XObjectAllocate("plain", buffer, nullptr);
     EXPECT_EQ(XObjectPtr(plain), buffer);
@@ -247,7 +248,7 @@ TEST_F(XcomObject, GlobalMergesByData)
 
 TEST_F(XcomObject, MergedPacketsCompareByContent)
 {
-    DefinePair("merged", RecordReference);
+    ASSERT_NO_FATAL_FAILURE(DefinePair("merged", RecordReference));
     XCOMSetPacket("merged", sizeof(int), nullptr, nullptr);
     XCOMMergeInst("merged", 1);
     int a = 5, b = 5, c = 6;
@@ -270,9 +271,9 @@ TEST_F(XcomObject, MergedPacketsCompareByContent)
 
 TEST_F(XcomObject, DeleteDestroysAMergedObjectWhateverItsCount)
 {
-    DefinePair("merged", RecordReference);
+    ASSERT_NO_FATAL_FAILURE(DefinePair("merged", RecordReference));
     XCOMMergeInst("merged", 1);
-    DefinePair("single", RecordReference);
+    ASSERT_NO_FATAL_FAILURE(DefinePair("single", RecordReference));
     int key = 0;
     void* ifc = XObjectAllocate("merged", &key, GUIDLookup(kSecond));
     XObjectAllocate("merged", &key, nullptr);
@@ -296,7 +297,7 @@ TEST_F(XcomObject, DeleteDestroysAMergedObjectWhateverItsCount)
 
 TEST_F(XcomObject, RedefinitionIsLoggedAndKeepsTheFirst)
 {
-    DefinePair("twice", RecordReference);
+    ASSERT_NO_FATAL_FAILURE(DefinePair("twice", RecordReference));
     DebugCapture capture;
     EXPECT_EQ(XCOMDefineObject("twice", nullptr), 1);
     EXPECT_EQ(capture.str(), "#[fail] <xcom>:1340 redefinition of object type:  twice\n");
@@ -307,7 +308,7 @@ TEST_F(XcomObject, RedefinitionIsLoggedAndKeepsTheFirst)
 
 TEST_F(XcomObject, PtrAnswersOnlyForTheModelsInterfaces)
 {
-    DefinePair("pair");
+    ASSERT_NO_FATAL_FAILURE(DefinePair("pair"));
     int value = 3;
     void* ifc = XObjectAllocate("pair", &value, nullptr);
     EXPECT_EQ(XObjectPtr(ifc), &value);
@@ -323,12 +324,14 @@ TEST_F(XcomObject, PtrAnswersOnlyForTheModelsInterfaces)
     IZtUnknown foreign = {&foreignTable, &notABlock};
     EXPECT_EQ(XObjectPtr(&foreign), nullptr);
     EXPECT_EQ(XObjectPtr(nullptr), nullptr);
+    EXPECT_EQ(XObjectAddRef(nullptr), nullptr); // a make that failed is let be
+    EXPECT_EQ(XObjectRelease(nullptr), 0);
     XObjectRelease(ifc);
 }
 
 TEST_F(XcomObject, CreationFailuresLeaveNothingBehind)
 {
-    DefinePair("pair");
+    ASSERT_NO_FATAL_FAILURE(DefinePair("pair"));
     XCOMMergeInst("pair", 1);
     int key = 0;
     EXPECT_EQ(XObjectAllocate("undefined", &key, nullptr), nullptr);
@@ -357,7 +360,7 @@ void CountReference(void*, int flag)
 
 TEST_F(XcomObject, MergedObjectSurvivesConcurrentAllocateAndRelease)
 {
-    DefinePair("shared", CountReference);
+    ASSERT_NO_FATAL_FAILURE(DefinePair("shared", CountReference));
     XCOMMergeInst("shared", 1);
     g_up = 0;
     g_down = 0;

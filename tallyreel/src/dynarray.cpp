@@ -177,6 +177,14 @@ void amDynamicArrayFree(void* handle)
     std::free(h);
 }
 
+bool suDynArraySetCount(void* handle, int n)
+{
+    if (!handle || n < 0 || n > HeaderOf(handle)->capacity)
+        return false;
+    HeaderOf(handle)->count = n;
+    return true;
+}
+
 void* amDynamicArrayResize(void* handle, int count)
 {
     if (!handle)

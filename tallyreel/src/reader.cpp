@@ -224,7 +224,7 @@ bool dlDocReader::readVersionHistory(suDocStorage_c& storage)
     });
     if (storage.openStream(0, u"AuxiliaryHeader", 1, 0)) {
         if (versionHistory)
-            versionHistory->auxiliaryHeader = 999;
+            versionHistory->value3 = 999;
         storage.closeStream();
     }
     return result;

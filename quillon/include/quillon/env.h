@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <ztcom.h>
+
 #include <sollum/list.h>
 #include <sollum/ord.h>
 #include <sollum/port.h>
@@ -200,6 +202,80 @@ QUILLON_API int EnvKeyTangentGetUserFlag(EnvKey* key, int32_t side, uint32_t mas
 QUILLON_API EnvKey* EnvKeyCopy(EnvKey* key);
 QUILLON_API void EnvKeyFree(EnvKey* key);
 
+// --- Key edits (undoable; ENVEV_KEY_CHANGE or ENVEV_BULK) -----------------------------------
+
+// The active side's value on a key broken in value, else the in side's;
+// each on its own kind of envelope only.
+QUILLON_API void EnvKeySetValue(Env* env, EnvKey* key, double value);
+QUILLON_API void EnvKeySetValueInt(Env* env, EnvKey* key, int32_t value);
+// The side's own value, also on a key not broken in value.
+QUILLON_API void EnvKeySetTangentValue(Env* env, EnvKey* key, int32_t side, double value);
+QUILLON_API void EnvKeySetTangentValueInt(Env* env, EnvKey* key, int32_t side, int32_t value);
+// Not undoable: 1 when the active side changed.
+QUILLON_API int EnvKeySetActiveValue(Env* env, EnvKey* key, int32_t side);
+// Break types (ENVKEY_BROKEN_*): breaking and unifying copy the in side over
+// the out side. 0 with "Key is already broken" / "Key is not broken".
+QUILLON_API int EnvKeyBreak(Env* env, EnvKey* key, uint32_t types);
+QUILLON_API int EnvKeyUnify(Env* env, EnvKey* key, uint32_t types);
+QUILLON_API int EnvKeyUnifyAll(Env* env, EnvKey* key);
+// Both slopes of a key not broken in slope; it counts on manual sides only.
+QUILLON_API void EnvKeySetSlopeValue(Env* env, EnvKey* key, int32_t side, double slope);
+// Also resets the weights to a third of the spans; a type the side has
+// already does nothing (manual, 0, always applies).
+QUILLON_API void EnvKeySetSlopeType(Env* env, EnvKey* key, int32_t side, int32_t type);
+// 0 (automatic) or ENV_WEIGHT_MANUAL; no step when nothing changes.
+QUILLON_API void EnvKeySetWeightType(Env* env, EnvKey* key, int32_t side, int32_t type);
+// Cut to 4/3 of the span; on a key not broken in weight the other side
+// scales by the same ratio.
+QUILLON_API void EnvKeySetWeightValue(Env* env, EnvKey* key, int32_t side, double weight);
+// Plain stores, no undo and no event.
+QUILLON_API void EnvKeySetWeightValueD(EnvKey* key, int32_t side, double weight);
+QUILLON_API void EnvKeySetRawTangents(Env* env, EnvKey* key, int32_t side, double value, int32_t slopeType,
+                                      double slope, int32_t weightType, double weight);
+// Swaps the sides (when swap is not 0) and negates both slopes.
+QUILLON_API void EnvKeyTangentInvert(Env* env, EnvKey* key, int swap);
+// Every key's value, in one undo block.
+QUILLON_API void EnvShiftValues(Env* env, double offset);
+QUILLON_API void EnvShiftValuesInt(Env* env, int32_t offset);
+QUILLON_API void EnvScaleValues(Env* env, double pivot, double factor);
+QUILLON_API void EnvSetPreBehavior(Env* env, int32_t behavior);
+QUILLON_API void EnvSetPostBehavior(Env* env, int32_t behavior);
+QUILLON_API void EnvSetInterpolation(Env* env, int32_t mode);
+QUILLON_API int32_t EnvPreBehavior(Env* env);
+QUILLON_API int32_t EnvPostBehavior(Env* env);
+QUILLON_API int32_t EnvInterpolation(Env* env);
+
+// --- Moving keys in time (undoable) ------------------------------------------------------------
+
+// Moves one key; a key already at the time goes first. Without reorder the
+// key stops a frame short of its neighbour; with it, it passes.
+QUILLON_API void EnvKeySetTime(Env* env, EnvKey* key, double time, int reorder);
+// The key to the nearest frame (a half frame up; negative times toward 0).
+QUILLON_API void EnvKeyQuantise(Env* env, EnvKey* key);
+QUILLON_API void EnvShiftAllKeys(Env* env, double offset);
+// Moves the keys after the time; a negative offset stops a frame after the
+// key before the time.
+QUILLON_API void EnvRippleKeys(Env* env, double time, double offset);
+// pairs: key, envelope, key, envelope, ... (of any envelopes).
+QUILLON_API void EnvMoveKeyArray(OrdArray* pairs, double offset);
+QUILLON_API void EnvScaleKeyArray(OrdArray* pairs, double factor, double pivot);
+// Times (values 0) snapped to frames, or values, about the pivot.
+QUILLON_API void EnvScaleAllKeys(Env* env, double pivot, double factor, int values);
+QUILLON_API void EnvDelKeyRange(Env* env, double t0, double t1);
+// A cut key belongs to the caller; a pasted one to the envelope.
+QUILLON_API void EnvKeyCut(Env* env, EnvKey* key);
+QUILLON_API void EnvKeyPaste(Env* env, EnvKey* key, double time);
+
+// --- Blocks and access objects -------------------------------------------------------------------
+
+// The envelope's blocks inside the writer's open block; 1.
+QUILLON_API int EnvSave(Env* env, IZtBlockWrite* writer);
+// Replaces the keys and behaviours by those read from the reader's open
+// block (keys in time order); no event, no undo step for the keys read. 1.
+QUILLON_API int EnvLoad(Env* env, IZtBlockRead* reader);
+// A new "env.access" object (IZtEnvelopeAccess) for the envelope, held by
+// the caller; the envelope must outlive it.
+QUILLON_API void* EnvToExport(Env* env, int writable);
 // --- Evaluation ----------------------------------------------------------------
 
 // The value at the time: 0 for the other type or without keys.

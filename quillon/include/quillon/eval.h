@@ -44,7 +44,7 @@ QUILLON_API double CineEvalTime(CineEval* context);
 QUILLON_API void CineEvalSetAction(CineEval* context, CineAction* action);
 QUILLON_API void CineEvalSetTime(CineEval* context, double time);
 QUILLON_API void CineEvalSetIncremental(CineEval* context, int flag);
-QUILLON_API void CinemaEvaluate(CineEval* context);
+QUILLON_API int CinemaEvaluate(CineEval* context);
 QUILLON_API void CineEvalRefireNotify(CineEvalRefireFn function);
 
 // Evaluated reads (modifiers applied)

@@ -4,6 +4,11 @@
 // starts one thread per processor (by default) that take items from the end
 // of the list until it is empty, either while the caller waits
 // (RWorkerProcessWork) or in the background (RWorkerProcessWorkAsync).
+// Items are taken last added first: a thread claims a share of the list's
+// end at once (a thread that runs dry takes over what another claimed, and
+// items added meanwhile still go first). Between batch begin and end the
+// array holds every item not yet started. Idle threads sleep; each added
+// item wakes one.
 //
 // Thread counts: a count of 0 or less is added to the processor count (0 is
 // one thread per processor, -1 one fewer), and at least one thread runs.

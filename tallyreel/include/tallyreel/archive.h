@@ -29,6 +29,7 @@
 class CDocument;
 class CFile;
 class suArchiveVersionMap;
+struct uoWireReadState;
 
 class TALLYREEL_API CArchive
 {
@@ -121,6 +122,8 @@ public:
     unsigned m_storeHashSize = 2053;
     unsigned m_storeBlockSize = 128;
 
+    // The wire-curve reading state (wire.h), made on first use.
+    std::shared_ptr<uoWireReadState> m_wireState;
     // The version record registered on this archive (see suArchiveVersionMap).
     suArchiveVersionMap* m_versionRecord = nullptr;
 

@@ -49,6 +49,9 @@ TALLYREEL_API void amDynamicArrayRemoveAt(void* handle, int index, int n);
 TALLYREEL_API void* amDynamicArrayAppend(void* destination, const void* source);
 // A copy; tight (non-zero) makes its capacity the count.
 TALLYREEL_API void* amDynamicArrayCopy(const void* handle, int tight);
+// Sets the count of a live array to n (0 <= n <= capacity; the new elements'
+// bytes are left as they are); false, changing nothing, otherwise.
+TALLYREEL_API bool suDynArraySetCount(void* handle, int n);
 
 } // extern "C"
 
