@@ -1,5 +1,6 @@
 // pvmath_edgelist.cpp -- edge lists: nodes, polygon edges, consolidation of
-// opposite uses, removal of extra, null and inner nodes, and searches.
+// opposite uses, removal of extra, null and inner nodes, and searches; then
+// the edge hash.
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 
@@ -65,6 +66,35 @@ void FreeWhere(EdgeList* list, Drop&& drop)
         }
         n = next;
     }
+}
+
+// The key of the ordered pair: both full addresses mixed.
+uint32_t PairKey(const MeshVertex* a, const MeshVertex* b)
+{
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(a)) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(b)) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+uint32_t NodeKey(const void* element)
+{
+    const auto* node = static_cast<const EdgeListNode*>(element);
+    return PairKey(node->vrt0, node->vrt1);
+}
+
+void FreeNodeArm(void* node)
+{
+    FreeNode(static_cast<EdgeListNode*>(node));
+}
+
+// The first node of the chain of key (a, b) on the pair in either order.
+EdgeListNode* FindInChain(EdgeHash* hash, MeshVertex* a, MeshVertex* b)
+{
+    for (auto* n = static_cast<EdgeListNode*>(HashLookup(hash, PairKey(a, b))); n; n = n->next)
+        if (SamePair(n, a, b))
+            return n;
+    return nullptr;
 }
 
 } // namespace
@@ -193,6 +223,49 @@ EdgeListNode* EdgeSingleDir(EdgeList* list)
         if (n->dir != 0 && n->dir != EDGE_DIR_INNER)
             return n;
     return nullptr;
+}
+
+// --- Edge hashes -----------------------------------------------------------------------
+
+EdgeHash* EdgeHashCreate(void)
+{
+    return HashCreate(NodeKey);
+}
+
+void EdgeHashDestroy(EdgeHash* hash)
+{
+    if (!hash)
+        return;
+    HashFlush(hash, FreeNodeArm);
+    HashDestroy(hash);
+}
+
+EdgeListNode* EdgeHashCreateEdge(EdgeHash* hash, MeshPolygon* polygon, MeshVertex* vrt0, MeshVertex* vrt1,
+                                 int dir)
+{
+    return CkptInner<EdgeListNode*>(nullptr, [&] {
+        auto* node = static_cast<EdgeListNode*>(StdAlloc(sizeof(EdgeListNode)));
+        CkptArm1(0, FreeNodeArm, node);
+        node->polygon = polygon;
+        node->vrt0 = vrt0;
+        node->vrt1 = vrt1;
+        node->dir = dir;
+        HashAdd(hash, node);
+        return node;
+    });
+}
+
+EdgeListNode* EdgeHashFindAny(EdgeHash* hash, MeshVertex* a, MeshVertex* b)
+{
+    return EdgeHashFindDir(hash, a, b, 3);
+}
+
+EdgeListNode* EdgeHashFindDir(EdgeHash* hash, MeshVertex* a, MeshVertex* b, int flags)
+{
+    EdgeListNode* found = (flags & 1) ? FindInChain(hash, a, b) : nullptr;
+    if (!found && (flags & 2))
+        found = FindInChain(hash, b, a);
+    return found;
 }
 
 } // extern "C"

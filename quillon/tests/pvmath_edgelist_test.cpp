@@ -120,4 +120,26 @@ TEST_F(EdgeListTest, CleaningAndSearches)
     EXPECT_EQ(EdgeFindVertexEdge(&list, c, 1, nullptr), fwd);
 }
 
+TEST_F(EdgeListTest, HashFindsPairsByDirection)
+{
+    const std::vector<MeshVertex*> v = Vertices(150);
+    EdgeHash* hash = EdgeHashCreate();
+    // Enough nodes to make the table grow; each stored as (v[i + 1], v[i]).
+    for (int i = 0; i + 1 < 150; ++i)
+        EdgeHashCreateEdge(hash, nullptr, v[static_cast<size_t>(i + 1)], v[static_cast<size_t>(i)],
+                           EDGE_DIR_FORWARD);
+    for (int i = 0; i + 1 < 150; ++i) {
+        MeshVertex *a = v[static_cast<size_t>(i)], *b = v[static_cast<size_t>(i + 1)];
+        EdgeListNode* stored = EdgeHashFindAny(hash, a, b);
+        ASSERT_NE(stored, nullptr) << i;
+        EXPECT_EQ(stored->vrt0, b);
+        EXPECT_EQ(EdgeHashFindAny(hash, b, a), stored);
+        EXPECT_EQ(EdgeHashFindDir(hash, a, b, 3), stored);
+        EXPECT_EQ(EdgeHashFindDir(hash, b, a, 1), stored);
+        EXPECT_EQ(EdgeHashFindDir(hash, a, b, 0), nullptr);
+    }
+    EXPECT_EQ(EdgeHashFindAny(hash, v[0], v[2]), nullptr);
+    EdgeHashDestroy(hash);
+}
+
 } // namespace

@@ -6,10 +6,15 @@
 // An EdgeList is a list (sollum/list.h) of EdgeListNode records; new nodes
 // are linked at the head. Nodes are zero-filled heap blocks owned by their
 // list; the cleaning functions free the nodes they drop.
+//
+// An EdgeHash keeps the same nodes in a hash table (sollum/hash.h) chained
+// through their first word, keyed on the ordered vertex pair (both full
+// addresses mixed), for lookups by pair without a scan.
 #pragma once
 
 #include <stdint.h>
 
+#include <sollum/hash.h>
 #include <sollum/list.h>
 
 #include <quillon/export.h>
@@ -34,6 +39,7 @@ typedef struct EdgeListNode
 } EdgeListNode;
 
 typedef ListHeader EdgeList;
+typedef HashTable EdgeHash;
 
 QUILLON_EXTERN_C_BEGIN
 
@@ -67,5 +73,18 @@ QUILLON_API EdgeListNode* EdgeFindVertexEdge(EdgeList* list, MeshVertex* vertex,
                                              EdgeListNode* after);
 // The first node used in exactly one direction.
 QUILLON_API EdgeListNode* EdgeSingleDir(EdgeList* list);
+
+// --- Edge hashes -----------------------------------------------------------------------
+
+QUILLON_API EdgeHash* EdgeHashCreate(void);
+// Frees every node and the hash.
+QUILLON_API void EdgeHashDestroy(EdgeHash* hash);
+QUILLON_API EdgeListNode* EdgeHashCreateEdge(EdgeHash* hash, MeshPolygon* polygon, MeshVertex* vrt0,
+                                             MeshVertex* vrt1, int dir);
+// The node on a and b, stored as (a, b) or as (b, a).
+QUILLON_API EdgeListNode* EdgeHashFindAny(EdgeHash* hash, MeshVertex* a, MeshVertex* b);
+// Looks where a node stored as (a, b) (flags bit 1) or as (b, a) (bit 2)
+// would be; null for flags without either bit.
+QUILLON_API EdgeListNode* EdgeHashFindDir(EdgeHash* hash, MeshVertex* a, MeshVertex* b, int flags);
 
 QUILLON_EXTERN_C_END
