@@ -34,6 +34,17 @@ void FreeNode(EdgeListNode* node)
     FreeHeap(node, sizeof(EdgeListNode));
 }
 
+// A zero-filled node with those fields, linked nowhere.
+EdgeListNode* NewNode(MeshPolygon* polygon, MeshVertex* vrt0, MeshVertex* vrt1, int dir)
+{
+    auto* node = static_cast<EdgeListNode*>(StdAlloc(sizeof(EdgeListNode)));
+    node->polygon = polygon;
+    node->vrt0 = vrt0;
+    node->vrt1 = vrt1;
+    node->dir = dir;
+    return node;
+}
+
 bool SamePair(const EdgeListNode* n, const MeshVertex* a, const MeshVertex* b)
 {
     return (n->vrt0 == a && n->vrt1 == b) || (n->vrt0 == b && n->vrt1 == a);
@@ -115,11 +126,7 @@ EdgeListNode* EdgeFreeList(EdgeList* list)
 
 EdgeListNode* EdgeCreate(EdgeList* list, MeshPolygon* polygon, MeshVertex* vrt0, MeshVertex* vrt1, int dir)
 {
-    auto* node = static_cast<EdgeListNode*>(StdAlloc(sizeof(EdgeListNode)));
-    node->polygon = polygon;
-    node->vrt0 = vrt0;
-    node->vrt1 = vrt1;
-    node->dir = dir;
+    EdgeListNode* node = NewNode(polygon, vrt0, vrt1, dir);
     AddHead(list, LinkOf(node));
     return node;
 }
@@ -244,12 +251,8 @@ EdgeListNode* EdgeHashCreateEdge(EdgeHash* hash, MeshPolygon* polygon, MeshVerte
                                  int dir)
 {
     return CkptInner<EdgeListNode*>(nullptr, [&] {
-        auto* node = static_cast<EdgeListNode*>(StdAlloc(sizeof(EdgeListNode)));
+        EdgeListNode* node = NewNode(polygon, vrt0, vrt1, dir);
         CkptArm1(0, FreeNodeArm, node);
-        node->polygon = polygon;
-        node->vrt0 = vrt0;
-        node->vrt1 = vrt1;
-        node->dir = dir;
         HashAdd(hash, node);
         return node;
     });
