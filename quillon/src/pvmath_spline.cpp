@@ -514,15 +514,21 @@ Spline SegmentSpline(Spline* spline, int segment)
     return one;
 }
 
+// Grows a full array by 100 entries (the growing lists of this file).
+template <typename T>
+void MakeRoom(T*& array, int32_t count, int32_t& capacity)
+{
+    if (count < capacity)
+        return;
+    const int32_t grown = capacity + 100;
+    array = static_cast<T*>(
+        StdRealloc(array, sizeof(T) * static_cast<size_t>(capacity), sizeof(T) * static_cast<size_t>(grown)));
+    capacity = grown;
+}
+
 void ParmsAppend(SplineParms* parms, double value)
 {
-    if (parms->count == parms->capacity) {
-        const int capacity = parms->capacity + 100;
-        parms->values = static_cast<double*>(StdRealloc(parms->values,
-                                                        sizeof(double) * static_cast<size_t>(parms->capacity),
-                                                        sizeof(double) * static_cast<size_t>(capacity)));
-        parms->capacity = capacity;
-    }
+    MakeRoom(parms->values, parms->count, parms->capacity);
     parms->values[parms->count++] = value;
 }
 
@@ -570,13 +576,7 @@ void PolylineScan(Spline* spline, Polyline* line)
         spline,
         [](void* user, double s, const double* position) {
             auto* l = static_cast<Polyline*>(user);
-            if (l->count == l->capacity) {
-                const int capacity = l->capacity + 100;
-                l->nodes =
-                    static_cast<Node*>(StdRealloc(l->nodes, sizeof(Node) * static_cast<size_t>(l->capacity),
-                                                  sizeof(Node) * static_cast<size_t>(capacity)));
-                l->capacity = capacity;
-            }
+            MakeRoom(l->nodes, l->count, l->capacity);
             Node& node = l->nodes[l->count++];
             node.s = s;
             memcpy(node.p, position, sizeof(node.p));
@@ -1183,13 +1183,7 @@ SplineVerts* SplineVertsCreate(Spline* spline, Mesh* mesh, int quality)
             [](void* user, double s, const double* position) {
                 auto* bd = static_cast<Builder*>(user);
                 SplineVerts* v = bd->verts;
-                if (v->count == v->capacity) {
-                    const int capacity = v->capacity + 100;
-                    v->vertices = static_cast<MeshVertex**>(
-                        StdRealloc(v->vertices, sizeof(MeshVertex*) * static_cast<size_t>(v->capacity),
-                                   sizeof(MeshVertex*) * static_cast<size_t>(capacity)));
-                    v->capacity = capacity;
-                }
+                MakeRoom(v->vertices, v->count, v->capacity);
                 MeshVertex* vertex;
                 if (v->count == 0) {
                     memcpy(bd->first, position, sizeof(bd->first));
