@@ -2,18 +2,21 @@
 // position arrays (Hermite segments through the points with chord tangents
 // and phantom end points), evaluation by the global parameter with the
 // optional arc-length table, arc length, nearest point; then the scans with
-// their fixed-step parameter cache.
+// their fixed-step parameter cache; last, vertices along a spline and the
+// intersection of two splines.
 #include <math.h>
 #include <string.h>
 
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
+#include <sollum/geombox.h>
 #include <sollum/heap.h>
 #include <sollum/geomdist.h>
 #include <sollum/mathvec.h>
 #include <sollum/mt.h>
 
 #include <quillon/pvmathgeom.h>
+#include <quillon/pvmathpoly.h>
 #include <quillon/pvmathspline.h>
 
 #include "mesh_internal.h"
@@ -511,15 +514,21 @@ Spline SegmentSpline(Spline* spline, int segment)
     return one;
 }
 
+// Grows a full array by 100 entries (the growing lists of this file).
+template <typename T>
+void MakeRoom(T*& array, int32_t count, int32_t& capacity)
+{
+    if (count < capacity)
+        return;
+    const int32_t grown = capacity + 100;
+    array = static_cast<T*>(
+        StdRealloc(array, sizeof(T) * static_cast<size_t>(capacity), sizeof(T) * static_cast<size_t>(grown)));
+    capacity = grown;
+}
+
 void ParmsAppend(SplineParms* parms, double value)
 {
-    if (parms->count == parms->capacity) {
-        const int capacity = parms->capacity + 100;
-        parms->values = static_cast<double*>(StdRealloc(parms->values,
-                                                        sizeof(double) * static_cast<size_t>(parms->capacity),
-                                                        sizeof(double) * static_cast<size_t>(capacity)));
-        parms->capacity = capacity;
-    }
+    MakeRoom(parms->values, parms->count, parms->capacity);
     parms->values[parms->count++] = value;
 }
 
@@ -531,6 +540,57 @@ void FreeParmsArm(void* parms)
 FixedCache* CacheOf(Spline* spline)
 {
     return static_cast<FixedCache*>(spline->fixedCache);
+}
+
+void FreeVertsArm(void* verts)
+{
+    SplineVertsDestroy(static_cast<SplineVerts*>(verts));
+}
+
+// A point of an intersection polyline.
+struct Node
+{
+    double s;
+    double p[3];
+};
+
+// A scanned polyline; its array is freed by FreePolylineArm.
+struct Polyline
+{
+    Node* nodes;
+    int32_t count;
+    int32_t capacity;
+};
+
+void FreePolylineArm(void* value)
+{
+    auto* line = static_cast<Polyline*>(value);
+    if (line->nodes)
+        FreeHeap(line->nodes, sizeof(Node) * static_cast<size_t>(line->capacity));
+    line->nodes = nullptr;
+}
+
+void PolylineScan(Spline* spline, Polyline* line)
+{
+    SplineScan(
+        spline,
+        [](void* user, double s, const double* position) {
+            auto* l = static_cast<Polyline*>(user);
+            MakeRoom(l->nodes, l->count, l->capacity);
+            Node& node = l->nodes[l->count++];
+            node.s = s;
+            memcpy(node.p, position, sizeof(node.p));
+        },
+        line, 2);
+}
+
+// The global parameter of segment i at local t: through the inverse of the
+// length table when the spline has one.
+double GlobalParameter(const Spline* spline, int32_t i, double t)
+{
+    if (spline->lengthTable)
+        return InverseTable(spline, i + t);
+    return (i + t) / spline->count;
 }
 
 } // namespace
@@ -1105,6 +1165,143 @@ void SplineParmsDestroy(SplineParms* parms)
     if (parms->values)
         FreeHeap(parms->values, sizeof(double) * static_cast<size_t>(parms->capacity));
     FreeHeap(parms, sizeof(SplineParms));
+}
+
+SplineVerts* SplineVertsCreate(Spline* spline, Mesh* mesh, int quality)
+{
+    return CkptInner<SplineVerts*>(nullptr, [&] {
+        auto* verts = static_cast<SplineVerts*>(StdAlloc(sizeof(SplineVerts)));
+        CkptArm1(0, FreeVertsArm, verts);
+        struct Builder
+        {
+            SplineVerts* verts;
+            Mesh* mesh;
+            double first[3];
+        } b{verts, mesh, {0, 0, 0}};
+        const int count = SplineScan(
+            spline,
+            [](void* user, double s, const double* position) {
+                auto* bd = static_cast<Builder*>(user);
+                SplineVerts* v = bd->verts;
+                MakeRoom(v->vertices, v->count, v->capacity);
+                MeshVertex* vertex;
+                if (v->count == 0) {
+                    memcpy(bd->first, position, sizeof(bd->first));
+                    vertex = MeshNewVertex(bd->mesh, position);
+                } else if (s > 0.99 && DVecEqual(position, bd->first, 3)) {
+                    vertex = v->vertices[0]; // a closed curve ends on its start
+                } else {
+                    vertex = MeshNewVertex(bd->mesh, position);
+                }
+                v->vertices[v->count++] = vertex;
+            },
+            &b, quality);
+        verts->count = count;
+        verts->closed = spline && spline->count > 0 ? SplineIsClosed(spline) : 0;
+        return verts;
+    });
+}
+
+void SplineVertsDestroy(SplineVerts* verts)
+{
+    if (!verts)
+        return;
+    if (verts->vertices)
+        FreeHeap(verts->vertices, sizeof(MeshVertex*) * static_cast<size_t>(verts->capacity));
+    FreeHeap(verts, sizeof(SplineVerts));
+}
+
+int SL_NewtonRaphson(const Spline* a, const Spline* b, const AxisTest* test, double* s1, double* s2)
+{
+    const int u = test->first, v = test->second;
+    double t1, t2;
+    const int32_t i1 = Locate(a, *s1, &t1);
+    const int32_t i2 = Locate(b, *s2, &t2);
+    double p[3], q[3], dp[3], dq[3];
+    double det = 0.0, ds = 0.0, dt = 0.0;
+    for (int updates = 0;; ++updates) {
+        CubicEval0(&a->cubics[i1], t1, p);
+        CubicEval0(&b->cubics[i2], t2, q);
+        if (DCompare(p[u], q[u]) == 0 && DCompare(p[v], q[v]) == 0) {
+            *s1 = GlobalParameter(a, i1, t1);
+            *s2 = GlobalParameter(b, i2, t2);
+            return 1;
+        }
+        if (updates == 101)
+            break;
+        CubicEval1(&a->cubics[i1], t1, dp);
+        CubicEval1(&b->cubics[i2], t2, dq);
+        det = dp[u] * -dq[v] - dp[v] * -dq[u];
+        if (det == 0.0) {
+            DBprintf("SL_NewtonRaphson (ZERO DET) - det[%f] ds[%f] dt[%f]\n", det, ds, dt);
+            return 0;
+        }
+        // dp dt1 - dq dt2 = q - p in the plane, by Cramer's rule.
+        const double ru = q[u] - p[u], rv = q[v] - p[v];
+        ds = (ru * -dq[v] - -dq[u] * rv) / det;
+        dt = (dp[u] * rv - dp[v] * ru) / det;
+        t1 += ds;
+        t2 += dt;
+    }
+    DBprintf("SL_NewtonRaphson (COUNT OVER) - det[%f] ds[%f] dt[%f]\n", det, ds, dt);
+    return 0;
+}
+
+int SplineIntersect(Spline* a, Spline* b, int max, double* s1, double* s2)
+{
+    if (!a || !b || a->count <= 0 || b->count <= 0 || max <= 0)
+        return 0;
+    // The polylines outlive the frame, whose failure path frees their arrays.
+    Polyline one{}, two{};
+    return CkptInner(0, [&] {
+        CkptArm1(0, FreePolylineArm, &one);
+        CkptArm1(0, FreePolylineArm, &two);
+        PolylineScan(a, &one);
+        PolylineScan(b, &two);
+        int found = 0;
+        for (int i = 0; i + 1 < one.count && found < max; ++i) {
+            const Node& q = one.nodes[i];
+            const Node& r = one.nodes[i + 1];
+            for (int j = 0; j + 1 < two.count && found < max; ++j) {
+                const Node& m = two.nodes[j];
+                const Node& k = two.nodes[j + 1];
+                BBox box;
+                BBoxInit(&box, q.p);
+                BBoxExpand(&box, r.p);
+                BBoxExpand(&box, m.p);
+                BBoxExpand(&box, k.p);
+                BBoxSetExtent(&box);
+                AxisTest test;
+                AxisTestSetFromExtent(&test, box.extent);
+                double along;
+                // Only a crossing or a touch at the first segment's start:
+                // a crossing at a shared node is seen once.
+                const int code =
+                    EdgeIntersectTolByPos(&test, q.p, r.p, m.p, k.p, BBoxTolerance(&box), &along);
+                if (code != 0 && code != 1)
+                    continue;
+                double fa, fb;
+                DistanceLineSegments(q.p, r.p, m.p, k.p, &fa, &fb);
+                double u1 = q.s + (r.s - q.s) * fa, u2 = m.s + (k.s - m.s) * fb;
+                double n1 = u1, n2 = u2;
+                if (SL_NewtonRaphson(a, b, &test, &n1, &n2)) {
+                    u1 = n1;
+                    u2 = n2;
+                }
+                bool seen = false;
+                for (int e = 0; e < found && !seen; ++e)
+                    seen = DCompare(s1[e], u1) == 0 && DCompare(s2[e], u2) == 0;
+                if (!seen) {
+                    s1[found] = u1;
+                    s2[found] = u2;
+                    ++found;
+                }
+            }
+        }
+        FreePolylineArm(&one);
+        FreePolylineArm(&two);
+        return found;
+    });
 }
 
 } // extern "C"

@@ -1,13 +1,16 @@
 // Splines: curve and bezier encoding, ranges and position arrays, the
 // parameter mapping with and without the length table, arc length and the
-// nearest point.
+// nearest point; the scans, vertices along a spline and intersections.
 #include <math.h>
 
 #include <array>
 #include <vector>
 
+#include <sollum/debug.h>
+
 #include <quillon/pvmathspline.h>
 
+#include "capture.h"
 #include "pvmath_fixture.h"
 
 namespace {
@@ -358,6 +361,105 @@ TEST_F(SplineTest, BezierPolygonScanReportsJunctionsOnce)
         EXPECT_LT(u[k - 1], u[k]) << k;
     EXPECT_EQ(u.back(), 2.0 / 7.0);
     EXPECT_EQ(SplineScanPoly(mesh, Polygon({{0, 0}, {1, 0}, {1, 1}}), nullptr, nullptr, 0.1), 0);
+}
+
+TEST_F(SplineTest, VerticesAlongSplines)
+{
+    const double loop[5][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+    const double open[3][3] = {{0, 0, 0}, {2, 1, 0}, {4, 0, 0}};
+    for (int closed : {1, 0}) {
+        Spline* s = closed ? SplineEncodeV(loop, 5) : SplineEncodeV(open, 3);
+        const int before = MeshNumVrts(mesh);
+        SplineVerts* v = SplineVertsCreate(s, mesh, 0);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->count, SplineScan(s, nullptr, nullptr, 0));
+        EXPECT_EQ(v->closed, closed);
+        EXPECT_EQ(v->vertices[v->count - 1] == v->vertices[0], closed == 1);
+        EXPECT_EQ(MeshNumVrts(mesh) - before, v->count - closed);
+        SplineVertsDestroy(v);
+        SplineDestroy(s);
+    }
+}
+
+std::vector<std::pair<double, double>> Crossings(Spline* a, Spline* b, int max)
+{
+    std::vector<double> s1(static_cast<size_t>(max)), s2(static_cast<size_t>(max));
+    const int n = SplineIntersect(a, b, max, s1.data(), s2.data());
+    std::vector<std::pair<double, double>> out;
+    for (int k = 0; k < n; ++k)
+        out.emplace_back(s1[static_cast<size_t>(k)], s2[static_cast<size_t>(k)]);
+    return out;
+}
+
+TEST_F(SplineTest, IntersectionsAreFoundOnceAndRefined)
+{
+    // Crossing at a node of both scans: seen by two segment pairs, kept once.
+    const double h[3][3] = {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+    const double v[3][3] = {{0, -1, 0}, {0, 0, 0}, {0, 1, 0}};
+    Spline* a = SplineEncodeV(h, 3);
+    Spline* b = SplineEncodeV(v, 3);
+    auto found = Crossings(a, b, 4);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].first, 0.5, 1e-9);
+    EXPECT_NEAR(found[0].second, 0.5, 1e-9);
+
+    // A bent curve crossing a line between its nodes: the refined
+    // parameters meet far closer than the polyline would.
+    const double arc[4][3] = {{0, -1, 0}, {0.7, -0.3, 0}, {0.7, 0.4, 0}, {0.1, 1.2, 0}};
+    Spline* c = SplineEncodeV(arc, 4);
+    found = Crossings(c, a, 4);
+    ASSERT_EQ(found.size(), 1u);
+    P3 p = At(c, found[0].first), q = At(a, found[0].second);
+    ExpectNear(p, q, 1e-9);
+    EXPECT_NEAR(p[1], 0.0, 1e-9);
+
+    // Identical splines overlap everywhere: at most max pairs. Apart: none.
+    Spline* same = SplineEncodeV(arc, 4);
+    EXPECT_EQ(Crossings(c, same, 3).size(), 3u);
+    const double far[2][3] = {{5, 5, 0}, {6, 7, 0}};
+    Spline* d = SplineEncodeV(far, 2);
+    EXPECT_TRUE(Crossings(c, d, 4).empty());
+    for (Spline* s : {a, b, c, same, d})
+        SplineDestroy(s);
+}
+
+TEST_F(SplineTest, NewtonFailuresKeepTheStartValues)
+{
+    // y = 0 and y = 1 never meet: parallel, the determinant is zero. The
+    // curve (t, 1 + t^2) never meets the x axis either: 101 updates.
+    const Cubic line = {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    const Cubic above = {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    const Cubic bowl = {{0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+    Spline* x = SplineAddCubic(nullptr, &line);
+    Spline* y = SplineAddCubic(nullptr, &above);
+    Spline* z = SplineAddCubic(nullptr, &bowl);
+    AxisTest test;
+    AxisTestSet(&test, 2);
+    struct Case
+    {
+        Spline* other;
+        const char* line;
+    } cases[] = {{y, "SL_NewtonRaphson (ZERO DET) - det[0.000000] ds[0.000000] dt[0.000000]\n"},
+                 {z, "SL_NewtonRaphson (COUNT OVER) - det["}};
+    for (const Case& c : cases) {
+        DebugCapture cap;
+        DBenable(2);
+        double s1 = 0.3, s2 = 0.4;
+        EXPECT_EQ(SL_NewtonRaphson(c.other, x, &test, &s1, &s2), 0);
+        DBenable(0);
+        EXPECT_EQ(s1, 0.3);
+        EXPECT_EQ(s2, 0.4);
+        EXPECT_EQ(cap.str().rfind(c.line, 0), 0u) << cap.str();
+    }
+    // Agreement writes the parameters.
+    Spline* diagonal = SplineAddCubic(nullptr, &bowl);
+    diagonal->cubics[0] = Cubic{{0, -1, 0}, {0, 2, 0}, {0, 0, 0}, {0, 0, 0}};
+    double s1 = 0.6, s2 = 0.4;
+    EXPECT_EQ(SL_NewtonRaphson(diagonal, x, &test, &s1, &s2), 1);
+    EXPECT_NEAR(s1, 0.5, 1e-9);
+    EXPECT_NEAR(s2, 0.0, 1e-9);
+    for (Spline* s : {x, y, z, diagonal})
+        SplineDestroy(s);
 }
 
 } // namespace

@@ -38,6 +38,16 @@ typedef struct SplineParms
     int32_t capacity;
 } SplineParms;
 
+// Mesh vertices along a spline; the vertices belong to the mesh, the record
+// and its array to the caller. A closed spline ends on its first vertex.
+typedef struct SplineVerts
+{
+    MeshVertex** vertices;
+    int32_t count;
+    int32_t closed;
+    int32_t capacity;
+} SplineVerts;
+
 // Called with the scan's data, the spline parameter and the position there.
 typedef void (*SplineScanFunc)(void* data, double parameter, const double* position);
 
@@ -129,5 +139,21 @@ QUILLON_API void FreeSplineParamsCache(Spline* spline);
 // The common parameters of the splines, scanned together at quality 1.
 QUILLON_API SplineParms* SplineParmsCreate(Spline** splines, int n);
 QUILLON_API void SplineParmsDestroy(SplineParms* parms);
+
+// --- Vertices and intersections --------------------------------------------------------
+
+// A new vertex at every point of SplineScan at the quality.
+QUILLON_API SplineVerts* SplineVertsCreate(Spline* spline, Mesh* mesh, int quality);
+QUILLON_API void SplineVertsDestroy(SplineVerts* verts);
+// Crossings of the two splines seen along the view of least extent: the
+// scans' polylines (quality 2) are crossed and each crossing refined by
+// SL_NewtonRaphson. At most max pairs of parameters are written; pairs equal
+// to an earlier one are dropped.
+QUILLON_API int SplineIntersect(Spline* a, Spline* b, int max, double* s1, double* s2);
+// Refines the parameters until both positions agree in the test's plane;
+// 1 with the new parameters written, 0 (with a debug line) when the
+// determinant is zero or 101 updates do not agree.
+QUILLON_API int SL_NewtonRaphson(const Spline* a, const Spline* b, const AxisTest* test, double* s1,
+                                 double* s2);
 
 QUILLON_EXTERN_C_END
