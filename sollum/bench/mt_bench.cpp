@@ -39,16 +39,23 @@ inline uint64_t Work(uintptr_t item, int spin)
     return x;
 }
 
+// Keeps an item's result without a write to memory that threads share (a
+// shared sum would turn every item into a contended cache line and measure
+// that instead of the pool).
+inline void Sink(uint64_t value)
+{
+    benchmark::DoNotOptimize(value);
+}
+
 struct PoolUser
 {
     int spin;
-    std::atomic<uint64_t> sum{0};
 };
 
 void PoolItem(RWorker*, void* item, void**, void* user)
 {
     auto* u = static_cast<PoolUser*>(user);
-    u->sum.fetch_add(Work(reinterpret_cast<uintptr_t>(item), u->spin), std::memory_order_relaxed);
+    Sink(Work(reinterpret_cast<uintptr_t>(item), u->spin));
 }
 
 void BM_WorkerPool(benchmark::State& state)
@@ -63,7 +70,6 @@ void BM_WorkerPool(benchmark::State& state)
         RWorkerBatchAddWorkEnd(w);
         RWorkerProcessWork(w, threads);
     }
-    benchmark::DoNotOptimize(user.sum.load());
     state.SetItemsProcessed(state.iterations() * kItems);
     RWorkerDestroy(w);
 }
@@ -72,13 +78,12 @@ void BM_WorkerPool(benchmark::State& state)
 struct LoopUser
 {
     int spin;
-    std::atomic<uint64_t> sum{0};
 };
 
 void LoopItem(void* item, void* user)
 {
     auto* u = static_cast<LoopUser*>(user);
-    u->sum.fetch_add(Work(reinterpret_cast<uintptr_t>(item), u->spin), std::memory_order_relaxed);
+    Sink(Work(reinterpret_cast<uintptr_t>(item), u->spin));
 }
 
 void BM_ProcessWorklist(benchmark::State& state)
@@ -90,7 +95,6 @@ void BM_ProcessWorklist(benchmark::State& state)
         OrdAppend(&items, reinterpret_cast<void*>(static_cast<uintptr_t>(i + 1)));
     for (auto _ : state)
         MTProcessWorklist(LoopItem, &items, threads, &user);
-    benchmark::DoNotOptimize(user.sum.load());
     state.SetItemsProcessed(state.iterations() * kItems);
     OrdFree(&items);
 }
@@ -100,15 +104,13 @@ void BM_ProcessWorklist(benchmark::State& state)
 struct JobsUser
 {
     int spin;
-    std::atomic<uint64_t> sum{0};
     std::atomic<int> ran{0};
 };
 
 void JobItem(void* user)
 {
     auto* u = static_cast<JobsUser*>(user);
-    u->sum.fetch_add(Work(static_cast<uintptr_t>(u->ran.load(std::memory_order_relaxed)), u->spin),
-                     std::memory_order_relaxed);
+    Sink(Work(static_cast<uintptr_t>(u->ran.load(std::memory_order_relaxed)), u->spin));
     u->ran.fetch_add(1, std::memory_order_release);
 }
 
@@ -122,7 +124,6 @@ void BM_FreelanceJobs(benchmark::State& state)
         while (user.ran.load(std::memory_order_acquire) < kItems)
             std::this_thread::yield();
     }
-    benchmark::DoNotOptimize(user.sum.load());
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
@@ -132,7 +133,6 @@ void BM_StdThreadQueue(benchmark::State& state)
     const int spin = static_cast<int>(state.range(1));
     std::vector<uintptr_t> queue;
     std::mutex lock;
-    std::atomic<uint64_t> sum{0};
     for (auto _ : state) {
         for (int i = 0; i < kItems; ++i)
             queue.push_back(static_cast<uintptr_t>(i + 1));
@@ -148,13 +148,12 @@ void BM_StdThreadQueue(benchmark::State& state)
                         item = queue.back();
                         queue.pop_back();
                     }
-                    sum.fetch_add(Work(item, spin), std::memory_order_relaxed);
+                    Sink(Work(item, spin));
                 }
             });
         for (std::thread& t : pool)
             t.join();
     }
-    benchmark::DoNotOptimize(sum.load());
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
@@ -165,19 +164,17 @@ void BM_AtomicIndexPool(benchmark::State& state)
     std::vector<uintptr_t> items(kItems);
     for (int i = 0; i < kItems; ++i)
         items[static_cast<size_t>(i)] = static_cast<uintptr_t>(i + 1);
-    std::atomic<uint64_t> sum{0};
     for (auto _ : state) {
         std::atomic<int> next{0};
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
             pool.emplace_back([&] {
                 for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < kItems;)
-                    sum.fetch_add(Work(items[static_cast<size_t>(i)], spin), std::memory_order_relaxed);
+                    Sink(Work(items[static_cast<size_t>(i)], spin));
             });
         for (std::thread& t : pool)
             t.join();
     }
-    benchmark::DoNotOptimize(sum.load());
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
