@@ -558,7 +558,7 @@ int FaultSweepMain(int argc, char** argv)
 bool FaultSweepRunsTest(const std::string& suite, const std::string& test, const std::string& filter,
                         bool alsoRunDisabled)
 {
-    const auto disabled = [](const std::string& n) { return n.rfind("DISABLED_", 0) == 0; };
+    const auto disabled = [](const std::string& n) { return n.rfind(kFaultSweepOffPrefix, 0) == 0; };
     if (!alsoRunDisabled && (disabled(suite) || disabled(test)))
         return false;
     return Selected(filter, suite + "." + test);

@@ -50,5 +50,8 @@ int FaultSweepMain(int argc, char** argv);
 // program runs, by Google Test's filter (positive patterns, then "-" and
 // negative ones) and its rule for disabled tests (a suite or test name that
 // starts with "DISABLED_" runs only with alsoRunDisabled).
+// The prefix that marks a suite or test as not run by default.
+inline constexpr const char kFaultSweepOffPrefix[] = "DISABLED_";
+
 bool FaultSweepRunsTest(const std::string& suite, const std::string& test, const std::string& filter,
                         bool alsoRunDisabled);

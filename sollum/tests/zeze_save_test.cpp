@@ -222,25 +222,27 @@ TEST(ZezeSave, StreamsSaveThroughTheHelper)
 // filter and its rule for disabled suites and tests.
 TEST(FaultSweep, RunsTheTestsAPlainRunRuns)
 {
+    // A name with the prefix that turns it off in a plain run.
+    const auto off = [](const char* name) { return std::string(kFaultSweepOffPrefix) + name; };
     struct Case
     {
-        const char* suite;
-        const char* test;
-        const char* filter;
+        std::string suite;
+        std::string test;
+        std::string filter;
         bool alsoRunDisabled;
         bool runs;
     };
     const Case cases[] = {
         {"Save", "Atomic", "*", false, true},
-        {"Save", "DISABLED_Atomic", "*", false, false},
-        {"DISABLED_Save", "Atomic", "*", false, false},
-        {"Save", "DISABLED_Atomic", "*", true, true},
-        {"Save", "NOT_DISABLED_Atomic", "*", false, true},
+        {"Save", off("Atomic"), "*", false, false},
+        {off("Save"), "Atomic", "*", false, false},
+        {"Save", off("Atomic"), "*", true, true},
+        {"Save", "NOT_" + off("Atomic"), "*", false, true},
         {"Save", "Atomic", "Save.*", false, true},
         {"Save", "Atomic", "Load.*", false, false},
         {"Save", "Atomic", "*-Save.Atomic", false, false},
         {"Save", "Atomic", "-Load.*", false, true},
-        {"Save", "DISABLED_Atomic", "Save.DISABLED_Atomic", false, false},
+        {"Save", off("Atomic"), "Save." + off("Atomic"), false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FaultSweepRunsTest(c.suite, c.test, c.filter, c.alsoRunDisabled), c.runs)
