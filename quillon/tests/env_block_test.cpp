@@ -12,6 +12,7 @@
 #include <sollum/scan.h>
 #include <sollum/stream.h>
 
+#include "block_bytes.h"
 #include "env_fixture.h"
 
 namespace {
@@ -36,22 +37,7 @@ protected:
 
     static std::string Written(int mode, const std::function<void(IZtBlockWrite*)>& body)
     {
-        WriteStream* s = MemStrmWriteCreate();
-        IZtBlockWrite* w = s ? BlkWriteCreate(s, mode) : nullptr;
-        if (!w) {
-            StrmWriteDestroy(s);
-            throw std::runtime_error("could not be made");
-        }
-        BlkWriteBlock(w, &kOuter, 0);
-        body(w);
-        BlkWriteEnd(w);
-        BlkWriteDestroy(w);
-        const int64_t length = s->length;
-        auto* data = static_cast<char*>(MemStrmWritePurge(s, nullptr));
-        std::string out = data ? std::string(data, static_cast<size_t>(length)) : std::string();
-        MemStrmFreeBlock(data);
-        StrmWriteDestroy(s);
-        return out;
+        return BlockBytes(mode, kOuter, body);
     }
 
     static std::string Save(Env* env, int mode)

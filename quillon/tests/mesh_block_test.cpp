@@ -20,6 +20,7 @@
 
 #include <quillon/meshblock.h>
 
+#include "block_bytes.h"
 #include "mesh_fixture.h"
 
 namespace {
@@ -29,18 +30,7 @@ const BlockDesc kMeshList[] = {{ZT_ID4('M', 'E', 'S', 'H'), "mesh"}, {0, nullptr
 
 std::string Written(int mode, const std::function<void(IZtBlockWrite*)>& body)
 {
-    WriteStream* s = MemStrmWriteCreate();
-    IZtBlockWrite* w = BlkWriteCreate(s, mode);
-    BlkWriteBlock(w, &kMeshDesc, 0);
-    body(w);
-    BlkWriteEnd(w);
-    BlkWriteDestroy(w);
-    const int64_t length = s->length;
-    auto* data = static_cast<char*>(MemStrmWritePurge(s, nullptr));
-    std::string out = data ? std::string(data, static_cast<size_t>(length)) : std::string();
-    MemStrmFreeBlock(data);
-    StrmWriteDestroy(s);
-    return out;
+    return BlockBytes(mode, kMeshDesc, body);
 }
 
 std::string WriteMesh(Mesh* mesh, int mode)
