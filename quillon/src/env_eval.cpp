@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <sollum/curvecubic.h>
+#include <sollum/mathint.h>
 
 #include "env_internal.h"
 
@@ -244,17 +245,6 @@ double ValueAt(const Env* env, double x)
     return v + offset;
 }
 
-int32_t Truncate(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // The least and greatest of the samples from t0 in 200 steps to t1.
 template <class Value>
 void Bounds(double t0, double t1, Value&& value, double* lo, double* hi)
@@ -313,7 +303,7 @@ int32_t EnvEvaluateInt(Env* env, double time)
 {
     if (env->type != ENV_INTEGER || env->index.count == 0)
         return 0;
-    return Truncate(ValueAt(env, time));
+    return UmathTruncate(ValueAt(env, time));
 }
 
 void EnvBoundsTime(Env* env, double* first, double* last)

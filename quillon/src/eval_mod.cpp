@@ -22,6 +22,7 @@
 #include <sollum/debug.h>
 #include <sollum/guid.h>
 #include <sollum/heap.h>
+#include <sollum/mathint.h>
 #include <sollum/mt.h>
 #include <sollum/scan.h>
 #include <sollum/typecode.h>
@@ -648,17 +649,6 @@ bool NumberOf(EvalChannel* record, EvalValue* v, double* number)
     }
 }
 
-int32_t Truncate(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
-
 ZTresult AtGetInt(void* self, uint32_t i, int32_t* out)
 {
     return CkptBoundary([&]() -> ZTresult {
@@ -679,7 +669,7 @@ ZTresult AtGetInt(void* self, uint32_t i, int32_t* out)
         }
         if (!NumberOf(record, v, &x))
             return ZTe_FAILED;
-        *out = Truncate(x);
+        *out = UmathTruncate(x);
         return ZTe_OK;
     });
 }
@@ -739,7 +729,7 @@ ZTresult AtSetFlt(void* self, uint32_t i, double value)
         if (kind == 2)
             *static_cast<double*>(v->value) = value;
         else if (kind == 1)
-            *static_cast<int32_t*>(v->value) = Truncate(value);
+            *static_cast<int32_t*>(v->value) = UmathTruncate(value);
         return kind == 1 || kind == 2;
     });
 }
@@ -1275,7 +1265,7 @@ int32_t CineEval2AttrGetInt(void* attributes, int32_t index)
         double x = 0.0;
         if (!NumberOf(record, v, &x))
             Raise(ZTe_FAILED);
-        return Truncate(x);
+        return UmathTruncate(x);
     });
 }
 

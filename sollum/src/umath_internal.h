@@ -8,6 +8,7 @@
 
 #include <ztcom.h>
 
+#include <sollum/mathint.h>
 #include <sollum/mathvec.h>
 
 #include <sollum/evaluate.h>
@@ -15,25 +16,8 @@
 
 // --- Numbers to integers -----------------------------------------------------
 
-// Every conversion of an unbounded double (a parsed text, a stored or
-// streamed value, a computed field) to an integer goes through these: the
-// result is held inside the 32-bit range and NaN gives 0.
-
-// Toward zero.
-inline int32_t UmathTruncate(double d)
-{
-    if (!(d == d))
-        return 0;
-    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d));
-}
-
-// To the nearest, as Dnint.
-inline int32_t UmathRound(double d)
-{
-    if (!(d == d))
-        return 0;
-    return d >= 2147483647.0 ? INT32_MAX : (d <= -2147483648.0 ? INT32_MIN : Dnint(d));
-}
+// Every conversion of an unbounded double to an integer goes through
+// UmathTruncate or UmathRound (sollum/mathint.h).
 
 // --- Built-in type records (static, registered by the registry's start) -----
 

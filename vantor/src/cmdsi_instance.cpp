@@ -13,6 +13,7 @@
 
 #include <sollum/debug.h>
 #include <sollum/heap.h>
+#include <sollum/mathint.h>
 #include <sollum/scan.h>
 #include <sollum/value.h>
 #include <sollum/xcom.h>
@@ -846,13 +847,7 @@ int32_t CmdRoundToInt(double x)
 
 int32_t CmdTruncToInt(double x)
 {
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
+    return UmathTruncate(x);
 }
 
 void CmdFreeValueArm(void* type, void* value)
