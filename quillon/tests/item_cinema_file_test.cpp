@@ -58,6 +58,12 @@ std::string XPath(const std::string& path, const std::string& query)
     return out;
 }
 
+std::string LabelOf(CineAction* action, CineItem* item)
+{
+    const auto* text = static_cast<const char*>(CineActionValueCust(action, item, CH_LABEL));
+    return text ? text : "";
+}
+
 const TextHint kModes[] = {{0, "off"}, {1, "soft"}, {2, "hard"}, {0, nullptr}};
 
 class SceneFileTest : public ActionTest
@@ -322,6 +328,42 @@ TEST_F(SceneFileTest, ValueOfAMissingChannelIsDropped)
     EXPECT_DOUBLE_EQ(CineActionValue(loadedSetup, back, CH_S4, 0.0), 2.5);
 }
 
+// Clients are called by order, those of equal order in registration order,
+// each with the transaction's one table of a name.
+TEST_F(SceneFileTest, ClientsRunInOrderAndShareTables)
+{
+    static std::string calls;
+    static RefTab* first = nullptr;
+    calls.clear();
+    first = nullptr;
+    ASSERT_EQ(CinemaIOClient(
+                  "late", nullptr, -19,
+                  [](Cinema*, int32_t phase, CineTrans* trans) -> ZTresult {
+                      calls += "L" + std::to_string(phase);
+                      RefTab* table = CineTransRefTable(trans, "item");
+                      if (phase == CINEIO_WRITE && table != first)
+                          calls += "!";
+                      return ZTe_OK;
+                  },
+                  nullptr),
+              1);
+    ASSERT_EQ(CinemaIOClient(
+                  "early", nullptr, -20,
+                  [](Cinema*, int32_t phase, CineTrans* trans) -> ZTresult {
+                      calls += "E" + std::to_string(phase);
+                      first = CineTransRefTable(trans, "item");
+                      return ZTe_OK;
+                  },
+                  nullptr),
+              1);
+    EXPECT_STREQ(CinemaIOClientName(0), "early");
+    EXPECT_STREQ(CinemaIOClientName(1), "item");
+    EXPECT_STREQ(CinemaIOClientName(2), "late");
+    EXPECT_EQ(CinemaIOExoBlock("item"), 0);
+    ASSERT_EQ(Save(scene, path), ZTe_OK);
+    EXPECT_EQ(calls, "E1L1E3L3E4L4E2L2");
+}
+
 // --- Round trip --------------------------------------------------------------------------------
 
 // A scene-file client "mesh" in the manner of the mesh items': it writes
@@ -381,6 +423,7 @@ TEST_F(SceneFileTest, RoundTripKeepsItemsLinksAndValues)
         CineActionSetValue(sceneAction, item, CH_S0, 1.0, 0.0, 0);
         CineActionSetValue(sceneAction, item, CH_S0, 3.0, 2.0, 0);
         CineActionSetConstant(take, item, CH_S5, 7.5);
+        CineActionSetString(setup, item, CH_LABEL, "a <label> & \"text\"");
     });
     ASSERT_EQ(CineActionIsAnimated(sceneAction, item, CH_S0), 1);
     const std::string lampIdent = CineItemIdentString(lamp);
@@ -422,6 +465,7 @@ TEST_F(SceneFileTest, RoundTripKeepsItemsLinksAndValues)
     ASSERT_NE(take2, nullptr);
     EXPECT_EQ(CineActionParent(take2), scene2);
     EXPECT_DOUBLE_EQ(CineActionValue(take2, item2, CH_S5, 0.0), 7.5);
+    EXPECT_EQ(LabelOf(setup2, item2), "a <label> & \"text\"");
 
     // Saving the loaded scene writes the same actions again, not more.
     const std::string again = folder + "/again.ovs";
