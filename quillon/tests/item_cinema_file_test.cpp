@@ -413,7 +413,11 @@ TEST_F(SceneFileTest, RoundTripKeepsItemsLinksAndValues)
     const int32_t gain = CineItemLookupChannel(lamp, "gain");
     const int32_t mode = CineItemLookupChannel(lamp, "mode");
     ASSERT_TRUE(gain >= 0 && mode >= 0);
-    ASSERT_EQ(HyGraphAddLink(CinemaGraphHyGraph(CinemaGraphLookup(scene, "parent")), lamp, item), ZTe_OK);
+    CineItem* fill = CineItemCreate(scene, light);
+    ASSERT_NE(fill, nullptr);
+    CineItemSetName(fill, "fill");
+    ASSERT_EQ(CineItemSetParent(fill, item, -1), 0);
+    ASSERT_EQ(CineItemSetParent(lamp, item, 0), 0);
     CineAction* take = CineActionCreate(scene, sceneAction);
     ASSERT_NE(take, nullptr);
     CineActionSetName(take, "take two");
@@ -443,7 +447,7 @@ TEST_F(SceneFileTest, RoundTripKeepsItemsLinksAndValues)
         MeshDestroy(MeshClient::read);
     MeshClient::read = nullptr;
 
-    ASSERT_EQ(CineItemCount(loaded, -1), 2);
+    ASSERT_EQ(CineItemCount(loaded, -1), 3);
     CineItem* lamp2 = CineLookupItem(loaded, lampIdent.c_str());
     CineItem* item2 = CineLookupItem(loaded, itemIdent.c_str());
     ASSERT_TRUE(lamp2 && item2);
@@ -451,8 +455,12 @@ TEST_F(SceneFileTest, RoundTripKeepsItemsLinksAndValues)
     EXPECT_EQ(CineItemName(item2), nullptr);
     EXPECT_EQ(CineItemTestPackage(lamp2, CinePackageFind("Extra")), 1);
     EXPECT_EQ(CineItemLookupChannel(lamp2, "gain"), gain);
-    HyGraph* links = CinemaGraphHyGraph(CinemaGraphLookup(loaded, "parent"));
-    EXPECT_EQ(HyGraphFwdByIndex(links, lamp2, 0), item2);
+    // The hierarchy, with the children in their order.
+    EXPECT_EQ(CineItemParent(lamp2), item2);
+    EXPECT_EQ(CineItemParent(item2), nullptr);
+    ASSERT_EQ(CineSubItemCount(loaded, item2), 2);
+    EXPECT_EQ(CineSubItemByIndex(loaded, item2, 0), lamp2);
+    EXPECT_STREQ(CineItemName(CineSubItemByIndex(loaded, item2, 1)), "fill");
 
     CineAction* setup2 = CineActionGetDefault(loaded, 0);
     CineAction* scene2 = CineActionGetDefault(loaded, 1);
