@@ -206,30 +206,31 @@ ZTresult SSave(void*, void* object, const char* path, void*) noexcept
 IZtLoaderTable s_loaderTable = {nullptr, nullptr, nullptr, LRecognize, LLoadObject, LLoadInto, LCleanup};
 IZtSaverTable s_saverTable = {nullptr, nullptr, nullptr, SVerify, SSave};
 
+// An object of the type (defined on first use) holding data, through its
+// interface of guidText.
+void* ServerObject(const char* type, const char* guidText, void* table, XCOMPacketFreeFn free, void* data)
+{
+    const ZtGUID* guid = GUIDLookup(guidText);
+    if (!guid)
+        CkptRecover(ZTe_STARTUP);
+    CineDefineObjectOnce(type, free, [&] { XCOMAddInterface(type, guid, table); });
+    return XObjectAllocate(type, data, guid);
+}
+
 void* CreateLoader(void*)
 {
     return CkptInner<void*>(nullptr, [&]() -> void* {
-        const ZtGUID* guid = GUIDLookup(ZT_GUID_LOADER);
-        if (!guid)
-            CkptRecover(ZTe_STARTUP);
-        CineDefineObjectOnce("loader.cinema", LoaderFree,
-                             [&] { XCOMAddInterface("loader.cinema", guid, &s_loaderTable); });
         auto* s = static_cast<LoaderState*>(StdAlloc(sizeof(LoaderState)));
         CkptArm2PS(0, StdFreeArm, s, sizeof(LoaderState));
         memset(s, 0, sizeof *s);
-        return XObjectAllocate("loader.cinema", s, guid);
+        return ServerObject("loader.cinema", ZT_GUID_LOADER, &s_loaderTable, LoaderFree, s);
     });
 }
 
 void* CreateSaver(void*)
 {
-    return CkptInner<void*>(nullptr, [&]() -> void* {
-        const ZtGUID* guid = GUIDLookup(ZT_GUID_SAVER);
-        if (!guid)
-            CkptRecover(ZTe_STARTUP);
-        CineDefineObjectOnce("saver.cinema", nullptr,
-                             [&] { XCOMAddInterface("saver.cinema", guid, &s_saverTable); });
-        return XObjectAllocate("saver.cinema", nullptr, guid);
+    return CkptInner<void*>(nullptr, [&] {
+        return ServerObject("saver.cinema", ZT_GUID_SAVER, &s_saverTable, nullptr, nullptr);
     });
 }
 
