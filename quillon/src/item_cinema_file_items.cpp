@@ -60,22 +60,21 @@ std::string ReadString(IZtBlockRead* r)
 }
 
 // --- Tags -------------------------------------------------------------------------------------
-//
-// The item's tags as the file stores them.
 
 int TagCount(CineItem* item)
 {
-    return static_cast<int>(item->packages.tags.count);
+    return CineItemNumTags(item);
 }
 
 uint32_t TagAt(CineItem* item, int index, const char** text)
 {
-    const ItemTag* tag = OrdAt<ItemTag>(&item->packages.tags, static_cast<uint32_t>(index));
-    *text = tag->text;
-    return tag->type;
+    return CineItemTagByIndex(item, index, text);
 }
 
-void SetTag(CineItem*, uint32_t, const char*) {}
+void SetTag(CineItem* item, uint32_t type, const char* text)
+{
+    CineItemSetTag(item, type, text);
+}
 
 // --- Writing ------------------------------------------------------------------------------------
 
