@@ -5,7 +5,7 @@
 // "item" table, and links the graphs' nodes by those IDs once every block
 // was read.
 //
-// Sections: blocks; tags; writing; reading items; reading links.
+// Sections: blocks; writing; reading items; reading links.
 #include <string.h>
 
 #include <string>
@@ -59,23 +59,6 @@ std::string ReadString(IZtBlockRead* r)
     return std::string(buffer.data());
 }
 
-// --- Tags -------------------------------------------------------------------------------------
-
-int TagCount(CineItem* item)
-{
-    return CineItemNumTags(item);
-}
-
-uint32_t TagAt(CineItem* item, int index, const char** text)
-{
-    return CineItemTagByIndex(item, index, text);
-}
-
-void SetTag(CineItem* item, uint32_t type, const char* text)
-{
-    CineItemSetTag(item, type, text);
-}
-
 // --- Writing ------------------------------------------------------------------------------------
 
 void WriteItem(IZtBlockWrite* w, CineItem* item)
@@ -101,10 +84,10 @@ void WriteItem(IZtBlockWrite* w, CineItem* item)
         BlkWriteString(w, def->name);
         BlkWriteEnd(w);
     }
-    const int tags = TagCount(item);
+    const int tags = CineItemNumTags(item);
     for (int i = 0; i < tags; ++i) {
         const char* text = nullptr;
-        const uint32_t type = TagAt(item, i, &text);
+        const uint32_t type = CineItemTagByIndex(item, i, &text);
         BlkWriteBlock(w, &kTag, ZT_BLOCK_INLINE);
         BlkWriteU4(w, &type, 1);
         BlkWriteString(w, text ? text : "");
@@ -200,8 +183,13 @@ ZTresult ReadItem(Cinema* scene, CineTrans* trans)
             break;
         case 4: {
             uint32_t code = 0;
-            if (BlkReadU4(r, &code, -1) == 1)
-                tags.emplace_back(code, ReadString(r));
+            if (BlkReadU4(r, &code, -1) == 1) {
+                // The XML form puts one blank between the number and the text.
+                std::string text = ReadString(r);
+                if (!text.empty() && text[0] == ' ')
+                    text.erase(0, 1);
+                tags.emplace_back(code, text);
+            }
             break;
         }
         case 5:
@@ -248,7 +236,7 @@ ZTresult ReadItem(Cinema* scene, CineTrans* trans)
     for (const auto& tag : tags) {
         const uint32_t tagType = tag.first;
         const std::string text = tag.second;
-        Optional([&] { SetTag(item, tagType, text.c_str()); });
+        Optional([&] { CineItemSetTag(item, tagType, text.c_str()); });
     }
     return ZTe_OK;
 }

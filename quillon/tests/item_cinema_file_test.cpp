@@ -407,6 +407,8 @@ TEST_F(SceneFileTest, RoundTripKeepsItemsLinksAndValues)
     CineItem* lamp = CineItemCreate(scene, light);
     ASSERT_NE(lamp, nullptr);
     CineItemSetName(lamp, "key light");
+    ASSERT_EQ(CineItemSetTag(lamp, 0x5A5A5A5Au, "last"), 1);
+    ASSERT_EQ(CineItemSetTag(lamp, 0x41414141u, "first & <one>"), 1);
     ASSERT_EQ(CinePackageDefine("Extra"), 1);
     ASSERT_EQ(CineItemAddPackage(lamp, CinePackageFind("Extra")), 1);
     ASSERT_EQ(CineItemAddChannel(lamp, 1, "gain", 0, "percent", 1, nullptr), 1);
@@ -452,6 +454,9 @@ TEST_F(SceneFileTest, RoundTripKeepsItemsLinksAndValues)
     CineItem* item2 = CineLookupItem(loaded, itemIdent.c_str());
     ASSERT_TRUE(lamp2 && item2);
     EXPECT_STREQ(CineItemName(lamp2), "key light");
+    ASSERT_EQ(CineItemNumTags(lamp2), 2);
+    EXPECT_STREQ(CineItemGetTag(lamp2, 0x41414141u), "first & <one>");
+    EXPECT_STREQ(CineItemGetTag(lamp2, 0x5A5A5A5Au), "last");
     EXPECT_EQ(CineItemName(item2), nullptr);
     EXPECT_EQ(CineItemTestPackage(lamp2, CinePackageFind("Extra")), 1);
     EXPECT_EQ(CineItemLookupChannel(lamp2, "gain"), gain);
