@@ -328,6 +328,50 @@ TEST_F(SceneFileTest, ValueOfAMissingChannelIsDropped)
     EXPECT_DOUBLE_EQ(CineActionValue(loadedSetup, back, CH_S4, 0.0), 2.5);
 }
 
+TEST_F(SceneFileTest, FileFormatGivesItsExtension)
+{
+    CinemaSetFilename(scene, "/shots/take.final.abc");
+    CinemaSetFileFormat(scene, "Unknown"); // declares no extension
+    EXPECT_STREQ(CinemaFilename(scene), "/shots/take.final.abc");
+    Listen();
+    CinemaSetFileFormat(scene, "$Cinema");
+    EXPECT_STREQ(CinemaFileFormat(scene), "$Cinema");
+    EXPECT_STREQ(CinemaFilename(scene), "/shots/take.final.ovs");
+    EXPECT_EQ(log.Count(CINEV_SCENE_CHANGED), 1u);
+    EXPECT_EQ(CinemaVerify(scene, nullptr, nullptr), 1);
+}
+
+// A custom load is bracketed as a load: a failure leaves no new scene.
+TEST_F(SceneFileTest, CustomLoadMakesOrDropsTheScene)
+{
+    static int32_t type = 0;
+    type = light;
+    const int before = CinemaCount();
+    Cinema* made = CinemaLoadCustom(
+        nullptr,
+        [](void*, Cinema* s) -> ZTresult {
+            EXPECT_EQ(CinemaInFlux(s), 2);
+            CineItem* fresh = CineItemCreate(s, type);
+            EXPECT_EQ(CineItemWasLoaded(fresh), 2);
+            return ZTe_OK;
+        },
+        nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(CinemaCount(), before + 1);
+    EXPECT_EQ(CineItemCount(made, -1), 1);
+    EXPECT_EQ(CineItemWasLoaded(CineItemByIndex(made, light, 0)), 1);
+    EXPECT_EQ(CinemaFilename(made), nullptr);
+    EXPECT_EQ(CinemaLoadCustom(
+                  nullptr,
+                  [](void*, Cinema* s) -> ZTresult {
+                      CineItemCreate(s, type);
+                      return ZTe_FAILED;
+                  },
+                  nullptr),
+              nullptr);
+    EXPECT_EQ(CinemaCount(), before + 1);
+}
+
 // Clients are called by order, those of equal order in registration order,
 // each with the transaction's one table of a name.
 TEST_F(SceneFileTest, ClientsRunInOrderAndShareTables)
