@@ -550,8 +550,8 @@ void Bound(MeshPolygon* polygon, Mesh* mesh, void* points, float* box)
     };
     for (int s = 0; s < n; ++s) {
         MeshVertex* from = polygon->vertexList[s];
-        const CurveHit hit = meta ? EdgeCurve(meta, from, polygon->vertexList[(s + 1) % n])
-                                  : CurveHit{nullptr, -1, -1};
+        const CurveHit hit =
+            meta ? EdgeCurve(meta, from, polygon->vertexList[(s + 1) % n]) : CurveHit{nullptr, -1, -1};
         if (!hit.curve) {
             add(from);
             continue;
@@ -636,7 +636,8 @@ void* VBAlloc(Mesh* mesh, PolyVBDesc* d, int count)
             if (d[i].pass > POLYVB_WIRE)
                 continue;
             const int kind = d[i].kind;
-            s->points = s->points || kind == POLYVB_POSITIONS || kind == POLYVB_POLYNORMAL || kind == POLYVB_NORMALS;
+            s->points =
+                s->points || kind == POLYVB_POSITIONS || kind == POLYVB_POLYNORMAL || kind == POLYVB_NORMALS;
             s->normals = s->normals || kind == POLYVB_NORMALS;
         }
         return static_cast<void*>(s);
