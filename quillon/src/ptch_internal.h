@@ -205,3 +205,35 @@ int SUBDEdgeCurve(SUBDLayer* layer, MeshPolygon* polygon, int edge, int level, f
 // The records as last filled, null before.
 PolyType* SPCHTypeRecord(void);
 PolyType* PTCHTypeRecord(void);
+
+// --- Legacy patches (ptch_patch.cpp) --------------------------------------------------------
+
+struct PTCHVertex;
+struct PTCHEdge;
+
+struct PTCHMeta
+{
+    Mesh* mesh;
+    XtraSlot* polygons; // PTCHPoly blocks
+    XtraSlot* vertices; // PTCHVertex blocks
+    VMap* weights;
+    BZZone* edgeZone;
+    int32_t valid;
+    int32_t level;
+    int32_t quadCount;
+    int32_t triPoints;
+    int32_t quadPoints;
+    int32_t* triangles; // 3 per triangle
+    int32_t* quads;     // 4 per quad
+    int32_t* weightIndices;
+    float* triParams;   // 3 per point
+    float* quadWeights; // 4 per point
+    float* positions;
+    float* normals;
+};
+
+// Builds the tables of a level (clamped to 1..4095) when it differs.
+QUILLON_API void PTCHMetaSetLevel(PTCHMeta* meta, int level);
+QUILLON_API const MeshMetaHandlers* PTCHMetaHandlers(void);
+// The handle scale of a vertex weight.
+QUILLON_API float PTCHHandleScale(float weight);
