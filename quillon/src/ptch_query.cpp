@@ -11,6 +11,8 @@
 #include <sollum/mt.h>
 #include <sollum/xcom.h>
 
+#include <quillon/pvmathpoly.h>
+
 #include "mesh_internal.h"
 #include "ptch_internal.h"
 
@@ -92,10 +94,57 @@ ZTresult CornerPatch(void* self, void* object, int32_t corner, float* out)
 
 IZtSubdMeshTable s_table = {{}, {}, {}, VertexCorner, CornerPatch};
 
+// --- The geometry library's hooks ----------------------------------------------------------
+
+int HookLinearUV(Mesh* mesh)
+{
+    return SUBDGetLinearUV(mesh);
+}
+
+int HookUVEdgeBezier(MeshPolygon* polygon, VMap* map, int edge, float* points)
+{
+    float out[21];
+    if (!polygon || !SUBDGetUVEdgeBezier(polygon->head.mesh, map, polygon, edge, out))
+        return 0;
+    for (int k = 0; k < 7; ++k) {
+        points[2 * k] = out[3 * k];
+        points[2 * k + 1] = out[3 * k + 1];
+    }
+    return 1;
+}
+
+int HookUVBox(MeshPolygon*, VMap*, float*)
+{
+    return 0; // multiresolution nodes are not built yet
+}
+
+int HookLimitPosition(uint32_t code, Mesh* mesh, MeshVertex* vertex, float* out)
+{
+    if (code == POLY_SUBDIV)
+        return SUBDGetCorner(mesh, vertex, out);
+    if (code == POLY_PATCH)
+        return PTCHGetCorner(mesh, vertex, out);
+    return 0;
+}
+
+int HookLimitNormal(uint32_t code, Mesh* mesh, MeshPolygon* polygon, int corner, float* out)
+{
+    return code == POLY_SUBDIV ? SUBDCornerNormal(mesh, polygon, corner, out) : 0;
+}
+
+int HookLimitUV(uint32_t code, Mesh* mesh, VMap* map, MeshPolygon* polygon, int corner, float* out)
+{
+    return code == POLY_SUBDIV ? SUBDGetUVCorner(mesh, map, polygon, corner, out) : 0;
+}
+
+const PolySubdivHooks kHooks = {HookLinearUV,    HookUVEdgeBezier, HookUVBox,         HookLimitPosition,
+                                HookLimitNormal, HookLimitUV,      SUBDVBufSmoothEdge};
+
 } // namespace
 
 int SUBDRegisterInterface(void)
 {
+    PolySetSubdivHooks(&kHooks);
     // The alias lives as long as the object model, like the interfaces.
     if (GUIDLookup("subdMesh"))
         return 1;
