@@ -1,6 +1,10 @@
 // The subdivision type's geometry slots and vertex buffers: tessellation,
 // edge points, sharp edges, every request kind written exactly as counted,
-// facet normals, map values with missing corners and per-build levels.
+// facet normals, map values with missing corners, per-build levels and
+// tessellation from several threads at once.
+#include <cmath>
+#include <thread>
+
 #include <quillon/polyvbuf.h>
 
 #include "ptch_fixture.h"
@@ -207,6 +211,48 @@ TEST_F(PtchSubdopTest, ABuildDrawsAtItsOwnLevel)
     Build(e, 1, 2); // the mesh's level: the shared tables again
     EXPECT_EQ(e[0].vertexCount, 4 * 2 * 3 + 1);
     Free(e, 1);
+}
+
+TEST_F(PtchSubdopTest, WorkersTessellateOneMeshAtOnce)
+{
+    std::vector<MeshPolygon*> polygons;
+    Grid(3, &polygons);
+    std::vector<MeshVertex*> ring;
+    for (int i = 0; i < 5; ++i)
+        ring.push_back(Vertex(mesh, 10 + std::cos(i * 1.2566), std::sin(i * 1.2566)));
+    polygons.push_back(Cage(ring));
+    polygons.push_back(Cage({ring[0], ring[1], ring[2]}));
+    Changed();
+    ASSERT_NE(Layer(), nullptr);
+    SUBDSetLevel(mesh, 3); // the workers make the tables
+    auto tessellate = [&](std::vector<float>& out) {
+        for (MeshPolygon* p : polygons) {
+            PolyTess t = {};
+            t.flags = 0x1;
+            Subd()->tessellate(p, mesh, &t);
+            out.insert(out.end(), t.positions, t.positions + 3 * t.vertexCount);
+            out.insert(out.end(), t.normals, t.normals + 3 * t.vertexCount);
+            PolyEdgeGeom g = {};
+            Subd()->edge(p, mesh, &g);
+            out.insert(out.end(), g.points, g.points + 3 * g.pointCount);
+        }
+    };
+    std::vector<std::vector<float>> results(4);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&, w] {
+            for (int round = 0; round < 3; ++round) {
+                results[static_cast<size_t>(w)].clear();
+                tessellate(results[static_cast<size_t>(w)]);
+            }
+        });
+    for (std::thread& t : workers)
+        t.join();
+    std::vector<float> reference;
+    tessellate(reference);
+    ASSERT_FALSE(reference.empty());
+    for (const std::vector<float>& r : results)
+        EXPECT_EQ(r, reference);
 }
 
 } // namespace
