@@ -255,4 +255,43 @@ TEST_F(PtchSubdopTest, WorkersTessellateOneMeshAtOnce)
         EXPECT_EQ(r, reference);
 }
 
+TEST_F(PtchSubdopTest, EdgeSmoothingAddsTheNeighboursNormals)
+{
+    std::vector<MeshPolygon*> quads;
+    Grid(2, &quads, 4); // the middle vertex lifted
+    PolyVBDesc d[] = {Desc(0, POLYVB_NORMALS)};
+    PolyVBuf* buffer = PolyVBufCreate(mesh, d, 1);
+    ASSERT_NE(buffer, nullptr);
+    PolyVBufResetCount(buffer);
+    for (MeshPolygon* p : quads)
+        PolyVBufCountPoly(p, buffer);
+    ASSERT_EQ(PolyVBufAllocate(buffer, 0), 1);
+    PolyVBufResetCount(buffer);
+    AVBUpdateBegin(d[0].buffer, 0);
+    for (MeshPolygon* p : quads)
+        PolyVBufGenPoly(p, buffer);
+    AVBUpdateEnd(d[0].buffer);
+    const std::vector<float> before = Data<float>(d[0]);
+    SUBDVBufSmoothEdge(buffer, quads[0], d[0].buffer, 0);
+    const std::vector<float> after = Data<float>(d[0]);
+    PolyVBufDestroy(buffer);
+    // Quad 0's edge 1 (v1 to v4) is quad 1's edge 3 (v4 to v1); at level 2
+    // the inner outline entries are 5..7 and 13..15 of a 25-point table.
+    SUBDLevelTable* t = SUBDLevelTableCreate(4, 2);
+    ASSERT_NE(t, nullptr);
+    for (int k = 1; k < 4; ++k) {
+        const float* mine = before.data() + 3 * t->outline[4 + k];
+        const float* theirs = before.data() + 3 * (25 + t->outline[12 + (4 - k)]);
+        float sum[3] = {mine[0] + theirs[0], mine[1] + theirs[1], mine[2] + theirs[2]};
+        const float l = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        const float* smoothed = after.data() + 3 * t->outline[4 + k];
+        EXPECT_VEC3(smoothed, sum[0] / l, sum[1] / l, sum[2] / l);
+    }
+    // The other polygon is left alone.
+    for (size_t i = 75; i < before.size(); ++i)
+        EXPECT_EQ(after[i], before[i]);
+    SUBDLevelTableFree(t);
+    Free(d, 1);
+}
+
 } // namespace
