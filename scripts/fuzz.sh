@@ -28,6 +28,7 @@ TARGETS=(
   "package_manifest_fuzz extra/package/fuzz/seeds"
   "quillon_mesh_fuzz quillon/fuzz/mesh-seeds"
   "quillon_scene_fuzz quillon/fuzz/scene-seeds"
+  "quillon_subd_fuzz quillon/fuzz/subd-seeds"
 )
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
