@@ -262,6 +262,8 @@ struct CinemaGraph
     LTab* rootSet;
     CineItemEnum rootEnum;
     int32_t rootPosition; // -1 idle; beyond rootOrder's length: walking rootEnum
+    OrdArray rootCache;   // every root in order, while rootStamp is the module's
+    uint32_t rootStamp;
     uint32_t kind;
     int32_t inScene;
 };
@@ -342,9 +344,19 @@ typedef struct CinemaModule
     ServerRecord* saver;
     ServerRecord* loader;
     int32_t running;
+    // Moves on with every change that may change some graph's roots (every
+    // scene event, items entering or leaving, root sets); 0 is never current.
+    uint32_t rootStamp;
 } CinemaModule;
 
 extern CinemaModule g_cine;
+
+// Every graph's cached roots are stale.
+inline void CinemaRootsChanged()
+{
+    if (++g_cine.rootStamp == 0)
+        g_cine.rootStamp = 1;
+}
 
 // --- Helpers of the sources --------------------------------------------------------
 
