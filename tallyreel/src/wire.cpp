@@ -188,6 +188,14 @@ void uoWireCurveListRead(CArchive& ar, void*& list)
     int32_t n = 0;
     ar >> n;
     requireFits(ar, n, 16, "curve records beyond the end");
+    uoWireCurveListReadRecords(ar, list, n);
+}
+
+void uoWireCurveListReadRecords(CArchive& ar, void*& list, int32_t n)
+{
+    if (n <= 0)
+        return;
+    requireFits(ar, n, 16, "curve records beyond the end");
     for (int i = 0; i < n; i++) {
         if (!list)
             list = newArray(8, 16, int(sizeof(uoWireCurve_c)));

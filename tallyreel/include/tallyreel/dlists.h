@@ -32,6 +32,7 @@
 
 #include <tallyreel/archive.h>
 #include <tallyreel/box.h>
+#include <tallyreel/component.h>
 #include <tallyreel/dispitem.h>
 #include <tallyreel/export.h>
 #include <tallyreel/geom.h>
@@ -43,16 +44,6 @@
 #include <tallyreel/visprops.h>
 
 class dlModel;
-
-// The shaded data of an assembly's components. Until its component
-// classes exist, only an array of no components reads; a component is the
-// bad-class archive exception.
-class TALLYREEL_API uoTempAssemblySHDDataArray_c : public suObArray
-{
-public:
-    ~uoTempAssemblySHDDataArray_c() override;
-    void Serialize(CArchive& ar) override;
-};
 
 class TALLYREEL_API CDisplayListsBase
 {
@@ -132,6 +123,10 @@ public:
     bool isEmpty() const override { return components.isEmpty() && listsEmpty(); }
     int isAssembly() const override { return 1; }
     int takeObjects(suObArray& target) override;
+    // The assembly's model: one part per tessellation and configuration,
+    // one instance per component that shows one, lights and the view
+    // (convert_assembly.cpp). The scene keeps its defaults. Always true.
+    bool convert(dlModel* model, const CString& path) override;
 
     uoTempAssemblySHDDataArray_c components;
 
