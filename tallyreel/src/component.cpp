@@ -91,7 +91,7 @@ uoTempAssemblySHDData_c::~uoTempAssemblySHDData_c()
     if (intList)
         amDynamicArrayFree(intList);
     intList = nullptr;
-    objects.items.clear(); // the elements are not the component's
+    objects.deleteAll(); // those of a load table are only let go
 }
 
 void uoTempAssemblySHDData_c::Serialize(CArchive& ar)

@@ -178,6 +178,7 @@ TEST(ShadedComponent, SharedTessellationIsOneObjectFreedOnce)
             c->partTess = part;
             c->intList = suDynArrayAlloc(8, 16, 1, 4);
             c->decals.push_back(std::make_unique<uoAppearanceData>());
+            c->objects.append(new moVisualProperties_c);
             array->append(c);
         }
         array->append(new uoTempSubAssemblySHDData_c);

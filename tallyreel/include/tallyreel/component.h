@@ -21,7 +21,7 @@
 // Ownership: components, tessellations, buckets and nested data read from
 // a stream belong to the stream's load table, so what several components
 // share is freed once. A component owns its decal records, its integer
-// list and its curves. The arrays let go of what they reach when they are
+// list, its curves and the objects of `objects` (suDeleteObject). The arrays let go of what they reach when they are
 // destroyed (suDeleteObject), whether or not the load was stopped.
 #pragma once
 
@@ -60,7 +60,7 @@ public:
     uoTempPartTessData_c* partTess = nullptr; // shared, not owned
     int32_t componentValue = -1;
     uoTempAssemblySHDData_c* nestedData = nullptr; // not owned
-    suObArray objects;                             // elements not owned
+    suObArray objects;                             // elements let go with the component
     int32_t componentValue2 = 0;
     std::vector<std::unique_ptr<uoAppearanceData>> decals;
     int32_t configIndex = -1;

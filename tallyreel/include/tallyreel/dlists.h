@@ -12,7 +12,8 @@
 //   int32 configuration value, v >= 2375 int32 configuration flag (older:
 //   false), an object of any registered class, v >= 773 a display item
 //   list; int32 more (0: nothing more); the lights (an object array with
-//   its presence flag); a moVisualProperties_c object; the tessellation;
+//   its presence flag); a moVisualProperties_c object; the tessellation
+//   (a part's) or the shaded data of the components (an assembly's);
 //   v >= 1900 the sketch pictures (int32 count, then per picture a
 //   moSketchBitmap_c object and a transform; a count that cannot be read
 //   is no picture); v >= 4590 an int32 (skipped); v >= 3935 int32 scene
