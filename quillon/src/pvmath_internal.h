@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include <quillon/pvmath.h>
 #include <quillon/pvmathedge.h>
@@ -112,6 +113,33 @@ void PVMathWalkEntries(MeshOTBin* bin, Fn&& fn)
 {
     if (bin->root)
         PVMathWalkCells(bin->root, fn);
+}
+
+// Destroys a buffer or a generator, if any, and clears the pointer.
+inline void PVMathDestroy(AVBuffer*& buffer)
+{
+    if (buffer)
+        AVBDestroy(buffer);
+    buffer = nullptr;
+}
+
+inline void PVMathDestroy(PolyVBuf*& generator)
+{
+    if (generator)
+        PolyVBufDestroy(generator);
+    generator = nullptr;
+}
+
+// Copies count elements of a buffer from `first` into out.
+template <class T>
+void PVMathReadBuffer(AVBuffer* buffer, int first, int count, int components, T* out)
+{
+    AVBUpdateBegin(buffer, 2);
+    if (const void* in = AVBGrab(buffer, first, count)) {
+        memcpy(out, in, sizeof(T) * static_cast<size_t>(components) * static_cast<size_t>(count));
+        AVBDrop(buffer);
+    }
+    AVBUpdateEnd(buffer);
 }
 
 // Display state shared by the display sources.

@@ -39,9 +39,7 @@ constexpr uint32_t kCurve = ZT_ID4('C', 'U', 'R', 'V');
 
 void Destroy(AVBuffer*& buffer)
 {
-    if (buffer)
-        AVBDestroy(buffer);
-    buffer = nullptr;
+    PVMathDestroy(buffer);
 }
 
 void FreeName(MeshOTBin* bin)
@@ -90,12 +88,7 @@ bool Skipped(const MeshPolygon* p)
 template <class T>
 void Read(AVBuffer* buffer, int first, int count, int components, T* out)
 {
-    AVBUpdateBegin(buffer, 2);
-    if (const void* in = AVBGrab(buffer, first, count)) {
-        memcpy(out, in, sizeof(T) * static_cast<size_t>(components) * static_cast<size_t>(count));
-        AVBDrop(buffer);
-    }
-    AVBUpdateEnd(buffer);
+    PVMathReadBuffer(buffer, first, count, components, out);
 }
 
 // A system buffer's data, read while the buffer is being updated.

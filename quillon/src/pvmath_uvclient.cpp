@@ -19,9 +19,7 @@ constexpr uint32_t kVisible = MESH_MARK_HIDE << 16;
 
 void Destroy(AVBuffer*& buffer)
 {
-    if (buffer)
-        AVBDestroy(buffer);
-    buffer = nullptr;
+    PVMathDestroy(buffer);
 }
 
 MeshVBUVClient* ClientAt(MeshOT* ot, uint32_t i)

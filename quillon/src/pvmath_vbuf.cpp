@@ -206,16 +206,12 @@ void ComputeBox(MeshOT* ot, MeshPolygon* polygon, float* box)
 
 void Destroy(AVBuffer*& buffer)
 {
-    if (buffer)
-        AVBDestroy(buffer);
-    buffer = nullptr;
+    PVMathDestroy(buffer);
 }
 
 void Destroy(PolyVBuf*& generator)
 {
-    if (generator)
-        PolyVBufDestroy(generator);
-    generator = nullptr;
+    PVMathDestroy(generator);
 }
 
 void FreeMainBuffers(MeshOTBin* bin)
@@ -638,16 +634,10 @@ void GrowScratch(size_t elements, size_t mapFloats)
     }
 }
 
-// Copies count elements of a buffer from `first` into out.
 template <class T>
 void ReadBuffer(AVBuffer* buffer, int first, int count, int components, T* out)
 {
-    Begin(buffer, 2);
-    if (const void* in = AVBGrab(buffer, first, count)) {
-        memcpy(out, in, sizeof(T) * static_cast<size_t>(components) * static_cast<size_t>(count));
-        AVBDrop(buffer);
-    }
-    End(buffer);
+    PVMathReadBuffer(buffer, first, count, components, out);
 }
 
 void FillTangents(MeshPolygon* polygon, Mesh* mesh, VMap* map, int vertices)

@@ -39,16 +39,12 @@ constexpr uint32_t kPositions = 0x20;
 
 void Destroy(AVBuffer*& buffer)
 {
-    if (buffer)
-        AVBDestroy(buffer);
-    buffer = nullptr;
+    PVMathDestroy(buffer);
 }
 
 void Destroy(PolyVBuf*& generator)
 {
-    if (generator)
-        PolyVBufDestroy(generator);
-    generator = nullptr;
+    PVMathDestroy(generator);
 }
 
 MeshOTBin* BinOf(MeshOT* ot, int table, void* key)
