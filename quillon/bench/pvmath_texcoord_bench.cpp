@@ -1,7 +1,8 @@
 // Costs of texture coordinates and displacement in display on a
 // one-million-polygon bin: the texture build (coordinates from a UV map,
 // tangents, one displacement call per display vertex) and a displacement
-// refresh, against writing the same values into one pre-sized vector.
+// refresh, against writing the same values into one pre-sized vector. The
+// mesh's UV derivatives are made before the timing.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,6 +12,7 @@
 #include <quillon/mesh.h>
 #include <quillon/meshvmap.h>
 #include <quillon/pvmath.h>
+#include <quillon/pvmathgeom.h>
 #include <quillon/pvmathot.h>
 #include <quillon/pvmathvb.h>
 
@@ -72,6 +74,8 @@ TexGrid& Grid()
         }
         MeshBatchEnd(g.mesh);
         g.ot = MeshVBValidate(g.mesh);
+        // The UV derivatives are the mesh's own cache, made once.
+        MeshUVDerivValidate(g.mesh);
         HashCursor cursor;
         g.key = static_cast<MeshOTBin*>(HashIterate(g.ot->tables[1], &cursor, nullptr))->key;
     }

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -100,63 +101,76 @@ T* Data(AVBuffer* buffer)
 
 // --- Tangents ------------------------------------------------------------------------------------
 
+// One walk's tangent generation: a six-float buffer for the bin's largest
+// polygon and a generator over it, made once for the walk.
 struct TangentPass
 {
     MeshOT* ot;
     MeshOTBin* bin;
-    VMap* map; // the bin's UV map, or null
     bool accumulate;
-    double sums[2];
+    double sums[2] = {0.0, 0.0};
+    PVMathDerivSource source = {};
+    PolyVBDesc desc = {};
+    PolyVBuf* gen = nullptr;
+    int room = 0;
+
+    TangentPass(MeshOT* o, MeshOTBin* b, VMap* map, bool accumulating)
+        : ot(o)
+        , bin(b)
+        , accumulate(accumulating)
+    {
+        source.derivatives = map ? MeshUVDerivValidate(ot->mesh) : nullptr;
+        source.map = map;
+        room = static_cast<int>(std::max<uint32_t>(bin->largestVertices, 1));
+        desc.kind = POLYVB_VALUES;
+        desc.width = 6;
+        desc.value = PVMathDerivValue;
+        desc.userData = &source;
+        desc.buffer = AVBCreateV(0, room, 6, nullptr);
+        gen = PolyVBufCreate(ot->mesh, &desc, 1);
+    }
+    ~TangentPass()
+    {
+        PVMathDestroy(gen);
+        PVMathDestroy(desc.buffer);
+    }
+    TangentPass(const TangentPass&) = delete;
+    TangentPass& operator=(const TangentPass&) = delete;
 };
 
 // Writes unit dP/du and dP/dv of the polygon's n display vertices at its
 // vertex start; accumulating adds its first vertex's lengths to the sums.
 void PolygonTangents(TangentPass& pass, MeshOTEntry* e, int n)
 {
-    if (n <= 0 || !pass.bin->tangentFrame[0])
-        return;
     MeshOTBin* bin = pass.bin;
-    PVMathDerivSource source = {pass.map ? MeshUVDerivValidate(pass.ot->mesh) : nullptr, pass.map, {}};
-    PolyVBDesc desc = {};
-    desc.kind = POLYVB_VALUES;
-    desc.width = 6;
-    desc.value = PVMathDerivValue;
-    desc.userData = &source;
-    desc.buffer = AVBCreateV(0, n, 6, nullptr);
-    PolyVBuf* gen = nullptr;
-    CkptInnerVoid([&] {
-        CkptArm1(
-            1, [](void* b) { AVBDestroy(static_cast<AVBuffer*>(b)); }, desc.buffer);
-        gen = PolyVBufCreate(pass.ot->mesh, &desc, 1);
-        CkptArm1(
-            1, [](void* g) { PolyVBufDestroy(static_cast<PolyVBuf*>(g)); }, gen);
-        PolyVBufResetCount(gen);
-        AVBUpdateBegin(desc.buffer, 0);
-        PolyVBufGenPoly(e->polygon, gen);
-        AVBUpdateEnd(desc.buffer);
-        const float* d = Data<float>(desc.buffer);
-        const int written = std::min(desc.vertexCount, n);
-        if (pass.accumulate && written > 0) {
-            const double lu = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            const double lv = sqrt(d[3] * d[3] + d[4] * d[4] + d[5] * d[5]);
-            const double mean =
-                bin->tangentSamples ? 0.5 * (pass.sums[0] + pass.sums[1]) / bin->tangentSamples : 0.0;
-            if (lu != 0.0 && lv != 0.0
-                && (bin->tangentSamples == 0 || (lu <= 10.0 * mean && lv <= 10.0 * mean))) {
-                pass.sums[0] += lu;
-                pass.sums[1] += lv;
-                ++bin->tangentSamples;
-            }
+    if (n <= 0 || n > pass.room || !bin->tangentFrame[0] || !pass.gen)
+        return;
+    PolyVBufResetCount(pass.gen);
+    AVBUpdateBegin(pass.desc.buffer, 0);
+    PolyVBufGenPoly(e->polygon, pass.gen);
+    AVBUpdateEnd(pass.desc.buffer);
+    const float* d = Data<float>(pass.desc.buffer);
+    const int written = std::min(pass.desc.vertexCount, n);
+    if (pass.accumulate && written > 0) {
+        const double lu = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const double lv = sqrt(d[3] * d[3] + d[4] * d[4] + d[5] * d[5]);
+        const double mean =
+            bin->tangentSamples ? 0.5 * (pass.sums[0] + pass.sums[1]) / bin->tangentSamples : 0.0;
+        if (lu != 0.0 && lv != 0.0
+            && (bin->tangentSamples == 0 || (lu <= 10.0 * mean && lv <= 10.0 * mean))) {
+            pass.sums[0] += lu;
+            pass.sums[1] += lv;
+            ++bin->tangentSamples;
         }
-        for (int k = 0; k < written; ++k)
-            for (int side = 0; side < 2; ++side) {
-                float v[3] = {d[6 * k + 3 * side], d[6 * k + 3 * side + 1], d[6 * k + 3 * side + 2]};
-                const float l = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                for (float& c : v)
-                    c = l > 0.0f ? c / l : 0.0f;
-                AVBSet(bin->tangentFrame[side], e->vertexStart + k, v, sizeof v);
-            }
-    });
+    }
+    for (int k = 0; k < written; ++k)
+        for (int side = 0; side < 2; ++side) {
+            float v[3] = {d[6 * k + 3 * side], d[6 * k + 3 * side + 1], d[6 * k + 3 * side + 2]};
+            const float l = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            for (float& c : v)
+                c = l > 0.0f ? c / l : 0.0f;
+            AVBSet(bin->tangentFrame[side], e->vertexStart + k, v, sizeof v);
+        }
 }
 
 void FinishAverages(MeshOTBin* bin, const TangentPass& pass)
@@ -202,7 +216,7 @@ void BuildTangents(MeshOT* ot, MeshOTBin* bin)
     if (!wanted || bin->vertexCount <= 0 || bin->tangentFrame[0])
         return;
     MakeTangentBuffers(bin);
-    TangentPass pass = {ot, bin, MapByName(ot->mesh, bin->uvName), true, {0.0, 0.0}};
+    TangentPass pass(ot, bin, MapByName(ot->mesh, bin->uvName), true);
     PolyVBDesc desc = {};
     desc.kind = POLYVB_POSITIONS;
     PolyVBuf* counter = PolyVBufCreate(ot->mesh, &desc, 1);
@@ -377,8 +391,10 @@ void BuildFromMap(MeshOT* ot, MeshOTBin* bin, VMap* map)
     if (bin->texFlags & kDisplaced)
         bin->maxDisplacement = BinQuery(bin);
     MeshVBUVTransformFn transform = PVMathVBTransformFunc();
-    TangentPass pass = {ot, bin, map, true, {0.0, 0.0}};
     DisplaceScratch scratch(mesh, static_cast<int>(bin->largestVertices));
+    std::optional<TangentPass> pass;
+    if (tangents)
+        pass.emplace(ot, bin, map, true);
     PolyVBuf* gen = PolyVBufCreate(mesh, &desc, 1);
     bin->texGenerator = gen;
     CkptInnerVoid([&] {
@@ -408,15 +424,15 @@ void BuildFromMap(MeshOT* ot, MeshOTBin* bin, VMap* map)
                        static_cast<int>(sizeof(float) * pair.size()));
                 AVBUpdateEnd(bin->texCoords);
             }
-            if (tangents)
-                PolygonTangents(pass, e, n);
+            if (pass)
+                PolygonTangents(*pass, e, n);
             if (displacing)
                 DisplacePolygon(bin, e, n, scratch, false);
         });
     });
     bin->texGenerator = nullptr;
-    if (tangents)
-        FinishAverages(bin, pass);
+    if (pass)
+        FinishAverages(bin, *pass);
     ConvertTangents(bin);
     if (displacing) {
         MeshOTTableBounds(ot, 1);
@@ -554,7 +570,7 @@ void PVMathTexDisplace(MeshOT* ot, MeshOTBin* bin, int all)
             1, [](void* g) { PolyVBufDestroy(static_cast<PolyVBuf*>(g)); }, counter);
         if (displacing)
             bin->maxDisplacement = std::max(bin->maxDisplacement, BinQuery(bin));
-        TangentPass pass = {ot, bin, MapByName(mesh, bin->uvName), false, {0.0, 0.0}};
+        TangentPass pass(ot, bin, MapByName(mesh, bin->uvName), false);
         const uint32_t mode = (all ? 0u : static_cast<uint32_t>(MESH_MARK_DELTA)) | (MESH_MARK_HIDE << 16);
         MeshForLivePolygons(mesh, mode, nullptr, [&](MeshPolygon* p) {
             MeshOTEntry* e = PVMathVBEntry(ot, p);
