@@ -353,8 +353,9 @@ void BuildGenerated(MeshGeoQuadSet* set, MeshPolygon* polygon, VMap* map)
             if (!gen.Count(mesh, polygon))
                 return 0;
             gen.Generate(polygon);
-            // The subdivision surfaces' smoothed edge values would go into
-            // the normals here; without limit data there is nothing to add.
+            // The subdivision surfaces write their smoothed edge values
+            // into the normals.
+            PVMathSubdivHooks()->smoothEdge(gen.set, polygon, desc[1].buffer, 0);
             set->generated =
                 FillGeo(gen.Data<uint32_t>(2), desc[2].elementCount, each, gen.Data<float>(0),
                         gen.Data<float>(1), map ? gen.Data<float>(3) : nullptr, &set->generatedCount);

@@ -18,6 +18,7 @@
 #include <sollum/xtra.h>
 
 #include <quillon/meshvmap.h>
+#include <quillon/poly.h>
 #include <quillon/pvmathedge.h>
 #include <quillon/pvmathgeom.h>
 #include <quillon/pvmathsample.h>
@@ -371,10 +372,15 @@ AVBuffer* BuildFlat(MeshOT* ot, MeshOTBin* bin)
 
 constexpr uint32_t kVisible = MESH_MARK_HIDE << 16;
 
+// A point's position: its subdivision limit when the subdivision surfaces
+// give one, else its cached position.
 void WritePoint(MeshOT* ot, MeshVertex* v, int32_t number)
 {
     float p[3];
-    MeshPPositionF(ot->points ? ot->points : MeshPPValidate(ot->mesh), v, p);
+    const PolySubdivHooks* hooks = PVMathSubdivHooks();
+    if (!hooks->limitPosition(POLY_SUBDIV, ot->mesh, v, p)
+        && !hooks->limitPosition(POLY_PSUBDIV, ot->mesh, v, p))
+        MeshPPositionF(ot->points ? ot->points : MeshPPValidate(ot->mesh), v, p);
     AVBSet(ot->pointPositions, number, p, sizeof p);
     AVBSet(ot->pointIndices, number, &number, sizeof number);
 }
