@@ -63,10 +63,13 @@ protected:
         UndoSysSetMax(-1);
         ASSERT_EQ(CinePackageDefine("Locator"), 1);
         locator = CineDefineType(0, 0, nullptr);
+        ASSERT_GE(locator, 0);
         ASSERT_EQ(CinePackageDefine("Mesh"), 1);
         mesh = CineDefineType(0, locator, nullptr);
+        ASSERT_GE(mesh, 0);
         ASSERT_EQ(CinePackageDefine("Light"), 1);
         light = CineDefineType(0, locator, nullptr);
+        ASSERT_GE(light, 0);
         scene = CinemaCreate(0);
         ASSERT_NE(scene, nullptr);
     }

@@ -36,7 +36,7 @@ struct PackageTest : SceneTest
 {
     void SetUp() override
     {
-        SceneTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
         g_calls = Calls{};
         ASSERT_EQ(CinePackageDefine("Glow"), 1);
         ASSERT_EQ(CinePackageSetFuncs("Glow", &kFuncs), ZTe_OK);

@@ -13,6 +13,8 @@
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 
+#include <fault_points.h>
+
 namespace {
 
 std::vector<int> g_calls; // actions run, by data
@@ -269,6 +271,37 @@ TEST_F(Undo, AbortingANestedBlockKeepsTheOuterOne)
     EXPECT_EQ(UndoNumUndo(), 1);
     UndoSysUndo(0);
     EXPECT_EQ(a, 0);
+}
+
+// Ending a block makes no allocation (its end marker is made with the
+// begin), so a step whose changes were recorded is always closed; a block
+// still open at the last stop goes with everything it holds.
+TEST_F(Undo, EndingABlockCannotFail)
+{
+    UndoSysSetMax(-1);
+    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    Change(1);
+    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    Change(2);
+    {
+        FaultPoints counting(FaultKind::Alloc, 0);
+        UndoBlockEnd();
+        UndoBlockEnd();
+        EXPECT_EQ(FaultPoints::count(), 0);
+    }
+    EXPECT_EQ(UndoSysState(), 0);
+    EXPECT_EQ(UndoNumUndo(), 1);
+    UndoSysUndo(0);
+    EXPECT_EQ(g_calls, (std::vector<int>{2, 1}));
+    UndoSysClear();
+    g_freed.clear();
+
+    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    UndoBlockBegin(UNDO_PENDING, nullptr, nullptr);
+    Change(3);
+    UndoSysShutdown();
+    EXPECT_EQ(g_freed, std::vector<int>{3});
+    ASSERT_EQ(UndoSysStartup(), 1);
 }
 
 TEST_F(Undo, NestingBeyondTheBlockStackFails)
