@@ -335,6 +335,7 @@ TEST_F(ChanDefTest, SetUpCopiesDefinitionsWithTheirOwner)
     const int32_t probe = CineDefineType(0, locator, nullptr);
     ASSERT_GT(probe, 0);
     CinePackage* package = CinePackageFind("Probe");
+    ASSERT_MADE(package);
     ChannelDef* mirror = Package_ChanLookup(package, "mirror");
     ASSERT_NE(mirror, nullptr);
     EXPECT_NE(mirror, At(0));

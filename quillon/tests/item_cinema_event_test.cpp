@@ -52,10 +52,10 @@ TEST_F(EventTest, CreatingAnItemAndUndoingIt)
 
 TEST_F(EventTest, ChangedCountsGroupsAfterEachRead)
 {
-    CineItemCreate(scene, locator);
-    CineItemCreate(scene, locator);
+    ASSERT_MADE(CineItemCreate(scene, locator));
+    ASSERT_MADE(CineItemCreate(scene, locator));
     EXPECT_EQ(CinemaHasChanged(scene), 1);
-    CineItemCreate(scene, locator);
+    ASSERT_MADE(CineItemCreate(scene, locator));
     EXPECT_EQ(CinemaHasChanged(scene), 2);
 
     // Clean again (as after a save); setting clean twice records nothing.
@@ -74,7 +74,7 @@ TEST_F(EventTest, QuietSceneKeepsItsBookkeeping)
     Listen();
     CinemaSetQuiet(scene, 1);
     Cinema_OutEvent(scene, CINEV_BEGIN, scene);
-    CineItemCreate(scene, locator);
+    ASSERT_MADE(CineItemCreate(scene, locator));
     EXPECT_TRUE(log.events.empty());
     EXPECT_TRUE(own.events.empty());
     EXPECT_EQ(CinemaInFlux(scene), 1);
@@ -87,7 +87,9 @@ TEST_F(EventTest, QuietSceneKeepsItsBookkeeping)
 TEST_F(EventTest, ParentingSendsLinkAndHierarchyEvents)
 {
     CineItem* a = CineItemCreate(scene, locator);
+    ASSERT_MADE(a);
     CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_MADE(b);
     EventLog own;
     PortAttach(CinemaPort(scene), &own, EventLog::Hear);
     ASSERT_EQ(HyGraphAddLink(CinemaGraphHyGraph(CinemaParentGraph(scene)), a, b), ZTe_OK);
@@ -199,9 +201,12 @@ TEST_F(EventTest, ListenerObjectsGetTheSlotsOfTheirTables)
     PortAttachAll(sceneListener); // "cinema-db" has the translators
 
     CineItem* a = CineItemCreate(scene, locator);
+    ASSERT_MADE(a);
     CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_MADE(b);
     HyGraphAddLink(CinemaGraphHyGraph(CinemaParentGraph(scene)), a, b);
     CinemaGraph* chan = CinemaGraphCreate(scene, "wires", CINEGRAPH_CHANNEL);
+    ASSERT_MADE(chan);
     const CineChanNode from = {a, 1}, to = {b, 2};
     HyGraphAddLink(CinemaGraphHyGraph(chan), &from, &to);
     CineItemSetName(a, "A");
@@ -225,8 +230,11 @@ TEST_F(EventTest, ListenerObjectsGetTheSlotsOfTheirTables)
 TEST_F(EventTest, ChannelLinksFollowShiftedChannels)
 {
     CineItem* a = CineItemCreate(scene, locator);
+    ASSERT_MADE(a);
     CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_MADE(b);
     CinemaGraph* chan = CinemaGraphCreate(scene, "wires", CINEGRAPH_CHANNEL);
+    ASSERT_MADE(chan);
     HyGraph* links = CinemaGraphHyGraph(chan);
     const CineChanNode from = {a, 1}, to = {b, 2};
     ASSERT_EQ(HyGraphAddLink(links, &from, &to), ZTe_OK);

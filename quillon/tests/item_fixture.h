@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <string>
 #include <vector>
 

@@ -2,6 +2,8 @@
 // both directions, membership and the value operations.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <string>
 #include <vector>
 
