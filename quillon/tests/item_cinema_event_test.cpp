@@ -123,7 +123,8 @@ std::vector<int>* g_slots;
 
 void Slot(int n)
 {
-    g_slots->push_back(n);
+    if (g_slots)
+        g_slots->push_back(n);
 }
 
 #define ON_SCENE(n) [](void*, void*) { Slot(n); }
@@ -196,26 +197,36 @@ TEST_F(EventTest, ListenerObjectsGetTheSlotsOfTheirTables)
     std::vector<int> slots;
     g_slots = &slots;
     void* listener = Listener("test.linklistener", ZT_GUID_LINKLISTENER, &s_link);
+    ASSERT_MADE(listener);
     void* sceneListener = Listener("test.scenelistener", ZT_GUID_SCENELISTENER, &s_scene);
-    ASSERT_EQ(PortAttachObject(CinemaPort(scene), listener), 1);
-    PortAttachAll(sceneListener); // "cinema-db" has the translators
-
-    CineItem* a = CineItemCreate(scene, locator);
-    ASSERT_MADE(a);
-    CineItem* b = CineItemCreate(scene, locator);
-    ASSERT_MADE(b);
-    HyGraphAddLink(CinemaGraphHyGraph(CinemaParentGraph(scene)), a, b);
-    CinemaGraph* chan = CinemaGraphCreate(scene, "wires", CINEGRAPH_CHANNEL);
-    ASSERT_MADE(chan);
-    const CineChanNode from = {a, 1}, to = {b, 2};
-    HyGraphAddLink(CinemaGraphHyGraph(chan), &from, &to);
-    CineItemSetName(a, "A");
-    CineActionEvent record = {CineActionGetDefault(scene, 0), a, 3, 262, 0.0, 0.0};
-    Cinema_OutEvent(scene, CINEV_ACTION_VALUE, &record);
+    if (!sceneListener)
+        XObjectRelease(listener);
+    ASSERT_MADE(sceneListener);
+    // The listeners hear the changes and go whether the changes were made
+    // or not.
+    [&] {
+        ASSERT_EQ(PortAttachObject(CinemaPort(scene), listener), 1);
+        PortAttachAll(sceneListener); // "cinema-db" has the translators
+        CineItem* a = CineItemCreate(scene, locator);
+        ASSERT_MADE(a);
+        CineItem* b = CineItemCreate(scene, locator);
+        ASSERT_MADE(b);
+        HyGraphAddLink(CinemaGraphHyGraph(CinemaParentGraph(scene)), a, b);
+        CinemaGraph* chan = CinemaGraphCreate(scene, "wires", CINEGRAPH_CHANNEL);
+        ASSERT_MADE(chan);
+        const CineChanNode from = {a, 1}, to = {b, 2};
+        HyGraphAddLink(CinemaGraphHyGraph(chan), &from, &to);
+        CineItemSetName(a, "A");
+        CineActionEvent record = {CineActionGetDefault(scene, 0), a, 3, 262, 0.0, 0.0};
+        Cinema_OutEvent(scene, CINEV_ACTION_VALUE, &record);
+    }();
     PortDetachObject(CinemaPort(scene), listener);
     PortDetachAll(sceneListener);
     XObjectRelease(listener);
     XObjectRelease(sceneListener);
+    g_slots = nullptr;
+    if (HasFatalFailure())
+        return;
 
     // Creation: 7, 9, (change end has no slot); the link: 7, 19, 12, 11;
     // the channel graph's addition and link; the name; the value. The scene

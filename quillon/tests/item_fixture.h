@@ -8,6 +8,7 @@
 
 #include <assert_made.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,13 +92,18 @@ protected:
         listening = true;
     }
 
-    // Runs body as one undo step.
+    // Runs body as one undo step; stops the test (an exception) where the
+    // block could not begin or the body stopped at a fatal failure.
     template <class Body>
     static void Step(Body&& body)
     {
         UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        if (!UndoBlockIsEmpty())
+            throw std::runtime_error("the undo block could not begin");
         body();
         UndoBlockEnd();
+        if (::testing::Test::HasFatalFailure())
+            throw std::runtime_error("the step stopped at a failure");
     }
 
     // The code latched by the last failure with no frame open (and clears it).
