@@ -199,9 +199,10 @@ TEST_F(EventTest, ListenerObjectsGetTheSlotsOfTheirTables)
     void* listener = Listener("test.linklistener", ZT_GUID_LINKLISTENER, &s_link);
     ASSERT_MADE(listener);
     void* sceneListener = Listener("test.scenelistener", ZT_GUID_SCENELISTENER, &s_scene);
-    if (!sceneListener)
+    if (!sceneListener) {
         XObjectRelease(listener);
-    ASSERT_MADE(sceneListener);
+        ASSERT_MADE(sceneListener);
+    }
     // The listeners hear the changes and go whether the changes were made
     // or not.
     [&] {

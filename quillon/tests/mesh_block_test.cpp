@@ -199,7 +199,7 @@ TEST_F(MeshBlockTest, GroupsPolygonsByTypeAndTagsByRecord)
 
     // A tag shared by 1000 polygons: its text once, then the 1000 IDs.
     MeshClear(mesh);
-    QuadStrip(mesh, 1000);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1000));
     MeshSetDefaultTag(mesh, MESH_TAG_PART, nullptr);
     for (int i = 0; i < 1000; ++i)
         PTagSet(MeshPolByIndex(mesh, static_cast<uint32_t>(i)), MESH_TAG_MATERIAL, "Shared");
@@ -218,7 +218,9 @@ TEST_F(MeshBlockTest, GroupsPolygonsByTypeAndTagsByRecord)
 TEST_F(MeshBlockTest, DimensionZeroMapsWriteIdPairsOnly)
 {
     MeshVertex* a = Vertex(mesh, 1);
+    ASSERT_MADE(a);
     MeshVertex* b = Vertex(mesh, 2);
+    ASSERT_MADE(b);
     VMap* pick = VMapCreate(mesh, VMAP_PICK);
     const float none = 0.0f;
     VMapSet(pick, b, &none);
@@ -289,6 +291,7 @@ TEST_F(MeshBlockTest, LogsUnknownPolygonsOfTagsAndRefusesOversizedRecords)
     }
     // A vertex count beyond 16 bits fails with the I/O code; what was read stays.
     Mesh* other = MeshCreate();
+    ASSERT_MADE(other);
     EXPECT_EQ(ReadMesh(other, "<mesh><polygons>2 1 2 65536 1 2</polygons></mesh>", BLK_MODE_XML),
               ZTe_IO_ERROR);
     EXPECT_EQ(MeshNumPols(other), 1);
@@ -338,7 +341,7 @@ TEST_F(MeshBlockTest, TheMeshValueTypeStreamsAndCopies)
 
     // Copying clears the target first.
     auto* target = static_cast<Mesh*>(ExoAlloc(type));
-    QuadStrip(target, 5);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(target, 5));
     EXPECT_EQ(type->modify(type, target, EXOOP_COPY, read), 1);
     EXPECT_EQ(MeshNumPols(target), 3);
     EXPECT_EQ(MeshNumVrts(target), 4);

@@ -61,6 +61,7 @@ TEST_F(MeshDeltaTest, KindsAndSwitches)
     EXPECT_EQ(MeshIsPreview(other), 0);
     EXPECT_EQ(MeshHasStroke(mesh), other); // the first instance of any of the three kinds
     Mesh* stroke = MeshStrokeCreate(mesh);
+    ASSERT_MADE(stroke);
     EXPECT_EQ(MeshIsPreview(stroke), 0);
     EXPECT_EQ(MeshIsAnimation(stroke), 0);
 
@@ -100,10 +101,12 @@ TEST_F(MeshDeltaTest, KindsAndSwitches)
 
 TEST_F(MeshDeltaTest, AStrokeRecordsEachElementOnce)
 {
-    QuadStrip(mesh, 3); // vertices 2i (y 0) and 2i + 1 (y 1), quad i between columns i and i + 1
+    ASSERT_NO_FATAL_FAILURE(
+        QuadStrip(mesh, 3)); // vertices 2i (y 0) and 2i + 1 (y 1), quad i between columns i and i + 1
     MeshPolygon* q[3] = {MeshPolByIndex(mesh, 0), MeshPolByIndex(mesh, 1), MeshPolByIndex(mesh, 2)};
     MeshVertex* shared = MeshVrtByIndex(mesh, 2); // of quads 0 and 1
     Mesh* stroke = MeshStrokeCreate(mesh);
+    ASSERT_MADE(stroke);
 
     MeshStrokeAddVertex(stroke, shared);
     MeshStrokeAddVertex(stroke, shared);
@@ -139,15 +142,17 @@ void FreeData(void* data)
 
 TEST_F(MeshDeltaTest, DeltasAreRecordedOnlyWhileCollecting)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshPolygon* quad = MeshPolByIndex(mesh, 0);
     MeshDeltaAddPolygon(mesh, quad); // state 0
     EXPECT_EQ(quad->head.marks & MESH_MARK_DELTA, 0);
 
     Mesh* stroke = MeshStrokeCreate(mesh);
+    ASSERT_MADE(stroke);
     MeshStrokeAddVertex(stroke, MeshVrtByIndex(mesh, 0)); // state 2
     MeshPolygon* other =
         AddFace(stroke, {MeshVrtByIndex(mesh, 0), MeshVrtByIndex(mesh, 1), MeshVrtByIndex(mesh, 2)});
+    ASSERT_MADE(other);
     MeshDeltaAddPolygon(stroke, other);
     EXPECT_EQ(MeshStrokePolygonList(stroke)->count, 1u);
 
@@ -204,11 +209,14 @@ TEST_F(MeshDeltaTest, AnUndoStepReplaysItsActionsInOrder)
     logging.undoRecord = RecordHook;
     MeshVertex* v[4] = {Vertex(mesh, 0), Vertex(mesh, 1), Vertex(mesh, 1, 1), Vertex(mesh, 0, 1)};
     MeshPolygon* first = MeshNewPolygon(mesh, &logging, 3, v, 0);
+    ASSERT_MADE(first);
     MeshPolygon* second = MeshNewPolygon(mesh, &logging, 3, v + 1, 0);
+    ASSERT_MADE(second);
     PTagSet(first, MESH_TAG_PART, "p1");
     PTagSet(second, MESH_TAG_PART, "p2");
 
     Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
     MeshEditPolygon(instance, first);
     MeshEditPolygon(instance, second);
     UndoSysMasterEnable();
@@ -243,9 +251,10 @@ TEST_F(MeshDeltaTest, AnUndoStepReplaysItsActionsInOrder)
 
 TEST_F(MeshDeltaTest, AnIncrementalUpdateFoldsIntoTheOpenVirtualStep)
 {
-    QuadStrip(mesh, 2);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 2));
     MeshVertex* moved = MeshVrtByIndex(mesh, 2);
     Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
     const double to[3] = {1, 0, 4};
     MeshVertexSet(instance, moved, to);
     PTagSet(MeshEditPolygon(instance, MeshPolByIndex(mesh, 0)), MESH_TAG_PART, "Edited");
@@ -297,12 +306,13 @@ TEST_F(MeshDeltaTest, AnIncrementalUpdateFoldsIntoTheOpenVirtualStep)
 
 TEST_F(MeshDeltaTest, ARedoneVirtualStepIsNotRevertedLater)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshVertex* moved = MeshVrtByIndex(mesh, 0);
     UndoSysMasterEnable();
     UndoSysSetMax(-1);
     auto merge = [&](double z, bool virtualStep) {
         Mesh* instance = MeshInstCreate(mesh, 0);
+        ASSERT_MADE(instance);
         const double to[3] = {0, 0, z};
         MeshVertexSet(instance, moved, to);
         UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
