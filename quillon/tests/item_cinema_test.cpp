@@ -79,6 +79,49 @@ TEST_F(StartTest, FirstStartRegistersServersClientsGraphsAndContainers)
     XCOMShutdown();
 }
 
+// Allocations of a first start fail in turn (the first 40, then every
+// 13th, to keep the test quick): the failed start leaves nothing behind,
+// and the next start works whole.
+TEST_F(StartTest, AFailedStartLeavesNothingForTheNextStart)
+{
+    long points = 0;
+    for (long n = 1;; n += n < 40 ? 1 : 13) {
+        const int level = CkptLevel();
+        const int armed = CkptArmed();
+        int started = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            started = CinemaStartup();
+            fired = faults.fired();
+        }
+        CkptLatchCode();
+        EXPECT_EQ(CkptLevel(), level) << n;
+        EXPECT_EQ(CkptArmed(), armed) << n;
+        if (started) {
+            CinemaCleanup();
+            EXPECT_EQ(CinemaShutdown(), 1) << n;
+        }
+        if (!fired) {
+            EXPECT_EQ(started, 1);
+            points = n;
+            break;
+        }
+        ASSERT_EQ(CinemaStartup(), 1) << "after a start failed at " << n;
+        ASSERT_EQ(CinePackageDefine("Locator"), 1) << n;
+        ASSERT_GE(CineDefineType(0, 0, nullptr), 0) << n;
+        Cinema* scene = CinemaCreate(0);
+        EXPECT_NE(scene, nullptr) << n;
+        if (scene) {
+            EXPECT_NE(CineItemCreate(scene, CineLookupType("Locator")), nullptr) << n;
+        }
+        UndoSysClear();
+        CinemaCleanup();
+        ASSERT_EQ(CinemaShutdown(), 1) << n;
+    }
+    EXPECT_GT(points, 100);
+}
+
 using CinemaTest = SceneTest;
 
 TEST_F(CinemaTest, FirstSceneMakesTheRootAndSubIdentsAreNumbered)
@@ -340,7 +383,9 @@ void CountFree(void*, void* user)
 
 TEST_F(CinemaTest, ExtraDataOnScenesAndItems)
 {
-    int freed = 0;
+    // Outlives the test: slots left by a test stopped early free later.
+    static int freed;
+    freed = 0;
     XtraSlot* perScene = CinemaAllocXtraF(nullptr, sizeof(double), CountFree, &freed);
     XtraSlot* perItem = XtraAlloc(CINEMA_ITEM_CONTAINER, scene, sizeof(double), CountFree, &freed);
     ASSERT_NE(perScene, nullptr);
