@@ -141,8 +141,11 @@ TEST_F(MeshCopyTest, NamedMapsLandInTheTargetsMapOfThatName)
     MeshVertex* v = Vertex(mesh, 1);
     ASSERT_MADE(v);
     const float w = 0.25f, old = 0.75f;
-    VMapSet(VMapFindPublic(mesh, VMAP_WEIGHT, "Heat", 1), v, &w);
+    VMap* heat = VMapFindPublic(mesh, VMAP_WEIGHT, "Heat", 1);
+    ASSERT_MADE(heat);
+    VMapSet(heat, v, &w);
     VMap* existing = VMapFindPublic(target, VMAP_WEIGHT, "Heat", 1);
+    ASSERT_MADE(existing);
     MeshVertex* kept = Vertex(target, 9);
     ASSERT_MADE(kept);
     VMapSet(existing, kept, &old);
