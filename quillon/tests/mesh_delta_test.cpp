@@ -6,6 +6,7 @@
 #include <string>
 
 #include <capture.h>
+#include <fault_points.h>
 #include <sollum/undo.h>
 
 #include <quillon/meshdelta.h>
@@ -302,6 +303,46 @@ TEST_F(MeshDeltaTest, AnIncrementalUpdateFoldsIntoTheOpenVirtualStep)
     UndoSysClear();
     EXPECT_EQ(FreedData, 1);
     FreedData = 0;
+}
+
+// Each allocation of a merge (an instance with a moved vertex, an edited
+// polygon and a vertex of its own) fails in turn: what the merge made is
+// freed once, and a failed merge leaves the instance to its caller.
+TEST_F(MeshDeltaTest, AMergeThatFailsFreesWhatItMadeOnce)
+{
+    UndoSysMasterEnable();
+    UndoSysSetMax(-1);
+    long points = 0;
+    for (long n = 1;; ++n) {
+        Mesh* source = MeshCreate();
+        ASSERT_MADE(source);
+        ASSERT_NO_FATAL_FAILURE(QuadStrip(source, 2));
+        Mesh* instance = MeshInstCreate(source, 0);
+        ASSERT_MADE(instance);
+        const double to[3] = {1, 0, 4};
+        MeshVertexSet(instance, MeshVrtByIndex(source, 2), to);
+        ASSERT_MADE(MeshEditPolygon(instance, MeshPolByIndex(source, 0)));
+        ASSERT_MADE(Vertex(instance, 7));
+        bool fired = false;
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            MeshInstMergeVirtual(instance, nullptr, nullptr);
+            fired = faults.fired();
+        }
+        const bool failed = CkptLatchCode() != ZTe_OK;
+        UndoBlockEnd();
+        UndoSysClear();
+        if (failed)
+            MeshDestroy(instance);
+        MeshDestroy(source);
+        if (!fired) {
+            EXPECT_FALSE(failed);
+            points = n - 1;
+            break;
+        }
+    }
+    EXPECT_GT(points, 5);
 }
 
 TEST_F(MeshDeltaTest, ARedoneVirtualStepIsNotRevertedLater)

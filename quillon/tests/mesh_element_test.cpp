@@ -1,6 +1,9 @@
 // Vertices and polygons: positions, vertex order on reversal, the tags and
 // values new polygons start with, vertex lists and their zones, freeing.
+#include <sollum/ckpt.h>
 #include <sollum/heap.h>
+
+#include <quillon/meshinst.h>
 
 #include "mesh_fixture.h"
 
@@ -228,7 +231,6 @@ TEST_F(MeshElementTest, FailedAllocationsLeaveNoHalfMadeElements)
         const int vertices = MeshNumVrts(mesh);
         const int polygons = MeshNumPols(mesh);
         MeshVertex* v = Vertex(mesh, 2);
-        ASSERT_MADE(v);
         MeshVertex* corners[3] = {a, b, v};
         MeshPolygon* p = v ? MeshNewPolygon(mesh, Face(), 3, corners, 0) : nullptr;
         EXPECT_EQ(MeshNumVrts(mesh), vertices + (v ? 1 : 0));
@@ -239,7 +241,9 @@ TEST_F(MeshElementTest, FailedAllocationsLeaveNoHalfMadeElements)
         }
     });
     // A failed tag change leaves the polygon's tags as they were.
-    MeshPolygon* p = AddFace(mesh, {a, b, MeshPolVrtByIndex(MeshPolByIndex(mesh, 0), 2)});
+    MeshPolygon* first = MeshPolByIndex(mesh, 0);
+    ASSERT_MADE(first);
+    MeshPolygon* p = AddFace(mesh, {a, b, MeshPolVrtByIndex(first, 2)});
     ASSERT_MADE(p);
     SweepFailures([&] {
         PTagSet(p, ZT_ID4('N', 'E', 'W', ' '), "new");
@@ -248,6 +252,31 @@ TEST_F(MeshElementTest, FailedAllocationsLeaveNoHalfMadeElements)
         PTagSet(p, ZT_ID4('N', 'E', 'W', ' '), nullptr);
     });
     EXPECT_STREQ(PTagGet(p, MESH_TAG_PART), "Default");
+}
+
+// An instance's position map is made when a position is first set there;
+// when it cannot be made (no frame open) nothing is stored.
+TEST_F(MeshElementTest, APositionWithoutRoomForItsMapIsNotStored)
+{
+    MeshVertex* v = Vertex(mesh, 1);
+    ASSERT_MADE(v);
+    Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
+    const double to[3] = {5, 6, 7};
+    g_allocationCount = 0;
+    g_failAt = 1;
+    StdAllocFailHook previous = StdSetAllocFailHook(FailNth);
+    MeshVertexSet(instance, v, to);
+    StdSetAllocFailHook(previous);
+    EXPECT_GE(g_allocationCount, 1);
+    EXPECT_NE(CkptLatchCode(), ZTe_OK);
+    float p[3];
+    MeshVertexPosF(instance, v, p);
+    EXPECT_EQ(p[0], 1.0f);
+    MeshVertexSet(instance, v, to);
+    MeshVertexPosF(instance, v, p);
+    EXPECT_EQ(p[0], 5.0f);
+    MeshDestroy(instance);
 }
 
 TEST(MeshCreateTest, AFailedCreationLeavesNothingBehind)
