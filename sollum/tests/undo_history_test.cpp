@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -63,9 +64,12 @@ protected:
         GlobalPortDetach("undoglobal", this);
         UndoSysShutdown();
     }
+    // Stops the test (an exception) where the block could not begin.
     static void Step(std::initializer_list<int> changes)
     {
         UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        if (!UndoBlockIsEmpty())
+            throw std::runtime_error("the undo block could not begin");
         for (int n : changes)
             Change(n);
         UndoBlockEnd();
