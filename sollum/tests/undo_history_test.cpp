@@ -14,6 +14,7 @@
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 
+#include <assert_made.h>
 #include <fault_points.h>
 
 namespace {
@@ -384,6 +385,9 @@ TEST_F(Undo, VirtualEntriesAreRevertedByRealWork)
     UndoVirtual* mine = UndoVirtualCreate(&owner, D(7), D(2), VirtualFree, VirtualUndo);
     UndoVirtual* theirs = UndoVirtualCreate(&other, nullptr, D(3), VirtualFree, VirtualUndo);
     UndoVirtual* mine2 = UndoVirtualCreate(&owner, nullptr, D(4), VirtualFree, VirtualUndo);
+    ASSERT_MADE(mine);
+    ASSERT_MADE(theirs);
+    ASSERT_MADE(mine2);
     UndoVirtualAdd(mine);
     UndoVirtualAdd(theirs);
     UndoVirtualAdd(mine2); // the list is mine2, theirs, mine
