@@ -42,7 +42,12 @@ std::string WriteMesh(Mesh* mesh, int mode)
 ZTresult ReadMesh(Mesh* mesh, const std::string& data, int mode)
 {
     ReadStream* s = MemStrmReadCreate(data.data(), static_cast<int64_t>(data.size()), 0);
-    IZtBlockRead* r = BlkReadCreate(s, mode);
+    IZtBlockRead* r = s ? BlkReadCreate(s, mode) : nullptr;
+    if (!r) {
+        if (s)
+            StrmReadDestroy(s);
+        return ZTe_OUTOFMEMORY;
+    }
     const ZTresult code = CkptBoundary([&] {
         if (BlkFindBlock(r, kMeshList, 0))
             MeshRead(mesh, r);
@@ -346,10 +351,25 @@ TEST_F(MeshBlockTest, TheMeshValueTypeStreamsAndCopies)
     ASSERT_NE(type, nullptr);
     const std::string data = Written(
         BLK_MODE_BINARY, [&](IZtBlockWrite* w) { EXPECT_EQ(type->query(type, mesh, EXOOP_STREAM, w), 0); });
+    // The meshes of the value type go on every path: left alive, they
+    // would outlive the mesh module.
+    struct Owned
+    {
+        ExoType* type;
+        Mesh* mesh;
+        ~Owned()
+        {
+            if (mesh)
+                ExoFree(type, mesh);
+        }
+    };
     auto* read = static_cast<Mesh*>(ExoAlloc(type));
     ASSERT_MADE(read);
+    Owned ownRead{type, read};
     ReadStream* s = MemStrmReadCreate(data.data(), static_cast<int64_t>(data.size()), 0);
+    ASSERT_MADE(s);
     IZtBlockRead* r = BlkReadCreate(s, BLK_MODE_BINARY);
+    ASSERT_MADE(r);
     ASSERT_NE(BlkFindBlock(r, kMeshList, 0), 0u);
     EXPECT_EQ(type->modify(type, read, EXOOP_STREAM, r), 1);
     BlkReadDestroy(r);
@@ -359,12 +379,11 @@ TEST_F(MeshBlockTest, TheMeshValueTypeStreamsAndCopies)
     // Copying clears the target first.
     auto* target = static_cast<Mesh*>(ExoAlloc(type));
     ASSERT_MADE(target);
+    Owned ownTarget{type, target};
     ASSERT_NO_FATAL_FAILURE(QuadStrip(target, 5));
     EXPECT_EQ(type->modify(type, target, EXOOP_COPY, read), 1);
     EXPECT_EQ(MeshNumPols(target), 3);
     EXPECT_EQ(MeshNumVrts(target), 4);
-    ExoFree(type, target);
-    ExoFree(type, read);
 }
 
 } // namespace
