@@ -22,6 +22,8 @@ const MeshMetaHandlers* PVMathTagHandlers(const char* name, MeshMetaKind*** vari
 
 // The record of a and b in the table, or null; nothing is made.
 MeshEdge* PVMathEdgeFind(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b);
+// The table's hash of records, for walks with a cursor of their own.
+HashTable* PVMathEdgeHash(MeshEdgeTable* table);
 // Raised whenever records of some table may have been freed (a table made,
 // validated, completed, emptied or destroyed).
 uint64_t PVMathEdgeGeneration(void);
