@@ -39,7 +39,7 @@ int NoUVBox(MeshPolygon*, VMap*, float*)
 {
     return 0;
 }
-const PolySubdivHooks kNoSubdiv = {NoLinearUV, NoEdgeBezier, NoUVBox};
+const PolySubdivHooks kNoSubdiv = {NoLinearUV, NoEdgeBezier, NoUVBox, nullptr, nullptr};
 const PolySubdivHooks* s_subdiv = &kNoSubdiv;
 
 // The four UV corners of a text glyph; none until the text type answers.

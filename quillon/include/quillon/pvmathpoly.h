@@ -49,6 +49,13 @@ typedef struct PolySubdivHooks
     int (*uvEdgeBezier)(MeshPolygon* polygon, VMap* map, int edge, float* points);
     // The UV box (u min, v min, u max, v max) of a polygon's nodes.
     int (*uvBox)(MeshPolygon* polygon, VMap* map, float* box);
+    // The limit curve of a subdivision polygon's edge (corner edge to edge +
+    // 1): seven points (21 floats), two cubic halves sharing the middle one.
+    // May be null.
+    int (*edgeBezier)(Mesh* mesh, MeshPolygon* polygon, int edge, float* points);
+    // The Bezier curve of a patch polygon's edge: four points (12 floats).
+    // May be null.
+    int (*patchEdgeBezier)(Mesh* mesh, MeshPolygon* polygon, int edge, float* points);
 } PolySubdivHooks;
 
 QUILLON_EXTERN_C_BEGIN
