@@ -19,32 +19,11 @@
 
 namespace {
 
-struct Flat
-{
-    double u, v;
-};
-
-// The vertex in the test's plane, from its double position in its own mesh.
-Flat OnPlane(const AxisTest* test, MeshVertex* vertex)
-{
-    double p[3];
-    VertexTestAxisPos(test, vertex->head.mesh, vertex, p);
-    return {p[test->first], p[test->second]};
-}
-
-double Cross(Flat a, Flat b)
-{
-    return a.u * b.v - a.v * b.u;
-}
-
-Flat Minus(Flat a, Flat b)
-{
-    return {a.u - b.u, a.v - b.v};
-}
+using Flat = PVMathFlat;
 
 double Length2(Flat a)
 {
-    return a.u * a.u + a.v * a.v;
+    return a.u * a.u + a.w * a.w;
 }
 
 double Clamp01(double t)
@@ -103,24 +82,24 @@ int TriangleNormal(double* normal, MeshVertex* a, MeshVertex* b, MeshVertex* c)
 
 double TriangleDeterm(const AxisTest* test, MeshVertex* a, MeshVertex* b, MeshVertex* c)
 {
-    const Flat pa = OnPlane(test, a);
-    return Cross(Minus(OnPlane(test, b), pa), Minus(OnPlane(test, c), pa));
+    const Flat pa = PVMathInPlane(test, a);
+    return PVMathCross((PVMathInPlane(test, b) - pa), (PVMathInPlane(test, c) - pa));
 }
 
 double TriangleGoodness(const AxisTest* test, MeshVertex* a, MeshVertex* b, MeshVertex* c)
 {
-    const Flat pa = OnPlane(test, a), pb = OnPlane(test, b), pc = OnPlane(test, c);
-    const double sum = Length2(Minus(pb, pa)) + Length2(Minus(pc, pb)) + Length2(Minus(pa, pc));
+    const Flat pa = PVMathInPlane(test, a), pb = PVMathInPlane(test, b), pc = PVMathInPlane(test, c);
+    const double sum = Length2((pb - pa)) + Length2((pc - pb)) + Length2((pa - pc));
     if (sum == 0.0)
         return 0.0;
-    return fabs(Cross(Minus(pb, pa), Minus(pc, pa))) / sum;
+    return fabs(PVMathCross((pb - pa), (pc - pa))) / sum;
 }
 
 double TriangleCornerAngle(const AxisTest* test, MeshVertex* a, MeshVertex* b, MeshVertex* c)
 {
-    const Flat pb = OnPlane(test, b);
-    const Flat d1 = Minus(pb, OnPlane(test, a)), d2 = Minus(OnPlane(test, c), pb);
-    return XYAngle(d1.u * d2.u + d1.v * d2.v, Cross(d1, d2));
+    const Flat pb = PVMathInPlane(test, b);
+    const Flat d1 = (pb - PVMathInPlane(test, a)), d2 = (PVMathInPlane(test, c) - pb);
+    return XYAngle(d1.u * d2.u + d1.w * d2.w, PVMathCross(d1, d2));
 }
 
 // --- Distances to a point ---------------------------------------------------------------------

@@ -26,27 +26,7 @@
 
 namespace {
 
-struct Plane
-{
-    double u, w;
-};
-
-Plane InFrame(const AxisTest* test, MeshVertex* v)
-{
-    double p[3];
-    VertexTestAxisPos(test, v->head.mesh, v, p);
-    return {p[test->first], p[test->second]};
-}
-
-double Cross(Plane x, Plane y)
-{
-    return x.u * y.w - x.w * y.u;
-}
-
-Plane Minus(Plane a, Plane b)
-{
-    return {a.u - b.u, a.w - b.w};
-}
+using Plane = PVMathFlat;
 
 // The vertex of the polygon at index, wrapped.
 MeshVertex* At(const MeshPolygon* polygon, int index)
@@ -225,17 +205,17 @@ int EdgeAverageNormal(MeshEdge* edge, double* out, Mesh* mesh)
 
 double EdgeIntersect(const AxisTest* test, MeshVertex* a0, MeshVertex* a1, MeshVertex* b0, MeshVertex* b1)
 {
-    const Plane pa0 = InFrame(test, a0), pa1 = InFrame(test, a1);
-    const Plane pb0 = InFrame(test, b0), pb1 = InFrame(test, b1);
-    const Plane dA = Minus(pa1, pa0), dB = Minus(pb1, pb0);
-    const double s0 = Cross(dB, Minus(pb0, pa0));
-    const double s1 = Cross(dB, Minus(pb0, pa1));
+    const Plane pa0 = PVMathInPlane(test, a0), pa1 = PVMathInPlane(test, a1);
+    const Plane pb0 = PVMathInPlane(test, b0), pb1 = PVMathInPlane(test, b1);
+    const Plane dA = (pa1 - pa0), dB = (pb1 - pb0);
+    const double s0 = PVMathCross(dB, (pb0 - pa0));
+    const double s1 = PVMathCross(dB, (pb0 - pa1));
     if ((s0 < 0.0) == (s1 < 0.0))
         return -1.0;
-    const double den = Cross(dB, dA);
+    const double den = PVMathCross(dB, dA);
     if (den == 0.0)
         return -1.0;
-    const double sB = Cross(dA, Minus(pb0, pa0)) / den;
+    const double sB = PVMathCross(dA, (pb0 - pa0)) / den;
     if (sB < 0.0 || sB >= 1.0)
         return -1.0;
     return s0 / den;
@@ -267,8 +247,8 @@ int EdgeCrossingTest(EdgeList* list, const AxisTest* test, double tolerance, Mes
 int EdgeSplitTol(const AxisTest* test, MeshVertex* a0, MeshVertex* a1, MeshVertex* p, double tolerance,
                  double* out)
 {
-    const Plane pa0 = InFrame(test, a0), pa1 = InFrame(test, a1), pp = InFrame(test, p);
-    const Plane d0 = Minus(pp, pa0), d1 = Minus(pp, pa1), dA = Minus(pa1, pa0);
+    const Plane pa0 = PVMathInPlane(test, a0), pa1 = PVMathInPlane(test, a1), pp = PVMathInPlane(test, p);
+    const Plane d0 = (pp - pa0), d1 = (pp - pa1), dA = (pa1 - pa0);
     if (tolerance > d0.u * d0.u + d0.w * d0.w) {
         *out = 0.0;
         return EDGE_HIT_START;
@@ -292,7 +272,7 @@ int EdgeInsideTestPos(EdgeList* list, const AxisTest* test, const double* positi
     const Plane x = {px[test->first], px[test->second]};
     int count = 0;
     for (EdgeListNode* n = ListFirst<EdgeListNode>(list); n; n = ListNext<EdgeListNode>(n)) {
-        const Plane A = InFrame(test, n->vrt0), B = InFrame(test, n->vrt1);
+        const Plane A = PVMathInPlane(test, n->vrt0), B = PVMathInPlane(test, n->vrt1);
         if ((x.w < A.w) == (x.w < B.w))
             continue;
         if (B.u + (x.w - B.w) * (A.u - B.u) / (A.w - B.w) > x.u)

@@ -268,6 +268,26 @@ std::pair<MeshVertex*, MeshVertex*> InPolygonOrder(MeshPolygon* polygon, MeshVer
 }
 
 template <class Fn>
+int ForEdges(MeshEdgeTable* table, uint32_t test, Fn&& fn);
+
+// A node for every edge that passes the test, run the way the polygon that
+// ownerOf (edge) answers runs along it (the stored order without one), then
+// the list ordered into chains.
+template <class OwnerOf>
+void ChainsOfEdges(EdgeList* list, MeshEdgeTable* table, uint32_t test, OwnerOf&& ownerOf)
+{
+    CkptInnerVoid([&] {
+        ForEdges(table, test, [&](MeshEdge* e) {
+            MeshPolygon* owner = ownerOf(e);
+            auto [a, b] = owner ? InPolygonOrder(owner, e->vrt0, e->vrt1) : std::pair{e->vrt0, e->vrt1};
+            EdgeCreate(list, owner, a, b, EDGE_DIR_FORWARD);
+            return 0;
+        });
+        OrderContour(list);
+    });
+}
+
+template <class Fn>
 int ForEdges(MeshEdgeTable* table, uint32_t test, Fn&& fn)
 {
     HashTable* hash = PVMathEdgeHash(table);
@@ -455,24 +475,16 @@ void EdgeContourFromPolyGroup(EdgeList* list, Mesh* mesh, uint32_t groupMark, co
     MeshMarkEdges(table, 0, groupMark << 16, nullptr, nullptr, nullptr);
     MeshMarkVrts(mesh, 0, groupMark << 16, nullptr, nullptr, nullptr);
     MeshMarkContourOfPols(mesh, groupMark, groupMark, types);
-    CkptInnerVoid([&] {
-        ForEdges(table, groupMark, [&](MeshEdge* e) {
-            const int count = MeshEdgePolyCount(e);
-            MeshPolygon* owner = nullptr;
-            for (int i = 0; i < count; ++i) {
-                owner = MeshEdgePolyByIndex(e, i);
-                if (owner->head.marks & groupMark)
-                    break;
-            }
-            if (!owner) {
-                EdgeCreate(list, nullptr, e->vrt0, e->vrt1, EDGE_DIR_FORWARD);
-            } else {
-                auto [a, b] = InPolygonOrder(owner, e->vrt0, e->vrt1);
-                EdgeCreate(list, owner, a, b, EDGE_DIR_FORWARD);
-            }
-            return 0;
-        });
-        OrderContour(list);
+    ChainsOfEdges(list, table, groupMark, [groupMark](MeshEdge* e) {
+        // The first polygon in the group, else the last one.
+        const int count = MeshEdgePolyCount(e);
+        MeshPolygon* owner = nullptr;
+        for (int i = 0; i < count; ++i) {
+            owner = MeshEdgePolyByIndex(e, i);
+            if (owner->head.marks & groupMark)
+                break;
+        }
+        return owner;
     });
 }
 
@@ -481,19 +493,7 @@ void EdgeContourFromEdges(EdgeList* list, Mesh* mesh, uint32_t test)
     MeshEdgeTable* table = MeshEdgesValidate(mesh);
     if (!table)
         return;
-    CkptInnerVoid([&] {
-        ForEdges(table, test, [&](MeshEdge* e) {
-            MeshPolygon* polygon = MeshEdgeCommonPolygon(e);
-            if (!polygon) {
-                EdgeCreate(list, nullptr, e->vrt0, e->vrt1, EDGE_DIR_FORWARD);
-            } else {
-                auto [a, b] = InPolygonOrder(polygon, e->vrt0, e->vrt1);
-                EdgeCreate(list, polygon, a, b, EDGE_DIR_FORWARD);
-            }
-            return 0;
-        });
-        OrderContour(list);
-    });
+    ChainsOfEdges(list, table, test, MeshEdgeCommonPolygon);
 }
 
 EdgeListNode* EdgeFindVertexEdge(EdgeList* list, MeshVertex* vertex, int reverse, EdgeListNode* after)

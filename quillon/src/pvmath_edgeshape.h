@@ -5,8 +5,10 @@
 #pragma once
 
 #include <sollum/curvecubic.h>
+#include <sollum/geomaxis.h>
 
 #include <quillon/mesh.h>
+#include <quillon/pvmathpoly.h>
 
 typedef struct MeshEdge MeshEdge;
 
@@ -30,3 +32,27 @@ double PVMathShapeDistance(const PVMathShape* shape, const double* point, double
 MeshEdge* PVMathNeighbourEdge(Mesh* mesh, MeshVertex* a, MeshVertex* b);
 // A cubic from four (u, v) pairs of a UV Bezier, from index start by step.
 void PVMathUVCubic(const float* points, int start, int step, Cubic* out);
+
+// A point in an axis test's plane: its first (u) and second (w) coordinates.
+struct PVMathFlat
+{
+    double u, w;
+};
+
+// The vertex's double position in its own mesh, in the test's plane.
+inline PVMathFlat PVMathInPlane(const AxisTest* test, MeshVertex* vertex)
+{
+    double p[3];
+    VertexTestAxisPos(test, vertex->head.mesh, vertex, p);
+    return {p[test->first], p[test->second]};
+}
+
+inline PVMathFlat operator-(PVMathFlat a, PVMathFlat b)
+{
+    return {a.u - b.u, a.w - b.w};
+}
+
+inline double PVMathCross(PVMathFlat a, PVMathFlat b)
+{
+    return a.u * b.w - a.w * b.u;
+}

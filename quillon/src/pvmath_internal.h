@@ -68,6 +68,10 @@ int PVMathBestEar(const EarTestContext* context);
 void PVMathSamplesOpen(void);
 void PVMathSamplesClose(void);
 
+// The unit normal of the plane through p0 and p1 that contains the unit
+// axis of the index (0..2), and its offset; false when p1 - p0 runs along it.
+bool PVMathPlaneThrough(const float* p0, const float* p1, int index, float* normal, float* offset);
+
 // The installed subdivision hooks (never null).
 const PolySubdivHooks* PVMathSubdivHooks(void);
 

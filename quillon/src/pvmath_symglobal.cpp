@@ -215,6 +215,17 @@ MeshVertex* SafePosition(Mesh* mesh, MeshVertex* vertex, double* out, Plain&& pl
     return mirror;
 }
 
+// The float form of a double position reader.
+MeshVertex* Narrowed(MeshVertex* (*reader)(Mesh*, MeshVertex*, double*), Mesh* mesh, MeshVertex* vertex,
+                     float* out)
+{
+    double p[3];
+    MeshVertex* mirror = reader(mesh, vertex, p);
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<float>(p[i]);
+    return mirror;
+}
+
 void PlainPosition(Mesh* mesh, MeshVertex* vertex, double* out)
 {
     MeshVertexPos(mesh, vertex, out);
@@ -274,16 +285,12 @@ void SymSetAxisByPlane(int active, const float* p0, const float* p1, int index, 
 {
     if (index < 0 || index > 2 || !Recordable())
         return;
-    float d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    VNormalizeF(d);
-    float e[3] = {0.0f, 0.0f, 0.0f};
-    e[index] = 1.0f;
-    float n[3] = {d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2], d[0] * e[1] - d[1] * e[0]};
-    if (!VNormalizeF(n))
+    float n[3], offset;
+    if (!PVMathPlaneThrough(p0, p1, index, n, &offset))
         return;
     double a[3];
     Widen(n, a);
-    Change(active, a, p0[0] * n[0] + p0[1] * n[1] + p0[2] * n[2], useXfrm);
+    Change(active, a, offset, useXfrm);
 }
 
 int SymSetActive(int on)
@@ -483,11 +490,7 @@ MeshVertex* SymSafeMeshVertexPos(Mesh* mesh, MeshVertex* vertex, double* out)
 
 MeshVertex* SymSafeMeshVertexPosF(Mesh* mesh, MeshVertex* vertex, float* out)
 {
-    double p[3];
-    MeshVertex* mirror = SymSafeMeshVertexPos(mesh, vertex, p);
-    for (int i = 0; i < 3; ++i)
-        out[i] = static_cast<float>(p[i]);
-    return mirror;
+    return Narrowed(SymSafeMeshVertexPos, mesh, vertex, out);
 }
 
 MeshVertex* SymSafeMeshCornerPos(Mesh* mesh, MeshVertex* vertex, double* out)
@@ -497,11 +500,7 @@ MeshVertex* SymSafeMeshCornerPos(Mesh* mesh, MeshVertex* vertex, double* out)
 
 MeshVertex* SymSafeMeshCornerPosF(Mesh* mesh, MeshVertex* vertex, float* out)
 {
-    double p[3];
-    MeshVertex* mirror = SymSafeMeshCornerPos(mesh, vertex, p);
-    for (int i = 0; i < 3; ++i)
-        out[i] = static_cast<float>(p[i]);
-    return mirror;
+    return Narrowed(SymSafeMeshCornerPos, mesh, vertex, out);
 }
 
 double* SymSafeEdgeVector(double* out, MeshVertex* a, MeshVertex* b)
