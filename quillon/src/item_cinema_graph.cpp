@@ -301,6 +301,31 @@ void RootsAbort(CinemaGraph* graph)
     graph->rootPosition = -1;
 }
 
+// Every root in order, kept until the module's root stamp moves on (walking
+// the roots once instead of once per index); null when it cannot be made.
+const OrdArray* RootsCached(CinemaGraph* graph)
+{
+    if (graph->rootStamp == g_cine.rootStamp && g_cine.rootStamp != 0)
+        return &graph->rootCache;
+    const int ok = CkptGuard(0, [&] {
+        graph->rootCache.count = 0;
+        RootsStart(graph);
+        for (CineItem* item = RootsNext(graph); item; item = RootsNext(graph))
+            OrdAppend(&graph->rootCache, item);
+        return 1;
+    });
+    if (!ok) {
+        CkptLatchCode();
+        RootsAbort(graph);
+        graph->rootStamp = 0;
+        return nullptr;
+    }
+    if (g_cine.rootStamp == 0)
+        g_cine.rootStamp = 1;
+    graph->rootStamp = g_cine.rootStamp;
+    return &graph->rootCache;
+}
+
 // The undoable membership of a set of items in the root set.
 struct RootSetStep
 {
@@ -311,6 +336,7 @@ struct RootSetStep
 void RootSetAction(void* data, int32_t code, void*)
 {
     auto* step = static_cast<RootSetStep*>(data);
+    CinemaRootsChanged();
     for (uint32_t i = 0; i < step->items.count; ++i) {
         if (code)
             LTabAdd(step->graph->rootSet, step->items.items[i]);
@@ -394,6 +420,7 @@ void CinemaGraphFree(CinemaGraph* graph)
     if (graph->rootSet)
         LTabDestroy(graph->rootSet);
     OrdFree(&graph->rootOrder);
+    OrdFree(&graph->rootCache);
     StringFree(graph->name);
     FreeHeap(graph, sizeof(CinemaGraph));
 }
@@ -602,6 +629,9 @@ void CinemaSubgraphCleanup(Cinema* scene)
 
 int CinemaGraphRootCount(CinemaGraph* graph)
 {
+    const OrdArray* roots = RootsCached(graph);
+    if (roots)
+        return static_cast<int>(roots->count);
     int n = 0;
     RootsStart(graph);
     while (RootsNext(graph))
@@ -615,6 +645,10 @@ CineItem* CinemaGraphRootByIndex(CinemaGraph* graph, int index)
         return nullptr;
     if (static_cast<uint32_t>(index) < graph->rootOrder.count)
         return OrdAt<CineItem>(&graph->rootOrder, static_cast<uint32_t>(index));
+    if (const OrdArray* roots = RootsCached(graph))
+        return static_cast<uint32_t>(index) < roots->count
+            ? OrdAt<CineItem>(roots, static_cast<uint32_t>(index))
+            : nullptr;
     RootsStart(graph);
     int i = 0;
     for (CineItem* item = RootsNext(graph); item; item = RootsNext(graph), ++i) {

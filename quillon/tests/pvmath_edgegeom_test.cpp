@@ -121,7 +121,17 @@ int NoBox(MeshPolygon*, VMap*, float*)
 {
     return 0;
 }
-const PolySubdivHooks kFakeSubdiv = {NoLinear, FakeUVBezier, NoBox, FakeEdgeBezier, nullptr};
+const PolySubdivHooks kFakeSubdiv = {
+    .linearUV = NoLinear,
+    .uvEdgeBezier = FakeUVBezier,
+    .uvBox = NoBox,
+    .limitPosition = [](uint32_t, Mesh*, MeshVertex*, float*) { return 0; },
+    .limitNormal = [](uint32_t, Mesh*, MeshPolygon*, int, float*) { return 0; },
+    .limitUV = [](uint32_t, Mesh*, VMap*, MeshPolygon*, int, float*) { return 0; },
+    .smoothEdge = [](PolyVBuf*, MeshPolygon*, void*, int) {},
+    .edgeBezier = FakeEdgeBezier,
+    .patchEdgeBezier = nullptr,
+};
 
 TEST_F(EdgeGeomTest, PointsAlongEdgesFollowTheirShape)
 {
