@@ -151,9 +151,12 @@ TEST_F(EdgeGeomTest, PointsAlongEdgesFollowTheirShape)
     MeshPolygon* subd =
         MeshNewPolygon(mesh, PolyTypeCodeLookup(POLY_SUBDIV), 3, std::vector{p, q, r}.data(), 0);
     MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+    PolySubdivHooks straight = kFakeSubdiv;
+    straight.edgeBezier = nullptr;
+    const PolySubdivHooks* old = PolySetSubdivHooks(&straight);
     EdgeEval0(mesh, p, q, 0.5, out);
     EXPECT_EQ(out[1], 10.0);
-    const PolySubdivHooks* old = PolySetSubdivHooks(&kFakeSubdiv);
+    PolySetSubdivHooks(&kFakeSubdiv);
     EdgeEval0(mesh, p, q, 0.5, out);
     EXPECT_NEAR(out[0], 3.0, 1e-6);
     EXPECT_NEAR(out[1], 5.0, 1e-6);
