@@ -301,6 +301,27 @@ void RootsAbort(CinemaGraph* graph)
     graph->rootPosition = -1;
 }
 
+// The graph's roots in walk order, kept until the next change of any scene
+// (a loop over the roots by index would walk them again for every index);
+// null when the list could not be made.
+const OrdArray* RootList(CinemaGraph* graph)
+{
+    if (graph->rootCached && graph->rootStamp == g_cine.changeStamp)
+        return &graph->rootCache;
+    graph->rootCached = 0;
+    graph->rootCache.count = 0;
+    RootsStart(graph);
+    while (CineItem* item = RootsNext(graph)) {
+        if (!OrdAppend(&graph->rootCache, item)) {
+            RootsAbort(graph);
+            return nullptr;
+        }
+    }
+    graph->rootStamp = g_cine.changeStamp;
+    graph->rootCached = 1;
+    return &graph->rootCache;
+}
+
 // The undoable membership of a set of items in the root set.
 struct RootSetStep
 {
@@ -394,6 +415,7 @@ void CinemaGraphFree(CinemaGraph* graph)
     if (graph->rootSet)
         LTabDestroy(graph->rootSet);
     OrdFree(&graph->rootOrder);
+    OrdFree(&graph->rootCache);
     StringFree(graph->name);
     FreeHeap(graph, sizeof(CinemaGraph));
 }
@@ -602,6 +624,8 @@ void CinemaSubgraphCleanup(Cinema* scene)
 
 int CinemaGraphRootCount(CinemaGraph* graph)
 {
+    if (const OrdArray* roots = RootList(graph))
+        return static_cast<int>(roots->count);
     int n = 0;
     RootsStart(graph);
     while (RootsNext(graph))
@@ -615,6 +639,10 @@ CineItem* CinemaGraphRootByIndex(CinemaGraph* graph, int index)
         return nullptr;
     if (static_cast<uint32_t>(index) < graph->rootOrder.count)
         return OrdAt<CineItem>(&graph->rootOrder, static_cast<uint32_t>(index));
+    if (const OrdArray* roots = RootList(graph))
+        return static_cast<uint32_t>(index) < roots->count
+            ? OrdAt<CineItem>(roots, static_cast<uint32_t>(index))
+            : nullptr;
     RootsStart(graph);
     int i = 0;
     for (CineItem* item = RootsNext(graph); item; item = RootsNext(graph), ++i) {

@@ -62,6 +62,7 @@ void Place(CineItemBatch* batch, bool in)
     if (static_cast<bool>(batch->inScene) == in)
         return;
     Cinema* scene = batch->scene;
+    ++g_cine.changeStamp; // the scene's walks change
     if (in) {
         XConDocketApply(batch->docket);
         for (uint32_t i = 0; i < batch->items.count; ++i) {

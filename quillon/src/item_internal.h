@@ -250,6 +250,9 @@ struct CinemaGraph
     int32_t rootPosition; // -1 idle; beyond rootOrder's length: walking rootEnum
     uint32_t kind;
     int32_t inScene;
+    OrdArray rootCache; // every root in walk order, while rootStamp is the module's change stamp
+    uint64_t rootStamp;
+    int32_t rootCached;
 };
 
 typedef struct CinemaGraphDecl
@@ -328,6 +331,7 @@ typedef struct CinemaModule
     ServerRecord* saver;
     ServerRecord* loader;
     int32_t running;
+    uint64_t changeStamp; // counts the scene events and item list changes of every scene
 } CinemaModule;
 
 extern CinemaModule g_cine;

@@ -10,14 +10,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <ztcom.h>
 #include <ztscene.h>
 
 #include <sollum/exotype.h>
 #include <sollum/guid.h>
+#include <sollum/hygraph.h>
 #include <sollum/nfile.h>
 #include <sollum/xcom.h>
 
@@ -282,6 +285,60 @@ TEST_F(SceneIfcTest, GraphObjectsLinkItemsAndChannels)
     XObjectRelease(graph);
     XObjectRelease(a);
     XObjectRelease(b);
+}
+
+// Roots by index come from a list kept between calls: every change of the
+// roots (items added and removed, links, the root order, their undo) shows
+// at once, as the walk by first and next root shows it.
+TEST_F(SceneIfcTest, RootsByIndexFollowEveryChange)
+{
+    CinemaGraph* graph = CinemaGraphCreate(scene, "links", CINEGRAPH_ITEM);
+    ASSERT_NE(graph, nullptr);
+    CineItem* a = CineItemCreate(scene, locator);
+    CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_TRUE(a && b);
+    void* object = nullptr;
+    ASSERT_EQ(T<IZtSceneTable>(sceneIfc)->GraphLookup(sceneIfc, "links", &object), ZTe_OK);
+    void* roots = Ifc(object, ZT_GUID_SCENEGRAPH);
+    XObjectRelease(object);
+    ASSERT_NE(roots, nullptr);
+    const IZtSceneGraphTable* g = T<IZtSceneGraphTable>(roots);
+    auto byIndex = [&] {
+        std::vector<void*> out;
+        int32_t count = 0;
+        g->RootCount(roots, &count);
+        for (int32_t i = 0; i <= count; ++i) {
+            void* item = nullptr;
+            if (g->RootByIndex(roots, i, &item) == ZTe_OK)
+                out.push_back(XObjectPtr(item));
+            XObjectRelease(item);
+        }
+        return out;
+    };
+    auto walked = [&] {
+        std::vector<void*> out;
+        for (CineItem* item = CinemaGraphFirstRoot(graph); item; item = CinemaGraphNextRoot(graph))
+            out.push_back(item);
+        return out;
+    };
+    EXPECT_EQ(byIndex(), (std::vector<void*>{a, b}));
+
+    CineItem* c = nullptr;
+    const std::function<void()> changes[] = {
+        [&] { c = CineItemCreate(scene, light); },
+        [&] { Step([&] { HyGraphAddLink(CinemaGraphHyGraph(graph), a, b); }); },
+        [&] { Step([&] { CinemaGraphRootSetPos(graph, c, 0); }); },
+        [&] { UndoSysUndo(0); },
+        [&] { UndoSysRedo(0); },
+        [&] { Step([&] { CineItemDestroy(b); }); },
+        [&] { UndoSysUndo(0); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        EXPECT_EQ(byIndex(), walked()) << "change " << i;
+    }
+    EXPECT_EQ(byIndex(), (std::vector<void*>{c, b})); // a links to b: no root
+    XObjectRelease(roots);
 }
 
 // The older scene interface: the client object's references and the
