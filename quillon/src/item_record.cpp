@@ -172,21 +172,31 @@ ZTresult Ifc_SetTag(void*, uint32_t, const char*) noexcept
     return NotImplemented();
 }
 
-int32_t Ifc_SubCount(void*) noexcept
+int32_t Ifc_SubCount(void* self) noexcept
 {
-    return NotImplemented();
+    return CineSubItemCount(nullptr, ItemOf(self));
 }
 
-ZTresult Ifc_ObjectOut(void*, void** out) noexcept
+// The item's object with a new reference and 0, or ZTe_NOTFOUND for none.
+ZTresult ObjectOut(CineItem* item, void** out)
 {
-    *out = nullptr;
-    return NotImplemented();
+    *out = item ? CineItemToExport(item) : nullptr;
+    return item ? ZTe_OK : ZTe_NOTFOUND;
 }
 
-ZTresult Ifc_SubByIndex(void*, int32_t, void** out) noexcept
+ZTresult Ifc_SubByIndex(void* self, int32_t index, void** out) noexcept
 {
-    *out = nullptr;
-    return NotImplemented();
+    return ObjectOut(CineSubItemByIndex(nullptr, ItemOf(self), index), out);
+}
+
+ZTresult Ifc_Root(void* self, void** out) noexcept
+{
+    return ObjectOut(CineItemRoot(ItemOf(self)), out);
+}
+
+ZTresult Ifc_Parent(void* self, void** out) noexcept
+{
+    return ObjectOut(CineItemParent(ItemOf(self)), out);
 }
 
 const char* Ifc_UniqueName(void* self) noexcept
@@ -201,9 +211,14 @@ ZTresult Ifc_SetName(void* self, const char* name) noexcept
     return CkptBoundary([&] { CineItemSetName(ItemOf(self), name); });
 }
 
-ZTresult Ifc_SetParent(void*, void*, int32_t) noexcept
+ZTresult Ifc_SetParent(void* self, void* parent, int32_t position) noexcept
 {
-    return NotImplemented();
+    return CkptBoundary([&]() -> ZTresult {
+        auto* item = parent ? static_cast<CineItem*>(XObjectPtr(parent)) : nullptr;
+        if (parent && !item)
+            return ZTe_INVALIDARG;
+        return CineItemSetParent(ItemOf(self), item, position);
+    });
 }
 
 int32_t Ifc_ChannelCount(void* self) noexcept
@@ -241,7 +256,7 @@ ZTresult Ifc_LegacyChannel(void*, const char*, int32_t*, void** transform) noexc
 CineItemIfcTable s_itemTable = {nullptr,         nullptr,           nullptr,          Ifc_TypeName,
                                 Ifc_TestType,    Ifc_Ident,         Ifc_GetTag,       Ifc_SetTag,
                                 Ifc_SubCount,    Ifc_SubByIndex,    Ifc_UniqueName,   Ifc_SetName,
-                                Ifc_ObjectOut,   Ifc_ObjectOut,     Ifc_SetParent,    Ifc_ChannelCount,
+                                Ifc_Root,        Ifc_Parent,        Ifc_SetParent,    Ifc_ChannelCount,
                                 Ifc_ChannelName, Ifc_ChannelLookup, Ifc_LegacyChannel};
 
 // Other interfaces come from the item's packages, newest first: the first

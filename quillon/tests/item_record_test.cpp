@@ -124,7 +124,7 @@ TEST_F(RecordTest, ItemObjectAnswersItsInterface)
     EXPECT_STREQ(t->UniqueName(ifc), "Tea Pot");
     EXPECT_STREQ(t->GetTag(ifc, 0x4e414d45u), "Tea Pot");
     void* out = ifc;
-    EXPECT_EQ(t->Parent(ifc, &out), ZTe_NOTIMPL);
+    EXPECT_EQ(t->Parent(ifc, &out), ZTe_NOTFOUND);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(t->ChannelCount(ifc), 0);
     // One object per item.

@@ -1,7 +1,7 @@
 // item.h -- the items of a scene: records and identity (idents, reference
 // items and ego items, instances), destruction, enumeration and lookup,
-// creation through the one undoable item batch, and names (user names,
-// display names, unique names with their index styles).
+// creation through the one undoable item batch, names (user names,
+// display names, unique names with their index styles) and the hierarchy.
 //
 // Items belong to the main thread, like their scenes (cinema.h).
 #pragma once
@@ -162,6 +162,46 @@ QUILLON_API char* CinemaRemoveIndex(char* name);
 // Sets the base of untitled scene names ("untitled" at first; the caller
 // keeps the text alive) and answers it; null only answers it.
 QUILLON_API const char* CinemaDefineStrings(const char* untitled);
+
+// --- Hierarchy ----------------------------------------------------------------
+//
+// Items form a tree through their scene's "parent" graph: a link goes from a
+// child to its parent, children keep their order, and the items without a
+// parent are the scene's roots in the graph's root order. Sub-items of an
+// item are its children; sub-items of a scene (null item) are its roots. A
+// scene argument picks the "parent" graph read (null: the item's scene).
+// Type filters pass an item whose type is the code or derives from it; code
+// arrays are zero-terminated.
+
+// A parent makes it the item's parent at that place among its children (a
+// negative index appends); null removes the item's parent. 0, or the refusal
+// of the item type's package (1), or the graph's failure (ZTe_GRAPH_CYCLE for
+// the item itself or one of its descendants). Undoable.
+QUILLON_API int CineItemSetParent(CineItem* item, CineItem* parent, int32_t index);
+QUILLON_API CineItem* CineItemParent(CineItem* item);
+// The topmost ancestor; null for an item without parent.
+QUILLON_API CineItem* CineItemRoot(CineItem* item);
+// The nearest ancestor of the type (never the item itself), or null.
+QUILLON_API CineItem* CineItemParentOfType(CineItem* item, int32_t type);
+// With both null: 0.
+QUILLON_API int CineSubItemCount(Cinema* scene, CineItem* item);
+// Null past the last.
+QUILLON_API CineItem* CineSubItemByIndex(Cinema* scene, CineItem* item, int index);
+// -1 when sub is not there.
+QUILLON_API int CineSubItemIndex(Cinema* scene, CineItem* item, CineItem* sub);
+// Places a root in the root order (CinemaGraphRootSetPos).
+QUILLON_API int CineSubItemSetRootIndex(Cinema* scene, CineItem* item, int index);
+QUILLON_API int CineSubItemCountType(Cinema* scene, CineItem* item, int32_t type);
+QUILLON_API CineItem* CineSubItemByIndexType(Cinema* scene, CineItem* item, int32_t type, int index);
+QUILLON_API int CineSubItemCountByTypes(Cinema* scene, CineItem* item, const int32_t* types);
+QUILLON_API CineItem* CineSubItemByIndexByTypes(Cinema* scene, CineItem* item, const int32_t* types,
+                                                int index);
+// Append the parent, its parent and so on; the children in order; the item
+// and its descendants depth first, each before its children, leaving out
+// items the array holds already. Each answers the number appended.
+QUILLON_API int CineItemCollectParents(CineItem* item, OrdArray* out);
+QUILLON_API int CineItemCollectChildren(CineItem* item, OrdArray* out);
+QUILLON_API int CineItemCollectHierarchy(CineItem* item, OrdArray* out);
 
 // --- Channels ----------------------------------------------------------------
 //
