@@ -222,7 +222,7 @@ ZTresult S_SubSceneAdd(void*, void* scene, void* sub, int32_t flags) noexcept
     return CkptBoundary([&] { CineSubCinemaAdd(parent, child, flags); });
 }
 
-ZTresult S_LoadScene(void*, int32_t flag, const char*, void*, void** scene) noexcept
+ZTresult S_LoadScene(void*, int32_t flag, const char*, uint32_t, void** scene) noexcept
 {
     *scene = nullptr;
     if (flag)
@@ -230,7 +230,7 @@ ZTresult S_LoadScene(void*, int32_t flag, const char*, void*, void** scene) noex
     return NotImplemented();
 }
 
-ZTresult S_ImportScene(void*, void*, const char*, void*) noexcept
+ZTresult S_ImportScene(void*, void*, const char*, uint32_t) noexcept
 {
     return NotImplemented();
 }
@@ -483,7 +483,7 @@ ZTresult Sc_ItemRemove(void*, void* item) noexcept
     });
 }
 
-ZTresult Sc_Import(void*, const char*, void*) noexcept
+ZTresult Sc_Import(void*, const char*, uint32_t) noexcept
 {
     return NotImplemented();
 }
@@ -603,33 +603,36 @@ ZTresult It_SetUniqueIndex(void* self, int32_t index) noexcept
     return CkptBoundary([&] { CineItemSetUniqueIndex(ItemOf(self), index); });
 }
 
-ZTresult It_Parent(void*, void** parent) noexcept
+ZTresult It_Parent(void* self, void** parent) noexcept
 {
-    *parent = nullptr;
-    return NotImplemented();
+    return MakeOut(parent, ZTe_FALSE, [&] { return ItemOut(CineItemParent(ItemOf(self))); });
 }
 
-ZTresult It_SetParent(void*, void*) noexcept
+// A refusal of the item type's package leaves the hierarchy as it was and
+// answers 0; a failure of the graph is answered.
+ZTresult It_SetParent(void* self, void* parent) noexcept
 {
-    return NotImplemented();
+    return CkptBoundary([&] {
+        const int result = CineItemSetParent(ItemOf(self), ItemOf(parent), -1);
+        return ZT_FAILED(result) ? static_cast<ZTresult>(result) : ZTe_OK;
+    });
 }
 
-ZTresult It_SubCount(void*, int32_t* count) noexcept
+ZTresult It_SubCount(void* self, int32_t* count) noexcept
 {
     *count = 0;
-    return NotImplemented();
+    return CkptBoundary([&] { *count = CineSubItemCount(nullptr, ItemOf(self)); });
 }
 
-ZTresult It_SubByIndex(void*, int32_t, void** child) noexcept
+ZTresult It_SubByIndex(void* self, int32_t index, void** child) noexcept
 {
-    *child = nullptr;
-    return NotImplemented();
+    return MakeOut(child, ZTe_OUTOFBOUNDS,
+                   [&] { return ItemOut(CineSubItemByIndex(nullptr, ItemOf(self), index)); });
 }
 
-ZTresult It_Root(void*, void** root) noexcept
+ZTresult It_Root(void* self, void** root) noexcept
 {
-    *root = nullptr;
-    return NotImplemented();
+    return MakeOut(root, ZTe_NOTFOUND, [&] { return ItemOut(CineItemRoot(ItemOf(self))); });
 }
 
 ZTresult It_Context(void* self, void** scene) noexcept

@@ -138,7 +138,7 @@ TEST_F(SceneIfcTest, AGuestModuleBuildsASceneThroughRawSlots)
     EXPECT_STREQ(a.graphName, "parent");
     EXPECT_EQ(a.rootCount, 2);
 
-    EXPECT_EQ(a.parent, ZTe_NOTIMPL);
+    EXPECT_EQ(a.parent, ZTe_FALSE);
     EXPECT_EQ(a.parentObject, nullptr);
     EXPECT_EQ(a.packageTest, ZTe_INVALIDARG);
     EXPECT_NE(capture.str().find("#[fail] <quillon/iztitem>:3690"), std::string::npos) << capture.str();
@@ -215,6 +215,45 @@ TEST_F(SceneIfcTest, ItemMethodsAnswerMissingChannelsAndPackages)
     for (const char* line : {":3650", ":3668", ":3707"})
         EXPECT_NE(lines.find(std::string("#[fail] <quillon/iztitem>") + line), std::string::npos) << lines;
     XObjectRelease(item);
+}
+
+// The hierarchy through IZtItem: a new parent makes the last child, and a
+// parentless item has no root.
+TEST_F(SceneIfcTest, ItemHierarchyThroughTheItemInterface)
+{
+    void* parent = NewItem(locator);
+    void* first = NewItem(locator);
+    void* second = NewItem(locator);
+    ASSERT_TRUE(parent && first && second);
+    const IZtItemTable* t = T<IZtItemTable>(parent);
+    void* out = parent;
+    EXPECT_EQ(t->Root(first, &out), ZTe_NOTFOUND);
+    EXPECT_EQ(out, nullptr);
+    Step([&] {
+        EXPECT_EQ(t->SetParent(first, parent), ZTe_OK);
+        EXPECT_EQ(t->SetParent(second, parent), ZTe_OK);
+    });
+    int32_t count = 0;
+    EXPECT_EQ(t->SubCount(parent, &count), ZTe_OK);
+    EXPECT_EQ(count, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(t->SubByIndex(parent, i, &out), ZTe_OK);
+        EXPECT_EQ(XObjectPtr(out), XObjectPtr(i ? second : first)) << i;
+        XObjectRelease(out);
+    }
+    EXPECT_EQ(t->SubByIndex(parent, 2, &out), ZTe_OUTOFBOUNDS);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(t->Parent(second, &out), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(out), XObjectPtr(parent));
+    XObjectRelease(out);
+    EXPECT_EQ(t->Root(second, &out), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(out), XObjectPtr(parent));
+    XObjectRelease(out);
+    Step([&] { EXPECT_EQ(t->SetParent(second, nullptr), ZTe_OK); });
+    EXPECT_EQ(t->Parent(second, &out), ZTe_FALSE);
+    EXPECT_EQ(out, nullptr);
+    for (void* item : {parent, first, second})
+        XObjectRelease(item);
 }
 
 // Item graph objects link items; channel graph objects link channels, and a

@@ -17,15 +17,15 @@
 
 ZTCOM_EXTERN_C_BEGIN
 
-#define ZT_GUID_ITEM "EE49B92D-AE82-5211-89F0-4A11AF018B47"         /* "item" */
-#define ZT_GUID_SCENE "2D5F23A1-AA15-5D9D-91BD-46EE8AF3B67F"        /* "scene2" */
-#define ZT_GUID_SCENE1 "C82C6436-07F0-5230-929A-ACAF9E5679A9"       /* "scene", "scene1" */
-#define ZT_GUID_SCENEGRAPH "7E4ABB0B-EDD2-56BB-8E86-D1A8CE3F2AB3"   /* "scenegraph" */
-#define ZT_GUID_ITEMGRAPH "69A0FDFE-8407-5E16-8E73-CBEE698F87C2"    /* "itemgraph" */
-#define ZT_GUID_STRINGTAG "CECE293E-346B-5CA8-999C-270267394E57"    /* no name */
-#define ZT_GUID_CHANNELREAD "70EA9FF4-C2D9-59AB-AA14-D4C267E6CEF9"  /* no name */
-#define ZT_GUID_CHANNELWRITE "5274BE4A-9FCB-5BAC-9BBB-3DD9A7556D88" /* no name */
-#define ZT_GUID_SCENESERVICE "5A84067E-F671-5F87-B2CE-C9BC221D8259" /* "sceneservice3", on "global" */
+#define ZT_GUID_ITEM "EE49B92D-AE82-5211-89F0-4A11AF018B47"          /* "item" */
+#define ZT_GUID_SCENE "2D5F23A1-AA15-5D9D-91BD-46EE8AF3B67F"         /* "scene2" */
+#define ZT_GUID_SCENE1 "C82C6436-07F0-5230-929A-ACAF9E5679A9"        /* "scene", "scene1" */
+#define ZT_GUID_SCENEGRAPH "7E4ABB0B-EDD2-56BB-8E86-D1A8CE3F2AB3"    /* "scenegraph" */
+#define ZT_GUID_ITEMGRAPH "69A0FDFE-8407-5E16-8E73-CBEE698F87C2"     /* "itemgraph" */
+#define ZT_GUID_STRINGTAG "CECE293E-346B-5CA8-999C-270267394E57"     /* no name */
+#define ZT_GUID_CHANNELREAD "70EA9FF4-C2D9-59AB-AA14-D4C267E6CEF9"   /* no name */
+#define ZT_GUID_CHANNELWRITE "5274BE4A-9FCB-5BAC-9BBB-3DD9A7556D88"  /* no name */
+#define ZT_GUID_SCENESERVICE "5A84067E-F671-5F87-B2CE-C9BC221D8259"  /* "sceneservice3", on "global" */
 #define ZT_GUID_SCENESERVICE2 "A7303D97-0D19-5117-B157-205CC08485BF" /* "sceneservice2", on "global" */
 #define ZT_GUID_CHANNELGRAPH "7EF12BF4-B7C0-5ECC-B002-36C07D7EBA74"  /* "channelgraph" */
 
@@ -104,7 +104,7 @@ typedef struct IZtSceneTable
     ZTresult (*GraphCount)(void* self, int32_t* count);                  /* 25 */
     ZTresult (*GraphByIndex)(void* self, int32_t index, void** graph);   /* 26 */
     ZTresult (*ItemRemove)(void* self, void* item);                      /* 27 */
-    ZTresult (*Import)(void* self, const char* path, void* argument);    /* 28 */
+    ZTresult (*Import)(void* self, const char* path, uint32_t options);  /* 28 */
     ZTresult (*EvalModInvalidate)(void* self, const char* modifier);     /* 29 */
     ZTresult (*EvalModReset)(void* self, const char* modifier);          /* 30 */
 } IZtSceneTable;
@@ -118,21 +118,21 @@ typedef struct IZtSceneTable
 typedef struct IZtScene1Table
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*ItemLookup)(void* self, const char* ident, void** item);                     /* 3: ZTe_NOTFOUND */
-    int32_t (*ItemCount)(void* self, const char* typeName);                                 /* 4: null: all */
-    ZTresult (*ItemByIndex)(void* self, const char* typeName, int32_t index, void** item);  /* 5 */
-    ZTresult (*ItemLookup2)(void* self, void* unused, const char* ident, void** item);      /* 6: as 3 */
-    ZTresult (*ItemCreate)(void* self, const char* typeName, void** item);                  /* 7 */
+    ZTresult (*ItemLookup)(void* self, const char* ident, void** item); /* 3: ZTe_NOTFOUND */
+    int32_t (*ItemCount)(void* self, const char* typeName);             /* 4: null: all */
+    ZTresult (*ItemByIndex)(void* self, const char* typeName, int32_t index, void** item); /* 5 */
+    ZTresult (*ItemLookup2)(void* self, void* unused, const char* ident, void** item);     /* 6: as 3 */
+    ZTresult (*ItemCreate)(void* self, const char* typeName, void** item);                 /* 7 */
     /* 8: the client object, without a new reference, also written to out */
     void* (*ClientObject)(void* self, void** object);
     /* 9: replaces the client object; the scene holds one reference on it */
     ZTresult (*SetClientObject)(void* self, void* object);
-    const char* (*GetTag)(void* self, uint32_t tag);                                        /* 10 */
-    int32_t (*SetTag)(void* self, uint32_t tag, const char* text);                          /* 11 */
-    ZTresult (*SetupAction)(void* self, void** action);                                     /* 12: at time 0 */
-    ZTresult (*EditAction)(void* self, void** action);                                      /* 13: at time 0 */
-    ZTresult (*SceneAction)(void* self, double time, void** action);                        /* 14 */
-    int32_t (*AttachSetupListener)(void* self, void* listener);                             /* 15 */
+    const char* (*GetTag)(void* self, uint32_t tag);                 /* 10 */
+    int32_t (*SetTag)(void* self, uint32_t tag, const char* text);   /* 11 */
+    ZTresult (*SetupAction)(void* self, void** action);              /* 12: at time 0 */
+    ZTresult (*EditAction)(void* self, void** action);               /* 13: at time 0 */
+    ZTresult (*SceneAction)(void* self, double time, void** action); /* 14 */
+    int32_t (*AttachSetupListener)(void* self, void* listener);      /* 15 */
     /* 16: loads an image file as a clip item; flags in: 0 use the path as it
      *     is, bit 1 also search the "image" location; out: 0 used as given,
      *     1 found by name, 2 found in the location */
@@ -218,15 +218,16 @@ typedef struct IZtSceneServiceTable
     ZTresult (*ItemTypeName)(void* self, int32_t type, const char** name);   /* 8 */
     ZTresult (*ItemTypeTest)(void* self, int32_t type, int32_t superType);   /* 9: ZTe_OK / ZTe_FALSE */
     ZTresult (*ItemTypeSuper)(void* self, int32_t type, int32_t* superType); /* 10: ZTe_FALSE */
-    ZTresult (*ItemCommonChannels)(void* self, void* item, void* other, int32_t* count);         /* 11 */
-    ZTresult (*ItemSubTypeCount)(void* self, int32_t type, int32_t* count);                      /* 12 */
-    ZTresult (*ItemSubTypeByIndex)(void* self, int32_t type, int32_t index, const char** name);  /* 13 */
-    ZTresult (*ChannelVectorSize)(void* self, int32_t mode, int32_t* size);                      /* 14 */
-    ZTresult (*ChannelVectorTextHints)(void* self, const void** hints);                          /* 15 */
-    ZTresult (*CreateScene)(void* self, void** scene);                                           /* 16 */
-    ZTresult (*DestroyScene)(void* self, void* scene);                                           /* 17 */
-    ZTresult (*SubSceneAdd)(void* self, void* scene, void* sub, int32_t kind);                   /* 18 */
-    ZTresult (*LoadScene)(void* self, int32_t flag, const char* path, void* data, void** scene); /* 19 */
+    ZTresult (*ItemCommonChannels)(void* self, void* item, void* other, int32_t* count);        /* 11 */
+    ZTresult (*ItemSubTypeCount)(void* self, int32_t type, int32_t* count);                     /* 12 */
+    ZTresult (*ItemSubTypeByIndex)(void* self, int32_t type, int32_t index, const char** name); /* 13 */
+    ZTresult (*ChannelVectorSize)(void* self, int32_t mode, int32_t* size);                     /* 14 */
+    ZTresult (*ChannelVectorTextHints)(void* self, const void** hints);                         /* 15 */
+    ZTresult (*CreateScene)(void* self, void** scene);                                          /* 16 */
+    ZTresult (*DestroyScene)(void* self, void* scene);                                          /* 17 */
+    ZTresult (*SubSceneAdd)(void* self, void* scene, void* sub, int32_t kind);                  /* 18 */
+    ZTresult (*LoadScene)(void* self, int32_t flag, const char* path, uint32_t options,
+                          void** scene);                                   /* 19 */
     ZTresult (*MeshInstanceSource)(void* self, void* item, void** source); /* 20: ZTe_NOTFOUND */
     int32_t (*MeshInstanceCount)(void* self, void* item);                  /* 21 */
     ZTresult (*MeshInstanceByIndex)(void* self, void* item, int32_t index, void** instance); /* 22 */
@@ -243,23 +244,24 @@ typedef struct IZtSceneServiceTable
 typedef struct IZtSceneService2Table
 {
     ZT_COMMON_SLOTS;
-    ZTresult (*Reserved3)(void* self);                                       /* 3: ZTe_NOTIMPL */
-    ZTresult (*Root)(void* self, void** root);                               /* 4: ZTe_FAILED */
-    ZTresult (*Reserved5)(void* self);                                       /* 5: ZTe_NOTIMPL */
-    int32_t (*ItemTypeCount)(void* self);                                    /* 6 */
-    ZTresult (*ItemTypeByIndex)(void* self, int32_t index, int32_t* type);   /* 7 */
-    ZTresult (*ItemTypeLookup)(void* self, const char* name, int32_t* type); /* 8 */
-    ZTresult (*ItemTypeName)(void* self, int32_t type, const char** name);   /* 9 */
-    ZTresult (*ItemTypeTest)(void* self, int32_t type, int32_t superType);   /* 10 */
-    ZTresult (*ItemTypeSuper)(void* self, int32_t type, int32_t* superType); /* 11 */
-    ZTresult (*ItemCommonChannels)(void* self, void* item, void* other, int32_t* count);         /* 12 */
-    ZTresult (*ItemSubTypeCount)(void* self, int32_t type, int32_t* count);                      /* 13 */
-    ZTresult (*ItemSubTypeByIndex)(void* self, int32_t type, int32_t index, const char** name);  /* 14 */
-    ZTresult (*ChannelVectorSize)(void* self, int32_t mode, int32_t* size);                      /* 15 */
-    ZTresult (*ChannelVectorTextHints)(void* self, const void** hints);                          /* 16 */
-    ZTresult (*SubSceneAdd)(void* self, void* scene, void* sub, int32_t kind);                   /* 17 */
-    ZTresult (*LoadScene)(void* self, int32_t flag, const char* path, void* data, void** scene); /* 18 */
-    ZTresult (*ImportScene)(void* self, void* scene, const char* path, void* data);              /* 19 */
+    ZTresult (*Reserved3)(void* self);                                                   /* 3: ZTe_NOTIMPL */
+    ZTresult (*Root)(void* self, void** root);                                           /* 4: ZTe_FAILED */
+    ZTresult (*Reserved5)(void* self);                                                   /* 5: ZTe_NOTIMPL */
+    int32_t (*ItemTypeCount)(void* self);                                                /* 6 */
+    ZTresult (*ItemTypeByIndex)(void* self, int32_t index, int32_t* type);               /* 7 */
+    ZTresult (*ItemTypeLookup)(void* self, const char* name, int32_t* type);             /* 8 */
+    ZTresult (*ItemTypeName)(void* self, int32_t type, const char** name);               /* 9 */
+    ZTresult (*ItemTypeTest)(void* self, int32_t type, int32_t superType);               /* 10 */
+    ZTresult (*ItemTypeSuper)(void* self, int32_t type, int32_t* superType);             /* 11 */
+    ZTresult (*ItemCommonChannels)(void* self, void* item, void* other, int32_t* count); /* 12 */
+    ZTresult (*ItemSubTypeCount)(void* self, int32_t type, int32_t* count);              /* 13 */
+    ZTresult (*ItemSubTypeByIndex)(void* self, int32_t type, int32_t index, const char** name); /* 14 */
+    ZTresult (*ChannelVectorSize)(void* self, int32_t mode, int32_t* size);                     /* 15 */
+    ZTresult (*ChannelVectorTextHints)(void* self, const void** hints);                         /* 16 */
+    ZTresult (*SubSceneAdd)(void* self, void* scene, void* sub, int32_t kind);                  /* 17 */
+    ZTresult (*LoadScene)(void* self, int32_t flag, const char* path, uint32_t options,
+                          void** scene);                                                  /* 18 */
+    ZTresult (*ImportScene)(void* self, void* scene, const char* path, uint32_t options); /* 19 */
     /* 20: the item's world transform at the time: a 3x3 rotation, a position */
     ZTresult (*WorldTransform)(void* self, void* item, double time, double* matrix, double* position);
     ZTresult (*StdTransform)(void* self, void* item, int32_t kind, void** transform); /* 21: ZTe_NOTFOUND */
@@ -291,11 +293,12 @@ typedef struct IZtChannelGraphTable
     ZT_COMMON_SLOTS;
     ZTresult (*AddLink)(void* self, void* from, int32_t fromChannel, void* to, int32_t toChannel); /* 3 */
     ZTresult (*SetLink)(void* self, void* from, int32_t fromChannel, int32_t fromIndex, void* to,
-                        int32_t toChannel, int32_t toIndex);                                     /* 4 */
+                        int32_t toChannel, int32_t toIndex);                                          /* 4 */
     ZTresult (*DeleteLink)(void* self, void* from, int32_t fromChannel, void* to, int32_t toChannel); /* 5 */
-    ZTresult (*FwdCount)(void* self, void* item, int32_t channel, int32_t* count);                   /* 6 */
+    ZTresult (*FwdCount)(void* self, void* item, int32_t channel, int32_t* count);                    /* 6 */
     /* 7, 9: ZTe_NOTFOUND past the end, ZTe_FAILED (null item) for a node without an item */
-    ZTresult (*FwdByIndex)(void* self, void* item, int32_t channel, int32_t index, void** to, int32_t* toChannel);
+    ZTresult (*FwdByIndex)(void* self, void* item, int32_t channel, int32_t index, void** to,
+                           int32_t* toChannel);
     ZTresult (*RevCount)(void* self, void* item, int32_t channel, int32_t* count); /* 8 */
     ZTresult (*RevByIndex)(void* self, void* item, int32_t channel, int32_t index, void** from,
                            int32_t* fromChannel);
