@@ -212,13 +212,6 @@ void FreeSubRef(void* element)
     FreeHeap(ref, sizeof(SubSceneRef));
 }
 
-void FreeTag(void* element)
-{
-    auto* tag = static_cast<ItemTag*>(element);
-    StringFree(tag->text);
-    FreeHeap(tag, sizeof(ItemTag));
-}
-
 int32_t UntitledNumber()
 {
     int32_t largest = 0;
@@ -398,11 +391,6 @@ Cinema* MakeRoot()
 }
 
 } // namespace
-
-void TagArrayFree(OrdArray* tags)
-{
-    OrdFreeAll(tags, FreeTag);
-}
 
 void CinemaFreeRecord(Cinema* scene)
 {
@@ -627,35 +615,21 @@ void* CinemaToExport(Cinema* scene)
 
 const char* CinemaGetTag(Cinema* scene, uint32_t type)
 {
-    for (uint32_t i = 0; i < scene->tags.count; ++i)
-        if (OrdAt<ItemTag>(&scene->tags, i)->type == type)
-            return OrdAt<ItemTag>(&scene->tags, i)->text;
-    return nullptr;
+    ItemTag* tag = TagArrayFind(&scene->tags, type, nullptr);
+    return tag ? tag->text : nullptr;
 }
 
 int CinemaSetTag(Cinema* scene, uint32_t type, const char* text)
 {
     return CkptInner(0, [&] {
         uint32_t at = 0;
-        while (at < scene->tags.count && OrdAt<ItemTag>(&scene->tags, at)->type < type)
-            ++at;
-        ItemTag* tag = at < scene->tags.count ? OrdAt<ItemTag>(&scene->tags, at) : nullptr;
-        if (tag && tag->type != type)
-            tag = nullptr;
-        if (tag && text) {
+        ItemTag* tag = TagArrayFind(&scene->tags, type, &at);
+        if (tag && text)
             UndoableSetString(&tag->text, text);
-        } else if (tag) {
-            UndoableOrdRemove(&scene->tags, static_cast<int32_t>(at), FreeTag);
-        } else if (text) {
-            ItemTag* fresh = CkptInner<ItemTag*>(nullptr, [&] {
-                auto* t = static_cast<ItemTag*>(StdAlloc(sizeof(ItemTag)));
-                CkptArm2PS(0, StdFreeArm, t, sizeof(ItemTag));
-                t->type = type;
-                t->text = StringCopy(text);
-                return t;
-            });
-            UndoableOrdInsert(&scene->tags, fresh, nullptr, static_cast<int32_t>(at), FreeTag);
-        }
+        else if (tag)
+            TagArrayRemove(&scene->tags, at);
+        else if (text)
+            TagArrayInsert(&scene->tags, at, type, text);
         return 1;
     });
 }
@@ -667,12 +641,7 @@ int CinemaNumTags(Cinema* scene)
 
 uint32_t CinemaTagByIndex(Cinema* scene, int index, const char** text)
 {
-    if (index < 0 || static_cast<uint32_t>(index) >= scene->tags.count)
-        return 0;
-    ItemTag* tag = OrdAt<ItemTag>(&scene->tags, static_cast<uint32_t>(index));
-    if (text)
-        *text = tag->text;
-    return tag->type;
+    return TagArrayByIndex(&scene->tags, index, text);
 }
 
 // --- Extra data -------------------------------------------------------------------------------

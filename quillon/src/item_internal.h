@@ -397,6 +397,15 @@ void CinemaFreeRecord(Cinema* scene);
 // The display name of a scene: its file name without the folder, or the
 // untitled base with the untitled number.
 std::string CinemaDisplayName(Cinema* scene);
+
+// item_tag.cpp: arrays of ItemTag kept sorted by type, changed undoably.
+// The tag of that type, or null; at (when asked) gets its index, or the
+// index a tag of that type goes to.
+ItemTag* TagArrayFind(const OrdArray* tags, uint32_t type, uint32_t* at);
+void TagArrayInsert(OrdArray* tags, uint32_t at, uint32_t type, const char* text);
+void TagArrayRemove(OrdArray* tags, uint32_t at);
+// The type at the index (0 outside the array), and its text when asked.
+uint32_t TagArrayByIndex(const OrdArray* tags, int index, const char** text);
 void TagArrayFree(OrdArray* tags);
 
 // item_cinema_sub.cpp

@@ -161,15 +161,12 @@ const char* Ifc_GetTag(void* self, uint32_t type) noexcept
     CineItem* item = ItemOf(self);
     if (type == 0x4e414d45u) // 'NAME'
         return CineItemUniqueName(item);
-    for (uint32_t i = 0; i < item->packages.tags.count; ++i)
-        if (OrdAt<ItemTag>(&item->packages.tags, i)->type == type)
-            return OrdAt<ItemTag>(&item->packages.tags, i)->text;
-    return nullptr;
+    return CineItemGetTag(item, type);
 }
 
-ZTresult Ifc_SetTag(void*, uint32_t, const char*) noexcept
+ZTresult Ifc_SetTag(void* self, uint32_t type, const char* text) noexcept
 {
-    return NotImplemented();
+    return CkptBoundary([&] { CineItemSetTag(ItemOf(self), type, text); });
 }
 
 int32_t Ifc_SubCount(void* self) noexcept

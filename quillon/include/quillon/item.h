@@ -1,7 +1,8 @@
 // item.h -- the items of a scene: records and identity (idents, reference
 // items and ego items, instances), destruction, enumeration and lookup,
 // creation through the one undoable item batch, names (user names,
-// display names, unique names with their index styles) and the hierarchy.
+// display names, unique names with their index styles), the hierarchy, tags
+// and extra data.
 //
 // Items belong to the main thread, like their scenes (cinema.h).
 #pragma once
@@ -202,6 +203,24 @@ QUILLON_API CineItem* CineSubItemByIndexByTypes(Cinema* scene, CineItem* item, c
 QUILLON_API int CineItemCollectParents(CineItem* item, OrdArray* out);
 QUILLON_API int CineItemCollectChildren(CineItem* item, OrdArray* out);
 QUILLON_API int CineItemCollectHierarchy(CineItem* item, OrdArray* out);
+
+// --- Tags and extra data ------------------------------------------------------
+//
+// Four-character tags with texts, at most one per type, listed in ascending
+// type order. Changes are undoable and send 0x12012 (a new tag) and 0x12011,
+// or 0x12013 (a tag is removed).
+
+QUILLON_API const char* CineItemGetTag(CineItem* item, uint32_t type);
+// Sets or replaces the tag; a null text removes it. 1 (0 after a failure
+// with no frame open).
+QUILLON_API int CineItemSetTag(CineItem* item, uint32_t type, const char* text);
+QUILLON_API int CineItemNumTags(CineItem* item);
+// The type of the tag at an index below CineItemNumTags; its text through
+// text when that is not null.
+QUILLON_API uint32_t CineItemTagByIndex(CineItem* item, int index, const char** text);
+// An extra-data slot on the items of the scene, or of every scene (null).
+QUILLON_API XtraSlot* CineItemAllocXtra(Cinema* scene, uint32_t size);
+QUILLON_API XtraSlot* CineItemAllocXtraF(Cinema* scene, uint32_t size, CinemaXtraFreeFn free, void* user);
 
 // --- Channels ----------------------------------------------------------------
 //
