@@ -517,34 +517,44 @@ ZTresult SceneTag_Count(void* self, int32_t* count) noexcept
     return ZTe_OK;
 }
 
+// An index past the tags answers ZTe_OUTOFBOUNDS (tag 0, no text).
 ZTresult SceneTag_ByIndex(void* self, int32_t index, uint32_t* tag, const char** text) noexcept
 {
-    *tag = CinemaTagByIndex(SceneOf(self), index, text);
+    Cinema* scene = SceneOf(self);
+    *tag = 0;
+    *text = nullptr;
+    if (index < 0 || index >= CinemaNumTags(scene))
+        return ZTe_OUTOFBOUNDS;
+    *tag = CinemaTagByIndex(scene, index, text);
     return ZTe_OK;
 }
 
-ZTresult ItemTag_Get(void*, uint32_t, const char** text) noexcept
+ZTresult ItemTag_Get(void* self, uint32_t tag, const char** text) noexcept
 {
-    *text = nullptr;
-    return NotImplemented();
+    *text = CineItemGetTag(ItemOf(self), tag);
+    return *text ? ZTe_OK : ZTe_NOTFOUND;
 }
 
-ZTresult ItemTag_Set(void*, uint32_t, const char*) noexcept
+ZTresult ItemTag_Set(void* self, uint32_t tag, const char* text) noexcept
 {
-    return NotImplemented();
+    return CkptBoundary([&] { CineItemSetTag(ItemOf(self), tag, text); });
 }
 
-ZTresult ItemTag_Count(void*, int32_t* count) noexcept
+ZTresult ItemTag_Count(void* self, int32_t* count) noexcept
 {
-    *count = 0;
-    return NotImplemented();
+    *count = CineItemNumTags(ItemOf(self));
+    return ZTe_OK;
 }
 
-ZTresult ItemTag_ByIndex(void*, int32_t, uint32_t* tag, const char** text) noexcept
+ZTresult ItemTag_ByIndex(void* self, int32_t index, uint32_t* tag, const char** text) noexcept
 {
+    CineItem* item = ItemOf(self);
     *tag = 0;
     *text = nullptr;
-    return NotImplemented();
+    if (index < 0 || index >= CineItemNumTags(item))
+        return ZTe_OUTOFBOUNDS;
+    *tag = CineItemTagByIndex(item, index, text);
+    return ZTe_OK;
 }
 
 // --- IZtItem -------------------------------------------------------------------------------

@@ -256,6 +256,40 @@ TEST_F(SceneIfcTest, ItemHierarchyThroughTheItemInterface)
         XObjectRelease(item);
 }
 
+// Tags through IZtStringTag on items and scenes: in type order, a missing
+// one ZTe_NOTFOUND, an index past the tags ZTe_OUTOFBOUNDS.
+TEST_F(SceneIfcTest, StringTagsOfItemsAndScenes)
+{
+    void* item = NewItem(locator);
+    ASSERT_NE(item, nullptr);
+    for (void* owner : {item, CinemaAsXObject(scene)}) {
+        void* tags = Ifc(owner, ZT_GUID_STRINGTAG);
+        ASSERT_NE(tags, nullptr);
+        const IZtStringTagTable* t = T<IZtStringTagTable>(tags);
+        Step([&] {
+            EXPECT_EQ(t->Set(tags, 0x5A5A5A5Au, "last"), ZTe_OK);
+            EXPECT_EQ(t->Set(tags, 0x41414141u, "first"), ZTe_OK);
+        });
+        const char* text = "x";
+        EXPECT_EQ(t->Get(tags, 0x42424242u, &text), ZTe_NOTFOUND);
+        EXPECT_EQ(text, nullptr);
+        EXPECT_EQ(t->Get(tags, 0x5A5A5A5Au, &text), ZTe_OK);
+        EXPECT_STREQ(text, "last");
+        int32_t count = 0;
+        EXPECT_EQ(t->Count(tags, &count), ZTe_OK);
+        EXPECT_EQ(count, 2);
+        uint32_t type = 0;
+        EXPECT_EQ(t->ByIndex(tags, 0, &type, &text), ZTe_OK);
+        EXPECT_EQ(type, 0x41414141u);
+        EXPECT_STREQ(text, "first");
+        EXPECT_EQ(t->ByIndex(tags, 2, &type, &text), ZTe_OUTOFBOUNDS);
+        EXPECT_EQ(text, nullptr);
+        XObjectRelease(tags);
+    }
+    EXPECT_STREQ(CineItemGetTag(static_cast<CineItem*>(XObjectPtr(item)), 0x41414141u), "first");
+    XObjectRelease(item);
+}
+
 // Item graph objects link items; channel graph objects link channels, and a
 // node without an item answers ZTe_FAILED with a null item.
 TEST_F(SceneIfcTest, GraphObjectsLinkItemsAndChannels)
