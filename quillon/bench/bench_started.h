@@ -23,10 +23,11 @@ inline void QuillonBenchStarted()
     static Module module;
 }
 
-// side x side quads over (side + 1)^2 vertices, in the x-y plane.
-inline std::vector<MeshVertex*> QuillonBenchGrid(Mesh* mesh, int side)
+// side x side quads over (side + 1)^2 vertices, in the x-y plane, of the
+// type (faces when null).
+inline std::vector<MeshVertex*> QuillonBenchGrid(Mesh* mesh, int side, PolyType* type = nullptr)
 {
-    PolyType* face = PolyTypeCodeLookup(POLY_FACE);
+    PolyType* face = type ? type : PolyTypeCodeLookup(POLY_FACE);
     std::vector<MeshVertex*> v;
     v.reserve(static_cast<size_t>(side + 1) * (side + 1));
     for (int y = 0; y <= side; ++y)

@@ -5,7 +5,7 @@
 
 #include <quillon/meshcopy.h>
 #include <quillon/polycurve.h>
-#include <quillon/polysubdiv.h>
+#include <quillon/ptch.h>
 
 #include "mesh_internal.h"
 

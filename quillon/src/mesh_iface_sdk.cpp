@@ -31,7 +31,7 @@
 #include <quillon/meshiface.h>
 #include <quillon/pvmathedge.h>
 #include <quillon/polyface.h>
-#include <quillon/polysubdiv.h>
+#include <quillon/ptch.h>
 
 #include "mesh_iface_internal.h"
 #include "pvmath_internal.h"

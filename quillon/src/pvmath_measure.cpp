@@ -39,7 +39,21 @@ int NoUVBox(MeshPolygon*, VMap*, float*)
 {
     return 0;
 }
-const PolySubdivHooks kNoSubdiv = {NoLinearUV, NoEdgeBezier, NoUVBox};
+int NoLimitPosition(uint32_t, Mesh*, MeshVertex*, float*)
+{
+    return 0;
+}
+int NoLimitNormal(uint32_t, Mesh*, MeshPolygon*, int, float*)
+{
+    return 0;
+}
+int NoLimitUV(uint32_t, Mesh*, VMap*, MeshPolygon*, int, float*)
+{
+    return 0;
+}
+void NoSmoothEdge(PolyVBuf*, MeshPolygon*, void*, int) {}
+const PolySubdivHooks kNoSubdiv = {NoLinearUV,    NoEdgeBezier, NoUVBox,     NoLimitPosition,
+                                   NoLimitNormal, NoLimitUV,    NoSmoothEdge};
 const PolySubdivHooks* s_subdiv = &kNoSubdiv;
 
 // The four UV corners of a text glyph; none until the text type answers.

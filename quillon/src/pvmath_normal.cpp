@@ -23,22 +23,23 @@ constexpr uint16_t kCurveSetMark = 0x800;
 
 // --- Corner queries of the subdivision types ------------------------------------------------------
 //
-// The limit positions, normals and UVs belong to the subdivision surfaces;
-// until they answer, no vertex has one and callers take the cage.
+// The limit positions, normals and UVs belong to the subdivision surfaces
+// (PolySetSubdivHooks); without them no vertex has one and callers take the
+// cage.
 
-int LimitPosition(uint32_t, Mesh*, MeshVertex*, float*)
+int LimitPosition(uint32_t code, Mesh* mesh, MeshVertex* vertex, float* out)
 {
-    return 0;
+    return PVMathSubdivHooks()->limitPosition(code, mesh, vertex, out);
 }
 
-int LimitNormal(uint32_t, Mesh*, MeshPolygon*, int, float*)
+int LimitNormal(uint32_t code, Mesh* mesh, MeshPolygon* polygon, int corner, float* out)
 {
-    return 0;
+    return PVMathSubdivHooks()->limitNormal(code, mesh, polygon, corner, out);
 }
 
-int LimitUV(uint32_t, Mesh*, VMap*, MeshPolygon*, int, float*)
+int LimitUV(uint32_t code, Mesh* mesh, VMap* map, MeshPolygon* polygon, int corner, float* out)
 {
-    return 0;
+    return PVMathSubdivHooks()->limitUV(code, mesh, map, polygon, corner, out);
 }
 
 bool LinearUV(Mesh* mesh)

@@ -89,7 +89,10 @@ const char* BinName(void* key)
 
 // The subdivision surfaces write their smoothed edge values into a base
 // normal copy; without limit data there is nothing to write.
-void SmoothEdges(PolyVBuf*, MeshPolygon*, AVBuffer*, int) {}
+void SmoothEdges(PolyVBuf* build, MeshPolygon* polygon, AVBuffer* normals, int start)
+{
+    PVMathSubdivHooks()->smoothEdge(build, polygon, normals, start);
+}
 
 void Begin(AVBuffer* buffer, int mode)
 {

@@ -8,7 +8,7 @@
 #include <quillon/meshcopy.h>
 #include <quillon/meshinst.h>
 #include <quillon/polycurve.h>
-#include <quillon/polysubdiv.h>
+#include <quillon/ptch.h>
 
 #include "mesh_fixture.h"
 

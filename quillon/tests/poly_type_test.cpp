@@ -101,7 +101,8 @@ TEST_F(PolyTypeTest, EachRootMeshHasOneLevelsRecord)
     ASSERT_NE(levels, nullptr);
     EXPECT_EQ(PolyTypeGetLevels(mesh), levels);
     EXPECT_EQ(levels->boundRule, 1);
-    EXPECT_EQ(levels->subdivLevel[0], 0);
+    EXPECT_EQ(levels->subdivLevel[0], 2);
+    EXPECT_EQ(levels->spatchLevel[0], 16);
     EXPECT_EQ(levels->currentLevel, levels->subdivLevel[0]);
     EXPECT_FLOAT_EQ(levels->curveAngle[0], 0.1047197551f);  // 6 degrees
     EXPECT_FLOAT_EQ(levels->bezierAngle[1], 0.0872664626f); // 5 degrees

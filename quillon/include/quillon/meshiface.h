@@ -15,7 +15,7 @@
 // and next edge fill the table first. Until the element index metadata
 // exists, indexes are list positions, and a polygon's edge list makes a
 // contour only when it chains into one closed loop. The subdivision
-// settings are those of polysubdiv.h.
+// settings are those of ptch.h.
 #pragma once
 
 #include <stdint.h>

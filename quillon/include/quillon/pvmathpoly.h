@@ -18,6 +18,7 @@
 typedef struct BBox BBox;
 typedef struct OBBox OBBox;
 typedef struct VMap VMap;
+typedef struct PolyVBuf PolyVBuf;
 
 typedef void (*PolyTriangleFn)(void* data, MeshPolygon* polygon, MeshVertex* a, MeshVertex* b, MeshVertex* c);
 
@@ -49,6 +50,14 @@ typedef struct PolySubdivHooks
     int (*uvEdgeBezier)(MeshPolygon* polygon, VMap* map, int edge, float* points);
     // The UV box (u min, v min, u max, v max) of a polygon's nodes.
     int (*uvBox)(MeshPolygon* polygon, VMap* map, float* box);
+    // The limit position of a vertex on its polygons of the type code, the
+    // limit normal and the limit UV at a polygon's corner.
+    int (*limitPosition)(uint32_t code, Mesh* mesh, MeshVertex* vertex, float* out);
+    int (*limitNormal)(uint32_t code, Mesh* mesh, MeshPolygon* polygon, int corner, float* out);
+    int (*limitUV)(uint32_t code, Mesh* mesh, VMap* map, MeshPolygon* polygon, int corner, float* out);
+    // Writes a subdivision polygon's smoothed edge normals into the buffer
+    // (an AVBuffer) at the polygon's vertex start.
+    void (*smoothEdge)(PolyVBuf* build, MeshPolygon* polygon, void* normals, int start);
 } PolySubdivHooks;
 
 QUILLON_EXTERN_C_BEGIN
