@@ -219,7 +219,7 @@ extern "C" {
 void Cinema_OutEvent(Cinema* scene, uint32_t code, void* data)
 {
     ZT_ASSERT_MAIN_THREAD();
-    ++g_cine.changeStamp; // cached root lists are stale from now on
+    CinemaRootsChanged();
     if (code == CINEV_BEGIN)
         scene->changeDepth++;
     else if (code == CINEV_END)

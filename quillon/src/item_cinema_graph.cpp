@@ -301,24 +301,28 @@ void RootsAbort(CinemaGraph* graph)
     graph->rootPosition = -1;
 }
 
-// The graph's roots in walk order, kept until the next change of any scene
-// (a loop over the roots by index would walk them again for every index);
-// null when the list could not be made.
-const OrdArray* RootList(CinemaGraph* graph)
+// Every root in order, kept until the module's root stamp moves on (walking
+// the roots once instead of once per index); null when it cannot be made.
+const OrdArray* RootsCached(CinemaGraph* graph)
 {
-    if (graph->rootCached && graph->rootStamp == g_cine.changeStamp)
+    if (graph->rootStamp == g_cine.rootStamp && g_cine.rootStamp != 0)
         return &graph->rootCache;
-    graph->rootCached = 0;
-    graph->rootCache.count = 0;
-    RootsStart(graph);
-    while (CineItem* item = RootsNext(graph)) {
-        if (!OrdAppend(&graph->rootCache, item)) {
-            RootsAbort(graph);
-            return nullptr;
-        }
+    const int ok = CkptGuard(0, [&] {
+        graph->rootCache.count = 0;
+        RootsStart(graph);
+        for (CineItem* item = RootsNext(graph); item; item = RootsNext(graph))
+            OrdAppend(&graph->rootCache, item);
+        return 1;
+    });
+    if (!ok) {
+        CkptLatchCode();
+        RootsAbort(graph);
+        graph->rootStamp = 0;
+        return nullptr;
     }
-    graph->rootStamp = g_cine.changeStamp;
-    graph->rootCached = 1;
+    if (g_cine.rootStamp == 0)
+        g_cine.rootStamp = 1;
+    graph->rootStamp = g_cine.rootStamp;
     return &graph->rootCache;
 }
 
@@ -332,6 +336,7 @@ struct RootSetStep
 void RootSetAction(void* data, int32_t code, void*)
 {
     auto* step = static_cast<RootSetStep*>(data);
+    CinemaRootsChanged();
     for (uint32_t i = 0; i < step->items.count; ++i) {
         if (code)
             LTabAdd(step->graph->rootSet, step->items.items[i]);
@@ -624,7 +629,8 @@ void CinemaSubgraphCleanup(Cinema* scene)
 
 int CinemaGraphRootCount(CinemaGraph* graph)
 {
-    if (const OrdArray* roots = RootList(graph))
+    const OrdArray* roots = RootsCached(graph);
+    if (roots)
         return static_cast<int>(roots->count);
     int n = 0;
     RootsStart(graph);
@@ -639,7 +645,7 @@ CineItem* CinemaGraphRootByIndex(CinemaGraph* graph, int index)
         return nullptr;
     if (static_cast<uint32_t>(index) < graph->rootOrder.count)
         return OrdAt<CineItem>(&graph->rootOrder, static_cast<uint32_t>(index));
-    if (const OrdArray* roots = RootList(graph))
+    if (const OrdArray* roots = RootsCached(graph))
         return static_cast<uint32_t>(index) < roots->count
             ? OrdAt<CineItem>(roots, static_cast<uint32_t>(index))
             : nullptr;

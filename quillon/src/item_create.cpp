@@ -62,7 +62,7 @@ void Place(CineItemBatch* batch, bool in)
     if (static_cast<bool>(batch->inScene) == in)
         return;
     Cinema* scene = batch->scene;
-    ++g_cine.changeStamp; // the scene's walks change
+    CinemaRootsChanged();
     if (in) {
         XConDocketApply(batch->docket);
         for (uint32_t i = 0; i < batch->items.count; ++i) {
@@ -246,23 +246,26 @@ CineItem* CineItemMakeRecord(Cinema* scene, CinePackage* package, CineItem* refe
             CkptMethod(CineInstanceInit(slot, item, super));
             super = slot->attached;
         }
-        if (reference) {
-            // The target's extra packages, oldest first, each put at the head.
-            PackageSlot* own = reference->packages.own;
-            for (ListNode* n = own ? own->link.pred : nullptr; n && n->pred; n = n->pred) {
-                PackageSlot* slot = CinePackageSlotMake(reinterpret_cast<PackageSlot*>(n)->package);
-                AddHead(&item->packages.slots, &slot->link);
-            }
-            // Then copies of the target's user channels (each owned by the
-            // item once it is in the item's list).
-            const OrdArray* users = &reference->packages.userChannels;
-            for (uint32_t i = 0; i < users->count; ++i)
-                CkptInnerVoid([&] {
-                    CineChannelDefCopy(OrdAt<ChannelDef>(users, i), nullptr, &item->packages.userChannels);
-                });
-        }
+        if (reference)
+            CineItemTakeExtras(item, reference);
         return item;
     });
+}
+
+void CineItemTakeExtras(CineItem* item, CineItem* from)
+{
+    // The extra packages, oldest first, each put at the head.
+    PackageSlot* own = from->packages.own;
+    for (ListNode* n = own ? own->link.pred : nullptr; n && n->pred; n = n->pred) {
+        PackageSlot* slot = CinePackageSlotMake(reinterpret_cast<PackageSlot*>(n)->package);
+        AddHead(&item->packages.slots, &slot->link);
+    }
+    // Then copies of the user channels (each owned by the item once it is
+    // in the item's list).
+    const OrdArray* users = &from->packages.userChannels;
+    for (uint32_t i = 0; i < users->count; ++i)
+        CkptInnerVoid(
+            [&] { CineChannelDefCopy(OrdAt<ChannelDef>(users, i), nullptr, &item->packages.userChannels); });
 }
 
 void CineItemFreeRecord(CineItem* item)

@@ -114,6 +114,19 @@ typedef struct SubSceneRef
     char* ident;
 } SubSceneRef;
 
+// The copy scopes of a scene (item_copy.cpp): the map of the open scope,
+// and the maps of the scopes being applied, innermost last.
+#define CINEMA_COPY_FINISHED 16
+typedef struct CineCopyMap CineCopyMap;
+typedef struct CineCopyState
+{
+    CineCopyMap* current;
+    CineCopyMap* finished[CINEMA_COPY_FINISHED];
+    int32_t finishedCount;
+    int32_t nesting;
+    Cinema* target; // the scene copies go to, or null
+} CineCopyState;
+
 // A scene. Its third word belongs to the 'CINE' container.
 struct Cinema
 {
@@ -147,7 +160,8 @@ struct Cinema
     int32_t changed;
     int32_t changedLast;
     OrdArray* creationBatch; // present while a creation batch is open
-    OrdArray batches;        // live item batches (undo steps may outlive the scene)
+    CineCopyState copy;
+    OrdArray batches; // live item batches (undo steps may outlive the scene)
     const char* primedIdent;
     int32_t channelTotal;
     uint32_t loadOption;
@@ -248,11 +262,10 @@ struct CinemaGraph
     LTab* rootSet;
     CineItemEnum rootEnum;
     int32_t rootPosition; // -1 idle; beyond rootOrder's length: walking rootEnum
+    OrdArray rootCache;   // every root in order, while rootStamp is the module's
+    uint32_t rootStamp;
     uint32_t kind;
     int32_t inScene;
-    OrdArray rootCache; // every root in walk order, while rootStamp is the module's change stamp
-    uint64_t rootStamp;
-    int32_t rootCached;
 };
 
 typedef struct CinemaGraphDecl
@@ -331,10 +344,19 @@ typedef struct CinemaModule
     ServerRecord* saver;
     ServerRecord* loader;
     int32_t running;
-    uint64_t changeStamp; // counts the scene events and item list changes of every scene
+    // Moves on with every change that may change some graph's roots (every
+    // scene event, items entering or leaving, root sets); 0 is never current.
+    uint32_t rootStamp;
 } CinemaModule;
 
 extern CinemaModule g_cine;
+
+// Every graph's cached roots are stale.
+inline void CinemaRootsChanged()
+{
+    if (++g_cine.rootStamp == 0)
+        g_cine.rootStamp = 1;
+}
 
 // --- Helpers of the sources --------------------------------------------------------
 
@@ -466,6 +488,9 @@ void CineItemEnterIdent(CineItem* item);
 // item_create.cpp
 CineTypeItems* CinemaTypeItems(Cinema* scene, CinePackage* package);
 CineItem* CineItemMakeRecord(Cinema* scene, CinePackage* package, CineItem* reference);
+// Gives a new record the extra packages (without InstanceInit) and copies of
+// the user channels of another item, as a reference or copy has them.
+void CineItemTakeExtras(CineItem* item, CineItem* from);
 void CineItemFreeRecord(CineItem* item);
 // A freed scene's batches that undo steps still hold let go of the scene.
 void CineBatchesDetach(Cinema* scene);

@@ -444,10 +444,9 @@ ZTresult Sc_ItemAdd(void* self, int32_t type, void** item) noexcept
     return MakeOut(item, ZTe_FAILED, [&] { return ItemOut(CineItemCreate(SceneOf(self), type)); });
 }
 
-ZTresult Sc_ItemDuplicate(void*, void*, void** copy) noexcept
+ZTresult Sc_ItemDuplicate(void*, void* item, void** copy) noexcept
 {
-    *copy = nullptr;
-    return NotImplemented();
+    return MakeOut(copy, ZTe_FAILED, [&] { return ItemOut(CineItemDuplicate(ItemOf(item), 1)); });
 }
 
 ZTresult Sc_ItemAddReference(void* self, void* item, void** reference) noexcept

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include <quillon/pvmath.h>
 #include <quillon/pvmathedge.h>
 #include <quillon/pvmathot.h>
 #include <quillon/pvmathpoly.h>
+#include <quillon/pvmathvb.h>
 
 // The handler table of a kind that the source serves (null for the others),
 // and the variable that keeps the kind. PVMathDefineKinds asks each in turn.
@@ -19,6 +21,7 @@ const MeshMetaHandlers* PVMathBoxHandlers(const char* name, MeshMetaKind*** vari
 const MeshMetaHandlers* PVMathDiscoHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathSymHandlers(const char* name, MeshMetaKind*** variable);
 const MeshMetaHandlers* PVMathTagHandlers(const char* name, MeshMetaKind*** variable);
+const MeshMetaHandlers* PVMathQuadHandlers(const char* name, MeshMetaKind*** variable);
 
 // The record of a and b in the table, or null; nothing is made.
 MeshEdge* PVMathEdgeFind(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b);
@@ -93,6 +96,106 @@ void PVMathVBRefresh(MeshOT* ot);
 void PVMathVBRefreshMarked(MeshOT* ot, Mesh* mesh);
 // Frees every bin's display buffers and clears the display marks.
 void PVMathVBFreeAll(MeshOT* ot);
+// Every entry of the bin, a cell's own list before its children (children
+// in order): fn (entry).
+template <class Fn>
+void PVMathWalkCells(MeshOTCell* cell, Fn& fn)
+{
+    for (MeshOTEntry* e = cell->list; e; e = e->next)
+        fn(e);
+    for (MeshOTCell* child : cell->children)
+        if (child)
+            PVMathWalkCells(child, fn);
+}
+
+template <class Fn>
+void PVMathWalkEntries(MeshOTBin* bin, Fn&& fn)
+{
+    if (bin->root)
+        PVMathWalkCells(bin->root, fn);
+}
+
+// Destroys a buffer or a generator, if any, and clears the pointer.
+inline void PVMathDestroy(AVBuffer*& buffer)
+{
+    if (buffer)
+        AVBDestroy(buffer);
+    buffer = nullptr;
+}
+
+inline void PVMathDestroy(PolyVBuf*& generator)
+{
+    if (generator)
+        PolyVBufDestroy(generator);
+    generator = nullptr;
+}
+
+// Copies count elements of a buffer from `first` into out.
+template <class T>
+void PVMathReadBuffer(AVBuffer* buffer, int first, int count, int components, T* out)
+{
+    AVBUpdateBegin(buffer, 2);
+    if (const void* in = AVBGrab(buffer, first, count)) {
+        memcpy(out, in, sizeof(T) * static_cast<size_t>(components) * static_cast<size_t>(count));
+        AVBDrop(buffer);
+    }
+    AVBUpdateEnd(buffer);
+}
+
+// Display state shared by the display sources.
+const MeshBinDisplayHooks* PVMathVBHooks(void);
+MeshVBDispFn PVMathVBDispFunc(void);
+MeshVBUVProjectFn PVMathVBProjectFunc(void);
+MeshVBUVTransformFn PVMathVBTransformFunc(void);
+int PVMathVBBinDisplaced(void* binKey);
+// A copy of a system buffer's contents in another definition (null for a
+// buffer without system data).
+AVBuffer* PVMathVBCopyBuffer(AVBuffer* source, int definition);
+// Generates the polygon through a refresh build whose n descriptors are
+// placed at the vertex start; their running counts are kept.
+void PVMathVBRegenerate(PolyVBuf* refresh, PolyVBDesc* descs, int n, MeshPolygon* polygon, int32_t start);
+// The buffer of the bin's main descriptor of the kind in set 0 (null when
+// missing or, for positions, empty).
+AVBuffer* PVMathVBMainBuffer(MeshOTBin* bin, int kind);
+// The UV derivative lookup of vertex buffers (kind 8, six floats): dP/du
+// and dP/dv of the vertex in the polygon for the map, zeros when none.
+struct PVMathDerivSource
+{
+    MeshUVDerivData* derivatives;
+    VMap* map;
+    float value[6];
+};
+const float* PVMathDerivValue(void* source, MeshVertex* vertex, MeshPolygon* polygon);
+// The octree entry of a polygon, or null.
+MeshOTEntry* PVMathVBEntry(MeshOT* ot, MeshPolygon* polygon);
+
+// Buffer variants, texture sections and UV clients (pvmath_vbvariant.cpp,
+// pvmath_texcoord.cpp, pvmath_uvclient.cpp):
+// - a bin's variant and texture buffers go (full builds, freeing, the bin's end);
+void PVMathVariantsFree(MeshOTBin* bin);
+// - the point buffers and the UV clients' buffers go (MeshVBFreeAVBs,
+//   polygon type changes); the destruction of the octree frees the clients;
+void PVMathVariantsFreeShared(MeshOT* ot);
+void PVMathVariantsDestroy(MeshOT* ot);
+// - a full build of the visible table: the UV clients' buffers go unless
+//   they were refreshed in place;
+void PVMathUVClientsDrop(MeshOT* ot);
+// - after point moves: cage, guide and flat normals rewritten in place (one
+//   entry, or every entry of the bin when null);
+void PVMathVariantsRefresh(MeshOT* ot, MeshOTBin* bin, MeshOTEntry* entry);
+// - a change reached the octree: positions or UV values (bits 0x20, 0x200)
+//   or an interactive refresh (0x80, marked elements).
+void PVMathVBChanged(MeshOT* ot, Mesh* mesh, uint32_t bits);
+// Texture sections: freeing, refreshing one bin's coordinates after UV
+// edits, and the displacement refresh.
+void PVMathTexFree(MeshOTBin* bin);
+// The bin's end: its UV map name goes too.
+void PVMathTexDestroy(MeshOTBin* bin);
+void PVMathTexRefreshCoords(MeshOT* ot, MeshOTBin* bin, Mesh* mesh);
+void PVMathTexDisplace(MeshOT* ot, MeshOTBin* bin, int all);
+void PVMathUVClientsRefresh(MeshOT* ot, Mesh* mesh, int marked);
+void PVMathUVClientsDestroy(MeshOT* ot);
+
 // The "meshes" notification drops the scratch of MeshVBGetPolyVrts; the
 // library's last stop frees all display state.
 void PVMathVBForgetScratch(void);

@@ -297,6 +297,8 @@ void PVMathDefineKinds(void)
         if (!handlers)
             handlers = PVMathTagHandlers(row.name, &variable);
         if (!handlers)
+            handlers = PVMathQuadHandlers(row.name, &variable);
+        if (!handlers)
             handlers = &kEmptyHandlers;
         *variable = MeshMetaDefinePri(row.name, handlers, row.changeMask, row.deleteMask, row.priority);
     }

@@ -118,6 +118,7 @@ void EmptyTables(MeshOT* ot)
         HashClear(ot->tables[t]);
         StoreState(ot, t, 0);
     }
+    PVMathVariantsFreeShared(ot);
     ot->displayWanted = ot->curveSet = 0;
     ot->cellCounter = 0;
     ot->binnedCount = 0;
@@ -403,6 +404,7 @@ int OTValidate(void* data, Mesh* mesh, uint32_t bits)
         ot->points = MeshPPValidate(mesh);
         RecomputeBoxes(ot, mesh, MESH_MARK_DELTA);
         PVMathVBRefreshMarked(ot, mesh);
+        PVMathVBChanged(ot, mesh, bits);
         if (!MeshIsStroke(mesh))
             for (int t = 0; t < 2; ++t) {
                 if (LoadState(ot, t) & MESHOT_SORTED)
@@ -423,6 +425,7 @@ int OTValidate(void* data, Mesh* mesh, uint32_t bits)
         }
         RecomputeBoxes(ot, mesh, 0);
         PVMathVBRefresh(ot);
+        PVMathVBChanged(ot, mesh, bits);
         return 1;
     }
     DBtimer(&s_binTimer, DBTIMER_START, "OT binning start");
@@ -480,6 +483,7 @@ void OTDestroy(void* data)
 {
     auto* ot = static_cast<MeshOT*>(data);
     EmptyTables(ot);
+    PVMathVariantsDestroy(ot);
     for (HashTable* table : ot->tables)
         HashDestroy(table);
     if (Bins()->contextRelease)

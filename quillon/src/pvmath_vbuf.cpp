@@ -61,7 +61,8 @@ struct Globals
     MeshVBInvalFn inval = nullptr;
     void* invalData = nullptr;
     MeshVBDispFn disp = nullptr;
-    MeshVBUVFn uv[2] = {};
+    MeshVBUVProjectFn project = nullptr;
+    MeshVBUVTransformFn transform = nullptr;
     double pixelBlending = 1.0;
     const MeshBinDisplayHooks* hooks = nullptr;
     Scratch scratch;
@@ -174,23 +175,10 @@ uint32_t ChooseDescs(PolyVBDesc* out)
     return n;
 }
 
-// Calls fn (entry) for every entry of the bin, a cell's own list before its
-// children, children in order.
-template <class Fn>
-void WalkCells(MeshOTCell* cell, Fn& fn)
-{
-    for (MeshOTEntry* e = cell->list; e; e = e->next)
-        fn(e);
-    for (MeshOTCell* child : cell->children)
-        if (child)
-            WalkCells(child, fn);
-}
-
 template <class Fn>
 void WalkBin(MeshOTBin* bin, Fn&& fn)
 {
-    if (bin->root)
-        WalkCells(bin->root, fn);
+    PVMathWalkEntries(bin, fn);
 }
 
 template <class Fn>
@@ -221,16 +209,12 @@ void ComputeBox(MeshOT* ot, MeshPolygon* polygon, float* box)
 
 void Destroy(AVBuffer*& buffer)
 {
-    if (buffer)
-        AVBDestroy(buffer);
-    buffer = nullptr;
+    PVMathDestroy(buffer);
 }
 
 void Destroy(PolyVBuf*& generator)
 {
-    if (generator)
-        PolyVBufDestroy(generator);
-    generator = nullptr;
+    PVMathDestroy(generator);
 }
 
 void FreeMainBuffers(MeshOTBin* bin)
@@ -257,6 +241,7 @@ void FreeBinBuffers(MeshOTBin* bin)
         Destroy(d.buffer);
     FreeBaseCopies(bin);
     Destroy(bin->shadingNormals);
+    PVMathVariantsFree(bin);
 }
 
 void DestroyGenerators(MeshOTBin* bin)
@@ -494,6 +479,8 @@ void BuildTable(MeshOT* ot, int table)
 {
     PVMathLockScope lock;
     DBtimer(&s_tableTimer, DBTIMER_START, "OT validate AVBs start (%d)", table);
+    if (table == 1 && !(TableState(ot, table) & kUVKept))
+        PVMathUVClientsDrop(ot);
     ForBins(ot->tables[table], [&](MeshOTBin* bin) { BuildBin(ot, bin); });
     SetTableState(ot, table, (TableState(ot, table) & ~kUVKept) | kDisplayValid);
     DBtimer(&s_tableTimer, DBTIMER_STOP, "OT validate AVBs end (%d)", table);
@@ -575,6 +562,7 @@ void RefreshBin(MeshOT* ot, MeshOTBin* bin)
             End(bin->baseNormals);
         End(bin->basePositions);
     }
+    PVMathVariantsRefresh(ot, bin, nullptr);
 }
 
 void UpdatePolygon(MeshOT* ot, MeshOTEntry* e)
@@ -603,6 +591,7 @@ void UpdatePolygon(MeshOT* ot, MeshOTEntry* e)
             if (bin->baseNormals)
                 End(bin->baseNormals);
         }
+        PVMathVariantsRefresh(ot, bin, e);
     } else if (bin->mainCount && bin->curveRefresh && bin->curveDesc[1].buffer) {
         Begin(bin->curveDesc[1].buffer, 1);
         Regenerate(bin->curveRefresh, &bin->curveDesc[1], 1, p, e->vertexStart);
@@ -648,32 +637,10 @@ void GrowScratch(size_t elements, size_t mapFloats)
     }
 }
 
-// Copies count elements of a buffer from `first` into out.
 template <class T>
 void ReadBuffer(AVBuffer* buffer, int first, int count, int components, T* out)
 {
-    Begin(buffer, 2);
-    if (const void* in = AVBGrab(buffer, first, count)) {
-        memcpy(out, in, sizeof(T) * static_cast<size_t>(components) * static_cast<size_t>(count));
-        AVBDrop(buffer);
-    }
-    End(buffer);
-}
-
-// The tangent value of a display vertex: dP/du and dP/dv from the UV
-// derivatives, written into the caller's storage.
-struct TangentSource
-{
-    MeshUVDerivData* derivatives;
-    VMap* map;
-    float value[6];
-};
-
-const float* TangentValue(void* data, MeshVertex* vertex, MeshPolygon* polygon)
-{
-    auto* source = static_cast<TangentSource*>(data);
-    MeshUVDerivGet(source->derivatives, vertex, polygon, source->map, source->value, source->value + 3);
-    return source->value;
+    PVMathReadBuffer(buffer, first, count, components, out);
 }
 
 void FillTangents(MeshPolygon* polygon, Mesh* mesh, VMap* map, int vertices)
@@ -686,11 +653,11 @@ void FillTangents(MeshPolygon* polygon, Mesh* mesh, VMap* map, int vertices)
         s.tangents = Alloc<float>(floats);
         s.tangentRoom = floats;
     }
-    TangentSource source = {MeshUVDerivValidate(mesh), map, {}};
+    PVMathDerivSource source = {MeshUVDerivValidate(mesh), map, {}};
     PolyVBDesc desc = {};
     desc.kind = POLYVB_VALUES;
     desc.width = 6;
-    desc.value = TangentValue;
+    desc.value = PVMathDerivValue;
     desc.userData = &source;
     PolyVBuf* set = nullptr;
     CkptFrame(
@@ -723,6 +690,58 @@ void FillTangents(MeshPolygon* polygon, Mesh* mesh, VMap* map, int vertices)
 }
 
 } // namespace
+
+const float* PVMathDerivValue(void* data, MeshVertex* vertex, MeshPolygon* polygon)
+{
+    auto* source = static_cast<PVMathDerivSource*>(data);
+    MeshUVDerivGet(source->derivatives, vertex, polygon, source->map, source->value, source->value + 3);
+    return source->value;
+}
+
+const MeshBinDisplayHooks* PVMathVBHooks(void)
+{
+    return g.hooks;
+}
+
+int PVMathVBBinDisplaced(void* binKey)
+{
+    return BinIsDisplaced(binKey);
+}
+
+MeshVBDispFn PVMathVBDispFunc(void)
+{
+    return g.disp;
+}
+
+MeshVBUVProjectFn PVMathVBProjectFunc(void)
+{
+    return g.project;
+}
+
+MeshVBUVTransformFn PVMathVBTransformFunc(void)
+{
+    return g.transform;
+}
+
+AVBuffer* PVMathVBCopyBuffer(AVBuffer* source, int definition)
+{
+    return CopyBuffer(source, definition);
+}
+
+void PVMathVBRegenerate(PolyVBuf* refresh, PolyVBDesc* descs, int n, MeshPolygon* polygon, int32_t start)
+{
+    Regenerate(refresh, descs, n, polygon, start);
+}
+
+AVBuffer* PVMathVBMainBuffer(MeshOTBin* bin, int kind)
+{
+    return FindBuffer(bin->mainDesc, bin->mainCount, kind, 0);
+}
+
+MeshOTEntry* PVMathVBEntry(MeshOT* ot, MeshPolygon* polygon)
+{
+    return EntryOf(ot, polygon);
+}
 
 void PVMathWalkBin(MeshOTBin* bin, void (*fn)(void* data, MeshOTEntry* entry), void* data)
 {
@@ -766,6 +785,7 @@ void PVMathVBBinDestroy(MeshOTBin* bin)
 {
     FreeBinBuffers(bin);
     DestroyGenerators(bin);
+    PVMathTexDestroy(bin);
 }
 
 void PVMathVBRecreateRefresh(MeshOT* ot)
@@ -808,6 +828,7 @@ void PVMathVBFreeAll(MeshOT* ot)
         ForBins(ot->tables[t], [](MeshOTBin* bin) { FreeBinBuffers(bin); });
         SetTableState(ot, t, TableState(ot, t) & ~kDisplayValid);
     }
+    PVMathVariantsFreeShared(ot);
     ot->displayWanted = 0;
 }
 
@@ -1062,10 +1083,10 @@ void MeshVBSetDispFunc(MeshVBDispFn fn)
     g.disp = fn;
 }
 
-void MeshVBSetUVFunc(MeshVBUVFn a, MeshVBUVFn b)
+void MeshVBSetUVFunc(MeshVBUVProjectFn a, MeshVBUVTransformFn b)
 {
-    g.uv[0] = a;
-    g.uv[1] = b;
+    g.project = a;
+    g.transform = b;
 }
 
 void MeshDispSetPixelBlending(double value)

@@ -157,6 +157,33 @@ TEST_F(HierTest, SubItemsOfTheSceneAreTheRootsInRootOrder)
     EXPECT_EQ(CineSubItemByIndexType(nullptr, a, mesh, 0), d);
 }
 
+TEST_F(HierTest, RootsReadByIndexFollowEveryChange)
+{
+    auto roots = [&] {
+        std::vector<CineItem*> out;
+        for (int i = 0, n = CineSubItemCount(scene, nullptr); i < n; ++i)
+            out.push_back(CineSubItemByIndex(scene, nullptr, i));
+        return out;
+    };
+    CineItem* a = CineItemCreate(scene, locator);
+    CineItem* b = CineItemCreate(scene, locator);
+    EXPECT_EQ(roots(), (std::vector<CineItem*>{a, b}));
+    CineItem* c = CineItemCreate(scene, locator);
+    EXPECT_EQ(roots(), (std::vector<CineItem*>{a, b, c}));
+    Step([&] { ASSERT_EQ(CineItemSetParent(b, a, -1), 0); });
+    EXPECT_EQ(roots(), (std::vector<CineItem*>{a, c}));
+    ASSERT_EQ(UndoSysUndo(0), 1);
+    EXPECT_EQ(roots(), (std::vector<CineItem*>{a, b, c}));
+    Step([&] { CineItemDestroy(a); });
+    EXPECT_EQ(roots(), (std::vector<CineItem*>{b, c}));
+    ASSERT_EQ(UndoSysUndo(0), 1);
+    EXPECT_EQ(roots(), (std::vector<CineItem*>{a, b, c}));
+    Step([&] { ASSERT_EQ(CineSubItemSetRootIndex(scene, c, 0), 0); });
+    EXPECT_EQ(roots(), (std::vector<CineItem*>{c, a, b}));
+    ASSERT_EQ(UndoSysUndo(0), 1);
+    EXPECT_EQ(roots(), (std::vector<CineItem*>{a, b, c}));
+}
+
 TEST_F(HierTest, CollectionsWalkAncestorsChildrenAndDescendants)
 {
     // top -> {x -> {x1, x2}, y}

@@ -290,6 +290,22 @@ TEST_F(SceneIfcTest, StringTagsOfItemsAndScenes)
     XObjectRelease(item);
 }
 
+// A duplicate made through IZtScene is a new item of the same type.
+TEST_F(SceneIfcTest, ItemDuplicateMakesANewItem)
+{
+    void* item = NewItem(mesh);
+    ASSERT_NE(item, nullptr);
+    const IZtSceneTable* s = T<IZtSceneTable>(sceneIfc);
+    void* copy = nullptr;
+    Step([&] { EXPECT_EQ(s->ItemDuplicate(sceneIfc, item, &copy), ZTe_OK); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(XObjectPtr(copy), XObjectPtr(item));
+    EXPECT_EQ(CineItemType(static_cast<CineItem*>(XObjectPtr(copy))), mesh);
+    EXPECT_EQ(CineItemCount(scene, mesh), 2);
+    XObjectRelease(copy);
+    XObjectRelease(item);
+}
+
 // Item graph objects link items; channel graph objects link channels, and a
 // node without an item answers ZTe_FAILED with a null item.
 TEST_F(SceneIfcTest, GraphObjectsLinkItemsAndChannels)

@@ -5,9 +5,12 @@
 #include <array>
 #include <vector>
 
+#include <sollum/hash.h>
 #include <sollum/math.h>
+#include <sollum/zone.h>
 
 #include <quillon/pvmath.h>
+#include <quillon/pvmathvb.h>
 
 #include "mesh_fixture.h"
 
@@ -92,3 +95,52 @@ protected:
         PVMathShutdown();
     }
 };
+
+// Display buffers: registered clients (removed at the end) and a grid of
+// faces whose bumps make the normals differ.
+class DisplayTest : public PVMathTest
+{
+protected:
+    void TearDown() override
+    {
+        for (MeshVBClient* c : clients)
+            MeshVBClientRemove(c);
+        PVMathTest::TearDown();
+    }
+    MeshVBClient* Client(int index, int normals)
+    {
+        clients.push_back(MeshVBClientRegister(nullptr, index, normals, 0));
+        return clients.back();
+    }
+
+    static MeshOTBin* OnlyBin(MeshOT* ot)
+    {
+        HashCursor cursor;
+        return static_cast<MeshOTBin*>(HashIterate(ot->tables[1], &cursor, nullptr));
+    }
+    // A grid of n x n unit quads, with z bumps so that normals differ.
+    void Grid(int n)
+    {
+        std::vector<MeshVertex*> v;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                v.push_back(Vertex(mesh, i, j, 0.1 * ((i * 7 + j * 3) % 5)));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = j * (n + 1) + i;
+                AddFace(mesh, {v[a], v[a + 1], v[a + n + 2], v[a + n + 1]});
+            }
+        MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+    }
+
+    std::vector<MeshVBClient*> clients;
+};
+
+// A system buffer's values.
+template <class T = float>
+std::vector<T> BufferData(AVBuffer* buffer)
+{
+    int components = 0, count = 0;
+    const auto* data = static_cast<const T*>(AVBGetSystemData(buffer, nullptr, &components, &count, nullptr));
+    return data ? std::vector<T>(data, data + components * count) : std::vector<T>();
+}

@@ -8,6 +8,11 @@
 //     the peak resident memory above the memory before the first read, and
 //     the bytes the vertices take once in the tessellation and once in the
 //     model.
+//   ReadAndConvertAssembly: an assembly of 10^4 components placing 100
+//     part tessellations (one face of 200 triangles each) read and
+//     converted end to end (documents per second), with the peak resident
+//     memory above the memory before the first read and the bytes the
+//     tessellations take when each is held once.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <tallyreel/convert.h>
@@ -22,6 +28,7 @@
 #include <tallyreel/model.h>
 #include <tallyreel/tess.h>
 
+#include <docwriter/componentrecords.h>
 #include <docwriter/displistrecords.h>
 #include <docwriter/document.h>
 
@@ -99,23 +106,14 @@ double StatusMB(const char* key)
     return kb / 1024.0;
 }
 
-void ReadAndConvertDocument(benchmark::State& state)
+// Writes the document the display lists make to path in a child process,
+// so the writer's buffers never count in this process's peak.
+bool WriteInChild(const std::string& path, const std::function<docwriter::DisplayListsForm()>& lists)
 {
-    char folder[] = "/tmp/convert_benchXXXXXX";
-    if (!mkdtemp(folder)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string path = std::string(folder) + "/big.ilfprt";
-    // The document is written by a child process, so the writer's buffers
-    // never count in this process's peak.
     const pid_t writer = fork();
     if (writer == 0) {
-        docwriter::DisplayListsForm lists;
-        lists.lights = 0;
-        lists.part = BigPart();
         docwriter::DocumentLayout layout;
-        layout.displayLists = docwriter::WriteDisplayLists(lists, 5000);
+        layout.displayLists = docwriter::WriteDisplayLists(lists(), 5000);
         const docwriter::Bytes document = docwriter::BuildDocument(layout).build();
         FILE* f = fopen(path.c_str(), "wb");
         const bool written = f && fwrite(document.data(), 1, document.size(), f) == document.size();
@@ -124,20 +122,23 @@ void ReadAndConvertDocument(benchmark::State& state)
         _exit(written ? 0 : 1);
     }
     int status = 0;
-    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status)
-        || WEXITSTATUS(status) != 0) {
-        state.SkipWithError("the document was not written");
-        return;
-    }
-    // The peak is measured from here.
-    const double start = StatusMB("VmRSS:");
+    return writer > 0 && waitpid(writer, &status, 0) == writer && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
+// Reads the document once per iteration; `check` tells a good model. The
+// peak is measured from the first read.
+void ReadDocumentRepeatedly(benchmark::State& state, const std::string& path,
+                            const std::function<bool(const dlModel&)>& check)
+{
     if (FILE* clear = fopen("/proc/self/clear_refs", "w")) {
-        fputs("5", clear); // resets the peak
+        fputs("5", clear); // resets the peak to the memory now
         fclose(clear);
     }
+    const double start = StatusMB("VmRSS:");
     for (auto _ : state) {
         dlModel* model = dlModel::ReadModel(path);
-        if (!model || model->InstanceCount != 1 || model->Instances[0].Part->BodyCount != 1) {
+        if (!model || !check(*model)) {
             state.SkipWithError("the document was not converted");
             delete model;
             break;
@@ -146,11 +147,85 @@ void ReadAndConvertDocument(benchmark::State& state)
         delete model;
     }
     state.counters["peak_above_start_MB"] = StatusMB("VmHWM:") - start;
-    state.counters["vertices_twice_MB"] = 2.0 * kVertices * (12 + 12 + 8) / (1024.0 * 1024.0);
     state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void ReadAndConvertDocument(benchmark::State& state)
+{
+    char folder[] = "/tmp/convert_benchXXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = std::string(folder) + "/big.ilfprt";
+    const bool written = WriteInChild(path, [] {
+        docwriter::DisplayListsForm lists;
+        lists.lights = 0;
+        lists.part = BigPart();
+        return lists;
+    });
+    if (!written) {
+        state.SkipWithError("the document was not written");
+    } else {
+        ReadDocumentRepeatedly(state, path, [](const dlModel& m) {
+            return m.InstanceCount == 1 && m.Instances[0].Part->BodyCount == 1;
+        });
+        state.counters["vertices_twice_MB"] = 2.0 * kVertices * (12 + 12 + 8) / (1024.0 * 1024.0);
+    }
     unlink(path.c_str());
     rmdir(folder);
 }
 BENCHMARK(ReadAndConvertDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int kComponents = 10000;
+constexpr int kTessellations = 100;
+constexpr int kPartVertices = 202;
+
+void ReadAndConvertAssembly(benchmark::State& state)
+{
+    char folder[] = "/tmp/convert_benchXXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = std::string(folder) + "/big.ilfasm";
+    const bool written = WriteInChild(path, [] {
+        docwriter::DisplayListsForm lists;
+        lists.lights = 0;
+        lists.assembly = true;
+        for (int t = 0; t < kTessellations; t++) {
+            docwriter::PartForm part;
+            part.bodies.resize(1);
+            part.bodies[0].faces.push_back(docwriter::SampleFace(kPartVertices, 1));
+            lists.components.tessellations.push_back(part);
+        }
+        for (int i = 0; i < kComponents; i++) {
+            docwriter::ShadedComponentForm c;
+            const int t = i % kTessellations;
+            const std::string name =
+                "Part" + std::to_string(t) + "-" + std::to_string(i / kTessellations) + "@Top";
+            c.viewer.name = std::u16string(name.begin(), name.end());
+            c.viewer.transform.translation[0] = i;
+            c.tess = t;
+            lists.components.components.push_back(c);
+        }
+        return lists;
+    });
+    if (!written) {
+        state.SkipWithError("the document was not written");
+    } else {
+        ReadDocumentRepeatedly(state, path, [](const dlModel& m) {
+            size_t parts = 0;
+            for (const auto& entry : m.Parts)
+                parts += entry.second.size();
+            return m.InstanceCount == kComponents && parts == size_t(kTessellations);
+        });
+        state.counters["tessellations_once_MB"] =
+            double(kTessellations) * kPartVertices * (12 + 12 + 8) / (1024.0 * 1024.0);
+    }
+    unlink(path.c_str());
+    rmdir(folder);
+}
+BENCHMARK(ReadAndConvertAssembly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

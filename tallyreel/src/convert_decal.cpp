@@ -7,6 +7,7 @@
 #include <set>
 #include <unistd.h>
 
+#include <tallyreel/component.h>
 #include <tallyreel/decalrecord.h>
 #include <tallyreel/material.h>
 #include <tallyreel/model.h>
@@ -181,4 +182,27 @@ void uoTempPartTessData_c::applyDecalsToRoot(dlInstance* root, const CString& pa
 {
     if (root && root->Part)
         applyDecals(root->Part, path);
+}
+
+void uoTempAssemblySHDData_c::applyDecals(dlInstance* instance, dlPart* part, const CString& path) const
+{
+    if (!part)
+        return;
+    for (const auto& record : decals) {
+        if (!record)
+            continue;
+        for (const uoDecalPlacement& entry : record->placements) {
+            dlFace* face = dlFindFaceById(part, entry.faceId);
+            if (!face)
+                continue;
+            auto decal = std::make_shared<dlDecal>();
+            if (instance) {
+                decal->setFaceId(entry.faceId);
+                instance->addDecal(decal);
+            } else {
+                face->addDecal(decal);
+            }
+            dlFillDecal(decal.get(), record.get(), &entry, path);
+        }
+    }
 }

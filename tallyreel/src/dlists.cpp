@@ -7,23 +7,6 @@
 
 #include <vector>
 
-// ---- the assembly's shaded data
-
-uoTempAssemblySHDDataArray_c::~uoTempAssemblySHDDataArray_c()
-{
-    deleteAll();
-}
-
-void uoTempAssemblySHDDataArray_c::Serialize(CArchive& ar)
-{
-    if (ar.IsStoring()) {
-        CObArray::Serialize(ar);
-        return;
-    }
-    if (ar.ReadCount() != 0)
-        throw CArchiveException(CArchiveException::badClass, {}, "uoTempAssemblySHDData_c");
-}
-
 // ---- the lists
 
 CDisplayListsBase::CDisplayListsBase()
@@ -175,6 +158,7 @@ CAssmDisplayLists::~CAssmDisplayLists() = default;
 
 int CAssmDisplayLists::takeObjects(suObArray& target)
 {
+    components.collectVisualProperties(target);
     int index = target.addUnique(appearance);
     appearance = nullptr;
     return index;

@@ -124,7 +124,9 @@ void DeleteEachOnce(std::map<int32_t, T*>& map)
     map.clear();
 }
 
-void ReadDecals(CArchive& ar, std::vector<std::unique_ptr<uoAppearanceData>>& decals)
+} // namespace
+
+void uoReadDecalRecords(CArchive& ar, std::vector<std::unique_ptr<uoAppearanceData>>& decals)
 {
     uint32_t n;
     ar >> n;
@@ -134,6 +136,8 @@ void ReadDecals(CArchive& ar, std::vector<std::unique_ptr<uoAppearanceData>>& de
         decals.back()->serializeIn(ar);
     }
 }
+
+namespace {
 
 // 100-ns ticks from 1601 to 1970.
 constexpr uint64_t kTicksTo1970 = 116444736000000000ull;
@@ -426,7 +430,7 @@ void uoTempBodyTessData_c::Serialize(CArchive& ar)
             ReadKeyed(ar, [&](int32_t key) { File(propInfo, key, ar.readObject<uoBodyPropInfo_c>()); });
         }
         if (v >= 4056)
-            ReadDecals(ar, decals);
+            uoReadDecalRecords(ar, decals);
     }
     for (CObject* face : items)
         if (face && !face->IsKindOf(uoTempFaceTessData_c::staticClass()))
@@ -502,7 +506,7 @@ void uoTempPartTessData_c::Serialize(CArchive& ar)
         }
     }
     if (v >= 4056)
-        ReadDecals(ar, decals);
+        uoReadDecalRecords(ar, decals);
     configIndex = -1;
     if (v >= 4336)
         ar >> configIndex;

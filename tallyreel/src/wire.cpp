@@ -188,9 +188,21 @@ void uoWireCurveListRead(CArchive& ar, void*& list)
     int32_t n = 0;
     ar >> n;
     requireFits(ar, n, 16, "curve records beyond the end");
+    uoWireCurveListReadRecords(ar, list, n);
+}
+
+void uoWireCurveListReadRecords(CArchive& ar, void*& list, int32_t n)
+{
+    if (n <= 0)
+        return;
+    requireFits(ar, n, 16, "curve records beyond the end");
+    if (!list)
+        list = newArray(8, 16, int(sizeof(uoWireCurve_c)));
+    // Grown at once to the capacity the appends would reach step by step
+    // (growth by the step is linear: a long list would be copied once per
+    // step).
+    list = amDynArrayRealloc(list, amDynamicArrayCount(list) + n); // unchanged when it fails
     for (int i = 0; i < n; i++) {
-        if (!list)
-            list = newArray(8, 16, int(sizeof(uoWireCurve_c)));
         const uoWireCurve_c temporary;
         void* grown = amDynamicArrayAdd(list, &temporary);
         if (!grown)

@@ -210,12 +210,14 @@ TEST(DisplayLists, RecordsAndSectionsThatHoldLittle)
     ReadPart(Stream(pictures, 5000), 5000);
 }
 
-TEST(DisplayLists, AssemblyShadedDataStandIn)
+TEST(DisplayLists, AssemblyShadedData)
 {
     DisplayListsForm form = docwriter::SampleDisplayLists(5000);
     form.assembly = true;
-    Bytes bytes = Stream(form, 5000);
-    {
+    for (int components : {0, 2}) {
+        form.components.tessellations = {form.part};
+        form.components.components.assign(size_t(components), docwriter::ShadedComponentForm{});
+        Bytes bytes = Stream(form, 5000);
         VersionedStream s(bytes, 5000);
         CAssmDisplayLists lists;
         Lists v;
@@ -224,27 +226,16 @@ TEST(DisplayLists, AssemblyShadedDataStandIn)
         EXPECT_EQ(lists.isAssembly(), 1);
         EXPECT_NE(lists.scene, nullptr);
         EXPECT_FALSE(lists.isEmpty());
+        ASSERT_EQ(lists.components.GetSize(), size_t(components));
+        if (components) {
+            EXPECT_EQ(lists.components.component(0)->partTess, lists.components.component(1)->partTess);
+            // The parts' looks (one, shared) and the lists' appearance.
+            suObArray taken;
+            EXPECT_EQ(lists.takeObjects(taken), 1);
+            EXPECT_EQ(taken.GetSize(), 2u);
+            EXPECT_EQ(lists.appearance, nullptr);
+        }
     }
-    // A component ends the read with bad class; what was read stays.
-    Bytes one = docwriter::WriteDisplayLists(form, 5000);
-    DisplayListsForm upTo = form;
-    upTo.sketches.clear();
-    upTo.sceneKind = 0;
-    upTo.scene.reset();
-    size_t at =
-        docwriter::WriteDisplayLists(upTo, 5000).size() - 4 - 4 - 4 - 2; // count before sketches, 16, kind
-    one[at] = 1;
-    VersionedStream s(one, 5000);
-    CAssmDisplayLists lists;
-    Lists v;
-    try {
-        lists.read(s.ar, v.modelXform, v.configValue, v.configFlag);
-        ADD_FAILURE() << "no exception";
-    } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::badClass);
-    }
-    EXPECT_NE(lists.appearance, nullptr);
-    EXPECT_EQ(lists.displayObjects.GetSize(), 2u);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "modeldump.h"
 
 #include <sstream>
+#include <vector>
 
 #include <tallyreel/model.h>
 
@@ -122,6 +123,43 @@ std::string DumpMaterial(const dlMaterial& material, const std::string& indent)
 {
     std::ostringstream o;
     Material(o, material, indent);
+    return o.str();
+}
+
+namespace {
+
+void Node(std::ostringstream& o, const dlAssemblyNode& n, const std::string& in)
+{
+    o << in << "node " << Q(n.Name) << " path " << Q(n.Path) << " depth " << n.Depth << " direct "
+      << n.DirectInstanceCount << " subtree " << n.SubtreeInstanceCount << "\n";
+    for (int32_t i = 0; i < n.StoredInstanceCount; i++)
+        o << in << "  holds " << Q(n.NodeInstances[i]->PathName) << "\n";
+    for (const auto& [token, child] : n.Children)
+        Node(o, *child, in + "  ");
+}
+
+} // namespace
+
+std::string DumpAssembly(const dlModel& m)
+{
+    std::ostringstream o;
+    o << "assembly environment " << int(m.AssemblyEnvFlag) << " singletons " << m.SingletonCount << "\n";
+    for (int32_t i = 0; i < m.InstanceCount; i++) {
+        const dlInstance& in = m.Instances[i];
+        o << "instance " << Q(in.PathName) << " configuration " << Q(in.ConfigurationName) << "\n";
+        o << "  transform " << Fs(&in.Transform.Matrix[0][0], 16) << "\n";
+        if (in.OverrideMaterial) {
+            o << "  material\n";
+            Material(o, *in.OverrideMaterial, "    ");
+        }
+    }
+    std::vector<dlPart*> parts;
+    m.getAllDLParts(parts);
+    for (const dlPart* p : parts)
+        o << "part " << Q(p->Name) << " component " << Q(p->ComponentName) << " instances "
+          << p->InstanceCount << " looks " << p->AppearanceGroups.size() << "\n";
+    if (m.AssemblyRoot)
+        Node(o, *m.AssemblyRoot, "");
     return o.str();
 }
 

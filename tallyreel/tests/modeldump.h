@@ -9,5 +9,9 @@ class dlMaterial;
 class dlModel;
 
 std::string DumpModel(const dlModel& model);
+// What an assembly adds: the environment flag, each instance's
+// configuration text, transform and own material, the parts' names and
+// instance counts, and the hierarchy with the instances each node holds.
+std::string DumpAssembly(const dlModel& model);
 // One material (or decal) as dumped inside the model, indented by the prefix.
 std::string DumpMaterial(const dlMaterial& material, const std::string& indent = "");

@@ -1,8 +1,8 @@
 // item.h -- the items of a scene: records and identity (idents, reference
 // items and ego items, instances), destruction, enumeration and lookup,
-// creation through the one undoable item batch, names (user names,
-// display names, unique names with their index styles), the hierarchy, tags
-// and extra data.
+// creation through the one undoable item batch, copies and creation
+// batches, names (user names, display names, unique names with their index
+// styles), the hierarchy, tags and extra data.
 //
 // Items belong to the main thread, like their scenes (cinema.h).
 #pragma once
@@ -139,6 +139,45 @@ QUILLON_API CineItem* CineItemCreate(Cinema* scene, int32_t type);
 QUILLON_API int CinemaEventIsReplace(void);
 // 0 not made while loading; 1 made by a load that ended; 2 by the running one.
 QUILLON_API int CineItemWasLoaded(CineItem* item);
+
+// --- Copies and creation batches --------------------------------------------------
+//
+// A copy scope maps each source item to its copy: inside one scope an item
+// is copied once, and links between copied items join the copies. Copies
+// enter the scene when the outermost scope of their scene ends (one item
+// batch), with the sources' links, values (not for instances), names and
+// tags. Scopes whose ending makes further copies nest at most 16 deep
+// (ZTe_OUTOFBOUNDS).
+
+// Opens a scope, or nests into the open one; the outermost call sets the
+// scene copies go to (null: each copy in its source's scene).
+QUILLON_API void CinemaCopyBegin(Cinema* scene, Cinema* target);
+QUILLON_API void CinemaCopyEnd(Cinema* scene);
+// Leaves one level; at the outermost the copies made are dropped.
+QUILLON_API void CinemaCopyAbort(Cinema* scene);
+// An independent copy of the item's type; with hierarchy, under the
+// source's parent. A named source's copy takes its display name.
+QUILLON_API CineItem* CineItemCopy(CineItem* item, int hierarchy);
+// A copy that is an instance of the item (of the type its package asks for),
+// without copied values.
+QUILLON_API CineItem* CineItemDuplicate(CineItem* item, int hierarchy);
+// A copy of another type that takes the item's place among its links; the
+// item itself stays for the caller to remove.
+QUILLON_API CineItem* CineItemReplace(CineItem* item, int32_t type);
+// While a scope of the item's scene ends: the item's copy there; otherwise
+// the item.
+QUILLON_API CineItem* CineItemRedirectCopy(CineItem* item);
+// Copies the source's links in the item graphs to the destination, beside
+// the source's within one scene. flags: 1 skips the "parent" graph, 2 the
+// "source" graph, 4 appends the forward links of tree graphs.
+QUILLON_API void CineItemCopyRefs(CineItem* destination, CineItem* source, uint32_t flags);
+
+// A creation batch collects the items made in the scene; their packages
+// hear ItemAddedDeferred, and DeferredComplete at the end. One at a time: a
+// second begin fails (ZTe_ALREADYEXISTS). Abort drops the batch unended.
+QUILLON_API void CinemaBatchCreateBegin(Cinema* scene);
+QUILLON_API void CinemaBatchCreateEnd(Cinema* scene);
+QUILLON_API void CinemaBatchCreateAbort(Cinema* scene);
 
 // --- Names --------------------------------------------------------------------
 

@@ -22,6 +22,8 @@
 
 #include <stdint.h>
 
+#include <sollum/ord.h>
+
 #include <quillon/export.h>
 #include <quillon/mesh.h>
 #include <quillon/polyvbuf.h>
@@ -64,6 +66,18 @@ typedef struct MeshOT
     int32_t curveSet;       // curve polygons in the display
     int32_t walking;        // 1 while a walk or a sort runs (atomic)
     uint32_t binsChanged;   // counted by the bin check
+
+    // Buffer variants and UV display clients (pvmathvb.h).
+    VMap* colorMap;           // the map whose colours the bins hold
+    XtraSlot* lineSlot;       // per polygon: its cage start, then its guide start
+    XtraSlot* pointSlot;      // per vertex: its number in the point buffers
+    AVBuffer* pointPositions; // 3 floats per visible vertex
+    AVBuffer* pointIndices;   // 1 integer per visible vertex
+    int32_t pointCounter;
+    int32_t updateMode; // 1 while marked points or UV vertices are rewritten in place
+    OrdArray uvClients; // MeshVBUVClient, in order of creation
+    AVBuffer* uvLines;  // shared by every UV client: polygon outlines
+    AVBuffer* uvTriangles;
 } MeshOT;
 
 struct MeshOTBin
@@ -90,6 +104,27 @@ struct MeshOTBin
     PolyVBDesc baseDesc[2];   // {0, positions}, {0, normals} over the base copies
     PolyVBuf* baseRefresh;
     double maxDisplacement;
+
+    // Buffer variants, laid out vertex for vertex like the main buffers.
+    PolyVBDesc colorDesc;    // {0, map}: vertex colours
+    PolyVBDesc guideDesc[2]; // {2, lines}, {2, positions}
+    PolyVBDesc cageDesc[2];  // {3, lines}, {3, positions}
+    AVBuffer* flipNormals;
+    PolyVBDesc flatDesc; // {0, polygon normals}
+    PolyVBuf* flatRefresh;
+
+    // Texture section: coordinates, tangents and displacement.
+    uint32_t textureValue;     // handed to the displacement function
+    uint32_t textureValue2;    // handed to the projection function
+    AVBuffer* tangentFrame[3]; // unit dP/du, unit dP/dv, the shading normals once handed out
+    PolyVBuf* texGenerator;    // while coordinates are refreshed
+    uint32_t texFlags;         // 0x1 tangent frame wanted, 0x2 and 0x4 displaced
+    int32_t tangentSamples;
+    float tangentLength[2]; // average |dP/du|, |dP/dv|
+    AVBuffer* texCoords;    // 2 floats per vertex
+    char* uvName;           // the UV map's name, owned by the bin
+    uint32_t uvData;        // handed to both UV functions
+    uint32_t keys[2];       // compared when no map name is given
 };
 
 struct MeshOTEntry

@@ -40,16 +40,55 @@ typedef struct MeshVBClient
 } MeshVBClient;
 
 typedef void (*MeshVBInvalFn)(void* data);
-typedef void (*MeshVBDispFn)(void* data);
-typedef void (*MeshVBUVFn)(void* data);
+
+// What the displacement function gets: once per bin (mode 1, to report the
+// bin's largest displacement) and once per display vertex (mode 0, the four
+// last words cleared). The function may point `position` at the displaced
+// position; it answers non-zero when it displaced the vertex.
+typedef struct MeshDispSample
+{
+    void* bin; // the bin key
+    float* position;
+    float* normal;
+    float* uv;
+    float* tangentU;
+    float* tangentV;
+    void* unused;
+    int32_t mode;
+    double maxDisplacement;
+    int32_t reserved[4];
+} MeshDispSample;
+
+typedef int (*MeshVBDispFn)(uint32_t textureValue, MeshDispSample* sample, uint32_t textureFlags);
+// The projection (a) gives a display vertex its coordinates from its
+// position and normals; the transform (b) rewrites coordinates read from a
+// UV map in place. Both get the bin's UV function data first.
+typedef void (*MeshVBUVProjectFn)(uint32_t data, const float* position, const float* normal,
+                                  const float* polygonNormal, float* uv, uint32_t textureValue2);
+typedef void (*MeshVBUVTransformFn)(uint32_t data, float* uv);
 
 // The shading model's questions about a bin key (none installed: no bin is
-// displaced and every bin is called "default").
+// displaced, every bin is called "default" and its texture coordinates are
+// always valid). tcData answers the bin's texture-coordinate word and valid
+// flag; setTCData stores the word and sets the flag.
 typedef struct MeshBinDisplayHooks
 {
     int (*isDisplaced)(void* binKey);
     const char* (*name)(void* binKey);
+    void (*tcData)(void* binKey, uint32_t* word, int* valid);
+    void (*setTCData)(void* binKey, uint32_t word);
 } MeshBinDisplayHooks;
+
+// A UV display client: one UV map's values for the display vertices of
+// every visible polygon, in polygon order.
+typedef struct MeshVBUVClient
+{
+    VMap* map;
+    AVBuffer* uv;
+    PolyVBuf* generator; // during a build or refresh only
+    MeshOT* owner;
+    AVBuffer* colors; // a second map's values, or null
+} MeshVBUVClient;
 
 QUILLON_EXTERN_C_BEGIN
 
@@ -86,7 +125,7 @@ QUILLON_API void MeshVBSetAVBType(int type);
 QUILLON_API void MeshVBFreeAVBs(Mesh* mesh);
 QUILLON_API void AVBClientSetInvalFunc(MeshVBInvalFn fn, void* data);
 QUILLON_API void MeshVBSetDispFunc(MeshVBDispFn fn);
-QUILLON_API void MeshVBSetUVFunc(MeshVBUVFn a, MeshVBUVFn b);
+QUILLON_API void MeshVBSetUVFunc(MeshVBUVProjectFn a, MeshVBUVTransformFn b);
 QUILLON_API void MeshDispSetPixelBlending(double value);
 QUILLON_API double MeshDispPixelBlending(void);
 QUILLON_API double MeshVBGetMaxDisp(MeshOT* ot);
@@ -94,6 +133,55 @@ QUILLON_API double MeshVBGetMaxDisp(MeshOT* ot);
 QUILLON_API int MeshVBPolyUpdate(MeshPolygon* polygon, MeshOT* ot);
 // Installs the bin questions (null: the defaults); answers the old table.
 QUILLON_API const MeshBinDisplayHooks* MeshSetBinDisplayHooks(const MeshBinDisplayHooks* hooks);
+
+// --- Buffer variants ---------------------------------------------------------------------
+// Bin operations take a table (0 hidden, 1 visible); a key not in the table
+// gives null or 0 and changes nothing.
+
+// The bin's colours of the map (weights through the colour ramp, colour
+// maps as they stand); null for maps of dimension 2 and for no map. Asking
+// another map than the last drops the table's colour buffers first.
+QUILLON_API AVBuffer* MeshVBValidateColorMap(MeshOT* ot, int table, int unused, void* binKey, VMap* map);
+QUILLON_API void MeshVBRemoveColorMap(MeshOT* ot, VMap* map);
+// The colour of a weight (the weight ramp); exported for the views' legends.
+QUILLON_API void MeshVBWeightColor(float weight, float* rgb);
+// 1 with the cage (guide) positions and lines stored, 0 without positions.
+QUILLON_API int MeshVBValidateCage(MeshOT* ot, void* binKey, int table, AVBuffer** positions,
+                                   AVBuffer** lines);
+QUILLON_API int MeshVBValidateGuide(MeshOT* ot, void* binKey, int table, AVBuffer** positions,
+                                    AVBuffer** lines);
+QUILLON_API int MeshVBGetCurves(MeshOT* ot, void* binKey, int table, AVBuffer** positions, AVBuffer** lines);
+QUILLON_API AVBuffer* MeshVBValidateFlipNormals(MeshOT* ot, int table, void* binKey);
+QUILLON_API AVBuffer* MeshVBValidateFlatNormals(MeshOT* ot, int table, void* binKey);
+// The visible vertices' positions and numbers, in vertex order.
+QUILLON_API void MeshVBGetPoints(MeshOT* ot, AVBuffer** positions, AVBuffer** indices);
+QUILLON_API AVBuffer* MeshVBGetVrtAVB(MeshVertex* vertex, MeshOT* ot, int* index);
+
+// --- Texture coordinates, tangents and displacement ---------------------------------------
+
+// The visible bin's texture coordinates (2 floats per display vertex) from
+// the UV map of exactly that name, or projected; with flags 0x1 the tangent
+// frame (unit dP/du, unit dP/dv, shading normals) goes to frame, and the
+// average tangent lengths to lengths. Null for a key not in the table.
+QUILLON_API AVBuffer* MeshVBValidateTexInfo(MeshOT* ot, void* binKey, uint32_t textureValue,
+                                            AVBuffer*** frame, float* lengths, uint32_t textureValue2,
+                                            uint32_t flags, uint32_t uvData, const char* uvName,
+                                            uint32_t key1, uint32_t key2);
+// Displaces a visible bin again from its base copies (every polygon, or
+// those with mark 0x4); nothing for a bin without coordinates or map.
+QUILLON_API void MeshVBDisplaceBin(MeshOT* ot, void* binKey, int all);
+
+// --- UV display clients --------------------------------------------------------------------
+
+QUILLON_API AVBuffer* MeshVBUVClientValidate(VMap* map, MeshOT* ot, AVBuffer** lines, AVBuffer** triangles);
+QUILLON_API AVBuffer* MeshVBUVClientValidateColor(VMap* map, VMap* colorMap, MeshOT* ot, AVBuffer** lines,
+                                                  AVBuffer** triangles, AVBuffer** colors);
+// The UV buffer of client number `client` with the polygon's first vertex
+// in it; null for a number outside the clients.
+QUILLON_API AVBuffer* MeshVBUVClientGetPolyAVB(MeshOT* ot, int client, MeshPolygon* polygon, int* start);
+QUILLON_API int MeshVBGetUVClientCount(MeshOT* ot);
+QUILLON_API void MeshVBUVClientRemove(VMap* map, MeshOT* ot);
+QUILLON_API void MeshVBUVClientRemoveColor(VMap* map, MeshOT* ot);
 
 // --- Boxes -----------------------------------------------------------------------------
 

@@ -291,7 +291,7 @@ Bytes WriteDisplayLists(const DisplayListsForm& f, unsigned version)
     else
         w.nullObject();
     if (f.assembly)
-        w.count(0);
+        WriteShadedArray(w, f.components, v);
     else
         WritePartFields(w, f.part, v);
     if (v >= 1900) {
@@ -345,9 +345,6 @@ DisplayListsForm SampleDisplayLists(unsigned version)
     return f;
 }
 
-namespace {
-
-// A quad as one strip (four vertices), its normal and texture points.
 FaceForm Quad(const std::array<float, 12>& corners, const std::array<float, 3>& normal, int32_t faceId)
 {
     FaceForm f;
@@ -373,8 +370,6 @@ VisualPropertiesForm Look(uint32_t colour, const std::u16string& name)
     p.material.materialName = u"plastic";
     return p;
 }
-
-} // namespace
 
 DisplayListsForm SampleBracketLists()
 {
@@ -487,6 +482,9 @@ void RegisterDisplayListRecordWriters(std::map<std::string, RecordWriter>& r)
     };
     r["linefontmgr"] = [](ArchiveWriter& w, const std::vector<std::string>&, unsigned version) {
         WriteLineFontMgr(w, *SampleDisplayLists(version).lineFonts, version);
+    };
+    r["assemblylists"] = [](ArchiveWriter& w, const std::vector<std::string>&, unsigned version) {
+        w.raw(WriteDisplayLists(SampleAssemblyLists(), version));
     };
     r["displists"] = [](ArchiveWriter& w, const std::vector<std::string>&, unsigned version) {
         w.raw(WriteDisplayLists(SampleDisplayLists(version), version));

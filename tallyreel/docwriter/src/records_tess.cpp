@@ -43,14 +43,14 @@ void WriteFirstVisual(ArchiveWriter& w, const std::vector<std::pair<int32_t, Vis
     WriteVisualRef(w, entries.empty() ? VisualRef{} : entries.front().second, v);
 }
 
+} // namespace
+
 void WriteDecals(ArchiveWriter& w, const std::vector<DecalRecordForm>& decals, unsigned v)
 {
     w.u32(uint32_t(decals.size()));
     for (const DecalRecordForm& d : decals)
         WriteDecalRecord(w, d, v);
 }
-
-} // namespace
 
 void WriteStoredArray(ArchiveWriter& w, const StoredArrayForm& a)
 {
@@ -250,10 +250,11 @@ void WriteBody(ArchiveWriter& w, const BodyForm& b, unsigned version)
         WriteDecals(w, b.decals, version);
 }
 
-void WritePart(ArchiveWriter& w, const PartForm& p, unsigned version)
+uint32_t WritePart(ArchiveWriter& w, const PartForm& p, unsigned version)
 {
-    w.beginObject("uoTempPartTessData_c");
+    const uint32_t index = w.beginObject("uoTempPartTessData_c");
     WritePartFields(w, p, version);
+    return index;
 }
 
 void WritePartFields(ArchiveWriter& w, const PartForm& p, unsigned version)

@@ -133,9 +133,9 @@ void WriteBucket(ArchiveWriter& w, const BucketForm& b, unsigned version)
     }
 }
 
-void WriteViewBucket(ArchiveWriter& w, const ViewBucketForm& b, unsigned version)
+uint32_t WriteViewBucket(ArchiveWriter& w, const ViewBucketForm& b, unsigned version)
 {
-    w.beginObject("uiViewBucket_c", 1);
+    const uint32_t index = w.beginObject("uiViewBucket_c", 1);
     WriteBucket(w, b.bucket, version);
     auto xform = [&](const std::optional<XformForm>& x) {
         w.i32(x ? 1 : 0);
@@ -166,6 +166,7 @@ void WriteViewBucket(ArchiveWriter& w, const ViewBucketForm& b, unsigned version
         else
             w.nullObject();
     }
+    return index;
 }
 
 } // namespace docwriter

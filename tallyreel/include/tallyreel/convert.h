@@ -71,6 +71,15 @@ TALLYREEL_API void dlConvertLights(dlModel& model, const suObArray* lights);
 // Three angles (a, b, c) of a rotation; see convert_light.cpp.
 TALLYREEL_API void dlEulerAngles(const gcMatrix3_c& m, double& a, double& b, double& c);
 
+// ---- assemblies
+
+#if GLISTEN_FAULT_INJECTION
+// Tests: called in the assembly conversion's first pass after each
+// component that places a part, with the count of such components before
+// it (a hook may raise g_terminateLoad there); null removes the hook.
+TALLYREEL_API void dlSetAssemblyComponentHook(void (*hook)(int counted));
+#endif
+
 // ---- decals
 
 // The first face, bodies and faces in order, whose FaceId is faceId.

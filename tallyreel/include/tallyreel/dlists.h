@@ -12,7 +12,8 @@
 //   int32 configuration value, v >= 2375 int32 configuration flag (older:
 //   false), an object of any registered class, v >= 773 a display item
 //   list; int32 more (0: nothing more); the lights (an object array with
-//   its presence flag); a moVisualProperties_c object; the tessellation;
+//   its presence flag); a moVisualProperties_c object; the tessellation
+//   (a part's) or the shaded data of the components (an assembly's);
 //   v >= 1900 the sketch pictures (int32 count, then per picture a
 //   moSketchBitmap_c object and a transform; a count that cannot be read
 //   is no picture); v >= 4590 an int32 (skipped); v >= 3935 int32 scene
@@ -32,6 +33,7 @@
 
 #include <tallyreel/archive.h>
 #include <tallyreel/box.h>
+#include <tallyreel/component.h>
 #include <tallyreel/dispitem.h>
 #include <tallyreel/export.h>
 #include <tallyreel/geom.h>
@@ -43,16 +45,6 @@
 #include <tallyreel/visprops.h>
 
 class dlModel;
-
-// The shaded data of an assembly's components. Until its component
-// classes exist, only an array of no components reads; a component is the
-// bad-class archive exception.
-class TALLYREEL_API uoTempAssemblySHDDataArray_c : public suObArray
-{
-public:
-    ~uoTempAssemblySHDDataArray_c() override;
-    void Serialize(CArchive& ar) override;
-};
 
 class TALLYREEL_API CDisplayListsBase
 {
@@ -132,6 +124,10 @@ public:
     bool isEmpty() const override { return components.isEmpty() && listsEmpty(); }
     int isAssembly() const override { return 1; }
     int takeObjects(suObArray& target) override;
+    // The assembly's model: one part per tessellation and configuration,
+    // one instance per component that shows one, lights and the view
+    // (convert_assembly.cpp). The scene keeps its defaults. Always true.
+    bool convert(dlModel* model, const CString& path) override;
 
     uoTempAssemblySHDDataArray_c components;
 

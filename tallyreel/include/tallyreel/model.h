@@ -16,8 +16,9 @@
 // Ownership: the model owns its instance array, its hierarchy and every
 // part of `Parts`; lights and the scene are held by value. Nothing copies a
 // model. The parts' map keys are the serial numbers (`suNextSerial`) the
-// reader gives the parts' display lists, so parts come out in the order
-// the reader met their lists.
+// reader gives the parts' display lists (an assembly's: its part
+// tessellations, on first use), so parts come out in the order the reader
+// met them.
 #pragma once
 
 #include <cstdint>

@@ -191,3 +191,5 @@ public:
 // The stamp of parts older than 1271: local midnight of 1 January 1990;
 // COleException(E_INVALIDARG) when the local time cannot be converted.
 TALLYREEL_API int64_t suTessLegacyStamp();
+// Decal records in their counted form (uint32 n, then n records), appended.
+TALLYREEL_API void uoReadDecalRecords(CArchive& ar, std::vector<std::unique_ptr<uoAppearanceData>>& decals);

@@ -76,6 +76,8 @@ TALLYREEL_API void uoWireCurveListClear(void* list, bool keep);
 // with capacity 8, step 16 when null) and read in place. The count must fit
 // in the bytes left.
 TALLYREEL_API void uoWireCurveListRead(CArchive& ar, void*& list);
+// The records of uoWireCurveListRead after its count (none for n <= 0).
+TALLYREEL_API void uoWireCurveListReadRecords(CArchive& ar, void*& list, int32_t n);
 
 class TALLYREEL_API uoWireCurveGroup_c
 {

@@ -15,8 +15,10 @@
 //   linefontmgr                    a line-font manager of three entries
 //   displists                      the sample part lists (present word on)
 //   bracketlists                   the sample bracket part (below)
+//   assemblylists                  the sample assembly (below)
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include <docwriter/archive.h>
+#include <docwriter/componentrecords.h>
 #include <docwriter/document.h>
 #include <docwriter/linefontrecords.h>
 #include <docwriter/records.h>
@@ -101,7 +104,8 @@ struct DisplayListsForm
     int lights = 1;                    // sample point lights; -1: no array
     std::vector<LightForm> lightForms; // when not empty: these lights in place of the samples
     std::optional<VisualPropertiesForm> appearance;
-    bool assembly = false; // shaded data of no component in place of the part
+    bool assembly = false; // the shaded data of `components` in place of the part
+    ShadedArrayForm components;
     PartForm part;
     std::vector<std::optional<SketchBitmapForm>> sketches; // from 1900
     std::optional<int32_t> sketchCount;                    // written in place of the pictures' number
@@ -119,6 +123,20 @@ DisplayListsForm SampleDisplayLists(unsigned version);
 // wooden face with renderer materials, a decal on face 3, a directional and
 // a spot light, a gradient background.
 DisplayListsForm SampleBracketLists();
+// An assembly of two parts: a bracket (one body of two quads, faces 1 and
+// 2, appearances under configurations 0 and 1) placed three times ("Frame"
+// twice in configuration 0, once in 1 with its own red appearance, one of
+// them inside "Sub-1@Frame"), a plate placed hidden and as "Render" with a
+// component decal on face 1; a component without a tessellation and one in
+// a configuration the bracket has no appearance for. A point light, a
+// textured appearance with a renderer material, and a scene the assembly
+// does not take over.
+DisplayListsForm SampleAssemblyLists();
+// A quad as one strip (four vertices: corners in strip order), its normal
+// and texture points (0 0, 1 0, 0 1, 1 1).
+FaceForm Quad(const std::array<float, 12>& corners, const std::array<float, 3>& normal, int32_t faceId);
+// A plastic look of that colour, named after the text.
+VisualPropertiesForm Look(uint32_t colour, const std::u16string& name);
 // Every kind the reader makes a payload for.
 std::vector<int32_t> ReadDisplayKinds();
 

@@ -127,7 +127,10 @@ struct PartForm
 
 void WriteFace(ArchiveWriter& w, const FaceForm& f, unsigned version);
 void WriteBody(ArchiveWriter& w, const BodyForm& b, unsigned version);
-void WritePart(ArchiveWriter& w, const PartForm& p, unsigned version);
+// The part object; answers its index.
+uint32_t WritePart(ArchiveWriter& w, const PartForm& p, unsigned version);
+// A uint32 count, then the decal records.
+void WriteDecals(ArchiveWriter& w, const std::vector<DecalRecordForm>& decals, unsigned version);
 // The part's fields without its object tag (as the display lists hold it).
 void WritePartFields(ArchiveWriter& w, const PartForm& p, unsigned version);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <docwriter/archive.h>
+#include <docwriter/componentrecords.h>
 #include <docwriter/displistrecords.h>
 #include <docwriter/linefontrecords.h>
 #include <docwriter/records.h>
@@ -92,6 +93,27 @@ struct ViewBucketForm
     std::vector<int32_t> droppedTriples;        // 2627-2649: three values each
     std::optional<VisualPropertiesForm> visual; // from 3217 (else null)
 };
-void WriteViewBucket(ArchiveWriter& w, const ViewBucketForm& b, unsigned version);
+// Answers the bucket's object index.
+uint32_t WriteViewBucket(ArchiveWriter& w, const ViewBucketForm& b, unsigned version);
+
+// A wireframe component object ("uoTempAssemblyWFRData_c").
+struct WireComponentForm
+{
+    ViewerDataForm viewer;
+    int bucket = 0; // index into the array's buckets; -1 null
+    std::vector<WireCurveForm> curves;
+    std::optional<int32_t> curveCount; // written in place of the curves' number
+    int32_t wfrValue = 0x3F3;
+};
+void WriteWireComponent(ArchiveWriter& w, const WireComponentForm& c, SharedObjects& shared,
+                        const std::vector<ViewBucketForm>& buckets, unsigned version);
+
+struct WireArrayForm
+{
+    std::vector<ViewBucketForm> buckets;
+    std::vector<WireComponentForm> components;
+};
+// The array as an object ("uoTempAssemblyWFRDataArray_c").
+void WriteWireArray(ArchiveWriter& w, const WireArrayForm& a, unsigned version);
 
 } // namespace docwriter
