@@ -295,7 +295,9 @@ void CineAddChannelParse(void* adder, const CineChannelTag* tags, size_t count)
         switch (tag.tag) {
         case CINECHAN_BEGIN:
             if (!tag.name) {
-                s_addTable.ChannelBegin(adder, nullptr, nullptr);
+                // The open channel is completed: a failure to complete it
+                // fails the list (a failure kept from before is dropped).
+                CkptMethod(Complete(DataOf(adder)));
                 return;
             }
             lastType = ExoTypeLookup(tag.code, static_cast<const char*>(tag.pointer));

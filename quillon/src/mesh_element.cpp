@@ -209,9 +209,12 @@ void MeshVertexSet(Mesh* mesh, MeshVertex* vertex, const double* position)
     MeshVertexSetF(mesh, vertex, value);
 }
 
+// A position map that could not be made (no frame open: the failure is
+// latched) stores nothing.
 void MeshVertexSetF(Mesh* mesh, MeshVertex* vertex, const float* position)
 {
-    VMapStore(MeshOwnPositionMap(mesh), &vertex->head, nullptr, position);
+    if (VMap* map = MeshOwnPositionMap(mesh))
+        VMapStore(map, &vertex->head, nullptr, position);
 }
 
 // Freeing no element (the null of a failed create) does nothing, as free does.

@@ -99,9 +99,18 @@ void FreeWorkArm(void* array)
     OrdFree(static_cast<OrdArray*>(array));
 }
 
-void DestroyDocketArm(void* docket)
+// Destroys the docket its slot still holds (the record takes it over).
+void DestroyDocketArm(void* slot)
 {
-    XConDocketDestroy(static_cast<XConDocket*>(docket));
+    if (auto* docket = *static_cast<XConDocket**>(slot))
+        XConDocketDestroy(docket);
+}
+
+// Frees the record its slot still holds (MeshUndoAdd takes it over).
+void FreeRecordArm(void* slot)
+{
+    if (auto* record = *static_cast<ListRecord**>(slot))
+        FreeHeap(record, sizeof(ListRecord));
 }
 
 // Merges the instance's own list of one kind into the source's; answers the
@@ -116,11 +125,16 @@ int MergeList(Merge& m, int kind)
     MeshElementList* own = &instance->lists[kind];
     int removals = 0;
     OrdArray work = {}; // the source's list after the merge
+    // The docket and the record are this function's until MeshUndoAdd takes
+    // the record (and with it the docket), freeing it when it fails.
+    XConDocket* heldDocket = nullptr;
+    ListRecord* heldRecord = nullptr;
     CkptInnerVoid([&] {
         CkptArm1(1, FreeWorkArm, &work);
         OrdCopy(&work, &own->items);
         XConDocket* docket = XConDocketCreate(target->group);
-        CkptArm1(0, DestroyDocketArm, docket);
+        heldDocket = docket;
+        CkptArm1(0, DestroyDocketArm, &heldDocket);
 
         for (uint32_t i = 0; i < target->items.count; ++i)
             if (auto* e = static_cast<MeshElement*>(target->items.items[i]))
@@ -170,11 +184,14 @@ int MergeList(Merge& m, int kind)
             ++removals;
         }
         auto* record = static_cast<ListRecord*>(StdAlloc(sizeof(ListRecord)));
-        CkptArm2PS(0, StdFreeArm, record, sizeof(ListRecord));
+        heldRecord = record;
+        CkptArm1(0, FreeRecordArm, &heldRecord);
         record->docket = docket;
         record->kind = kind;
         if (added || removals)
             record->replace = UndoableOrdReplaceCreate(&target->items, &work);
+        heldDocket = nullptr;
+        heldRecord = nullptr;
         MeshUndoAdd(m.step, ListApply, record, ListFree);
 
         for (uint32_t i = 0; i < own->items.count; ++i) {

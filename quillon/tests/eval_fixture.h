@@ -78,7 +78,7 @@ class ActionTest : public SceneTest
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
         if (HasFatalFailure())
             return;
         ASSERT_EQ(CinePackageAddChannel("Locator", 1, "s0", 0, "float", 4, 0.0, 1, "s1", 0, "float", 4, 0.5,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <capture.h>
+#include <fault_points.h>
 
 #include <sollum/exotype.h>
 #include <sollum/texthint.h>
@@ -31,7 +32,7 @@ struct ChanDefTest : SceneTest
 {
     void SetUp() override
     {
-        SceneTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
         ASSERT_EQ(CinePackageDefine("Probe"), 1);
     }
     std::vector<std::string> Names() const
@@ -271,6 +272,34 @@ TEST_F(AddChannelTest, VectorDefaultsAndGradientInput)
     EXPECT_EQ(static_cast<ExoType*>(fade->storageType)->code, EXOCODE_TIME);
 }
 
+// Each allocation of a definition fails in turn: a list whose last channel
+// could not be completed answers failure and adds none of its records.
+TEST_F(ChanDefTest, AChannelThatCannotBeCompletedFailsTheList)
+{
+    long points = 0;
+    for (long n = 1;; ++n) {
+        const std::string package = "Walk" + std::to_string(n);
+        ASSERT_EQ(CinePackageDefine(package.c_str()), 1);
+        int result = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            result = CinePackageAddChannel(package.c_str(), 1, "pos", 0, "distance", 6, 2, 1, nullptr);
+            fired = faults.fired();
+        }
+        Latched();
+        const int count = CinePackageDefChannelCount(package.c_str());
+        if (!fired) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(count, 3);
+            points = n - 1;
+            break;
+        }
+        EXPECT_EQ(count, result ? 3 : 0) << n;
+    }
+    EXPECT_GT(points, 3);
+}
+
 TEST_F(ChanDefTest, DescriptorsAndDefaultsSetLater)
 {
     const ChannelDescriptor desc[] = {
@@ -306,6 +335,7 @@ TEST_F(ChanDefTest, SetUpCopiesDefinitionsWithTheirOwner)
     const int32_t probe = CineDefineType(0, locator, nullptr);
     ASSERT_GT(probe, 0);
     CinePackage* package = CinePackageFind("Probe");
+    ASSERT_MADE(package);
     ChannelDef* mirror = Package_ChanLookup(package, "mirror");
     ASSERT_NE(mirror, nullptr);
     EXPECT_NE(mirror, At(0));

@@ -78,7 +78,7 @@ TEST_F(SceneTest, ChannelOrderAndSharedTypeViews)
     EXPECT_EQ(Cinema_ChanCount(scene), 11);
     EXPECT_EQ(Item_ChanOffset(scene, a), 0);
     EXPECT_EQ(Item_ChanOffset(scene, b), 7);
-    CineItemCreate(scene, mesh);
+    ASSERT_MADE(CineItemCreate(scene, mesh));
     EXPECT_EQ(Cinema_ChanCount(scene), 15);
     EXPECT_EQ(CineChannelCount(nullptr), 0);
     EXPECT_EQ(Item_Chan(a, 4)->owner, CinePackageFind("Glow"));
@@ -176,6 +176,7 @@ TEST_F(SceneTest, MatchingChannelsBetweenItems)
     ASSERT_EQ(CinePackageDefine("Glow"), 1);
     ASSERT_EQ(CinePackageAddChannel("Glow", 1, "glow", 2, nullptr, 1, nullptr), 1);
     CinePackage* glow = CinePackageFind("Glow");
+    ASSERT_MADE(glow);
     CineItem* a = Ready(CineItemCreate(scene, mesh));  // pos.XYZ smooth glow [user "u"]
     CineItem* b = Ready(CineItemCreate(scene, light)); // pos.XYZ power spread glow [user "u"]
     CineItem* c = Ready(CineItemCreate(scene, mesh));

@@ -52,10 +52,10 @@ TEST_F(EventTest, CreatingAnItemAndUndoingIt)
 
 TEST_F(EventTest, ChangedCountsGroupsAfterEachRead)
 {
-    CineItemCreate(scene, locator);
-    CineItemCreate(scene, locator);
+    ASSERT_MADE(CineItemCreate(scene, locator));
+    ASSERT_MADE(CineItemCreate(scene, locator));
     EXPECT_EQ(CinemaHasChanged(scene), 1);
-    CineItemCreate(scene, locator);
+    ASSERT_MADE(CineItemCreate(scene, locator));
     EXPECT_EQ(CinemaHasChanged(scene), 2);
 
     // Clean again (as after a save); setting clean twice records nothing.
@@ -74,7 +74,7 @@ TEST_F(EventTest, QuietSceneKeepsItsBookkeeping)
     Listen();
     CinemaSetQuiet(scene, 1);
     Cinema_OutEvent(scene, CINEV_BEGIN, scene);
-    CineItemCreate(scene, locator);
+    ASSERT_MADE(CineItemCreate(scene, locator));
     EXPECT_TRUE(log.events.empty());
     EXPECT_TRUE(own.events.empty());
     EXPECT_EQ(CinemaInFlux(scene), 1);
@@ -87,7 +87,9 @@ TEST_F(EventTest, QuietSceneKeepsItsBookkeeping)
 TEST_F(EventTest, ParentingSendsLinkAndHierarchyEvents)
 {
     CineItem* a = CineItemCreate(scene, locator);
+    ASSERT_MADE(a);
     CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_MADE(b);
     EventLog own;
     PortAttach(CinemaPort(scene), &own, EventLog::Hear);
     ASSERT_EQ(HyGraphAddLink(CinemaGraphHyGraph(CinemaParentGraph(scene)), a, b), ZTe_OK);
@@ -121,7 +123,8 @@ std::vector<int>* g_slots;
 
 void Slot(int n)
 {
-    g_slots->push_back(n);
+    if (g_slots)
+        g_slots->push_back(n);
 }
 
 #define ON_SCENE(n) [](void*, void*) { Slot(n); }
@@ -194,23 +197,37 @@ TEST_F(EventTest, ListenerObjectsGetTheSlotsOfTheirTables)
     std::vector<int> slots;
     g_slots = &slots;
     void* listener = Listener("test.linklistener", ZT_GUID_LINKLISTENER, &s_link);
+    ASSERT_MADE(listener);
     void* sceneListener = Listener("test.scenelistener", ZT_GUID_SCENELISTENER, &s_scene);
-    ASSERT_EQ(PortAttachObject(CinemaPort(scene), listener), 1);
-    PortAttachAll(sceneListener); // "cinema-db" has the translators
-
-    CineItem* a = CineItemCreate(scene, locator);
-    CineItem* b = CineItemCreate(scene, locator);
-    HyGraphAddLink(CinemaGraphHyGraph(CinemaParentGraph(scene)), a, b);
-    CinemaGraph* chan = CinemaGraphCreate(scene, "wires", CINEGRAPH_CHANNEL);
-    const CineChanNode from = {a, 1}, to = {b, 2};
-    HyGraphAddLink(CinemaGraphHyGraph(chan), &from, &to);
-    CineItemSetName(a, "A");
-    CineActionEvent record = {CineActionGetDefault(scene, 0), a, 3, 262, 0.0, 0.0};
-    Cinema_OutEvent(scene, CINEV_ACTION_VALUE, &record);
+    if (!sceneListener) {
+        XObjectRelease(listener);
+        ASSERT_MADE(sceneListener);
+    }
+    // The listeners hear the changes and go whether the changes were made
+    // or not.
+    [&] {
+        ASSERT_EQ(PortAttachObject(CinemaPort(scene), listener), 1);
+        PortAttachAll(sceneListener); // "cinema-db" has the translators
+        CineItem* a = CineItemCreate(scene, locator);
+        ASSERT_MADE(a);
+        CineItem* b = CineItemCreate(scene, locator);
+        ASSERT_MADE(b);
+        HyGraphAddLink(CinemaGraphHyGraph(CinemaParentGraph(scene)), a, b);
+        CinemaGraph* chan = CinemaGraphCreate(scene, "wires", CINEGRAPH_CHANNEL);
+        ASSERT_MADE(chan);
+        const CineChanNode from = {a, 1}, to = {b, 2};
+        HyGraphAddLink(CinemaGraphHyGraph(chan), &from, &to);
+        CineItemSetName(a, "A");
+        CineActionEvent record = {CineActionGetDefault(scene, 0), a, 3, 262, 0.0, 0.0};
+        Cinema_OutEvent(scene, CINEV_ACTION_VALUE, &record);
+    }();
     PortDetachObject(CinemaPort(scene), listener);
     PortDetachAll(sceneListener);
     XObjectRelease(listener);
     XObjectRelease(sceneListener);
+    g_slots = nullptr;
+    if (HasFatalFailure())
+        return;
 
     // Creation: 7, 9, (change end has no slot); the link: 7, 19, 12, 11;
     // the channel graph's addition and link; the name; the value. The scene
@@ -225,8 +242,11 @@ TEST_F(EventTest, ListenerObjectsGetTheSlotsOfTheirTables)
 TEST_F(EventTest, ChannelLinksFollowShiftedChannels)
 {
     CineItem* a = CineItemCreate(scene, locator);
+    ASSERT_MADE(a);
     CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_MADE(b);
     CinemaGraph* chan = CinemaGraphCreate(scene, "wires", CINEGRAPH_CHANNEL);
+    ASSERT_MADE(chan);
     HyGraph* links = CinemaGraphHyGraph(chan);
     const CineChanNode from = {a, 1}, to = {b, 2};
     ASSERT_EQ(HyGraphAddLink(links, &from, &to), ZTe_OK);

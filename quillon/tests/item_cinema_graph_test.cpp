@@ -23,7 +23,7 @@ TEST_F(GraphTest, RootOrderPlacesRootsExplicitly)
 {
     std::vector<CineItem*> items;
     for (int i = 0; i < 5; ++i)
-        items.push_back(CineItemCreate(scene, locator));
+        ASSERT_MADE(items.emplace_back(CineItemCreate(scene, locator)));
     CinemaGraph* parent = CinemaParentGraph(scene);
     EXPECT_EQ(Roots(parent), items);
     EXPECT_EQ(CinemaGraphRootCount(parent), 5);
@@ -50,7 +50,7 @@ TEST_F(GraphTest, UndoingARootPlacementRestoresTheOrder)
 {
     std::vector<CineItem*> items;
     for (int i = 0; i < 3; ++i)
-        items.push_back(CineItemCreate(scene, locator));
+        ASSERT_MADE(items.emplace_back(CineItemCreate(scene, locator)));
     CinemaGraph* parent = CinemaParentGraph(scene);
     Listen();
     Step([&] { ASSERT_EQ(CinemaGraphRootSetPos(parent, items[2], 0), 0); });
@@ -65,8 +65,11 @@ TEST_F(GraphTest, UndoingARootPlacementRestoresTheOrder)
 TEST_F(GraphTest, TreesKeepOneParentAndRefuseCycles)
 {
     CineItem* a = CineItemCreate(scene, locator);
+    ASSERT_MADE(a);
     CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_MADE(b);
     CineItem* c = CineItemCreate(scene, locator);
+    ASSERT_MADE(c);
     HyGraph* links = CinemaGraphHyGraph(CinemaParentGraph(scene));
     ASSERT_EQ(HyGraphAddLink(links, b, a), ZTe_OK);
     ASSERT_EQ(HyGraphAddLink(links, c, b), ZTe_OK);
@@ -126,9 +129,13 @@ TEST(GraphTagTest, PackageGraphsDeclareKindsByFlags)
 TEST_F(GraphTest, RemovedItemHandsItsChildrenToItsParent)
 {
     CineItem* top = CineItemCreate(scene, locator);
+    ASSERT_MADE(top);
     CineItem* middle = CineItemCreate(scene, locator);
+    ASSERT_MADE(middle);
     CineItem* first = CineItemCreate(scene, locator);
+    ASSERT_MADE(first);
     CineItem* second = CineItemCreate(scene, locator);
+    ASSERT_MADE(second);
     HyGraph* links = CinemaGraphHyGraph(CinemaParentGraph(scene));
     HyGraphAddLink(links, middle, top);
     HyGraphAddLink(links, first, middle);

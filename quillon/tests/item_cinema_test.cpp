@@ -79,6 +79,49 @@ TEST_F(StartTest, FirstStartRegistersServersClientsGraphsAndContainers)
     XCOMShutdown();
 }
 
+// Allocations of a first start fail in turn (the first 40, then every
+// 13th, to keep the test quick): the failed start leaves nothing behind,
+// and the next start works whole.
+TEST_F(StartTest, AFailedStartLeavesNothingForTheNextStart)
+{
+    long points = 0;
+    for (long n = 1;; n += n < 40 ? 1 : 13) {
+        const int level = CkptLevel();
+        const int armed = CkptArmed();
+        int started = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            started = CinemaStartup();
+            fired = faults.fired();
+        }
+        CkptLatchCode();
+        EXPECT_EQ(CkptLevel(), level) << n;
+        EXPECT_EQ(CkptArmed(), armed) << n;
+        if (started) {
+            CinemaCleanup();
+            EXPECT_EQ(CinemaShutdown(), 1) << n;
+        }
+        if (!fired) {
+            EXPECT_EQ(started, 1);
+            points = n;
+            break;
+        }
+        ASSERT_EQ(CinemaStartup(), 1) << "after a start failed at " << n;
+        ASSERT_EQ(CinePackageDefine("Locator"), 1) << n;
+        ASSERT_GE(CineDefineType(0, 0, nullptr), 0) << n;
+        Cinema* scene = CinemaCreate(0);
+        EXPECT_NE(scene, nullptr) << n;
+        if (scene) {
+            EXPECT_NE(CineItemCreate(scene, CineLookupType("Locator")), nullptr) << n;
+        }
+        UndoSysClear();
+        CinemaCleanup();
+        ASSERT_EQ(CinemaShutdown(), 1) << n;
+    }
+    EXPECT_GT(points, 100);
+}
+
 using CinemaTest = SceneTest;
 
 TEST_F(CinemaTest, FirstSceneMakesTheRootAndSubIdentsAreNumbered)
@@ -91,7 +134,9 @@ TEST_F(CinemaTest, FirstSceneMakesTheRootAndSubIdentsAreNumbered)
     EXPECT_STREQ(CineSubCinemaIdent(root, scene), "sub");
 
     Cinema* second = CinemaCreate(0);
+    ASSERT_MADE(second);
     Cinema* third = CinemaCreate(0);
+    ASSERT_MADE(third);
     EXPECT_STREQ(CineSubCinemaIdent(nullptr, second), "sub1");
     EXPECT_STREQ(CineSubCinemaIdent(nullptr, third), "sub2");
     EXPECT_EQ(CineSubCinemaCount(nullptr, -1), 3);
@@ -111,8 +156,11 @@ TEST_F(CinemaTest, SubIdentsFromFileNamesOfAnyLength)
     // A file's name without its folder names the entry, however long it is.
     const std::string base(300, 'f');
     Cinema* a = CinemaCreate(0);
+    ASSERT_MADE(a);
     Cinema* b = CinemaCreate(0);
+    ASSERT_MADE(b);
     Cinema* parent = CinemaCreate(0);
+    ASSERT_MADE(parent);
     a->fileName = StringCopy(("/models/" + base).c_str());
     b->fileName = StringCopy(("/other/" + base).c_str());
     ASSERT_EQ(CineSubCinemaAdd(parent, a, 0), 1);
@@ -124,6 +172,7 @@ TEST_F(CinemaTest, SubIdentsFromFileNamesOfAnyLength)
 TEST_F(CinemaTest, SubSceneMovesAndRefusals)
 {
     Cinema* a = CinemaCreate(0);
+    ASSERT_MADE(a);
     Cinema* b = CinemaCreate(0);
     ASSERT_EQ(CineSubCinemaAdd(a, b, 0), 1);
     ASSERT_EQ(CineSubCinemaParent(b), a);
@@ -165,14 +214,18 @@ TEST_F(CinemaTest, UntitledNumberFollowsTheLargestUnnamedScene)
 {
     EXPECT_EQ(CinemaUntitledNumber(scene), 1);
     Cinema* second = CinemaCreate(0);
+    ASSERT_MADE(second);
     EXPECT_EQ(CinemaUntitledNumber(second), 2);
     CinemaDestroy(scene);
-    EXPECT_EQ(CinemaUntitledNumber(CinemaCreate(0)), 3);
+    Cinema* third = CinemaCreate(0);
+    ASSERT_MADE(third);
+    EXPECT_EQ(CinemaUntitledNumber(third), 3);
 }
 
 TEST_F(CinemaTest, UndoingDestroyRestoresTheSceneWhole)
 {
     CineItem* item = CineItemCreate(scene, locator);
+    ASSERT_MADE(item);
     Cinema* sub = CinemaCreate(0);
     ASSERT_EQ(CineSubCinemaAdd(scene, sub, 0), 1);
     const int count = CinemaCount();
@@ -278,8 +331,9 @@ TEST_F(CinemaTest, UndoHistoryLetsGoOfScenesAndItemsInEitherDirection)
     Cinema* kept = nullptr;
     Step([&] {
         kept = CinemaCreate(0);
+        ASSERT_MADE(kept);
         CineItemDestroy(CineItemCreate(kept, locator));
-        CineItemCreate(kept, mesh);
+        ASSERT_MADE(CineItemCreate(kept, mesh));
     });
     Step([&] { CineItemDestroy(CineItemByIndex(kept, -1, 0)); });
     Step([&] { CinemaDestroy(kept); });
@@ -287,8 +341,9 @@ TEST_F(CinemaTest, UndoHistoryLetsGoOfScenesAndItemsInEitherDirection)
 
     Step([&] {
         Cinema* gone = CinemaCreate(0);
+        ASSERT_MADE(gone);
         CineItemDestroy(CineItemCreate(gone, locator));
-        CineItemCreate(gone, mesh);
+        ASSERT_MADE(CineItemCreate(gone, mesh));
     });
     ASSERT_EQ(UndoSysUndo(0), 1);
     UndoSysClear(); // undone steps, newest first
@@ -328,13 +383,16 @@ void CountFree(void*, void* user)
 
 TEST_F(CinemaTest, ExtraDataOnScenesAndItems)
 {
-    int freed = 0;
+    // Outlives the test: slots left by a test stopped early free later.
+    static int freed;
+    freed = 0;
     XtraSlot* perScene = CinemaAllocXtraF(nullptr, sizeof(double), CountFree, &freed);
     XtraSlot* perItem = XtraAlloc(CINEMA_ITEM_CONTAINER, scene, sizeof(double), CountFree, &freed);
     ASSERT_NE(perScene, nullptr);
     ASSERT_NE(perItem, nullptr);
     *static_cast<double*>(XtraGet(perScene, scene)) = 1.5;
     CineItem* item = CineItemCreate(scene, locator);
+    ASSERT_MADE(item);
     *static_cast<double*>(XtraGet(perItem, item)) = 2.5;
     EXPECT_EQ(*static_cast<double*>(XtraGet(perScene, scene)), 1.5);
     CineItemDestroy(item);
@@ -346,7 +404,7 @@ TEST_F(CinemaTest, ExtraDataOnScenesAndItems)
 
 TEST_F(CinemaTest, ClearOnlyReportsItself)
 {
-    CineItemCreate(scene, locator);
+    ASSERT_MADE(CineItemCreate(scene, locator));
     CinemaClear(scene);
     EXPECT_EQ(CineItemCount(scene, -1), 1);
     EXPECT_EQ(CinemaInFlux(scene), 0);

@@ -30,7 +30,7 @@ TEST_F(EnumTest, WalkStackBalancesAndReportsWalksLeftOpen)
     EXPECT_EQ(CineFirstItem(scene, -1), nullptr);
     EXPECT_EQ(CineEnumDepth(scene), -1);
     for (int i = 0; i < 3; ++i)
-        CineItemCreate(scene, locator);
+        ASSERT_MADE(CineItemCreate(scene, locator));
 
     int pairs = 0;
     for (CineItem* a = CineFirstItem(scene, -1); a; a = CineNextItem(scene))
@@ -65,9 +65,13 @@ TEST_F(EnumTest, WalkStackBalancesAndReportsWalksLeftOpen)
 TEST_F(EnumTest, SuperTypeCodesFindDerivedItemsInTypeOrder)
 {
     CineItem* l1 = CineItemCreate(scene, light);
+    ASSERT_MADE(l1);
     CineItem* m1 = CineItemCreate(scene, mesh);
+    ASSERT_MADE(m1);
     CineItem* p1 = CineItemCreate(scene, locator);
+    ASSERT_MADE(p1);
     CineItem* m2 = CineItemCreate(scene, mesh);
+    ASSERT_MADE(m2);
     // Locator 1001, Mesh 1002, Light 1003.
     const std::vector<CineItem*> all = {p1, m1, m2, l1};
     std::vector<CineItem*> walked;
@@ -76,6 +80,7 @@ TEST_F(EnumTest, SuperTypeCodesFindDerivedItemsInTypeOrder)
     EXPECT_EQ(walked, all);
 
     CineItemEnum* walk = CineItemEnumCreate(scene, mesh);
+    ASSERT_MADE(walk);
     EXPECT_EQ(CineItemEnumFirst(walk), m1);
     EXPECT_EQ(CineItemEnumNext(walk), m2);
     EXPECT_EQ(CineItemEnumNext(walk), nullptr);
@@ -101,7 +106,7 @@ TEST_F(EnumTest, LookupByIdentNameAndTypeIndex)
 {
     std::vector<CineItem*> meshes;
     for (int i = 0; i < 4; ++i)
-        meshes.push_back(CineItemCreate(scene, mesh));
+        ASSERT_MADE(meshes.emplace_back(CineItemCreate(scene, mesh)));
     CineItemSetName(meshes[1], "Teapot");
     EXPECT_EQ(CineLookupItem(scene, CineItemIdentString(meshes[0])), meshes[0]);
     EXPECT_EQ(CineLookupItem(scene, "Teapot"), meshes[1]);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,10 +66,13 @@ protected:
         UndoSysSetMax(-1);
         ASSERT_EQ(CinePackageDefine("Locator"), 1);
         locator = CineDefineType(0, 0, nullptr);
+        ASSERT_GE(locator, 0);
         ASSERT_EQ(CinePackageDefine("Mesh"), 1);
         mesh = CineDefineType(0, locator, nullptr);
+        ASSERT_GE(mesh, 0);
         ASSERT_EQ(CinePackageDefine("Light"), 1);
         light = CineDefineType(0, locator, nullptr);
+        ASSERT_GE(light, 0);
         scene = CinemaCreate(0);
         ASSERT_NE(scene, nullptr);
     }
@@ -86,13 +92,18 @@ protected:
         listening = true;
     }
 
-    // Runs body as one undo step.
+    // Runs body as one undo step; stops the test (an exception) where the
+    // block could not begin or the body stopped at a fatal failure.
     template <class Body>
     static void Step(Body&& body)
     {
         UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        if (!UndoBlockIsEmpty())
+            throw std::runtime_error("the undo block could not begin");
         body();
         UndoBlockEnd();
+        if (::testing::Test::HasFatalFailure())
+            throw std::runtime_error("the step stopped at a failure");
     }
 
     // The code latched by the last failure with no frame open (and clears it).

@@ -29,7 +29,7 @@ TEST_F(NameTest, UnnamedItemsTakeTheLowestFreeIndex)
 {
     std::vector<CineItem*> items;
     for (int i = 0; i < 3; ++i)
-        items.push_back(CineItemCreate(scene, locator));
+        ASSERT_MADE(items.emplace_back(CineItemCreate(scene, locator)));
     EXPECT_EQ(UniqueNames(items), (std::vector<std::string>{"Locator", "Locator (2)", "Locator (3)"}));
 
     Listen();
@@ -42,6 +42,7 @@ TEST_F(NameTest, UnnamedItemsTakeTheLowestFreeIndex)
     ASSERT_EQ(CinemaSetIndexStyle(CINEMA_STYLE_PAREN), ZTe_OK);
     CineItemDestroy(items[1]);
     CineItem* fourth = CineItemCreate(scene, locator);
+    ASSERT_MADE(fourth);
     EXPECT_STREQ(CineItemUniqueName(fourth), "Locator (2)");
     EXPECT_STREQ(CineItemUniqueName(items[2]), "Locator (3)");
     EXPECT_EQ(CineItemUniqueIndex(fourth), 2);
@@ -50,6 +51,7 @@ TEST_F(NameTest, UnnamedItemsTakeTheLowestFreeIndex)
 TEST_F(NameTest, ClearingANameStillReportsIt)
 {
     CineItem* item = CineItemCreate(scene, locator);
+    ASSERT_MADE(item);
     CineItemSetName(item, "Lamp");
     EXPECT_STREQ(CineItemUniqueName(item), "Lamp");
     CinemaHasChanged(scene);
@@ -91,19 +93,24 @@ TEST_F(NameTest, PlainStyleNamesThatEndInDigitsFindTheirFreedIndex)
 {
     ASSERT_EQ(CinemaSetIndexStyle(CINEMA_STYLE_PLAIN), ZTe_OK);
     CineItem* a = CineItemCreate(scene, locator);
+    ASSERT_MADE(a);
     CineItemSetName(a, "Cam1");
     CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_MADE(b);
     CineItemSetName(b, "Cam");
     CineItem* c = CineItemCreate(scene, locator);
+    ASSERT_MADE(c);
     CineItemSetName(c, "Cam");
     EXPECT_EQ(UniqueNames({a, b, c}), (std::vector<std::string>{"Cam1", "Cam", "Cam2"}));
     // "Cam1" is free again: the next "Cam" that asks takes no index beyond it.
     CineItemSetName(a, "Other");
     CineItem* d = CineItemCreate(scene, locator);
+    ASSERT_MADE(d);
     CineItemSetName(d, "Cam");
     EXPECT_STREQ(CineItemUniqueName(d), "Cam3");
     CineItemDestroy(c);
     CineItem* e = CineItemCreate(scene, locator);
+    ASSERT_MADE(e);
     CineItemSetName(e, "Cam");
     EXPECT_STREQ(CineItemUniqueName(e), "Cam2");
 }
@@ -119,9 +126,11 @@ TEST_F(NameTest, DisplayNamesOfReferencesAndSynthesisedNames)
     ASSERT_EQ(CinePackageSynthNameFunc("Light", LongName), ZTe_OK);
     EXPECT_EQ(CinePackageSynthNameFunc("Nothing", LongName), ZTe_NOTFOUND);
     CineItem* lamp = CineItemCreate(scene, light);
+    ASSERT_MADE(lamp);
     EXPECT_EQ(std::string(CineItemUniqueName(lamp)), std::string(1500, 'q'));
 
     CineItem* cube = CineItemCreate(scene, mesh);
+    ASSERT_MADE(cube);
     CineItemSetName(cube, "Cube");
     Cinema* parent = CinemaCreate(0);
     ASSERT_EQ(CineSubCinemaAdd(parent, scene, 1), 1);

@@ -36,7 +36,7 @@ struct PackageTest : SceneTest
 {
     void SetUp() override
     {
-        SceneTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
         g_calls = Calls{};
         ASSERT_EQ(CinePackageDefine("Glow"), 1);
         ASSERT_EQ(CinePackageSetFuncs("Glow", &kFuncs), ZTe_OK);
@@ -50,6 +50,7 @@ struct PackageTest : SceneTest
 TEST_F(PackageTest, AddingPackagesToItems)
 {
     CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_MADE(item);
     EXPECT_EQ(CineItemAddPackage(item, CinePackageFind("Locator")), 0);
     EXPECT_EQ(CineItemPackageCount(item), 0);
     EXPECT_EQ(CineItemPackageByIndex(item, 0), nullptr);
@@ -75,7 +76,9 @@ TEST_F(PackageTest, AddingPackagesToItems)
 TEST_F(PackageTest, InstancesFollowTheFamily)
 {
     CineItem* source = CineItemCreate(scene, mesh);
+    ASSERT_MADE(source);
     CineItem* instance = CineItemCreate(scene, mesh);
+    ASSERT_MADE(instance);
     CineItemSetSource(instance, source);
     ASSERT_EQ(CineItemAddPackage(instance, glow), 1);
     EXPECT_EQ(CineItemTestPackage(source, glow), 1);
@@ -89,6 +92,7 @@ TEST_F(PackageTest, InstancesFollowTheFamily)
 TEST_F(PackageTest, DiscardedUndoneAddCleansUpOnce)
 {
     CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_MADE(item);
     Step([&] { CineItemAddPackage(item, glow); });
     ASSERT_EQ(CinePackageUseCount(glow), 1);
     ASSERT_EQ(UndoSysUndo(0), 1);
@@ -119,6 +123,7 @@ TEST_F(PackageTest, HistoryLeftAtTheLastStopIsDroppedBeforeThePackages)
 TEST_F(PackageTest, DiscardedRemovalReleasesTheSlotWithoutCleanup)
 {
     CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_MADE(item);
     CineItemAddPackage(item, glow);
     Step([&] { ASSERT_EQ(CineItemRemPackage(item, glow), 1); });
     EXPECT_EQ(CineItemTestPackage(item, glow), 0);
@@ -135,6 +140,7 @@ TEST_F(PackageTest, TypeFunctionsHearItemsComeAndGo)
 {
     ASSERT_EQ(CineDefineType(0, 0, "Glow"), 1004);
     CineItem* item = CineItemCreate(scene, 1004);
+    ASSERT_MADE(item);
     EXPECT_EQ(g_calls.init, 1);
     EXPECT_EQ(g_calls.added, 1);
     CineItemDestroy(item);
@@ -187,6 +193,7 @@ TEST_F(PackageTest, ItemsAnswerTheInterfacesOfTheirPackages)
     // Claims every interface but attaches nothing to answer with.
     ASSERT_EQ(CinePackageAttachFunc("Glow", nullptr, [](void*, const ZtGUID*) { return 1; }), ZTe_OK);
     CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_MADE(item);
     void* object = CineItemAsXObject(item);
     EXPECT_EQ(XObjectQuery(object, offered), nullptr);
     ASSERT_EQ(CineItemAddPackage(item, glow), 1);

@@ -15,9 +15,11 @@ using RecordTest = SceneTest;
 TEST_F(RecordTest, UnnamedItemsCountOnFromTheirPackageName)
 {
     CineItem* first = CineItemCreate(scene, locator);
+    ASSERT_MADE(first);
     EXPECT_STREQ(CineItemIdentString(first), "Locator001");
     CineItemDestroy(first);
     CineItem* second = CineItemCreate(scene, mesh);
+    ASSERT_MADE(second);
     EXPECT_STREQ(CineItemIdentString(second), "Mesh002");
     EXPECT_EQ(CineLookupItem(scene, "Mesh002"), second);
     EXPECT_EQ(CineLookupItem(scene, "Locator001"), nullptr);
@@ -33,11 +35,13 @@ TEST_F(RecordTest, IdentsFromUserNames)
     for (const Case& c :
          {Case{"My Item", "MyItem"}, Case{"My Item", "MyItem1"}, Case{"3D", "AD"}, Case{"_x-y.z", "Sxyz"}}) {
         CineItem* item = CineItemCreate(scene, locator);
+        ASSERT_MADE(item);
         CineItemSetName(item, c.name);
         EXPECT_STREQ(CineItemGenerateIdent(item), c.ident) << c.name;
         EXPECT_EQ(CineLookupItem(scene, c.ident), item);
     }
     CineItem* item = CineItemCreate(scene, locator);
+    ASSERT_MADE(item);
     CineItemSetName(item, std::string(300, 'n').c_str());
     EXPECT_EQ(std::string(CineItemGenerateIdent(item)), std::string(120, 'n'));
 }
@@ -45,7 +49,9 @@ TEST_F(RecordTest, IdentsFromUserNames)
 TEST_F(RecordTest, SettingAnIdentCleansItAndRekeysTheTable)
 {
     CineItem* a = CineItemCreate(scene, locator);
+    ASSERT_MADE(a);
     CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_MADE(b);
     EXPECT_STREQ(CineItemSetIdentString(a, "Left Arm #2"), "LeftArm2");
     EXPECT_EQ(CineLookupItem(scene, "LeftArm2"), a);
     EXPECT_EQ(CineLookupItem(scene, "Locator001"), nullptr);
@@ -57,6 +63,7 @@ TEST_F(RecordTest, SettingAnIdentCleansItAndRekeysTheTable)
 TEST_F(RecordTest, ReferenceItemsStandForSubSceneItems)
 {
     CineItem* target = CineItemCreate(scene, mesh);
+    ASSERT_MADE(target);
     Cinema* parent = CinemaCreate(0);
     ASSERT_EQ(CineSubCinemaAdd(parent, scene, 1), 1);
     ASSERT_EQ(CineItemCount(parent, -1), 1);
@@ -74,6 +81,7 @@ TEST_F(RecordTest, ReferenceItemsStandForSubSceneItems)
 
     // A new item of the sub-scene gets its reference on request.
     CineItem* late = CineItemCreate(scene, light);
+    ASSERT_MADE(late);
     EXPECT_EQ(CineItemLocalize(parent, late), nullptr);
     CineItem* lateRef = CineItemCreateReference(parent, late);
     ASSERT_NE(lateRef, nullptr);
@@ -90,8 +98,11 @@ TEST_F(RecordTest, ReferenceItemsStandForSubSceneItems)
 TEST_F(RecordTest, DestroySingleKeepsInstancesDestroyTakesThem)
 {
     CineItem* source = CineItemCreate(scene, mesh);
+    ASSERT_MADE(source);
     CineItem* instance = CineItemCreate(scene, mesh);
+    ASSERT_MADE(instance);
     CineItem* deeper = CineItemCreate(scene, mesh);
+    ASSERT_MADE(deeper);
     CineItemSetSource(instance, source);
     CineItemSetSource(deeper, instance);
     EXPECT_EQ(CineItemSource(deeper), instance);
@@ -112,6 +123,7 @@ TEST_F(RecordTest, DestroySingleKeepsInstancesDestroyTakesThem)
 TEST_F(RecordTest, ItemObjectAnswersItsInterface)
 {
     CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_MADE(item);
     auto* ifc = static_cast<ZtEntry*>(XObjectQuery(CineItemAsXObject(item), GUIDLookup(CINE_ITEM_IFC_GUID)));
     ASSERT_NE(ifc, nullptr);
     auto* t = static_cast<const CineItemIfcTable*>(ifc->table);

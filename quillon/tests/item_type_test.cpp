@@ -42,6 +42,7 @@ TEST_F(TypeTest, CodesAndTheTypeTree)
     EXPECT_EQ(CineSubTypeName(locator, 2), nullptr);
 
     CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_MADE(item);
     const int32_t lights[] = {light, 0}, both[] = {light, locator, 0};
     EXPECT_EQ(CineItemTestTypes(item, lights), 0);
     EXPECT_EQ(CineItemTestTypes(item, both), 1);
@@ -52,6 +53,7 @@ TEST_F(TypeTest, MissingSuperIsRetriedLater)
     ASSERT_EQ(CinePackageDefine("Spot"), 1);
     HostAddTag(HostLookupServer("package", "Spot", 0), "super", "Lamp");
     CinePackage* spot = CinePackageFind("Spot");
+    ASSERT_MADE(spot);
     EXPECT_EQ(CinePackageItemType(spot), -2);
     EXPECT_EQ(CkptLatchCode(), ZTe_NOTFOUND);
     // The pass over all packages goes on past it.
@@ -72,6 +74,7 @@ TEST_F(TypeTest, CinemaDbCarriesTypeEvents)
     ASSERT_EQ(CinePackageDefine("Camera"), 1);
     ASSERT_EQ(log.Count(CINEV_PACKAGE_ADD), 1u);
     CinePackage* camera = CinePackageFind("Camera");
+    ASSERT_MADE(camera);
     EXPECT_EQ(log.DataOf(CINEV_PACKAGE_ADD)[0], camera);
     EXPECT_EQ(log.Count(CINEV_TYPE_ADD), 0u);
     CineDefineType(0, 0, nullptr);

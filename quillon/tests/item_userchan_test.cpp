@@ -25,7 +25,7 @@ class UserChannelTest : public SceneTest
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
         if (HasFatalFailure())
             return;
         ASSERT_EQ(CinePackageAddChannel("Locator", 1, "pos", 0, "distance", 6, 2, 1, nullptr), 1);

@@ -42,7 +42,12 @@ std::string WriteMesh(Mesh* mesh, int mode)
 ZTresult ReadMesh(Mesh* mesh, const std::string& data, int mode)
 {
     ReadStream* s = MemStrmReadCreate(data.data(), static_cast<int64_t>(data.size()), 0);
-    IZtBlockRead* r = BlkReadCreate(s, mode);
+    IZtBlockRead* r = s ? BlkReadCreate(s, mode) : nullptr;
+    if (!r) {
+        if (s)
+            StrmReadDestroy(s);
+        return ZTe_OUTOFMEMORY;
+    }
     const ZTresult code = CkptBoundary([&] {
         if (BlkFindBlock(r, kMeshList, 0))
             MeshRead(mesh, r);
@@ -72,6 +77,7 @@ protected:
     void ReadBack(const std::string& data, int mode)
     {
         copy = MeshCreate();
+        ASSERT_MADE(copy);
         ASSERT_EQ(ReadMesh(copy, data, mode), ZTe_OK);
     }
 
@@ -105,35 +111,45 @@ struct Sample
     MeshPolygon* p[3];
 };
 
-Sample BuildSample(Mesh* mesh)
+// Call it inside ASSERT_NO_FATAL_FAILURE: it stops where an element or a
+// map was not made.
+void BuildSample(Mesh* mesh, Sample& s)
 {
-    Sample s;
     s.v[0] = MeshTest::Vertex(mesh, 0.1, 0.2, 0.3);
     s.v[1] = MeshTest::Vertex(mesh, 1.0 / 3.0, 0, 0);
     s.v[2] = MeshTest::Vertex(mesh, 0, 1e-7, 123456.7);
     s.v[3] = MeshTest::Vertex(mesh, -5, 2, 1);
+    for (MeshVertex* v : s.v)
+        ASSERT_MADE(v);
     MeshVertex* curve[2] = {s.v[3], s.v[0]};
     s.p[0] = MeshNewPolygon(mesh, MeshTest::Curve(), 2, curve, 0); // listed first, written last
     s.p[1] = MeshTest::AddFace(mesh, {s.v[0], s.v[1], s.v[2]});
     s.p[2] = MeshTest::AddFace(mesh, {s.v[0], s.v[2], s.v[3]});
+    for (MeshPolygon* p : s.p)
+        ASSERT_MADE(p);
     PTagSet(s.p[1], MESH_TAG_MATERIAL, "Steel");
     PTagSet(s.p[2], MESH_TAG_MATERIAL, "Steel");
     PTagSet(s.p[2], MESH_TAG_SMOOTHING, "ba");
     const float w = 0.75f, uv[2] = {0.25f, 0.5f}, uvp[2] = {0.9f, 0.1f}, e = 0.5f;
-    VMapSet(VMapFindPublic(mesh, VMAP_WEIGHT, "Heat", 1), s.v[1], &w);
+    VMap* heat = VMapFindPublic(mesh, VMAP_WEIGHT, "Heat", 1);
+    ASSERT_MADE(heat);
+    VMapSet(heat, s.v[1], &w);
     VMap* texture = VMapCreate(mesh, VMAP_TEXTURE);
+    ASSERT_MADE(texture);
     VMapSet(texture, s.v[0], uv);
     VMapPSet(texture, s.v[0], s.p[2], uvp);
-    VMapESet(VMapFindPublic(mesh, VMAP_SUBDIV, "Subdivision", 1), s.v[1], s.v[2], &e);
-    return s;
+    VMap* subdivision = VMapFindPublic(mesh, VMAP_SUBDIV, "Subdivision", 1);
+    ASSERT_MADE(subdivision);
+    VMapESet(subdivision, s.v[1], s.v[2], &e);
 }
 
 TEST_F(MeshBlockTest, RoundTripsThroughBinaryExactlyAndXmlToSixDigits)
 {
-    const Sample s = BuildSample(mesh);
+    Sample s;
+    ASSERT_NO_FATAL_FAILURE(BuildSample(mesh, s));
     for (int mode : {BLK_MODE_BINARY, BLK_MODE_XML_DECL}) {
         SCOPED_TRACE(mode);
-        ReadBack(WriteMesh(mesh, mode), mode);
+        ASSERT_NO_FATAL_FAILURE(ReadBack(WriteMesh(mesh, mode), mode));
         ASSERT_EQ(MeshNumVrts(copy), 4);
         ASSERT_EQ(MeshNumPols(copy), 3);
         for (int i = 0; i < 4; ++i) {
@@ -188,7 +204,8 @@ TEST_F(MeshBlockTest, RoundTripsThroughBinaryExactlyAndXmlToSixDigits)
 
 TEST_F(MeshBlockTest, GroupsPolygonsByTypeAndTagsByRecord)
 {
-    BuildSample(mesh);
+    Sample s;
+    ASSERT_NO_FATAL_FAILURE(BuildSample(mesh, s));
     const std::string xml = WriteMesh(mesh, BLK_MODE_XML_DECL);
     EXPECT_EQ(Count(xml, "<polygons"), 2);
     EXPECT_LT(xml.find("<polygons type=\"face\""), xml.find("<polygons type=\"curve\""));
@@ -199,7 +216,7 @@ TEST_F(MeshBlockTest, GroupsPolygonsByTypeAndTagsByRecord)
 
     // A tag shared by 1000 polygons: its text once, then the 1000 IDs.
     MeshClear(mesh);
-    QuadStrip(mesh, 1000);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1000));
     MeshSetDefaultTag(mesh, MESH_TAG_PART, nullptr);
     for (int i = 0; i < 1000; ++i)
         PTagSet(MeshPolByIndex(mesh, static_cast<uint32_t>(i)), MESH_TAG_MATERIAL, "Shared");
@@ -210,15 +227,17 @@ TEST_F(MeshBlockTest, GroupsPolygonsByTypeAndTagsByRecord)
     ASSERT_NE(at, std::string::npos);
     const std::string ids = tagged.substr(at, tagged.find("</tags>", at) - at);
     EXPECT_EQ(Count(ids, " ") + Count(ids, "\n"), 999); // separators of 1000 IDs
-    ReadBack(binary, BLK_MODE_BINARY);
-    EXPECT_EQ(MeshNumPols(copy), 1000);
+    ASSERT_NO_FATAL_FAILURE(ReadBack(binary, BLK_MODE_BINARY));
+    ASSERT_EQ(MeshNumPols(copy), 1000);
     EXPECT_STREQ(PTagGet(MeshPolByIndex(copy, 999), MESH_TAG_MATERIAL), "Shared");
 }
 
 TEST_F(MeshBlockTest, DimensionZeroMapsWriteIdPairsOnly)
 {
     MeshVertex* a = Vertex(mesh, 1);
+    ASSERT_MADE(a);
     MeshVertex* b = Vertex(mesh, 2);
+    ASSERT_MADE(b);
     VMap* pick = VMapCreate(mesh, VMAP_PICK);
     const float none = 0.0f;
     VMapSet(pick, b, &none);
@@ -227,7 +246,7 @@ TEST_F(MeshBlockTest, DimensionZeroMapsWriteIdPairsOnly)
     const size_t at = xml.find("<vmap type=\"pick\">");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(xml.substr(at, xml.find("</vmap>", at) - at), "<vmap type=\"pick\">2 0");
-    ReadBack(WriteMesh(mesh, BLK_MODE_BINARY), BLK_MODE_BINARY);
+    ASSERT_NO_FATAL_FAILURE(ReadBack(WriteMesh(mesh, BLK_MODE_BINARY), BLK_MODE_BINARY));
     VMap* read = VMapByIndex(copy, VMAP_PICK, 0);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(VMapNumEntries(read), 1);
@@ -248,6 +267,7 @@ TEST_F(MeshBlockTest, ToleratesUnknownAndMissingValueBlocks)
                             "<vmap type=\"weight\">3 0 0.5 2 1 0.25 1 9 0.125</vmap>"
                             "</mesh>";
     copy = MeshCreate();
+    ASSERT_MADE(copy);
     MeshSetDefaultTag(copy, MESH_TAG_PART, nullptr);
     ASSERT_EQ(ReadMesh(copy, xml, BLK_MODE_XML), ZTe_OK);
     ASSERT_EQ(MeshNumVrts(copy), 3);
@@ -277,6 +297,7 @@ TEST_F(MeshBlockTest, LogsUnknownPolygonsOfTagsAndRefusesOversizedRecords)
         DebugCapture capture;
         DBenable(1);
         copy = MeshCreate();
+        ASSERT_MADE(copy);
         ASSERT_EQ(
             ReadMesh(copy,
                      "<mesh><polygons>3 1 2 3</polygons><tags type=\"part\" name=\"P\">4 1</tags></mesh>",
@@ -289,6 +310,7 @@ TEST_F(MeshBlockTest, LogsUnknownPolygonsOfTagsAndRefusesOversizedRecords)
     }
     // A vertex count beyond 16 bits fails with the I/O code; what was read stays.
     Mesh* other = MeshCreate();
+    ASSERT_MADE(other);
     EXPECT_EQ(ReadMesh(other, "<mesh><polygons>2 1 2 65536 1 2</polygons></mesh>", BLK_MODE_XML),
               ZTe_IO_ERROR);
     EXPECT_EQ(MeshNumPols(other), 1);
@@ -312,6 +334,7 @@ TEST_F(MeshBlockTest, OldEdgeEntriesWithoutSecondVertexReadAsContinuous)
         BlkWriteEnd(w);
     });
     copy = MeshCreate();
+    ASSERT_MADE(copy);
     ASSERT_EQ(ReadMesh(copy, data, BLK_MODE_BINARY), ZTe_OK);
     ASSERT_EQ(MeshNumVrts(copy), 1);
     VMap* map = VMapFindPublic(copy, VMAP_SUBDIV, "S", 0);
@@ -322,14 +345,31 @@ TEST_F(MeshBlockTest, OldEdgeEntriesWithoutSecondVertexReadAsContinuous)
 
 TEST_F(MeshBlockTest, TheMeshValueTypeStreamsAndCopies)
 {
-    BuildSample(mesh);
+    Sample sample;
+    ASSERT_NO_FATAL_FAILURE(BuildSample(mesh, sample));
     ExoType* type = ExoTypeLookup(0, "mesh");
     ASSERT_NE(type, nullptr);
     const std::string data = Written(
         BLK_MODE_BINARY, [&](IZtBlockWrite* w) { EXPECT_EQ(type->query(type, mesh, EXOOP_STREAM, w), 0); });
+    // The meshes of the value type go on every path: left alive, they
+    // would outlive the mesh module.
+    struct Owned
+    {
+        ExoType* type;
+        Mesh* mesh;
+        ~Owned()
+        {
+            if (mesh)
+                ExoFree(type, mesh);
+        }
+    };
     auto* read = static_cast<Mesh*>(ExoAlloc(type));
+    ASSERT_MADE(read);
+    Owned ownRead{type, read};
     ReadStream* s = MemStrmReadCreate(data.data(), static_cast<int64_t>(data.size()), 0);
+    ASSERT_MADE(s);
     IZtBlockRead* r = BlkReadCreate(s, BLK_MODE_BINARY);
+    ASSERT_MADE(r);
     ASSERT_NE(BlkFindBlock(r, kMeshList, 0), 0u);
     EXPECT_EQ(type->modify(type, read, EXOOP_STREAM, r), 1);
     BlkReadDestroy(r);
@@ -338,12 +378,12 @@ TEST_F(MeshBlockTest, TheMeshValueTypeStreamsAndCopies)
 
     // Copying clears the target first.
     auto* target = static_cast<Mesh*>(ExoAlloc(type));
-    QuadStrip(target, 5);
+    ASSERT_MADE(target);
+    Owned ownTarget{type, target};
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(target, 5));
     EXPECT_EQ(type->modify(type, target, EXOOP_COPY, read), 1);
     EXPECT_EQ(MeshNumPols(target), 3);
     EXPECT_EQ(MeshNumVrts(target), 4);
-    ExoFree(type, target);
-    ExoFree(type, read);
 }
 
 } // namespace

@@ -49,6 +49,7 @@ TEST_F(MeshCopyTest, CopiesVerticesPolygonsTagsAndMapsReportingOnce)
 {
     MeshVertex* v[4] = {Vertex(mesh, 0, 0), Vertex(mesh, 1, 0), Vertex(mesh, 2, 1), Vertex(mesh, 3, 1)};
     MeshPolygon* quad = AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    ASSERT_MADE(quad);
     PTagSet(quad, MESH_TAG_MATERIAL, "Glass");
     const float w = 0.5f, uv[2] = {0.1f, 0.2f}, uvp[2] = {0.7f, 0.8f};
     VMapSet(VMapFindPublic(mesh, VMAP_WEIGHT, "Heat", 1), v[2], &w);
@@ -86,9 +87,9 @@ TEST_F(MeshCopyTest, CopiesVerticesPolygonsTagsAndMapsReportingOnce)
 TEST_F(MeshCopyTest, ReverseKeepsTheFirstVertexAndSwapsTwo)
 {
     MeshVertex* v[4] = {Vertex(mesh, 0), Vertex(mesh, 1), Vertex(mesh, 2), Vertex(mesh, 3)};
-    AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    ASSERT_MADE(AddFace(mesh, {v[0], v[1], v[2], v[3]}));
     MeshVertex* ends[2] = {v[0], v[1]};
-    MeshNewPolygon(mesh, Curve(), 2, ends, 0);
+    ASSERT_MADE(MeshNewPolygon(mesh, Curve(), 2, ends, 0));
     MeshCopy(target, mesh, 1);
     ASSERT_EQ(MeshNumPols(target), 2);
     EXPECT_EQ(Xs(target, MeshPolByIndex(target, 0)), (std::vector<double>{0, 3, 2, 1}));
@@ -98,16 +99,22 @@ TEST_F(MeshCopyTest, ReverseKeepsTheFirstVertexAndSwapsTwo)
 TEST_F(MeshCopyTest, OneBatchSharesCopiedVerticesSeparateBatchesDoNot)
 {
     MeshVertex* v[6];
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         v[i] = Vertex(mesh, i);
+        ASSERT_MADE(v[i]);
+    }
     MeshPolygon* a = AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    ASSERT_MADE(a);
     MeshPolygon* b = AddFace(mesh, {v[3], v[2], v[4], v[5]});
+    ASSERT_MADE(b);
     const float uvp[2] = {0.3f, 0.4f};
     VMapPSet(VMapCreate(mesh, VMAP_TEXTURE), v[2], a, uvp);
 
     MeshBatchBegin(target);
     MeshPolygon* ca = MeshCopyPolygon(target, a, 0);
+    ASSERT_MADE(ca);
     MeshPolygon* cb = MeshCopyPolygon(target, b, 0);
+    ASSERT_MADE(cb);
     EXPECT_EQ(MeshCopyPolygon(target, a, 0), ca); // remembered
     MeshBatchEnd(target);
     EXPECT_EQ(MeshNumVrts(target), 6);
@@ -119,8 +126,11 @@ TEST_F(MeshCopyTest, OneBatchSharesCopiedVerticesSeparateBatchesDoNot)
     EXPECT_TRUE(uvs == nullptr || VMapNumEntries(uvs) == 0);
 
     Mesh* other = MeshCreate();
+    ASSERT_MADE(other);
     MeshPolygon* oa = MeshCopyPolygon(other, a, 0);
+    ASSERT_MADE(oa);
     MeshPolygon* ob = MeshCopyPolygon(other, b, 0);
+    ASSERT_MADE(ob);
     EXPECT_EQ(MeshNumVrts(other), 8);
     EXPECT_NE(oa->vertexList[2], ob->vertexList[1]);
     MeshDestroy(other);
@@ -129,10 +139,15 @@ TEST_F(MeshCopyTest, OneBatchSharesCopiedVerticesSeparateBatchesDoNot)
 TEST_F(MeshCopyTest, NamedMapsLandInTheTargetsMapOfThatName)
 {
     MeshVertex* v = Vertex(mesh, 1);
+    ASSERT_MADE(v);
     const float w = 0.25f, old = 0.75f;
-    VMapSet(VMapFindPublic(mesh, VMAP_WEIGHT, "Heat", 1), v, &w);
+    VMap* heat = VMapFindPublic(mesh, VMAP_WEIGHT, "Heat", 1);
+    ASSERT_MADE(heat);
+    VMapSet(heat, v, &w);
     VMap* existing = VMapFindPublic(target, VMAP_WEIGHT, "Heat", 1);
+    ASSERT_MADE(existing);
     MeshVertex* kept = Vertex(target, 9);
+    ASSERT_MADE(kept);
     VMapSet(existing, kept, &old);
     MeshCopy(target, mesh, 0);
     EXPECT_EQ(VMapCount(target, VMAP_WEIGHT), 1);
@@ -160,7 +175,7 @@ TEST_F(MeshCopyTest, AttrsCarryTheTypeSettingsAndClonesCopyEverything)
     EXPECT_DOUBLE_EQ(CURVGetMaxAngle(target, 0), CURVGetMaxAngle(mesh, 0));
     EXPECT_DOUBLE_EQ(BEZRGetMaxAngle(target, 1), CURVGetMaxAngle(mesh, 1));
 
-    QuadStrip(mesh, 3);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 3));
     Mesh* clone = MeshClone(mesh);
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(MeshInstSource(clone), nullptr);

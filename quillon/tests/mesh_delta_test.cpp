@@ -6,6 +6,7 @@
 #include <string>
 
 #include <capture.h>
+#include <fault_points.h>
 #include <sollum/undo.h>
 
 #include <quillon/meshdelta.h>
@@ -61,6 +62,7 @@ TEST_F(MeshDeltaTest, KindsAndSwitches)
     EXPECT_EQ(MeshIsPreview(other), 0);
     EXPECT_EQ(MeshHasStroke(mesh), other); // the first instance of any of the three kinds
     Mesh* stroke = MeshStrokeCreate(mesh);
+    ASSERT_MADE(stroke);
     EXPECT_EQ(MeshIsPreview(stroke), 0);
     EXPECT_EQ(MeshIsAnimation(stroke), 0);
 
@@ -100,10 +102,12 @@ TEST_F(MeshDeltaTest, KindsAndSwitches)
 
 TEST_F(MeshDeltaTest, AStrokeRecordsEachElementOnce)
 {
-    QuadStrip(mesh, 3); // vertices 2i (y 0) and 2i + 1 (y 1), quad i between columns i and i + 1
+    ASSERT_NO_FATAL_FAILURE(
+        QuadStrip(mesh, 3)); // vertices 2i (y 0) and 2i + 1 (y 1), quad i between columns i and i + 1
     MeshPolygon* q[3] = {MeshPolByIndex(mesh, 0), MeshPolByIndex(mesh, 1), MeshPolByIndex(mesh, 2)};
     MeshVertex* shared = MeshVrtByIndex(mesh, 2); // of quads 0 and 1
     Mesh* stroke = MeshStrokeCreate(mesh);
+    ASSERT_MADE(stroke);
 
     MeshStrokeAddVertex(stroke, shared);
     MeshStrokeAddVertex(stroke, shared);
@@ -139,15 +143,17 @@ void FreeData(void* data)
 
 TEST_F(MeshDeltaTest, DeltasAreRecordedOnlyWhileCollecting)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshPolygon* quad = MeshPolByIndex(mesh, 0);
     MeshDeltaAddPolygon(mesh, quad); // state 0
     EXPECT_EQ(quad->head.marks & MESH_MARK_DELTA, 0);
 
     Mesh* stroke = MeshStrokeCreate(mesh);
+    ASSERT_MADE(stroke);
     MeshStrokeAddVertex(stroke, MeshVrtByIndex(mesh, 0)); // state 2
     MeshPolygon* other =
         AddFace(stroke, {MeshVrtByIndex(mesh, 0), MeshVrtByIndex(mesh, 1), MeshVrtByIndex(mesh, 2)});
+    ASSERT_MADE(other);
     MeshDeltaAddPolygon(stroke, other);
     EXPECT_EQ(MeshStrokePolygonList(stroke)->count, 1u);
 
@@ -204,11 +210,14 @@ TEST_F(MeshDeltaTest, AnUndoStepReplaysItsActionsInOrder)
     logging.undoRecord = RecordHook;
     MeshVertex* v[4] = {Vertex(mesh, 0), Vertex(mesh, 1), Vertex(mesh, 1, 1), Vertex(mesh, 0, 1)};
     MeshPolygon* first = MeshNewPolygon(mesh, &logging, 3, v, 0);
+    ASSERT_MADE(first);
     MeshPolygon* second = MeshNewPolygon(mesh, &logging, 3, v + 1, 0);
+    ASSERT_MADE(second);
     PTagSet(first, MESH_TAG_PART, "p1");
     PTagSet(second, MESH_TAG_PART, "p2");
 
     Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
     MeshEditPolygon(instance, first);
     MeshEditPolygon(instance, second);
     UndoSysMasterEnable();
@@ -243,9 +252,10 @@ TEST_F(MeshDeltaTest, AnUndoStepReplaysItsActionsInOrder)
 
 TEST_F(MeshDeltaTest, AnIncrementalUpdateFoldsIntoTheOpenVirtualStep)
 {
-    QuadStrip(mesh, 2);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 2));
     MeshVertex* moved = MeshVrtByIndex(mesh, 2);
     Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
     const double to[3] = {1, 0, 4};
     MeshVertexSet(instance, moved, to);
     PTagSet(MeshEditPolygon(instance, MeshPolByIndex(mesh, 0)), MESH_TAG_PART, "Edited");
@@ -295,14 +305,55 @@ TEST_F(MeshDeltaTest, AnIncrementalUpdateFoldsIntoTheOpenVirtualStep)
     FreedData = 0;
 }
 
+// Each allocation of a merge (an instance with a moved vertex, an edited
+// polygon and a vertex of its own) fails in turn: what the merge made is
+// freed once, and a failed merge leaves the instance to its caller.
+TEST_F(MeshDeltaTest, AMergeThatFailsFreesWhatItMadeOnce)
+{
+    UndoSysMasterEnable();
+    UndoSysSetMax(-1);
+    long points = 0;
+    for (long n = 1;; ++n) {
+        Mesh* source = MeshCreate();
+        ASSERT_MADE(source);
+        ASSERT_NO_FATAL_FAILURE(QuadStrip(source, 2));
+        Mesh* instance = MeshInstCreate(source, 0);
+        ASSERT_MADE(instance);
+        const double to[3] = {1, 0, 4};
+        MeshVertexSet(instance, MeshVrtByIndex(source, 2), to);
+        ASSERT_MADE(MeshEditPolygon(instance, MeshPolByIndex(source, 0)));
+        ASSERT_MADE(Vertex(instance, 7));
+        bool fired = false;
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            MeshInstMergeVirtual(instance, nullptr, nullptr);
+            fired = faults.fired();
+        }
+        const bool failed = CkptLatchCode() != ZTe_OK;
+        UndoBlockEnd();
+        UndoSysClear();
+        if (failed)
+            MeshDestroy(instance);
+        MeshDestroy(source);
+        if (!fired) {
+            EXPECT_FALSE(failed);
+            points = n - 1;
+            break;
+        }
+    }
+    EXPECT_GT(points, 5);
+}
+
 TEST_F(MeshDeltaTest, ARedoneVirtualStepIsNotRevertedLater)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshVertex* moved = MeshVrtByIndex(mesh, 0);
     UndoSysMasterEnable();
     UndoSysSetMax(-1);
     auto merge = [&](double z, bool virtualStep) {
         Mesh* instance = MeshInstCreate(mesh, 0);
+        ASSERT_MADE(instance);
         const double to[3] = {0, 0, z};
         MeshVertexSet(instance, moved, to);
         UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);

@@ -1,6 +1,9 @@
 // Vertices and polygons: positions, vertex order on reversal, the tags and
 // values new polygons start with, vertex lists and their zones, freeing.
+#include <sollum/ckpt.h>
 #include <sollum/heap.h>
+
+#include <quillon/meshinst.h>
 
 #include "mesh_fixture.h"
 
@@ -28,6 +31,7 @@ protected:
 TEST_F(MeshElementTest, PositionsAreStoredAsFloats)
 {
     MeshVertex* v = Vertex(mesh, 0.1, -2.0, 1e10);
+    ASSERT_MADE(v);
     double d[3];
     EXPECT_EQ(MeshVertexPos(mesh, v, d), 1);
     EXPECT_EQ(d[0], static_cast<double>(0.1f));
@@ -61,6 +65,7 @@ TEST_F(MeshElementTest, ReversalKeepsTheFirstVertexOfSurfacesOnly)
     };
     for (const Case& k : cases) {
         MeshPolygon* p = MeshNewPolygon(mesh, k.type, static_cast<int>(k.in.size()), k.in.data(), k.reverse);
+        ASSERT_MADE(p);
         EXPECT_EQ(ListOf(p), k.out);
         EXPECT_EQ(p->type, k.type);
         EXPECT_EQ(p->head.sysFlags, MESH_SYS_POLYGON | MESH_SYS_ELEMENT);
@@ -77,6 +82,7 @@ TEST_F(MeshElementTest, NewPolygonsStartWithTheirTags)
 {
     std::vector<MeshVertex*> v = Vertices(3);
     MeshPolygon* plain = AddFace(mesh, v);
+    ASSERT_MADE(plain);
     EXPECT_EQ(PTagCount(plain), 2);
     EXPECT_STREQ(PTagGet(plain, MESH_TAG_MATERIAL), "Default");
     EXPECT_STREQ(PTagGet(plain, MESH_TAG_PART), "Default");
@@ -85,10 +91,12 @@ TEST_F(MeshElementTest, NewPolygonsStartWithTheirTags)
     MeshSetDefaultTag(mesh, MESH_TAG_PART, nullptr); // no entry: nothing happens
     MeshSetDefaultTag(mesh, MESH_TAG_MATERIAL, "Steel");
     MeshPolygon* steel = AddFace(mesh, v);
+    ASSERT_MADE(steel);
     EXPECT_EQ(PTagCount(steel), 1);
     EXPECT_STREQ(PTagGet(steel, MESH_TAG_MATERIAL), "Steel");
 
     MeshPolygon* empty = MeshNewEmptyPolygon(mesh, Face(), 3);
+    ASSERT_MADE(empty);
     EXPECT_EQ(PTagCount(empty), 0);
     EXPECT_EQ(MeshNumVrtInPol(empty), 3);
     EXPECT_EQ(MeshPolVrtByIndex(empty, 0), nullptr);
@@ -106,6 +114,7 @@ TEST_F(MeshElementTest, NewPolygonsStartWithTheirTags)
     VMapPSet(uv, v[1], proto, corner);
     VMapPSet(spot, v[1], proto, corner);
     MeshPolygon* copy = MeshNewPolygonProto(mesh, proto, 3, v.data(), 0);
+    ASSERT_MADE(copy);
     EXPECT_EQ(PTagCount(copy), 1);
     EXPECT_EQ(PTagGet(copy, MESH_TAG_MATERIAL), nullptr);
     EXPECT_STREQ(PTagGet(copy, MESH_TAG_SMOOTHING), "ab");
@@ -119,6 +128,7 @@ TEST_F(MeshElementTest, NewPolygonsStartWithTheirTags)
     // A new mesh takes the default names of the module.
     MeshSetDefaultMaterialName("Glass");
     Mesh* other = MeshCreate();
+    ASSERT_MADE(other);
     EXPECT_STREQ(MeshDefaultTag(other, MESH_TAG_MATERIAL), "Glass");
     MeshDestroy(other);
     MeshSetDefaultMaterialName("Default");
@@ -159,6 +169,7 @@ TEST_F(MeshElementTest, FreedPolygonsReleaseTheirTagsWhenTheBatchCloses)
 {
     std::vector<MeshVertex*> v = Vertices(3);
     MeshPolygon* kept = AddFace(mesh, v);
+    ASSERT_MADE(kept);
     MeshPolygon* freed = AddFace(mesh, v);
     ASSERT_EQ(kept->tags[0], freed->tags[0]); // one shared record
     EXPECT_EQ(kept->tags[0]->refs, 2);
@@ -177,6 +188,7 @@ TEST_F(MeshElementTest, FreedPolygonsReleaseTheirTagsWhenTheBatchCloses)
 TEST_F(MeshElementTest, PolygonsAreRefusedBeyondTheirVertexLimit)
 {
     MeshVertex* v = Vertex(mesh, 0);
+    ASSERT_MADE(v);
     std::vector<MeshVertex*> many(MESH_MAX_POLYGON_VERTICES + 1, v);
     EXPECT_EQ(MeshNewPolygon(mesh, Face(), static_cast<int>(many.size()), many.data(), 0), nullptr);
     EXPECT_EQ(MeshNumPols(mesh), 0);
@@ -211,7 +223,9 @@ void SweepFailures(Make&& make)
 TEST_F(MeshElementTest, FailedAllocationsLeaveNoHalfMadeElements)
 {
     MeshVertex* a = Vertex(mesh, 0);
+    ASSERT_MADE(a);
     MeshVertex* b = Vertex(mesh, 1);
+    ASSERT_MADE(b);
     VMap* positions = VMapCreate(mesh, VMAP_POSITION);
     SweepFailures([&] {
         const int vertices = MeshNumVrts(mesh);
@@ -227,7 +241,10 @@ TEST_F(MeshElementTest, FailedAllocationsLeaveNoHalfMadeElements)
         }
     });
     // A failed tag change leaves the polygon's tags as they were.
-    MeshPolygon* p = AddFace(mesh, {a, b, MeshPolVrtByIndex(MeshPolByIndex(mesh, 0), 2)});
+    MeshPolygon* first = MeshPolByIndex(mesh, 0);
+    ASSERT_MADE(first);
+    MeshPolygon* p = AddFace(mesh, {a, b, MeshPolVrtByIndex(first, 2)});
+    ASSERT_MADE(p);
     SweepFailures([&] {
         PTagSet(p, ZT_ID4('N', 'E', 'W', ' '), "new");
         const char* added = PTagGet(p, ZT_ID4('N', 'E', 'W', ' '));
@@ -235,6 +252,31 @@ TEST_F(MeshElementTest, FailedAllocationsLeaveNoHalfMadeElements)
         PTagSet(p, ZT_ID4('N', 'E', 'W', ' '), nullptr);
     });
     EXPECT_STREQ(PTagGet(p, MESH_TAG_PART), "Default");
+}
+
+// An instance's position map is made when a position is first set there;
+// when it cannot be made (no frame open) nothing is stored.
+TEST_F(MeshElementTest, APositionWithoutRoomForItsMapIsNotStored)
+{
+    MeshVertex* v = Vertex(mesh, 1);
+    ASSERT_MADE(v);
+    Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
+    const double to[3] = {5, 6, 7};
+    g_allocationCount = 0;
+    g_failAt = 1;
+    StdAllocFailHook previous = StdSetAllocFailHook(FailNth);
+    MeshVertexSet(instance, v, to);
+    StdSetAllocFailHook(previous);
+    EXPECT_GE(g_allocationCount, 1);
+    EXPECT_NE(CkptLatchCode(), ZTe_OK);
+    float p[3];
+    MeshVertexPosF(instance, v, p);
+    EXPECT_EQ(p[0], 1.0f);
+    MeshVertexSet(instance, v, to);
+    MeshVertexPosF(instance, v, p);
+    EXPECT_EQ(p[0], 5.0f);
+    MeshDestroy(instance);
 }
 
 TEST(MeshCreateTest, AFailedCreationLeavesNothingBehind)

@@ -77,6 +77,7 @@ TEST_F(MeshEventTest, MakingAMeshIsSilentAndDestroyingItIsAnnounced)
     EventLog log;
     log.AttachGlobal("meshes");
     Mesh* other = MeshCreate();
+    ASSERT_MADE(other);
     EXPECT_TRUE(log.events.empty());
     MeshDestroy(other);
     ASSERT_EQ(log.events.size(), 1u);
@@ -143,6 +144,7 @@ TEST_F(MeshEventTest, MetadataIsValidatedWithTheBitsGatheredSinceItWentStale)
     // A mesh that goes takes its data with it.
     g_counted.valid = 1;
     Mesh* other = MeshCreate();
+    ASSERT_MADE(other);
     MeshMetaValidate(kind, other);
     MeshDestroy(other);
     EXPECT_EQ(g_counted.destroyed, 2);

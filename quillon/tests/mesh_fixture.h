@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <string>
 #include <vector>
 
@@ -37,16 +39,17 @@ public:
         return MeshNewPolygon(mesh, Face(), static_cast<int>(vertices.size()), vertices.data(), 0);
     }
 
-    // A strip of n quads over 2 (n + 1) vertices.
+    // A strip of n quads over 2 (n + 1) vertices (call it inside
+    // ASSERT_NO_FATAL_FAILURE: it stops where an element was not made).
     static void QuadStrip(Mesh* mesh, int n)
     {
         std::vector<MeshVertex*> v;
         for (int i = 0; i <= n; ++i) {
-            v.push_back(Vertex(mesh, i, 0));
-            v.push_back(Vertex(mesh, i, 1));
+            ASSERT_MADE(v.emplace_back(Vertex(mesh, i, 0)));
+            ASSERT_MADE(v.emplace_back(Vertex(mesh, i, 1)));
         }
         for (int i = 0; i < n; ++i)
-            AddFace(mesh, {v[2 * i], v[2 * i + 2], v[2 * i + 3], v[2 * i + 1]});
+            ASSERT_MADE(AddFace(mesh, {v[2 * i], v[2 * i + 2], v[2 * i + 3], v[2 * i + 1]}));
     }
 };
 

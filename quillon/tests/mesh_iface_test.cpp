@@ -166,8 +166,10 @@ TEST_F(MeshIfaceTest, MapReadsAndCurveEnds)
     XObjectRelease(points);
 
     MeshPolygon* face = AddFace(mesh, {v[0], v[1], v[2]});
+    ASSERT_MADE(face);
     MeshVertex* ends[3] = {v[0], v[1], v[3]};
     MeshPolygon* curve = MeshNewPolygon(mesh, Curve(), 3, ends, 0);
+    ASSERT_MADE(curve);
     curve->head.sysFlags |= 0x1;
     void* polygons = Accessor(rw, 12);
     const IZtPolygonTable* g = T<IZtPolygonTable>(polygons);
@@ -188,7 +190,9 @@ TEST_F(MeshIfaceTest, MapReadsAndCurveEnds)
 TEST_F(MeshIfaceTest, AccessorsWalkSpawnAndTag)
 {
     MeshPolygon* a = AddFace(mesh, {v[0], v[1], v[2]});
+    ASSERT_MADE(a);
     MeshPolygon* b = AddFace(mesh, {v[0], v[2], v[3]});
+    ASSERT_MADE(b);
     MeshMarkVertex(v[2], 0x1000);
     void* points = Accessor(ro, 11);
     Visits visits;
@@ -244,7 +248,7 @@ TEST_F(MeshIfaceTest, AccessorsWalkSpawnAndTag)
 
 TEST_F(MeshIfaceTest, EdgesAndMapAccessors)
 {
-    AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    ASSERT_MADE(AddFace(mesh, {v[0], v[1], v[2], v[3]}));
     int32_t count = 0;
     EXPECT_EQ(T<IZtMeshTable>(rw)->EdgeCount(rw, &count), ZTe_OK);
     EXPECT_EQ(count, 4);
@@ -320,10 +324,13 @@ TEST_F(MeshIfaceTest, EdgeAccessorsWalkAndMarkTheTablesRecords)
 {
     // Two quads side by side: 7 edges, w1-w4 shared.
     MeshVertex* w[6];
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         w[i] = Vertex(mesh, i % 3, i / 3);
-    AddFace(mesh, {w[0], w[1], w[4], w[3]});
+        ASSERT_MADE(w[i]);
+    }
+    ASSERT_MADE(AddFace(mesh, {w[0], w[1], w[4], w[3]}));
     MeshPolygon* right = AddFace(mesh, {w[1], w[2], w[5], w[4]});
+    ASSERT_MADE(right);
     void* edges = Accessor(rw, 13);
     const IZtEdgeTable* e = T<IZtEdgeTable>(edges);
     ASSERT_EQ(e->SelectEndpoints(edges, w[4], w[1]), ZTe_OK);
@@ -392,6 +399,7 @@ TEST_F(MeshIfaceTest, EdgeAccessorsWalkAndMarkTheTablesRecords)
 TEST_F(MeshIfaceTest, EngineInterfacesReadTheEdgeTableAndPolygonGeometry)
 {
     MeshPolygon* quad = AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    ASSERT_MADE(quad);
     PTagSet(quad, MESH_TAG_MATERIAL, "Brass");
     void* first = MeshToExport(mesh, 1);
     void* second = MeshToExport(mesh, 0);
@@ -442,9 +450,13 @@ TEST_F(MeshIfaceTest, EngineInterfacesReadTheEdgeTableAndPolygonGeometry)
     const double origin[3] = {0.5, 4, -1}, up[3] = {0, 0, 1};
     EXPECT_EQ(r->RayHit(first, origin, up, &hit), ZTe_FALSE); // the quad's corners lie on one line
     MeshVertex* x = Vertex(mesh, 0, 0, 0);
+    ASSERT_MADE(x);
     MeshVertex* y = Vertex(mesh, 2, 0, 0);
+    ASSERT_MADE(y);
     MeshVertex* z = Vertex(mesh, 0, 2, 0);
+    ASSERT_MADE(z);
     MeshPolygon* flat = AddFace(mesh, {x, y, z});
+    ASSERT_MADE(flat);
     MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS); // refreshes the octree
     const double below[3] = {0.5, 0.5, -1};
     ASSERT_EQ(r->RayHit(first, below, up, &hit), ZTe_OK);
@@ -456,6 +468,7 @@ TEST_F(MeshIfaceTest, EngineInterfacesReadTheEdgeTableAndPolygonGeometry)
     // notch), and not to be told (the quad's corners lie on one line).
     MeshPolygon* dart =
         AddFace(mesh, {Vertex(mesh, 1, 1), Vertex(mesh, 0, 0), Vertex(mesh, 3, 1), Vertex(mesh, 0, 2)});
+    ASSERT_MADE(dart);
     int32_t turn = 9;
     EXPECT_EQ(r->FirstConvexCorner(first, flat, &turn), ZTe_OK);
     EXPECT_EQ(turn, 1);

@@ -70,8 +70,10 @@ TEST_F(MeshInstTest, InstancesAreListedOnTheRootInCreationOrder)
     EXPECT_EQ(MeshInstRoot(nullptr), nullptr);
 
     Mesh* a = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(a);
     Mesh* b = MeshInstCreate(a, 0); // an instance of an instance
     Mesh* c = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(c);
     EXPECT_EQ(MeshInstDelta(a), 0u);
     EXPECT_EQ(MeshInstSource(b), a);
     EXPECT_EQ(MeshInstRoot(b), mesh);
@@ -91,6 +93,7 @@ TEST_F(MeshInstTest, InstancesAreListedOnTheRootInCreationOrder)
     // An instance takes the current default names as its default tags.
     MeshSetDefaultMaterialName("Steel");
     Mesh* d = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(d);
     EXPECT_STREQ(MeshDefaultTag(d, MESH_TAG_MATERIAL), "Steel");
     MeshSetDefaultMaterialName("Default");
 
@@ -106,7 +109,9 @@ TEST_F(MeshInstTest, CountedInstancesLockTheirSource)
     log.AttachMesh(mesh);
 
     Mesh* first = MeshInstCreate(mesh, 1);
+    ASSERT_MADE(first);
     Mesh* second = MeshInstCreate(mesh, 1);
+    ASSERT_MADE(second);
     EXPECT_EQ(log.Codes("mesh"), Codes{MESH_NOTIFY_LOCKED});
     EXPECT_EQ(MeshIsLocked(mesh), 1);
     EXPECT_EQ(MeshIsLocked(first), 0);
@@ -130,7 +135,9 @@ TEST_F(MeshInstTest, CountedInstancesLockTheirSource)
 TEST_F(MeshInstTest, ReportsReachUncountedInstancesBeforeTheRoot)
 {
     Mesh* plain = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(plain);
     Mesh* counted = MeshInstCreate(mesh, 1);
+    ASSERT_MADE(counted);
     EventLog log;
     log.AttachGlobal("meshes");
     MeshChangeEvent(mesh, MESH_CHANGE_MAPS);
@@ -145,14 +152,19 @@ TEST_F(MeshInstTest, ReportsReachUncountedInstancesBeforeTheRoot)
 TEST_F(MeshInstTest, AFreshInstanceReadsThroughItsSource)
 {
     MeshVertex* a = Vertex(mesh, 0);
+    ASSERT_MADE(a);
     MeshVertex* b = Vertex(mesh, 1);
+    ASSERT_MADE(b);
     MeshVertex* c = Vertex(mesh, 0, 1);
+    ASSERT_MADE(c);
     MeshPolygon* face = AddFace(mesh, {a, b, c});
+    ASSERT_MADE(face);
     VMap* weights = VMapCreate(mesh, VMAP_WEIGHT);
     const float one = 1.0f;
     VMapSet(weights, a, &one);
 
     Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
     EXPECT_EQ(MeshIsEmpty(instance), 0);
     EXPECT_EQ(MeshNumVrts(instance), 3);
     EXPECT_EQ(MeshPolByIndex(instance, 0), face);
@@ -176,7 +188,7 @@ TEST_F(MeshInstTest, AFreshInstanceReadsThroughItsSource)
     EXPECT_EQ(*VMapGet(weights, a), 1.0f);
 
     // Its own polygon list makes it more than a set of positions.
-    AddFace(instance, {a, c, b});
+    ASSERT_MADE(AddFace(instance, {a, c, b}));
     EXPECT_EQ(MeshIsVirtualized(instance), 0);
     EXPECT_EQ(MeshNumPols(instance), 2);
     EXPECT_EQ(MeshNumPols(mesh), 1);
@@ -186,9 +198,11 @@ TEST_F(MeshInstTest, EditingSharedElementsLeavesTheSourceAlone)
 {
     MeshVertex* v[4] = {Vertex(mesh, 0), Vertex(mesh, 1), Vertex(mesh, 1, 1), Vertex(mesh, 0, 1)};
     MeshPolygon* quad = AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    ASSERT_MADE(quad);
     PTagSet(quad, MESH_TAG_SMOOTHING, "a");
     quad->head.sysFlags |= 0x3;
     Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
 
     // A shared vertex freed in the instance.
     MeshBatchBegin(instance);
@@ -218,9 +232,10 @@ TEST_F(MeshInstTest, EditingSharedElementsLeavesTheSourceAlone)
 
 TEST_F(MeshInstTest, ExtraDataAddedWhileAnInstanceHidesAPolygonReachesIt)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshPolygon* quad = MeshPolByIndex(mesh, 0);
     Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
     MeshBatchBegin(instance);
     MeshEditPolygon(instance, quad); // the source's quad is dead-flagged until the batch closes
     MeshGNValidate(mesh);            // a new slot on the family's polygons
@@ -233,12 +248,14 @@ TEST_F(MeshInstTest, ExtraDataAddedWhileAnInstanceHidesAPolygonReachesIt)
 
 TEST_F(MeshInstTest, DestroyingAMeshDestroysTheInstancesMadeFromIt)
 {
-    QuadStrip(mesh, 2);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 2));
     const size_t before = AllMeshes().size();
     Mesh* a = MeshInstCreate(mesh, 1);
+    ASSERT_MADE(a);
     Mesh* b = MeshInstCreate(a, 0);
-    MeshInstCreate(b, 1);
-    MeshInstCreate(mesh, 0);
+    ASSERT_MADE(b);
+    ASSERT_MADE(MeshInstCreate(b, 1));
+    ASSERT_MADE(MeshInstCreate(mesh, 0));
     EXPECT_EQ(AllMeshes().size(), before + 4);
 
     // An intermediate instance takes the ones made from it along.
@@ -247,8 +264,10 @@ TEST_F(MeshInstTest, DestroyingAMeshDestroysTheInstancesMadeFromIt)
     EXPECT_EQ(MeshIsLocked(a), 0);
 
     Mesh* root = MeshCreate();
+    ASSERT_MADE(root);
     Mesh* r1 = MeshInstCreate(root, 1);
-    MeshInstCreate(r1, 0);
+    ASSERT_MADE(r1);
+    ASSERT_MADE(MeshInstCreate(r1, 0));
     MeshDestroy(root);
     EXPECT_EQ(AllMeshes().size(), before + 2);
 }
@@ -258,18 +277,24 @@ TEST_F(MeshInstTest, MergingGivesTheSourceTheEditsAndUndoTakesThemBack)
     MeshVertex* v[6] = {Vertex(mesh, 0),    Vertex(mesh, 1),    Vertex(mesh, 2),
                         Vertex(mesh, 0, 1), Vertex(mesh, 1, 1), Vertex(mesh, 2, 1)};
     MeshPolygon* edited = AddFace(mesh, {v[0], v[1], v[4], v[3]});
+    ASSERT_MADE(edited);
     MeshPolygon* deleted = AddFace(mesh, {v[1], v[2], v[5], v[4]});
+    ASSERT_MADE(deleted);
     MeshPolygon* kept = AddFace(mesh, {v[0], v[4], v[3]});
+    ASSERT_MADE(kept);
     const std::vector<MeshPolygon*> before = PolygonsOf(mesh);
 
     UndoRecording undo;
     Mesh* instance = MeshInstCreate(mesh, 1);
+    ASSERT_MADE(instance);
     MeshPolygon* copy = MeshEditPolygon(instance, edited);
     PTagSet(copy, MESH_TAG_MATERIAL, "Glass");
     copy->vertexList[2] = v[5];
     MeshFreePolygon(instance, deleted);
     MeshVertex* extra = Vertex(instance, 3, 3);
+    ASSERT_MADE(extra);
     MeshPolygon* added = AddFace(instance, {v[2], extra, v[5]});
+    ASSERT_MADE(added);
     MeshChangeEvent(instance, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
 
     EventLog log;
@@ -304,10 +329,12 @@ TEST_F(MeshInstTest, MergingGivesTheSourceTheEditsAndUndoTakesThemBack)
 
 TEST_F(MeshInstTest, MergingIntoAnInstanceLeavesTheRootAlone)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshPolygon* quad = MeshPolByIndex(mesh, 0);
     Mesh* middle = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(middle);
     Mesh* top = MeshInstCreate(middle, 0);
+    ASSERT_MADE(top);
     PTagSet(MeshEditPolygon(top, quad), MESH_TAG_MATERIAL, "Glass");
 
     UndoRecording undo;
@@ -328,12 +355,14 @@ TEST_F(MeshInstTest, MergedMapValuesFollowTheirElements)
 {
     MeshVertex* v[4] = {Vertex(mesh, 0), Vertex(mesh, 1), Vertex(mesh, 1, 1), Vertex(mesh, 0, 1)};
     MeshPolygon* quad = AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    ASSERT_MADE(quad);
     VMap* uv = VMapCreate(mesh, VMAP_TEXTURE);
     const float corner[2] = {0.25f, 0.5f};
     VMapPSet(uv, v[0], quad, corner);
 
     UndoRecording undo;
     Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
     const double moved[3] = {0, 0, 7};
     MeshVertexSet(instance, v[0], moved);
     MeshPolygon* copy = MeshEditPolygon(instance, quad);
@@ -354,7 +383,7 @@ TEST_F(MeshInstTest, MergedMapValuesFollowTheirElements)
 
 TEST_F(MeshInstTest, RemovedElementsTakeTheirValuesAlong)
 {
-    QuadStrip(mesh, 2); // vertices 4 and 5 belong to the right quad only
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 2)); // vertices 4 and 5 belong to the right quad only
     MeshPolygon* right = MeshPolByIndex(mesh, 1);
     MeshVertex* lone = MeshVrtByIndex(mesh, 4);
     VMap* uv = VMapCreate(mesh, VMAP_TEXTURE);
@@ -364,6 +393,7 @@ TEST_F(MeshInstTest, RemovedElementsTakeTheirValuesAlong)
 
     UndoRecording undo;
     Mesh* instance = MeshInstCreate(mesh, 1);
+    ASSERT_MADE(instance);
     MeshBatchBegin(instance);
     MeshFreePolygon(instance, right);
     MeshFreeVertex(instance, lone);
@@ -386,9 +416,10 @@ TEST_F(MeshInstTest, RemovedElementsTakeTheirValuesAlong)
 
 TEST_F(MeshInstTest, AMergedStrokeBecomesAFreshViewOfItsSource)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshVertex* moved = MeshVrtByIndex(mesh, 1);
     Mesh* stroke = MeshStrokeCreate(mesh);
+    ASSERT_MADE(stroke);
     const double to[3] = {0, 2, 0};
     MeshVertexSet(stroke, moved, to);
     MeshChangeEvent(stroke, MESH_CHANGE_VIRTUAL);

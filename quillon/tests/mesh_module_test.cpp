@@ -31,6 +31,7 @@ TEST(MeshModuleTest, StartIsCountedAndKeepsTheClipboardAndPorts)
         log.AttachGlobal("meshes");
         log.AttachGlobal("vmaps");
         Mesh* mesh = MeshCreate();
+        ASSERT_MADE(mesh);
         VMapCreate(mesh, VMAP_WEIGHT);
         MeshDestroy(mesh);
         EXPECT_EQ(log.Codes("meshes"), (std::vector<uint32_t>{MESH_CHANGE_MAPS, MESH_NOTIFY_DESTROYED}));
@@ -123,9 +124,10 @@ TEST(MeshModuleTest, OneProcessorWalksOnTheCallingThread)
     ZEZE_ProcessorCountOverride(1);
     ASSERT_EQ(MeshStartup(), 1);
     Mesh* mesh = MeshCreate();
+    ASSERT_MADE(mesh);
     const double p[3] = {0, 0, 0};
-    MeshNewVertex(mesh, p);
-    MeshNewVertex(mesh, p);
+    ASSERT_MADE(MeshNewVertex(mesh, p));
+    ASSERT_MADE(MeshNewVertex(mesh, p));
     std::thread::id walker;
     MeshEnumVrtsThreaded(
         mesh, 0,
@@ -154,7 +156,8 @@ TEST(MeshModuleTest, RestartsWhileTheObjectModelStaysUp)
         ExoType* type = ExoTypeLookup(0, "mesh");
         ASSERT_NE(type, nullptr);
         Mesh* mesh = MeshCreate();
-        MeshTest::QuadStrip(mesh, 2);
+        ASSERT_MADE(mesh);
+        ASSERT_NO_FATAL_FAILURE(MeshTest::QuadStrip(mesh, 2));
         EXPECT_EQ(MeshNumPols(mesh), 2);
         EXPECT_NE(PolyTypeGetLevels(mesh), nullptr); // extra data on the 'MESH' container
         EXPECT_EQ(PolyTypeVisibleList(mesh)->count, 1u);

@@ -77,9 +77,12 @@ TEST_F(MeshRecordTest, NewMeshIsEmptyWithItsPositionMapAndDefaultTags)
     EXPECT_EQ(MeshDefaultTag(mesh, MESH_TAG_SMOOTHING), nullptr);
 
     MeshVertex* a = Vertex(mesh, 1);
+    ASSERT_MADE(a);
     MeshVertex* b = Vertex(mesh, 2);
+    ASSERT_MADE(b);
     MeshVertex* c = Vertex(mesh, 3);
-    AddFace(mesh, {a, b, c});
+    ASSERT_MADE(c);
+    ASSERT_MADE(AddFace(mesh, {a, b, c}));
     EXPECT_EQ(MeshIsEmpty(mesh), 0);
     EXPECT_EQ(MeshSizeOf(mesh), 3u * MESH_VERTEX_BYTES + MESH_POLYGON_BYTES);
 }
@@ -123,9 +126,11 @@ TEST_F(MeshRecordTest, FreedVertexLeavesAtOnceAndIsRemovedWhenTheBatchCloses)
 TEST_F(MeshRecordTest, FreeingAnElementTwiceCountsOnce)
 {
     MeshVertex* v = Vertex(mesh, 0);
-    Vertex(mesh, 1);
+    ASSERT_MADE(v);
+    ASSERT_MADE(Vertex(mesh, 1));
     std::vector<MeshVertex*> corners = {v, Vertex(mesh, 2), Vertex(mesh, 3)};
     MeshPolygon* p = AddFace(mesh, corners);
+    ASSERT_MADE(p);
     MeshBatchBegin(mesh);
     MeshFreeVertex(mesh, v);
     MeshFreeVertex(mesh, v);
@@ -140,6 +145,7 @@ TEST_F(MeshRecordTest, FreeingAnElementTwiceCountsOnce)
 TEST_F(MeshRecordTest, ADestroyedPositionMapLeavesVerticesWithoutPositions)
 {
     MeshVertex* v = Vertex(mesh, 4);
+    ASSERT_MADE(v);
     VMapDestroy(VMapCreate(mesh, VMAP_POSITION));
     double p[3] = {1, 1, 1};
     EXPECT_EQ(MeshVertexPos(mesh, v, p), 0);
@@ -150,7 +156,7 @@ TEST_F(MeshRecordTest, ADestroyedPositionMapLeavesVerticesWithoutPositions)
 
 TEST_F(MeshRecordTest, ClearLeavesExactlyThePositionMap)
 {
-    QuadStrip(mesh, 2);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 2));
     VMap* positions = VMapByIndex(mesh, VMAP_POSITION, 0);
     VMapCreate(mesh, VMAP_WEIGHT);
     VMapFindPublic(mesh, VMAP_TEXTURE, "UV", 1);
@@ -172,8 +178,11 @@ TEST_F(MeshRecordTest, TypeListsAndModesSelectPolygons)
 {
     MeshVertex* v[4] = {Vertex(mesh, 0), Vertex(mesh, 1), Vertex(mesh, 1, 1), Vertex(mesh, 0, 1)};
     MeshPolygon* face1 = AddFace(mesh, {v[0], v[1], v[2]});
+    ASSERT_MADE(face1);
     MeshPolygon* face2 = AddFace(mesh, {v[0], v[2], v[3]});
+    ASSERT_MADE(face2);
     MeshPolygon* curve = MeshNewPolygon(mesh, Curve(), 2, v, 0);
+    ASSERT_MADE(curve);
 
     const uint32_t none[] = {0};
     const uint32_t curves[] = {POLY_CURVE, 0};
@@ -205,7 +214,7 @@ TEST_F(MeshRecordTest, TypeListsAndModesSelectPolygons)
 
 TEST_F(MeshRecordTest, EnumerationStopsOnAResultOrAtTheMonitorsRequest)
 {
-    QuadStrip(mesh, 3);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 3));
     int seen = 0;
     auto stopAtThird = [](MeshVertex*, void* d, void*) { return ++*static_cast<int*>(d) == 3 ? 42 : 0; };
     EXPECT_EQ(MeshEnumerateVrts(mesh, 0, stopAtThird, &seen, nullptr, nullptr), 42);
@@ -247,7 +256,8 @@ TEST(MeshThreadedTest, ThreadedWalkVisitsThePlainSelectionForEveryProcessorCount
         ZEZE_ProcessorCountOverride(processors);
         ASSERT_EQ(PolyTypeStartup(), 1);
         Mesh* mesh = MeshCreate();
-        MeshTest::QuadStrip(mesh, 40);
+        ASSERT_MADE(mesh);
+        ASSERT_NO_FATAL_FAILURE(MeshTest::QuadStrip(mesh, 40));
         int counter = 0; // two of every three
         MeshMarkPols(
             mesh, 0, 0x1, nullptr, [](MeshPolygon*, void* n, void*) { return ++*static_cast<int*>(n) % 3; },
@@ -321,7 +331,8 @@ TEST(MeshThreadedTest, MonitorStopWaitsForTheSlices)
     ZEZE_ProcessorCountOverride(4);
     ASSERT_EQ(PolyTypeStartup(), 1);
     Mesh* mesh = MeshCreate();
-    MeshTest::QuadStrip(mesh, 200);
+    ASSERT_MADE(mesh);
+    ASSERT_NO_FATAL_FAILURE(MeshTest::QuadStrip(mesh, 200));
 
     Blocking blocking;
     TestMonitor* monitor = NewMonitor(1);

@@ -28,7 +28,8 @@ Mesh* GenerateStrip(void* data)
 {
     ++static_cast<Counter*>(data)->generated;
     Mesh* mesh = MeshCreate();
-    MeshTest::QuadStrip(mesh, 2);
+    if (mesh)
+        MeshTest::QuadStrip(mesh, 2); // a part-made strip fails the test
     return mesh;
 }
 
@@ -94,7 +95,7 @@ TEST_F(MeshStackTest, EvaluatingTwiceRunsEachFilterOnce)
 
 TEST_F(MeshStackTest, DeformersOverAppliedMeshesMoveOnlyWhatTheyMove)
 {
-    QuadStrip(mesh, 2);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 2));
     Counter lift;
     ASSERT_EQ(MeshStackApplyMesh(stack, mesh, MESHAPPLY_BASE), 1);
     ASSERT_EQ(MeshStackAddFilter(stack, &kLift, &lift, 1), 1);
@@ -111,7 +112,7 @@ TEST_F(MeshStackTest, DeformersOverAppliedMeshesMoveOnlyWhatTheyMove)
 
 TEST_F(MeshStackTest, EventsOfTheMeshBelowEmptyTheLevel)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     Counter lift;
     ASSERT_EQ(MeshStackApplyMesh(stack, mesh, MESHAPPLY_BASE), 1);
     ASSERT_EQ(MeshStackAddFilter(stack, &kLift, &lift, 0), 1);
@@ -130,7 +131,8 @@ TEST_F(MeshStackTest, EventsOfTheMeshBelowEmptyTheLevel)
 
     // Destroying the mesh below frees the level's instance with it.
     Mesh* other = MeshCreate();
-    QuadStrip(other, 1);
+    ASSERT_MADE(other);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(other, 1));
     EvalStack* second = MeshStackCreate();
     ASSERT_EQ(MeshStackApplyMesh(second, other, MESHAPPLY_BASE), 1);
     ASSERT_EQ(MeshStackAddFilter(second, &kLift, &lift, 0), 1);
@@ -142,7 +144,7 @@ TEST_F(MeshStackTest, EventsOfTheMeshBelowEmptyTheLevel)
 
 TEST_F(MeshStackTest, ApplyFiltersCompareByMeshAndFlags)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     ASSERT_EQ(MeshStackApplyMesh(stack, mesh, MESHAPPLY_BASE), 1);
     EXPECT_EQ(MeshStackBasis(stack), nullptr); // 0x1003 is not 3
     EvalStack* same = MeshStackCreate();
@@ -163,6 +165,7 @@ TEST_F(MeshStackTest, NestedStacksAreSharedBasesAndEmptyStacksAreRefused)
     Mesh* inner = MeshStackEvaluate(stack);
     // A stack asked for the mesh filter interface is a shared base.
     EvalStack* outer = MeshStackCreate();
+    ASSERT_MADE(outer);
     void* exported = EvalStackToExport(stack);
     ASSERT_NE(exported, nullptr);
     void* synth = XObjectQuery(exported, GUIDLookup(MESH_GUID_FILTER));
@@ -176,6 +179,7 @@ TEST_F(MeshStackTest, NestedStacksAreSharedBasesAndEmptyStacksAreRefused)
     MeshStackDestroy(outer);
 
     EvalStack* empty = MeshStackCreate();
+    ASSERT_MADE(empty);
     ZTresult code = ZTe_OK;
     CkptFrame([&] { return MeshStackEvaluate(empty); },
               [&]() -> Mesh* {

@@ -109,6 +109,7 @@ TEST_F(MeshVMapTest, SingleElementFunctionsWorkAcrossTheMapsOfAMesh)
     VMap* weight = VMapCreate(mesh, VMAP_WEIGHT);
     VMap* spot = VMapCreate(mesh, VMAP_SPOT); // continuous only
     MeshPolygon* other = AddFace(mesh, {a, c, b});
+    ASSERT_MADE(other);
     VMapSet(weight, b, kOne);
     VMapSet(uv, b, kHalf);
     VMapMerge(a, b); // every map but positions and edge maps
@@ -275,6 +276,7 @@ TEST_F(MeshVMapTest, ValuesOfDeadElementsGoBackToTheirZone)
 
     // The next value of the type takes the slot the dead vertex's value left.
     MeshVertex* d = Vertex(mesh, 3);
+    ASSERT_MADE(d);
     EXPECT_EQ(MeshVertexPosV(mesh, d), freedPosition);
 }
 

@@ -204,7 +204,7 @@ TEST_F(PolyFaceTest, NormalsFollowTheSmoothingOfTheMaterial)
 
 TEST_F(PolyFaceTest, CoplanarNeighboursShareASmoothEdge)
 {
-    QuadStrip(mesh, 2);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 2));
     MeshPolygon* left = MeshPolByIndex(mesh, 0);
     EXPECT_EQ(left->type->hardEdge(left, mesh, 1), 0); // flat, and still in one plane
     EXPECT_EQ(FACEPolyValidate(mesh, left), 1);
@@ -230,7 +230,7 @@ TEST_F(PolyFaceTest, InvalidationReachesMeshesWithFaces)
     Mesh* curves = MeshCreate();
     MeshVertex* ends[2] = {Vertex(curves, 0), Vertex(curves, 1)};
     MeshNewPolygon(curves, Curve(), 2, ends, 0);
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     EventLog withFaces;
     withFaces.AttachMesh(mesh);
     EventLog withoutFaces;

@@ -60,7 +60,7 @@ TEST_F(CacheTest, NormalsOfPolygonsAndVertices)
 
 TEST_F(CacheTest, ARefreshRecomputesOnlyTheElementsOfTheUpdate)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshVertex* marked = MeshVrtByIndex(mesh, 0);
     MeshVertex* other = MeshVrtByIndex(mesh, 3);
     MeshPolygon* quad = MeshPolByIndex(mesh, 0);
@@ -242,7 +242,7 @@ namespace {
 
 TEST_F(CacheTest, ValidDataIsServedToManyThreadsAtOnce)
 {
-    QuadStrip(mesh, 4);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 4));
     MeshPPCache* cache = MeshPPValidate(mesh);
     std::vector<std::thread> threads;
     std::atomic<int> same{0};

@@ -274,7 +274,7 @@ TEST_F(MetaTest, ARefusingMetadataLockLeavesTheEntryAsItWas)
 
 TEST_F(MetaTest, InstancesShareTheSourcesDataUntilTheirDeltaMeetsTheMasks)
 {
-    QuadStrip(mesh, 1);
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 1));
     MeshMetaKind* kind = MeshMetaDefine("probe", &kHandlers<0>, 0x20, 0);
     Mesh* inst = MeshInstCreate(mesh, 0);
     void* shared = MeshMetaValidate(kind, mesh);

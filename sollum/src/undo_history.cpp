@@ -21,9 +21,12 @@
 
 namespace {
 
+// An open block: its begin marker (in the history) and its end marker,
+// made with the begin so that ending the block cannot fail for want of it.
 struct Block
 {
     UndoEntry* begin;
+    UndoEntry* end;
     int32_t kind;
 };
 
@@ -456,6 +459,9 @@ void DropEverything()
     }
     while (!ListIsEmpty(&s_history))
         UndoDropEntry(E(s_history.head));
+    for (int d = 0; d <= s_depth; ++d)
+        if (s_blocks[d].end)
+            FreeHeap(s_blocks[d].end, sizeof(UndoEntry));
     ResetState();
 }
 
@@ -641,11 +647,13 @@ void UndoBlockBegin(int32_t kind, void* data, UndoFreeFn free)
             CkptArm1(
                 0, [](void* m) { UndoBranchRestore(static_cast<UndoEntry*>(m)); }, branch);
         }
+        UndoEntry* end = UndoNewEntry(nullptr, nullptr, data, -1);
+        CkptArm2PS(0, StdFreeArm, end, sizeof(UndoEntry));
         UndoEntry* begin = UndoNewEntry(nullptr, free, data, 1);
         LinkEntry(begin);
         if (outermost)
             s_topBranch = branch;
-        s_blocks[++s_depth] = {begin, kind};
+        s_blocks[++s_depth] = {begin, end, kind};
         return 1;
     });
     if (ok && outermost && kind == UNDO_COMPLETE)
@@ -660,7 +668,12 @@ void UndoBlockEnd(void)
     const int32_t kind = s_blocks[s_depth].kind;
     CkptInnerVoid([&] {
         UndoEntry* begin = s_blocks[s_depth].begin;
-        UndoEntry* end = UndoNewEntry(nullptr, nullptr, begin->data, -1);
+        // The marker made with the begin (made again after an end that
+        // failed later on).
+        UndoEntry* end = s_blocks[s_depth].end;
+        if (!end)
+            end = UndoNewEntry(nullptr, nullptr, begin->data, -1);
+        s_blocks[s_depth].end = nullptr;
         LinkEntry(end);
         if (kind == UNDO_PENDING && (s_depth == 0 || s_blocks[s_depth - 1].kind != UNDO_PENDING)) {
             // The pending changes are made now.
@@ -716,6 +729,8 @@ void UndoBlockAbort(int undo)
                 break;
         }
     }
+    if (s_blocks[s_depth].end)
+        FreeHeap(s_blocks[s_depth].end, sizeof(UndoEntry));
     s_depth--;
     if (s_depth >= 0)
         return;

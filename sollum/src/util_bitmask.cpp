@@ -34,16 +34,21 @@ inline bool IsLeaf(const BitMask* node)
     return node->span == 1;
 }
 
-// A node for a range of `range` indices.
+// A node for a range of `range` indices (null when it cannot be had with no
+// frame open; inside a frame the failure is raised).
 BitMask* NewNode(uint64_t range, bool filled)
 {
     if (range <= kLeafBits) {
         auto* leaf = static_cast<BitMask*>(StdAlloc(kLeafSize));
+        if (!leaf)
+            return nullptr;
         leaf->span = 1;
         leaf->bits = filled ? kAllLeaf : 0;
         return leaf;
     }
     auto* node = static_cast<BitMask*>(StdAlloc(kInnerSize));
+    if (!node)
+        return nullptr;
     node->span = static_cast<uint32_t>(range / 8);
     node->bits = filled ? kAllChildren : 0;
     return node;

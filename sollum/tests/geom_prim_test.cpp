@@ -2,6 +2,8 @@
 // every shape, the closest-approach option and sub-object lists.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <math.h>
 
 #include <sollum/ckpt.h>
@@ -79,6 +81,7 @@ TEST(PrimObj, CreateAndAccessors)
 TEST(PrimObj, CornerBoxFollowsPositionAndRotation)
 {
     Prim c(PRIM_CUBE);
+    ASSERT_MADE(c);
     const double pos[3] = {10, 0, 0};
     PrimObjSetPos(c, pos);
     PCubeSetSize(c, 2, 1, 0.5);
@@ -103,6 +106,7 @@ TEST(PrimObj, CornerBoxFollowsPositionAndRotation)
 
     // A cylinder turned by 45 degrees about z, away from the origin.
     Prim cyl(PRIM_CYLINDER);
+    ASSERT_MADE(cyl);
     const double at[3] = {5, 5, 5};
     PrimObjSetPos(cyl, at);
     PCylinderSetSize(cyl, 1, 2);
@@ -130,6 +134,7 @@ TEST(PrimObj, CornerBoxFollowsPositionAndRotation)
 TEST(PrimObj, SetXfrmAndSingularMatrices)
 {
     Prim s(PRIM_SPHERE);
+    ASSERT_MADE(s);
     const double scale[9] = {2, 0, 0, 0, 4, 0, 0, 0, 0.5};
     PSphereSetSize(s, 1, 1, 2);
     EXPECT_EQ(PrimObjSetXfrm(s, scale), -1);
@@ -148,6 +153,7 @@ TEST(PrimObj, SetXfrmAndSingularMatrices)
 TEST(PrimObj, Containment)
 {
     Prim s(PRIM_SPHERE);
+    ASSERT_MADE(s);
     const double pos[3] = {1, 1, 1};
     PrimObjSetPos(s, pos);
     PSphereSetSize(s, 2, 1, 1);
@@ -161,11 +167,14 @@ TEST(PrimObj, Containment)
     EXPECT_EQ(InsidePrimObj(s, out), 1);
 
     Prim c(PRIM_CUBE);
+
+    ASSERT_MADE(c);
     PCubeSetSize(c, 1, 1, 1);
     const double corner[3] = {1, -1, 1}, beyond[3] = {1, -1, 1.01};
     EXPECT_EQ(InsidePrimObj(c, corner), 1);
     EXPECT_EQ(InsidePrimObj(c, beyond), 0);
     Prim cyl(PRIM_CYLINDER);
+    ASSERT_MADE(cyl);
     const double o[3] = {0, 0, 0.5};
     EXPECT_EQ(InsidePrimObj(cyl, o), 0);
 }
@@ -173,6 +182,7 @@ TEST(PrimObj, Containment)
 TEST(PrimIntersect, Planes)
 {
     Prim pl(PRIM_PLANE);
+    ASSERT_MADE(pl);
     PPlaneSetAxis(pl, 1);
     PPlaneSetSize(pl, 2);
     PrimHit h[3];
@@ -206,6 +216,7 @@ TEST(PrimIntersect, Planes)
 TEST(PrimIntersect, SpheresFromOutsideInsideAndOnTheSurface)
 {
     Prim s(PRIM_SPHERE);
+    ASSERT_MADE(s);
     const double pos[3] = {0, 0, 10};
     PrimObjSetPos(s, pos);
     PSphereSetSize(s, 1, 1, 1);
@@ -246,6 +257,7 @@ TEST(PrimIntersect, SpheresFromOutsideInsideAndOnTheSurface)
 
     // An ellipsoid stretched along x, then turned onto y.
     Prim e(PRIM_SPHERE);
+    ASSERT_MADE(e);
     PSphereSetSize(e, 3, 1, 1);
     const double x[3] = {1, 0, 0}, fromLeft[3] = {-10, 0, 0}, fromBelow[3] = {0, -10, 0}, y[3] = {0, 1, 0};
     ASSERT_EQ(PrimObjIntersect(e, fromLeft, x, h, 0), 2);
@@ -261,6 +273,7 @@ TEST(PrimIntersect, SpheresFromOutsideInsideAndOnTheSurface)
 TEST(PrimIntersect, CubesFacesEdgesAndInside)
 {
     Prim c(PRIM_CUBE);
+    ASSERT_MADE(c);
     PCubeSetSize(c, 1, 1, 1);
     PrimHit h[3];
     const double x[3] = {1, 0, 0}, o[3] = {-5, 0.5, 0.25};
@@ -298,6 +311,7 @@ TEST(PrimIntersect, CubesFacesEdgesAndInside)
 TEST(PrimIntersect, Cones)
 {
     Prim k(PRIM_CONE);
+    ASSERT_MADE(k);
     PConeSetSize(k, M_PI / 4, 1, 3); // radius equals height
     PrimHit h[3];
     const double x[3] = {1, 0, 0}, o[3] = {-10, 0, 2};
@@ -331,6 +345,7 @@ TEST(PrimIntersect, Cones)
 TEST(PrimIntersect, Cylinders)
 {
     Prim cy(PRIM_CYLINDER);
+    ASSERT_MADE(cy);
     PCylinderSetSize(cy, 1, 2);
     PrimHit h[3];
     const double x[3] = {1, 0, 0}, o[3] = {-5, 0, 1};
@@ -377,6 +392,7 @@ TEST(PrimIntersect, Cylinders)
 TEST(PrimIntersect, ClosestApproachOption)
 {
     Prim s(PRIM_SPHERE);
+    ASSERT_MADE(s);
     PSphereSetSize(s, 1, 1, 1);
     PrimHit h[3];
     const double z[3] = {0, 0, 1}, o[3] = {0.5, 0, -5};
@@ -398,6 +414,8 @@ TEST(PrimIntersect, ClosestApproachOption)
 TEST(SSubObjList, BothModesSortedByDistance)
 {
     Prim a(PRIM_SPHERE), b(PRIM_CUBE);
+    ASSERT_MADE(a);
+    ASSERT_MADE(b);
     const double pa[3] = {0, 0, 10}, pb[3] = {0, 0, 4};
     PrimObjSetPos(a, pa);
     PSphereSetSize(a, 1, 1, 1);

@@ -195,6 +195,7 @@ TEST_F(Graphs, UndoAndRedoAreMirroredByEvents)
     UndoSysMasterEnable();
     UndoSysSetMax(-1);
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    ASSERT_TRUE(UndoBlockIsEmpty()) << "the undo block could not begin";
     HyGraphAddLink(graph, &a, &b);
     UndoBlockEnd();
     g_events.clear();
@@ -211,6 +212,7 @@ TEST_F(Graphs, UndoAndRedoAreMirroredByEvents)
 
     // A removed node comes back with its links.
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    ASSERT_TRUE(UndoBlockIsEmpty()) << "the undo block could not begin";
     HyGraphDeleteNode(graph, &a);
     UndoBlockEnd();
     EXPECT_EQ(HyGraphLocalCount(graph, &a, 1), -1);

@@ -97,8 +97,9 @@ TEST_F(Attr, StringsAreReadIntoEachThreadsOwnBuffer)
     std::string other;
     const char* theirs = nullptr;
     std::thread t([&] {
-        ImageFindAttribute(image, "B", "string", &theirs);
-        other = theirs;
+        // A thread that could not have its buffer finds nothing.
+        if (ImageFindAttribute(image, "B", "string", &theirs) >= 0 && theirs)
+            other = theirs;
     });
     t.join();
     EXPECT_EQ(other, "second");

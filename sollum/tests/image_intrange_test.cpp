@@ -2,6 +2,8 @@
 // both directions, membership and the value operations.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <string>
 #include <vector>
 
@@ -135,10 +137,12 @@ TEST_F(IntRange, ParseNormaliseAndPrint)
         EXPECT_EQ(IntRngAllAfter(r), c.openEnd ? ZTe_OK : ZTe_FALSE) << c.in;
         // The printed text reads back to itself.
         IZtIntRange* again = Make(c.out);
+        ASSERT_MADE(again);
         EXPECT_EQ(Text(again), c.out) << c.in;
     }
     // A null text empties the range.
     IZtIntRange* r = Make("1-3");
+    ASSERT_MADE(r);
     EXPECT_EQ(IntRngFromString(r, nullptr), ZTe_OK);
     EXPECT_EQ(Text(r), "");
 }
@@ -146,6 +150,7 @@ TEST_F(IntRange, ParseNormaliseAndPrint)
 TEST_F(IntRange, WalksInBothDirections)
 {
     IZtIntRange* r = Make("12-10");
+    ASSERT_MADE(r);
     // Written order: down from 12.
     EXPECT_EQ(Walk(r, IntRngFirst, IntRngNext), (std::vector<int>{12, 11, 10}));
     int32_t v = 99;
@@ -159,6 +164,7 @@ TEST_F(IntRange, WalksInBothDirections)
     EXPECT_EQ(Walk(r, IntRngMin, IntRngNext), (std::vector<int>{10, 11, 12}));
 
     IZtIntRange* m = Make("3,1-5,9-7");
+    ASSERT_MADE(m);
     EXPECT_EQ(Walk(m, IntRngFirst, IntRngNext), (std::vector<int>{3, 1, 2, 4, 5, 9, 8, 7}));
     EXPECT_EQ(Walk(m, IntRngLast, IntRngPrev), (std::vector<int>{7, 8, 9, 5, 4, 2, 1, 3}));
     EXPECT_EQ(Walk(m, IntRngMax, IntRngPrev), (std::vector<int>{9, 8, 7, 5, 4, 3, 2, 1}));
@@ -180,6 +186,7 @@ TEST_F(IntRange, WalksInBothDirections)
 
     // An empty range has no ends.
     IZtIntRange* e = Make("");
+    ASSERT_MADE(e);
     for (auto op : {IntRngMin, IntRngMax, IntRngFirst, IntRngLast, IntRngCurrent, IntRngNext, IntRngPrev})
         EXPECT_EQ(op(e, &v), ZTe_FAILED);
 }
@@ -187,8 +194,10 @@ TEST_F(IntRange, WalksInBothDirections)
 TEST_F(IntRange, Membership)
 {
     IZtIntRange* e = Make("...");
+    ASSERT_MADE(e);
     EXPECT_EQ(IntRngTest(e, 0), ZTe_FALSE); // open ends take no part
     IZtIntRange* r = Make("1-3,5,20-10");
+    ASSERT_MADE(r);
     const int members[] = {1, 2, 3, 5, 10, 15, 20};
     const int others[] = {0, 4, 6, 9, 21, -1};
     for (int v : members)
@@ -200,7 +209,9 @@ TEST_F(IntRange, Membership)
 TEST_F(IntRange, ValueOperations)
 {
     IZtIntRange* a = Make("1-5");
+    ASSERT_MADE(a);
     IZtIntRange* b = Make("1-5,7");
+    ASSERT_MADE(b);
     auto* va = static_cast<IZtValue*>(XObjectQuery(a, GUIDLookup(ZT_GUID_VALUE)));
     ASSERT_MADE(va);
     auto* vb = static_cast<IZtValue*>(XObjectQuery(b, GUIDLookup(ZT_GUID_VALUE)));
@@ -265,6 +276,7 @@ TEST_F(IntRange, ValueOperations)
 TEST_F(IntRange, TextThatDoesNotFit)
 {
     IZtIntRange* r = Make("100-200,7...");
+    ASSERT_MADE(r);
     char buf[16];
     EXPECT_STREQ(IntRngToString(r, buf, 13), "100-200,7...");
     buf[0] = 'x';

@@ -3,6 +3,8 @@
 // the same pixels whatever the number of threads.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <array>
 #include <limits>
 #include <thread>

@@ -2,6 +2,8 @@
 // events, revert, merge as one undo step, and MIP maps of the base.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <string>
 
 #include <sollum/heap.h>

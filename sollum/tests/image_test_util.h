@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <string.h>
 
 #include <sollum/ckpt.h>
@@ -44,11 +46,6 @@ public:
 private:
     void* p_ = nullptr;
 };
-
-// Stops the test where an image (or a reference to it) could not be made:
-// under the allocation sweep a create or load fails, and what follows needs
-// it.
-#define ASSERT_MADE(ref) ASSERT_NE(static_cast<void*>(ref), nullptr) << #ref " was not made"
 
 // The image service of a fresh "global" object (null when it has none); the
 // global object lives as long as the service reference.

@@ -3,6 +3,8 @@
 // that survive a save and a reload.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <string>
 
 #include <ztconfig.h>
@@ -24,22 +26,29 @@ IZtPersistEntry* g_recent;
 ZTresult g_second, g_badKind, g_nested;
 bool g_fail;
 
+// The definition; a step that should have worked and failed (an allocation)
+// fails it, as a real visitor does.
 ZTresult Evaluate(void*) noexcept
 {
     IZtPersistService* s = g_service;
-    s->table->Start(s, "servers", ZT_PERSIST_HASH);
-    s->table->AddValue(s, "integer");
-    s->table->Start(s, "path", ZT_PERSIST_ATOM);
-    s->table->AddValue(s, "string");
-    s->table->End(s, reinterpret_cast<void**>(&g_path));
-    s->table->End(s, reinterpret_cast<void**>(&g_servers));
-    s->table->Start(s, "recent", ZT_PERSIST_LIST);
-    s->table->AddValue(s, "float");
+    ZTresult result = ZTe_OK;
+    auto step = [&](ZTresult r) {
+        if (ZT_FAILED(r) && !ZT_FAILED(result))
+            result = r;
+    };
+    step(s->table->Start(s, "servers", ZT_PERSIST_HASH));
+    step(s->table->AddValue(s, "integer"));
+    step(s->table->Start(s, "path", ZT_PERSIST_ATOM));
+    step(s->table->AddValue(s, "string"));
+    step(s->table->End(s, reinterpret_cast<void**>(&g_path)));
+    step(s->table->End(s, reinterpret_cast<void**>(&g_servers)));
+    step(s->table->Start(s, "recent", ZT_PERSIST_LIST));
+    step(s->table->AddValue(s, "float"));
     g_second = s->table->AddValue(s, "string");
-    s->table->End(s, reinterpret_cast<void**>(&g_recent));
+    step(s->table->End(s, reinterpret_cast<void**>(&g_recent)));
     g_badKind = s->table->Start(s, "odd", 7);
     g_nested = s->table->Configure(s, "inner", nullptr);
-    return g_fail ? ZTe_FAILED : ZTe_OK;
+    return g_fail ? ZTe_FAILED : result;
 }
 
 IZtPersistVisitorTable s_visitorTable;
@@ -87,20 +96,30 @@ protected:
             ConfigShutdown();
         started = false;
     }
+    // A failed definition takes its entries with it.
     ZTresult Configure()
     {
         void* visitor = XObjectAllocate("test.visitor", &g_visitorData, GUIDLookup(ZT_GUID_PERSISTVISITOR));
         const ZTresult r = g_service->table->Configure(g_service, "myplug", visitor);
         XObjectRelease(visitor);
+        if (ZT_FAILED(r))
+            g_servers = g_path = g_recent = nullptr;
         return r;
     }
     static IZtAttributes* Attr(IZtPersistEntry* e)
     {
         return static_cast<IZtAttributes*>(XObjectQuery(e, GUIDLookup(ZT_GUID_ATTRIBUTES)));
     }
+    // The attribute helpers answer ZTe_OUTOFMEMORY where the attribute
+    // interface could not be had.
     static std::string GetString(IZtPersistEntry* e, ZTresult* code = nullptr)
     {
         IZtAttributes* a = Attr(e);
+        if (!a) {
+            if (code)
+                *code = ZTe_OUTOFMEMORY;
+            return "<no attributes>";
+        }
         char buffer[64] = "";
         const ZTresult r = a->table->GetString(a, 0, buffer, sizeof buffer);
         XObjectRelease(a);
@@ -111,6 +130,8 @@ protected:
     static ZTresult SetString(IZtPersistEntry* e, const char* text)
     {
         IZtAttributes* a = Attr(e);
+        if (!a)
+            return ZTe_OUTOFMEMORY;
         const ZTresult r = a->table->SetString(a, 0, text);
         XObjectRelease(a);
         return r;
@@ -118,6 +139,8 @@ protected:
     static ZTresult SetInt(IZtPersistEntry* e, int32_t v)
     {
         IZtAttributes* a = Attr(e);
+        if (!a)
+            return ZTe_OUTOFMEMORY;
         const ZTresult r = a->table->SetInt(a, 0, v);
         XObjectRelease(a);
         return r;
@@ -125,6 +148,8 @@ protected:
     static ZTresult GetInt(IZtPersistEntry* e, int32_t* v)
     {
         IZtAttributes* a = Attr(e);
+        if (!a)
+            return ZTe_OUTOFMEMORY;
         const ZTresult r = a->table->GetInt(a, 0, v);
         XObjectRelease(a);
         return r;
@@ -145,6 +170,7 @@ TEST_F(Persist, DefinitionBecomesParms)
     EXPECT_EQ(ConfigParmType(ConfigFindParm(nullptr, "myplug.recent")), CONFIG_LIST);
 
     IZtAttributes* a = Attr(g_recent);
+    ASSERT_MADE(a);
     const char* typeName = nullptr;
     int32_t kind = 0;
     EXPECT_EQ(a->table->Count(a), 1);
@@ -189,6 +215,7 @@ TEST_F(Persist, RecordsSurviveASaveAndAReload)
     for (double v : {0.5, 1.5}) {
         ASSERT_EQ(r->table->Append(r), ZTe_OK);
         IZtAttributes* a = Attr(r);
+        ASSERT_MADE(a);
         EXPECT_EQ(a->table->SetFlt(a, 0, v), ZTe_OK);
         XObjectRelease(a);
     }
@@ -214,6 +241,7 @@ TEST_F(Persist, RecordsSurviveASaveAndAReload)
     ConfigAddParm(nullptr, "unrelated", CONFIG_ATOM, nullptr);
     ConfigValidate();
     IZtAttributes* a = Attr(r);
+    ASSERT_MADE(a);
     double f = 0;
     EXPECT_EQ(a->table->GetFlt(a, 0, &f), ZTe_NOTAVAILABLE);
     ASSERT_EQ(r->table->Select(r, 1), ZTe_OK);

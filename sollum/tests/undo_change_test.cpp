@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,14 @@ protected:
     void TearDown() override { UndoSysShutdown(); }
 
     // Runs change inside a complete block and answers its result.
+    // Runs change in a block of its own; stops the test (an exception) where
+    // the block could not begin: a change made unrecorded would leave the
+    // recorded steps out of step with the array.
     static int InBlock(const std::function<int()>& change)
     {
         UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        if (!UndoBlockIsEmpty())
+            throw std::runtime_error("the undo block could not begin");
         const int result = change();
         UndoBlockEnd();
         return result;
@@ -245,7 +251,7 @@ TEST_F(Changes, DroppingAnUndoneInsertFreesTheElement)
     g_freed.clear();
     OrdArray array = {};
     InBlock([&] { return UndoableOrdInsert(&array, StringCopy("e"), nullptr, 0, FreeElement); });
-    UndoSysUndo(0);
+    ASSERT_EQ(UndoSysUndo(0), 1);
     EXPECT_EQ(array.count, 0u);
     UndoSysClear();
     EXPECT_EQ(g_freed, std::vector<std::string>{"e"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <vector>
 
 #include <sollum/ckpt.h>
@@ -12,6 +13,9 @@
 #include <sollum/port.h>
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
+
+#include <assert_made.h>
+#include <fault_points.h>
 
 namespace {
 
@@ -61,9 +65,12 @@ protected:
         GlobalPortDetach("undoglobal", this);
         UndoSysShutdown();
     }
+    // Stops the test (an exception) where the block could not begin.
     static void Step(std::initializer_list<int> changes)
     {
         UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        if (!UndoBlockIsEmpty())
+            throw std::runtime_error("the undo block could not begin");
         for (int n : changes)
             Change(n);
         UndoBlockEnd();
@@ -271,6 +278,37 @@ TEST_F(Undo, AbortingANestedBlockKeepsTheOuterOne)
     EXPECT_EQ(a, 0);
 }
 
+// Ending a block makes no allocation (its end marker is made with the
+// begin), so a step whose changes were recorded is always closed; a block
+// still open at the last stop goes with everything it holds.
+TEST_F(Undo, EndingABlockCannotFail)
+{
+    UndoSysSetMax(-1);
+    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    Change(1);
+    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    Change(2);
+    {
+        FaultPoints counting(FaultKind::Alloc, 0);
+        UndoBlockEnd();
+        UndoBlockEnd();
+        EXPECT_EQ(FaultPoints::count(), 0);
+    }
+    EXPECT_EQ(UndoSysState(), 0);
+    EXPECT_EQ(UndoNumUndo(), 1);
+    UndoSysUndo(0);
+    EXPECT_EQ(g_calls, (std::vector<int>{2, 1}));
+    UndoSysClear();
+    g_freed.clear();
+
+    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    UndoBlockBegin(UNDO_PENDING, nullptr, nullptr);
+    Change(3);
+    UndoSysShutdown();
+    EXPECT_EQ(g_freed, std::vector<int>{3});
+    ASSERT_EQ(UndoSysStartup(), 1);
+}
+
 TEST_F(Undo, NestingBeyondTheBlockStackFails)
 {
     UndoSysSetMax(-1);
@@ -347,6 +385,9 @@ TEST_F(Undo, VirtualEntriesAreRevertedByRealWork)
     UndoVirtual* mine = UndoVirtualCreate(&owner, D(7), D(2), VirtualFree, VirtualUndo);
     UndoVirtual* theirs = UndoVirtualCreate(&other, nullptr, D(3), VirtualFree, VirtualUndo);
     UndoVirtual* mine2 = UndoVirtualCreate(&owner, nullptr, D(4), VirtualFree, VirtualUndo);
+    ASSERT_MADE(mine);
+    ASSERT_MADE(theirs);
+    ASSERT_MADE(mine2);
     UndoVirtualAdd(mine);
     UndoVirtualAdd(theirs);
     UndoVirtualAdd(mine2); // the list is mine2, theirs, mine

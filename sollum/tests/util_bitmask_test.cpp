@@ -1,6 +1,8 @@
 // Sparse bit masks: capacity, collapse of full runs, set algebra, enumeration.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <random>
 #include <set>
 #include <vector>
@@ -59,6 +61,7 @@ TEST(BitMask, CapacityIsThirtyTwoTimesAPowerOfEight)
     } cases[] = {{0, 32}, {1, 32}, {32, 32}, {33, 256}, {256, 256}, {257, 2048}, {16384, 16384}};
     for (const auto& c : cases) {
         BitMask* m = BitMaskCreate(c.size);
+        ASSERT_MADE(m);
         EXPECT_EQ(CapacityOf(m), c.capacity) << c.size;
         // Indices beyond the capacity are outside the mask.
         BitMaskSetBit(m, static_cast<uint32_t>(c.capacity));
@@ -71,6 +74,7 @@ TEST(BitMask, CapacityIsThirtyTwoTimesAPowerOfEight)
 TEST(BitMask, FullLeafCollapsesAndExpandsAgain)
 {
     BitMask* m = BitMaskCreate(256);
+    ASSERT_MADE(m);
     {
         AllocWatch watch;
         for (uint32_t i = 64; i < 96; ++i)
@@ -114,6 +118,7 @@ TEST(BitMask, FullLeafCollapsesAndExpandsAgain)
 TEST(BitMask, FillEnumerateAndEmptiness)
 {
     BitMask* m = BitMaskCreate(2048);
+    ASSERT_MADE(m);
     EXPECT_TRUE(BitMaskIsEmpty(m));
     EXPECT_FALSE(BitMaskHasOverlap(m, m));
     BitMaskFill(m, 1);
@@ -136,15 +141,31 @@ TEST(BitMask, FillEnumerateAndEmptiness)
     BitMaskDestroy(m);
 
     BitMask* leaf = BitMaskCreate(1);
+
+    ASSERT_MADE(leaf);
     BitMaskSetBit(leaf, 31);
     BitMaskSetBit(leaf, 0);
     EXPECT_EQ(Indices(leaf), (std::vector<uint32_t>{0, 31}));
     BitMaskDestroy(leaf);
 }
 
+// A mask whose node cannot be had with no frame open is null; nothing is
+// written through it.
+TEST(BitMask, AMaskThatCannotBeMadeIsNull)
+{
+    for (uint32_t size : {1u, 16384u}) {
+        AllocWatch watch;
+        AllocWatch::fail = true;
+        EXPECT_EQ(BitMaskCreate(size), nullptr) << size;
+        EXPECT_EQ(AllocWatch::count, 1) << size;
+    }
+    EXPECT_NE(CkptLatchCode(), ZTe_OK);
+}
+
 TEST(BitMask, FailedSetLeavesTheMaskAsItWas)
 {
     BitMask* m = BitMaskCreate(16384);
+    ASSERT_MADE(m);
     {
         AllocWatch watch;
         AllocWatch::fail = true;
@@ -197,7 +218,9 @@ TEST(BitMask, AgreesWithAStdSet)
 
     for (int round = 0; round < 40; ++round) {
         BitMask* a = BitMaskCreate(kSize);
+        ASSERT_MADE(a);
         BitMask* b = BitMaskCreate(kSize);
+        ASSERT_MADE(b);
         std::set<uint32_t> sa, sb;
         fillRandom(a, sa);
         fillRandom(b, sb);
@@ -236,7 +259,9 @@ TEST(BitMask, AgreesWithAStdSet)
 TEST(BitMask, UnionOfComplementsIsFullAndDifferenceOfEqualsIsEmpty)
 {
     BitMask* a = BitMaskCreate(256);
+    ASSERT_MADE(a);
     BitMask* b = BitMaskCreate(256);
+    ASSERT_MADE(b);
     for (uint32_t i = 0; i < 256; ++i)
         BitMaskSetBit(i % 3 ? a : b, i);
     EXPECT_FALSE(BitMaskHasOverlap(a, b));
@@ -246,6 +271,8 @@ TEST(BitMask, UnionOfComplementsIsFullAndDifferenceOfEqualsIsEmpty)
     EXPECT_TRUE(BitMaskIsEmpty(a));
 
     BitMask* small = BitMaskCreate(32); // other capacity: left alone
+
+    ASSERT_MADE(small);
     BitMaskFill(small, 1);
     BitMaskAddMask(a, small);
     EXPECT_TRUE(BitMaskIsEmpty(a));

@@ -2,6 +2,8 @@
 // crash handler.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -90,6 +92,7 @@ TEST(Zeze, TerminateAsksTheThreadToStop)
             return 5;
         },
         nullptr, MT_PRIORITY_NORMAL);
+    ASSERT_MADE(t);
     MTThreadRun(t);
     EXPECT_EQ(OPALmt_ThreadOp(nullptr, OPALMT_STOP_REQUESTED), 0);
     MTThreadDestroy(t); // terminates: the thread sees the request and ends
@@ -113,6 +116,11 @@ TEST(Zeze, ThreadThatOverstaysIsLeftToEndByItself)
             return 0;
         },
         nullptr, MT_PRIORITY_NORMAL);
+    if (!t) {
+        ZEZE_ThreadStopGrace(grace);
+        DBenable(level);
+    }
+    ASSERT_MADE(t);
     MTThreadRun(t);
     while (!started.load()) // a thread let go before it starts never runs its function
         MSSleep(1);
