@@ -34,7 +34,10 @@ size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
-constexpr auto BuildGrid = QuillonBenchGrid;
+std::vector<MeshVertex*> BuildGrid(Mesh* mesh, int side)
+{
+    return QuillonBenchGrid(mesh, side);
+}
 
 // One million vertices and quads made in one batch, half of each freed in
 // it, and the batch closed (which removes them).

@@ -82,22 +82,8 @@ XConKind* Container(uint32_t code, XConEnumerateFn enumerate)
     return kind;
 }
 
-// The scene interface of "scene" objects: its operations come with the
-// plug-in interfaces and answer ZTe_NOTIMPL until then. Queries the scene
-// does not answer go to its port (listener interfaces).
-struct SceneIfcTable
-{
-    ZT_COMMON_SLOTS;
-    ZtUnusedFn ops[14];
-};
-
-SceneIfcTable s_sceneTable;
-
-ZTresult SceneNotImplemented(void*) noexcept
-{
-    return ZTe_NOTIMPL;
-}
-
+// The older scene interface of "scene" objects (item_sdk.cpp). Queries the
+// scene does not answer go to its port (listener interfaces).
 void* SceneQuery(void* data, const ZtGUID* guid, void* self)
 {
     return PortListenerIfc(self, guid, static_cast<Cinema*>(data)->port);
@@ -106,10 +92,8 @@ void* SceneQuery(void* data, const ZtGUID* guid, void* self)
 // Defined once per life of the object model.
 void DefineSceneObject()
 {
-    for (ZtUnusedFn& op : s_sceneTable.ops)
-        op = SceneNotImplemented;
     CineDefineObjectOnce("scene", nullptr, [] {
-        XCOMAddInterface("scene", g_cine.guidScene, &s_sceneTable);
+        XCOMAddInterface("scene", g_cine.guidScene, CinemaSceneIfcTable());
         XCOMSetContainer2("scene", SceneQuery);
     });
 }

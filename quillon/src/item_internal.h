@@ -448,6 +448,9 @@ void CinemaGraphShiftChannels(Cinema* scene, const CineShiftEvent* shift);
 void CinemaGraphMoveChannels(Cinema* scene, const CineMoveEvent* move);
 bool CinemaGraphHasForward(CinemaGraph* graph, CineItem* item);
 
+// item_sdk.cpp: the table of the older scene interface of "scene" objects.
+void* CinemaSceneIfcTable(void);
+
 // item_cinema_io.cpp
 void CinemaIORegister(void);
 void CinemaIOFree(void);

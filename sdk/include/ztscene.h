@@ -17,15 +17,17 @@
 
 ZTCOM_EXTERN_C_BEGIN
 
-#define ZT_GUID_ITEM "EE49B92D-AE82-5211-89F0-4A11AF018B47"         /* "item" */
-#define ZT_GUID_SCENE "2D5F23A1-AA15-5D9D-91BD-46EE8AF3B67F"        /* "scene2" */
-#define ZT_GUID_SCENE1 "C82C6436-07F0-5230-929A-ACAF9E5679A9"       /* "scene", "scene1" */
-#define ZT_GUID_SCENEGRAPH "7E4ABB0B-EDD2-56BB-8E86-D1A8CE3F2AB3"   /* "scenegraph" */
-#define ZT_GUID_ITEMGRAPH "69A0FDFE-8407-5E16-8E73-CBEE698F87C2"    /* "itemgraph" */
-#define ZT_GUID_STRINGTAG "CECE293E-346B-5CA8-999C-270267394E57"    /* no name */
-#define ZT_GUID_CHANNELREAD "70EA9FF4-C2D9-59AB-AA14-D4C267E6CEF9"  /* no name */
-#define ZT_GUID_CHANNELWRITE "5274BE4A-9FCB-5BAC-9BBB-3DD9A7556D88" /* no name */
-#define ZT_GUID_SCENESERVICE "5A84067E-F671-5F87-B2CE-C9BC221D8259" /* "sceneservice3", on "global" */
+#define ZT_GUID_ITEM "EE49B92D-AE82-5211-89F0-4A11AF018B47"          /* "item" */
+#define ZT_GUID_SCENE "2D5F23A1-AA15-5D9D-91BD-46EE8AF3B67F"         /* "scene2" */
+#define ZT_GUID_SCENE1 "C82C6436-07F0-5230-929A-ACAF9E5679A9"        /* "scene", "scene1" */
+#define ZT_GUID_SCENEGRAPH "7E4ABB0B-EDD2-56BB-8E86-D1A8CE3F2AB3"    /* "scenegraph" */
+#define ZT_GUID_ITEMGRAPH "69A0FDFE-8407-5E16-8E73-CBEE698F87C2"     /* "itemgraph" */
+#define ZT_GUID_STRINGTAG "CECE293E-346B-5CA8-999C-270267394E57"     /* no name */
+#define ZT_GUID_CHANNELREAD "70EA9FF4-C2D9-59AB-AA14-D4C267E6CEF9"   /* no name */
+#define ZT_GUID_CHANNELWRITE "5274BE4A-9FCB-5BAC-9BBB-3DD9A7556D88"  /* no name */
+#define ZT_GUID_SCENESERVICE "5A84067E-F671-5F87-B2CE-C9BC221D8259"  /* "sceneservice3", on "global" */
+#define ZT_GUID_SCENESERVICE2 "A7303D97-0D19-5117-B157-205CC08485BF" /* "sceneservice2", on "global" */
+#define ZT_GUID_CHANNELGRAPH "7EF12BF4-B7C0-5ECC-B002-36C07D7EBA74"  /* "channelgraph" */
 
 /* ---- IZtItem: one item of a scene ------------------------------------------ */
 
@@ -102,20 +104,35 @@ typedef struct IZtSceneTable
     ZTresult (*GraphCount)(void* self, int32_t* count);                  /* 25 */
     ZTresult (*GraphByIndex)(void* self, int32_t index, void** graph);   /* 26 */
     ZTresult (*ItemRemove)(void* self, void* item);                      /* 27 */
-    ZTresult (*Import)(void* self, const char* path, void* argument);    /* 28 */
+    ZTresult (*Import)(void* self, const char* path, uint32_t options);  /* 28 */
     ZTresult (*EvalModInvalidate)(void* self, const char* modifier);     /* 29 */
     ZTresult (*EvalModReset)(void* self, const char* modifier);          /* 30 */
 } IZtSceneTable;
 
-/* ---- scene1: the older scene interface, on "scene" objects -------------------
- * Only slot 16 is declared by name here; the others belong to the scene file's
- * own declaration. */
+/* ---- scene1: the older scene interface, on "scene" objects ------------------
+ * Type names are item type names; a name that names no item type counts no
+ * items (4), is refused by index (5: ZTe_INVALIDARG) and makes nothing (7:
+ * ZTe_NOTFOUND). Actions come as channel objects (IZtChannelRead and
+ * IZtChannelWrite) at a time. */
 
 typedef struct IZtScene1Table
 {
     ZT_COMMON_SLOTS;
-    ZtUnusedFn Slot3, Slot4, Slot5, Slot6, Slot7, Slot8, Slot9, Slot10, Slot11, Slot12, Slot13, Slot14,
-        Slot15; /* 3 to 15 */
+    ZTresult (*ItemLookup)(void* self, const char* ident, void** item); /* 3: ZTe_NOTFOUND */
+    int32_t (*ItemCount)(void* self, const char* typeName);             /* 4: null: all */
+    ZTresult (*ItemByIndex)(void* self, const char* typeName, int32_t index, void** item); /* 5 */
+    ZTresult (*ItemLookup2)(void* self, void* unused, const char* ident, void** item);     /* 6: as 3 */
+    ZTresult (*ItemCreate)(void* self, const char* typeName, void** item);                 /* 7 */
+    /* 8: the client object, without a new reference, also written to out */
+    void* (*ClientObject)(void* self, void** object);
+    /* 9: replaces the client object; the scene holds one reference on it */
+    ZTresult (*SetClientObject)(void* self, void* object);
+    const char* (*GetTag)(void* self, uint32_t tag);                 /* 10 */
+    int32_t (*SetTag)(void* self, uint32_t tag, const char* text);   /* 11 */
+    ZTresult (*SetupAction)(void* self, void** action);              /* 12: at time 0 */
+    ZTresult (*EditAction)(void* self, void** action);               /* 13: at time 0 */
+    ZTresult (*SceneAction)(void* self, double time, void** action); /* 14 */
+    int32_t (*AttachSetupListener)(void* self, void* listener);      /* 15 */
     /* 16: loads an image file as a clip item; flags in: 0 use the path as it
      *     is, bit 1 also search the "image" location; out: 0 used as given,
      *     1 found by name, 2 found in the location */
@@ -194,27 +211,98 @@ typedef struct IZtSceneServiceTable
 {
     ZT_COMMON_SLOTS;
     ZTresult (*Reserved3)(void* self);                                       /* 3: ZTe_NOTIMPL */
-    ZTresult (*Root)(void* self, void* scene, void** root);                  /* 4 */
+    ZTresult (*Root)(void* self, void** root);                               /* 4: ZTe_FAILED */
     int32_t (*ItemTypeCount)(void* self);                                    /* 5 */
     ZTresult (*ItemTypeByIndex)(void* self, int32_t index, int32_t* type);   /* 6 */
     ZTresult (*ItemTypeLookup)(void* self, const char* name, int32_t* type); /* 7: ZTe_NOTFOUND */
     ZTresult (*ItemTypeName)(void* self, int32_t type, const char** name);   /* 8 */
     ZTresult (*ItemTypeTest)(void* self, int32_t type, int32_t superType);   /* 9: ZTe_OK / ZTe_FALSE */
     ZTresult (*ItemTypeSuper)(void* self, int32_t type, int32_t* superType); /* 10: ZTe_FALSE */
-    ZTresult (*ItemTypeCommonChannels)(void* self, int32_t a, int32_t b, int32_t* count);        /* 11 */
-    ZTresult (*ItemSubTypeCount)(void* self, int32_t type, int32_t* count);                      /* 12 */
-    ZTresult (*ItemSubTypeByIndex)(void* self, int32_t type, int32_t index, const char** name);  /* 13 */
-    ZTresult (*ChannelVectorSize)(void* self, int32_t mode, int32_t* size);                      /* 14 */
-    ZTresult (*ChannelVectorTextHints)(void* self, const void** hints);                          /* 15 */
-    ZTresult (*CreateScene)(void* self, void** scene);                                           /* 16 */
-    ZTresult (*DestroyScene)(void* self, void* scene);                                           /* 17 */
-    ZTresult (*SubSceneAdd)(void* self, void* scene, void* sub, int32_t kind);                   /* 18 */
-    ZTresult (*LoadScene)(void* self, int32_t flag, const char* path, void* data, void** scene); /* 19 */
+    ZTresult (*ItemCommonChannels)(void* self, void* item, void* other, int32_t* count);        /* 11 */
+    ZTresult (*ItemSubTypeCount)(void* self, int32_t type, int32_t* count);                     /* 12 */
+    ZTresult (*ItemSubTypeByIndex)(void* self, int32_t type, int32_t index, const char** name); /* 13 */
+    ZTresult (*ChannelVectorSize)(void* self, int32_t mode, int32_t* size);                     /* 14 */
+    ZTresult (*ChannelVectorTextHints)(void* self, const void** hints);                         /* 15 */
+    ZTresult (*CreateScene)(void* self, void** scene);                                          /* 16 */
+    ZTresult (*DestroyScene)(void* self, void* scene);                                          /* 17 */
+    ZTresult (*SubSceneAdd)(void* self, void* scene, void* sub, int32_t kind);                  /* 18 */
+    ZTresult (*LoadScene)(void* self, int32_t flag, const char* path, uint32_t options,
+                          void** scene);                                   /* 19 */
     ZTresult (*MeshInstanceSource)(void* self, void* item, void** source); /* 20: ZTe_NOTFOUND */
     int32_t (*MeshInstanceCount)(void* self, void* item);                  /* 21 */
     ZTresult (*MeshInstanceByIndex)(void* self, void* item, int32_t index, void** instance); /* 22 */
     ZTresult (*Reserved23)(void* self);                                                      /* 23 */
 } IZtSceneServiceTable;
+
+/* ---- sceneservice2, on "global": the older scene service ------------------
+ * Slots 6 to 16 are slots 5 to 15 of sceneservice3, slots 17 and 18 its slots
+ * 18 and 19, slots 26 to 28 its slots 20 to 22. Transform kinds: 0 scale,
+ * 1 rotation, 2 and 3 position; other kinds ZTe_INVALIDARG. An action
+ * argument is a channel object of an action, or null for the scene's setup
+ * action. */
+
+typedef struct IZtSceneService2Table
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Reserved3)(void* self);                                                   /* 3: ZTe_NOTIMPL */
+    ZTresult (*Root)(void* self, void** root);                                           /* 4: ZTe_FAILED */
+    ZTresult (*Reserved5)(void* self);                                                   /* 5: ZTe_NOTIMPL */
+    int32_t (*ItemTypeCount)(void* self);                                                /* 6 */
+    ZTresult (*ItemTypeByIndex)(void* self, int32_t index, int32_t* type);               /* 7 */
+    ZTresult (*ItemTypeLookup)(void* self, const char* name, int32_t* type);             /* 8 */
+    ZTresult (*ItemTypeName)(void* self, int32_t type, const char** name);               /* 9 */
+    ZTresult (*ItemTypeTest)(void* self, int32_t type, int32_t superType);               /* 10 */
+    ZTresult (*ItemTypeSuper)(void* self, int32_t type, int32_t* superType);             /* 11 */
+    ZTresult (*ItemCommonChannels)(void* self, void* item, void* other, int32_t* count); /* 12 */
+    ZTresult (*ItemSubTypeCount)(void* self, int32_t type, int32_t* count);              /* 13 */
+    ZTresult (*ItemSubTypeByIndex)(void* self, int32_t type, int32_t index, const char** name); /* 14 */
+    ZTresult (*ChannelVectorSize)(void* self, int32_t mode, int32_t* size);                     /* 15 */
+    ZTresult (*ChannelVectorTextHints)(void* self, const void** hints);                         /* 16 */
+    ZTresult (*SubSceneAdd)(void* self, void* scene, void* sub, int32_t kind);                  /* 17 */
+    ZTresult (*LoadScene)(void* self, int32_t flag, const char* path, uint32_t options,
+                          void** scene);                                                  /* 18 */
+    ZTresult (*ImportScene)(void* self, void* scene, const char* path, uint32_t options); /* 19 */
+    /* 20: the item's world transform at the time: a 3x3 rotation, a position */
+    ZTresult (*WorldTransform)(void* self, void* item, double time, double* matrix, double* position);
+    ZTresult (*StdTransform)(void* self, void* item, int32_t kind, void** transform); /* 21: ZTe_NOTFOUND */
+    /* 22: the same, made when missing; its value channel index */
+    ZTresult (*StdTransformMake)(void* self, void* item, int32_t kind, void** transform, int32_t* channel);
+    /* 23: the three value channels of the standard transform in the action */
+    ZTresult (*SetStdTransform)(void* self, void* item, void* action, int32_t kind, const double* values);
+    /* 24, 25: a transform item beside the standard one, before or after it */
+    ZTresult (*AddTransformBefore)(void* self, void* item, void* action, int32_t kind, const double* values,
+                                   void** transform, int32_t* channel);
+    ZTresult (*AddTransformAfter)(void* self, void* item, void* action, int32_t kind, const double* values,
+                                  void** transform, int32_t* channel);
+    ZTresult (*MeshInstanceSource)(void* self, void* item, void** source);                   /* 26 */
+    int32_t (*MeshInstanceCount)(void* self, void* item);                                    /* 27 */
+    ZTresult (*MeshInstanceByIndex)(void* self, void* item, int32_t index, void** instance); /* 28 */
+    ZTresult (*Reserved29)(void* self);                                                      /* 29: 0 */
+    /* 30: beside the item's first transform; 31: not placed */
+    ZTresult (*AddTransformFirst)(void* self, void* item, void* action, int32_t kind, const double* values,
+                                  void** transform, int32_t* channel);
+    ZTresult (*AddTransform)(void* self, void* item, void* action, int32_t kind, const double* values,
+                             void** transform, int32_t* channel);
+} IZtSceneService2Table;
+
+/* ---- channelgraph: links between channels of items ---------------------------
+ * A node is an item with a channel index (-1: the item as a whole). */
+
+typedef struct IZtChannelGraphTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*AddLink)(void* self, void* from, int32_t fromChannel, void* to, int32_t toChannel); /* 3 */
+    ZTresult (*SetLink)(void* self, void* from, int32_t fromChannel, int32_t fromIndex, void* to,
+                        int32_t toChannel, int32_t toIndex);                                          /* 4 */
+    ZTresult (*DeleteLink)(void* self, void* from, int32_t fromChannel, void* to, int32_t toChannel); /* 5 */
+    ZTresult (*FwdCount)(void* self, void* item, int32_t channel, int32_t* count);                    /* 6 */
+    /* 7, 9: ZTe_NOTFOUND past the end, ZTe_FAILED (null item) for a node without an item */
+    ZTresult (*FwdByIndex)(void* self, void* item, int32_t channel, int32_t index, void** to,
+                           int32_t* toChannel);
+    ZTresult (*RevCount)(void* self, void* item, int32_t channel, int32_t* count); /* 8 */
+    ZTresult (*RevByIndex)(void* self, void* item, int32_t channel, int32_t index, void** from,
+                           int32_t* fromChannel);
+} IZtChannelGraphTable;
 
 ZT_INTERFACE_POINTER(IZtItem);
 ZT_INTERFACE_POINTER(IZtScene);
@@ -225,6 +313,8 @@ ZT_INTERFACE_POINTER(IZtStringTag);
 ZT_INTERFACE_POINTER(IZtChannelRead);
 ZT_INTERFACE_POINTER(IZtChannelWrite);
 ZT_INTERFACE_POINTER(IZtSceneService);
+ZT_INTERFACE_POINTER(IZtSceneService2);
+ZT_INTERFACE_POINTER(IZtChannelGraph);
 
 ZT_CHECK_COMMON(IZtItemTable);
 ZT_CHECK_SLOT(IZtItemTable, Type, 3);
@@ -296,19 +386,19 @@ ZT_CHECK_SLOT(IZtSceneTable, EvalModReset, 30);
 ZT_STATIC_ASSERT(sizeof(IZtSceneTable) == ZT_SLOT_OFFSET(31), "scene has 31 slots");
 
 ZT_CHECK_COMMON(IZtScene1Table);
-ZT_CHECK_SLOT(IZtScene1Table, Slot3, 3);
-ZT_CHECK_SLOT(IZtScene1Table, Slot4, 4);
-ZT_CHECK_SLOT(IZtScene1Table, Slot5, 5);
-ZT_CHECK_SLOT(IZtScene1Table, Slot6, 6);
-ZT_CHECK_SLOT(IZtScene1Table, Slot7, 7);
-ZT_CHECK_SLOT(IZtScene1Table, Slot8, 8);
-ZT_CHECK_SLOT(IZtScene1Table, Slot9, 9);
-ZT_CHECK_SLOT(IZtScene1Table, Slot10, 10);
-ZT_CHECK_SLOT(IZtScene1Table, Slot11, 11);
-ZT_CHECK_SLOT(IZtScene1Table, Slot12, 12);
-ZT_CHECK_SLOT(IZtScene1Table, Slot13, 13);
-ZT_CHECK_SLOT(IZtScene1Table, Slot14, 14);
-ZT_CHECK_SLOT(IZtScene1Table, Slot15, 15);
+ZT_CHECK_SLOT(IZtScene1Table, ItemLookup, 3);
+ZT_CHECK_SLOT(IZtScene1Table, ItemCount, 4);
+ZT_CHECK_SLOT(IZtScene1Table, ItemByIndex, 5);
+ZT_CHECK_SLOT(IZtScene1Table, ItemLookup2, 6);
+ZT_CHECK_SLOT(IZtScene1Table, ItemCreate, 7);
+ZT_CHECK_SLOT(IZtScene1Table, ClientObject, 8);
+ZT_CHECK_SLOT(IZtScene1Table, SetClientObject, 9);
+ZT_CHECK_SLOT(IZtScene1Table, GetTag, 10);
+ZT_CHECK_SLOT(IZtScene1Table, SetTag, 11);
+ZT_CHECK_SLOT(IZtScene1Table, SetupAction, 12);
+ZT_CHECK_SLOT(IZtScene1Table, EditAction, 13);
+ZT_CHECK_SLOT(IZtScene1Table, SceneAction, 14);
+ZT_CHECK_SLOT(IZtScene1Table, AttachSetupListener, 15);
 ZT_CHECK_SLOT(IZtScene1Table, LoadImage, 16);
 ZT_STATIC_ASSERT(sizeof(IZtScene1Table) == ZT_SLOT_OFFSET(17), "scene1 has 17 slots");
 
@@ -366,7 +456,7 @@ ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeLookup, 7);
 ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeName, 8);
 ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeTest, 9);
 ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeSuper, 10);
-ZT_CHECK_SLOT(IZtSceneServiceTable, ItemTypeCommonChannels, 11);
+ZT_CHECK_SLOT(IZtSceneServiceTable, ItemCommonChannels, 11);
 ZT_CHECK_SLOT(IZtSceneServiceTable, ItemSubTypeCount, 12);
 ZT_CHECK_SLOT(IZtSceneServiceTable, ItemSubTypeByIndex, 13);
 ZT_CHECK_SLOT(IZtSceneServiceTable, ChannelVectorSize, 14);
@@ -380,6 +470,48 @@ ZT_CHECK_SLOT(IZtSceneServiceTable, MeshInstanceCount, 21);
 ZT_CHECK_SLOT(IZtSceneServiceTable, MeshInstanceByIndex, 22);
 ZT_CHECK_SLOT(IZtSceneServiceTable, Reserved23, 23);
 ZT_STATIC_ASSERT(sizeof(IZtSceneServiceTable) == ZT_SLOT_OFFSET(24), "sceneservice3 has 24 slots");
+
+ZT_CHECK_COMMON(IZtSceneService2Table);
+ZT_CHECK_SLOT(IZtSceneService2Table, Reserved3, 3);
+ZT_CHECK_SLOT(IZtSceneService2Table, Root, 4);
+ZT_CHECK_SLOT(IZtSceneService2Table, Reserved5, 5);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemTypeCount, 6);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemTypeByIndex, 7);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemTypeLookup, 8);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemTypeName, 9);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemTypeTest, 10);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemTypeSuper, 11);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemCommonChannels, 12);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemSubTypeCount, 13);
+ZT_CHECK_SLOT(IZtSceneService2Table, ItemSubTypeByIndex, 14);
+ZT_CHECK_SLOT(IZtSceneService2Table, ChannelVectorSize, 15);
+ZT_CHECK_SLOT(IZtSceneService2Table, ChannelVectorTextHints, 16);
+ZT_CHECK_SLOT(IZtSceneService2Table, SubSceneAdd, 17);
+ZT_CHECK_SLOT(IZtSceneService2Table, LoadScene, 18);
+ZT_CHECK_SLOT(IZtSceneService2Table, ImportScene, 19);
+ZT_CHECK_SLOT(IZtSceneService2Table, WorldTransform, 20);
+ZT_CHECK_SLOT(IZtSceneService2Table, StdTransform, 21);
+ZT_CHECK_SLOT(IZtSceneService2Table, StdTransformMake, 22);
+ZT_CHECK_SLOT(IZtSceneService2Table, SetStdTransform, 23);
+ZT_CHECK_SLOT(IZtSceneService2Table, AddTransformBefore, 24);
+ZT_CHECK_SLOT(IZtSceneService2Table, AddTransformAfter, 25);
+ZT_CHECK_SLOT(IZtSceneService2Table, MeshInstanceSource, 26);
+ZT_CHECK_SLOT(IZtSceneService2Table, MeshInstanceCount, 27);
+ZT_CHECK_SLOT(IZtSceneService2Table, MeshInstanceByIndex, 28);
+ZT_CHECK_SLOT(IZtSceneService2Table, Reserved29, 29);
+ZT_CHECK_SLOT(IZtSceneService2Table, AddTransformFirst, 30);
+ZT_CHECK_SLOT(IZtSceneService2Table, AddTransform, 31);
+ZT_STATIC_ASSERT(sizeof(IZtSceneService2Table) == ZT_SLOT_OFFSET(32), "sceneservice2 has 32 slots");
+
+ZT_CHECK_COMMON(IZtChannelGraphTable);
+ZT_CHECK_SLOT(IZtChannelGraphTable, AddLink, 3);
+ZT_CHECK_SLOT(IZtChannelGraphTable, SetLink, 4);
+ZT_CHECK_SLOT(IZtChannelGraphTable, DeleteLink, 5);
+ZT_CHECK_SLOT(IZtChannelGraphTable, FwdCount, 6);
+ZT_CHECK_SLOT(IZtChannelGraphTable, FwdByIndex, 7);
+ZT_CHECK_SLOT(IZtChannelGraphTable, RevCount, 8);
+ZT_CHECK_SLOT(IZtChannelGraphTable, RevByIndex, 9);
+ZT_STATIC_ASSERT(sizeof(IZtChannelGraphTable) == ZT_SLOT_OFFSET(10), "channelgraph has 10 slots");
 
 /* ---- Packages: servers of class "package" and their per-item instances ----
  *

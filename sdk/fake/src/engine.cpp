@@ -456,7 +456,7 @@ public:
                 *super = d->super;
                 return ZTe_OK;
             };
-            ZTFAKE_STUB(t, ItemTypeCommonChannels);
+            ZTFAKE_STUB(t, ItemCommonChannels);
             ZTFAKE_STUB(t, ItemSubTypeCount);
             ZTFAKE_STUB(t, ItemSubTypeByIndex);
             ZTFAKE_STUB(t, ChannelVectorSize);

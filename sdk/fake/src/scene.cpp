@@ -1137,7 +1137,7 @@ Scene::Scene(TypeTable& types)
             SceneSlots::S(self)->remove(i);
             return ZTe_OK;
         };
-        t.Import = [](void* self, const char*, void*) noexcept {
+        t.Import = [](void* self, const char*, uint32_t) noexcept {
             ZTFAKE_ENTER(self, 28);
             return ZTe_FAILED;
         };

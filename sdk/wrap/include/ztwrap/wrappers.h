@@ -416,7 +416,7 @@ public:
     ZT_FORWARD(ItemTypeName)
     ZT_FORWARD(ItemTypeTest)
     ZT_FORWARD(ItemTypeSuper)
-    ZT_FORWARD(ItemTypeCommonChannels)
+    ZT_FORWARD(ItemCommonChannels)
     ZT_FORWARD(ItemSubTypeCount)
     ZT_FORWARD(ItemSubTypeByIndex)
     ZT_FORWARD(ChannelVectorSize)

@@ -1,0 +1,24 @@
+// itemiface.h -- scenes seen by plug-ins: the "sceneservice3" and
+// "sceneservice2" interfaces of the object "global", IZtScene and
+// IZtStringTag on "scene" objects, IZtItem and IZtStringTag on "item"
+// objects, the graph objects of IZtScene's graph methods (IZtSceneGraph with
+// IZtItemGraph or channelgraph), and the older scene interface of "scene"
+// objects (ztscene.h).
+//
+// Every method answers a result code and never lets a failure escape; out
+// objects carry a reference for the caller and are null when a method
+// fails. Methods whose engine functions are not built yet answer
+// ZTe_NOTIMPL: mesh instances and transforms, and the clip load of the older
+// scene interface (its path search works).
+#pragma once
+
+#include <quillon/export.h>
+
+QUILLON_EXTERN_C_BEGIN
+
+// Counted: the first start starts the scene module and adds the interfaces
+// (once per life of the object model); the last stop stops the scene module.
+QUILLON_API int IZtItemStartup(void);
+QUILLON_API void IZtItemShutdown(void);
+
+QUILLON_EXTERN_C_END

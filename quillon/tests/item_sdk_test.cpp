@@ -1,0 +1,568 @@
+// The scene interfaces for plug-ins: a C guest module building a scene and
+// reading it back through raw slots, the item methods on channels and
+// packages, the graph objects, the older scene interface (client object,
+// actions, the clip path search) and the older scene service.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <ztcom.h>
+#include <ztscene.h>
+
+#include <sollum/exotype.h>
+#include <sollum/guid.h>
+#include <sollum/hygraph.h>
+#include <sollum/nfile.h>
+#include <sollum/xcom.h>
+
+#include <quillon/eval.h>
+#include <quillon/evalmod.h>
+#include <quillon/itemiface.h>
+
+#include "capture.h"
+#include "item_fixture.h"
+#include "modules/scene_guest.h"
+
+namespace {
+
+template <class Table>
+const Table* T(void* ifc)
+{
+    return *static_cast<const Table* const*>(ifc);
+}
+
+// The interface of an object for a GUID text (one reference), or null.
+void* Ifc(void* object, const char* guid)
+{
+    return XObjectQuery(object, GUIDLookup(guid));
+}
+
+class SceneIfcTest : public SceneTest
+{
+protected:
+    void SetUp() override
+    {
+        // The interfaces are added before the first scene object exists.
+        ASSERT_EQ(IZtItemStartup(), 1);
+        ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
+        sceneIfc = Ifc(CinemaAsXObject(scene), ZT_GUID_SCENE);
+        oldIfc = Ifc(CinemaAsXObject(scene), ZT_GUID_SCENE1);
+        ASSERT_NE(sceneIfc, nullptr);
+        ASSERT_NE(oldIfc, nullptr);
+    }
+    void TearDown() override
+    {
+        XObjectRelease(sceneIfc);
+        XObjectRelease(oldIfc);
+        SceneTest::TearDown();
+        IZtItemShutdown();
+    }
+
+    // A new item's IZtItem interface (one reference).
+    void* NewItem(int32_t type)
+    {
+        CineItem* item = CineItemCreate(scene, type);
+        EXPECT_NE(item, nullptr);
+        return item ? Ifc(CineItemAsXObject(item), ZT_GUID_ITEM) : nullptr;
+    }
+
+    void* sceneIfc = nullptr;
+    void* oldIfc = nullptr;
+};
+
+TEST_F(SceneIfcTest, AGuestModuleBuildsASceneThroughRawSlots)
+{
+    void* module = dlopen(SCENE_GUEST, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto build = reinterpret_cast<GuestBuildSceneFn>(dlsym(module, GUEST_SCENE_ENTRY));
+    ASSERT_NE(build, nullptr);
+    int application = 0;
+    void* global = XObjectAllocate("global", &application, nullptr);
+    ASSERT_NE(global, nullptr);
+
+    GuestSceneAnswers a{};
+    DebugCapture capture;
+    DBenable(1);
+    const int built = build(global, &a);
+    DBenable(0);
+    ASSERT_EQ(built, 1);
+    auto* made = static_cast<Cinema*>(XObjectPtr(a.scene));
+    ASSERT_NE(made, nullptr);
+
+    // What the guest built is in the engine, and it read it back.
+    EXPECT_EQ(a.locator, locator);
+    EXPECT_EQ(a.unknownType, ZTe_NOTFOUND);
+    EXPECT_EQ(a.added[0], ZTe_OK);
+    EXPECT_EQ(a.added[1], ZTe_OK);
+    EXPECT_EQ(a.named, ZTe_OK);
+    EXPECT_EQ(a.count, 2);
+    EXPECT_EQ(CineItemCount(made, locator), 2);
+    CineItem* first = CineItemByIndex(made, locator, 0);
+    EXPECT_STREQ(CineItemName(first), "alpha");
+    EXPECT_STREQ(a.readName, "alpha");
+    EXPECT_STREQ(a.ident, CineItemIdentString(first));
+    EXPECT_EQ(a.lookedUp, ZTe_OK);
+    EXPECT_TRUE(a.lookedUpSame);
+    EXPECT_EQ(a.tagSet, ZTe_OK);
+    EXPECT_STREQ(a.tagRead, "built");
+    EXPECT_STREQ(CinemaGetTag(made, 0x4E4F5445u), "built");
+
+    // "anim" is the scene action at the time asked; "Setup" is no name.
+    EXPECT_EQ(a.animChannels, ZTe_OK);
+    double time = 0.0;
+    EXPECT_EQ(CineActionExportExtract(a.animObject, &time), CineActionGetDefault(made, 1));
+    EXPECT_EQ(time, 2.5);
+    EXPECT_EQ(a.animTime, 2.5);
+    EXPECT_EQ(a.setupCapital, ZTe_NOTFOUND);
+    EXPECT_EQ(a.setupObject, nullptr);
+    // No name: an evaluation of the edit action that owns its context (the
+    // release frees it, as the leak check sees).
+    EXPECT_EQ(a.evalChannels, ZTe_OK);
+    CineEval* context = CineEvalFromExport(a.evalObject);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(CineEvalAction(context), CineActionGetDefault(made, 9));
+    EXPECT_EQ(CineEvalTime(context), 1.0);
+
+    EXPECT_EQ(a.graphMissing, ZTe_OUTOFBOUNDS);
+    EXPECT_EQ(a.graphObject, nullptr);
+    EXPECT_EQ(a.graphFound, ZTe_OK);
+    EXPECT_STREQ(a.graphName, "parent");
+    EXPECT_EQ(a.rootCount, 2);
+
+    EXPECT_EQ(a.parent, ZTe_FALSE);
+    EXPECT_EQ(a.parentObject, nullptr);
+    EXPECT_EQ(a.packageTest, ZTe_INVALIDARG);
+    EXPECT_NE(capture.str().find("#[fail] <quillon/iztitem>:3690"), std::string::npos) << capture.str();
+    EXPECT_EQ(a.nullSubScene, ZTe_FAILED);
+
+    EXPECT_EQ(a.oldCount, 0);
+    EXPECT_EQ(a.oldCountAll, 2);
+    EXPECT_EQ(a.oldByIndex, ZTe_INVALIDARG);
+    EXPECT_EQ(a.oldCreate, ZTe_NOTFOUND);
+    EXPECT_EQ(a.clipNothing, ZTe_OK);
+    EXPECT_EQ(a.clipUntouched, &a.clipUntouched);
+    EXPECT_EQ(a.clipByName, ZTe_NOTFOUND);
+
+    XObjectRelease(a.animObject);
+    XObjectRelease(a.evalObject);
+    XObjectRelease(a.scene);
+    XObjectRelease(global);
+    dlclose(module);
+}
+
+// Channel methods answer their "none" code for an index the item lacks, and
+// package methods refuse a name that names no package.
+TEST_F(SceneIfcTest, ItemMethodsAnswerMissingChannelsAndPackages)
+{
+    ASSERT_EQ(CinePackageDefine("Extra"), 1);
+    ASSERT_EQ(CinePackageAddChannel("Extra", CINECHAN_BEGIN, "size", EXOCODE_FLOAT, nullptr, CINECHAN_BEGIN,
+                                    nullptr),
+              1);
+    void* item = NewItem(mesh);
+    ASSERT_NE(item, nullptr);
+    const IZtItemTable* t = T<IZtItemTable>(item);
+    EXPECT_EQ(t->Type(item), mesh);
+    EXPECT_EQ(t->TestType(item, locator), ZTe_OK);
+    EXPECT_EQ(t->TestType(item, light), ZTe_FALSE);
+
+    int32_t count = -1;
+    EXPECT_EQ(t->ChannelCount(item, &count), ZTe_OK);
+    const char* text = "x";
+    int32_t value = 7;
+    int32_t component = 0;
+    EXPECT_EQ(t->ChannelName(item, count, &text), ZTe_NOTFOUND);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(t->ChannelType(item, -1, &value), ZTe_OUTOFBOUNDS);
+    EXPECT_EQ(t->ChannelVectorMode(item, count, &value, &component), ZTe_OUTOFBOUNDS);
+    EXPECT_EQ(t->ChannelStorageType(item, count, &text), ZTe_OUTOFBOUNDS);
+    const char* input = "x";
+    EXPECT_EQ(t->ChannelGradient(item, 0 + count, &input, &text), ZTe_FALSE);
+    EXPECT_EQ(t->ChannelLookup(item, "noSuchChannel", &value), ZTe_NOTFOUND);
+    EXPECT_EQ(value, -1);
+
+    // An extra package: added, tested, its channels named and owned, removed.
+    EXPECT_EQ(t->PackageTest(item, "Extra"), ZTe_FALSE);
+    EXPECT_EQ(t->PackageAdd(item, "Extra"), ZTe_OK);
+    EXPECT_EQ(t->PackageTest(item, "Extra"), ZTe_OK);
+    int32_t start = -1;
+    EXPECT_EQ(t->PackageStartIndex(item, "Extra", &start), ZTe_OK);
+    EXPECT_EQ(start, count);
+    EXPECT_EQ(t->ChannelName(item, start, &text), ZTe_OK);
+    EXPECT_STREQ(text, "size");
+    EXPECT_EQ(t->ChannelPackage(item, start, &text), ZTe_OK);
+    EXPECT_STREQ(text, "Extra");
+    EXPECT_EQ(t->ChannelStorageType(item, start, &text), ZTe_OK);
+    EXPECT_STREQ(text, "float");
+    EXPECT_EQ(t->PackageRemove(item, "Extra"), ZTe_OK);
+    EXPECT_EQ(t->PackageRemove(item, "Extra"), ZTe_NOTFOUND);
+
+    DebugCapture capture;
+    DBenable(1);
+    EXPECT_EQ(t->PackageAdd(item, "noSuchPackage"), ZTe_INVALIDARG);
+    EXPECT_EQ(t->PackageRemove(item, "noSuchPackage"), ZTe_INVALIDARG);
+    EXPECT_EQ(t->PackageStartIndex(item, "noSuchPackage", &start), ZTe_INVALIDARG);
+    DBenable(0);
+    const std::string lines = capture.str();
+    for (const char* line : {":3650", ":3668", ":3707"})
+        EXPECT_NE(lines.find(std::string("#[fail] <quillon/iztitem>") + line), std::string::npos) << lines;
+    XObjectRelease(item);
+}
+
+// The hierarchy through IZtItem: a new parent makes the last child, and a
+// parentless item has no root.
+TEST_F(SceneIfcTest, ItemHierarchyThroughTheItemInterface)
+{
+    void* parent = NewItem(locator);
+    void* first = NewItem(locator);
+    void* second = NewItem(locator);
+    ASSERT_TRUE(parent && first && second);
+    const IZtItemTable* t = T<IZtItemTable>(parent);
+    void* out = parent;
+    EXPECT_EQ(t->Root(first, &out), ZTe_NOTFOUND);
+    EXPECT_EQ(out, nullptr);
+    Step([&] {
+        EXPECT_EQ(t->SetParent(first, parent), ZTe_OK);
+        EXPECT_EQ(t->SetParent(second, parent), ZTe_OK);
+    });
+    int32_t count = 0;
+    EXPECT_EQ(t->SubCount(parent, &count), ZTe_OK);
+    EXPECT_EQ(count, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(t->SubByIndex(parent, i, &out), ZTe_OK);
+        EXPECT_EQ(XObjectPtr(out), XObjectPtr(i ? second : first)) << i;
+        XObjectRelease(out);
+    }
+    EXPECT_EQ(t->SubByIndex(parent, 2, &out), ZTe_OUTOFBOUNDS);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(t->Parent(second, &out), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(out), XObjectPtr(parent));
+    XObjectRelease(out);
+    EXPECT_EQ(t->Root(second, &out), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(out), XObjectPtr(parent));
+    XObjectRelease(out);
+    Step([&] { EXPECT_EQ(t->SetParent(second, nullptr), ZTe_OK); });
+    EXPECT_EQ(t->Parent(second, &out), ZTe_FALSE);
+    EXPECT_EQ(out, nullptr);
+    for (void* item : {parent, first, second})
+        XObjectRelease(item);
+}
+
+// Tags through IZtStringTag on items and scenes: in type order, a missing
+// one ZTe_NOTFOUND, an index past the tags ZTe_OUTOFBOUNDS.
+TEST_F(SceneIfcTest, StringTagsOfItemsAndScenes)
+{
+    void* item = NewItem(locator);
+    ASSERT_NE(item, nullptr);
+    for (void* owner : {item, CinemaAsXObject(scene)}) {
+        void* tags = Ifc(owner, ZT_GUID_STRINGTAG);
+        ASSERT_NE(tags, nullptr);
+        const IZtStringTagTable* t = T<IZtStringTagTable>(tags);
+        Step([&] {
+            EXPECT_EQ(t->Set(tags, 0x5A5A5A5Au, "last"), ZTe_OK);
+            EXPECT_EQ(t->Set(tags, 0x41414141u, "first"), ZTe_OK);
+        });
+        const char* text = "x";
+        EXPECT_EQ(t->Get(tags, 0x42424242u, &text), ZTe_NOTFOUND);
+        EXPECT_EQ(text, nullptr);
+        EXPECT_EQ(t->Get(tags, 0x5A5A5A5Au, &text), ZTe_OK);
+        EXPECT_STREQ(text, "last");
+        int32_t count = 0;
+        EXPECT_EQ(t->Count(tags, &count), ZTe_OK);
+        EXPECT_EQ(count, 2);
+        uint32_t type = 0;
+        EXPECT_EQ(t->ByIndex(tags, 0, &type, &text), ZTe_OK);
+        EXPECT_EQ(type, 0x41414141u);
+        EXPECT_STREQ(text, "first");
+        EXPECT_EQ(t->ByIndex(tags, 2, &type, &text), ZTe_OUTOFBOUNDS);
+        EXPECT_EQ(text, nullptr);
+        XObjectRelease(tags);
+    }
+    EXPECT_STREQ(CineItemGetTag(static_cast<CineItem*>(XObjectPtr(item)), 0x41414141u), "first");
+    XObjectRelease(item);
+}
+
+// A duplicate made through IZtScene is a new item of the same type.
+TEST_F(SceneIfcTest, ItemDuplicateMakesANewItem)
+{
+    void* item = NewItem(mesh);
+    ASSERT_NE(item, nullptr);
+    const IZtSceneTable* s = T<IZtSceneTable>(sceneIfc);
+    void* copy = nullptr;
+    Step([&] { EXPECT_EQ(s->ItemDuplicate(sceneIfc, item, &copy), ZTe_OK); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(XObjectPtr(copy), XObjectPtr(item));
+    EXPECT_EQ(CineItemType(static_cast<CineItem*>(XObjectPtr(copy))), mesh);
+    EXPECT_EQ(CineItemCount(scene, mesh), 2);
+    XObjectRelease(copy);
+    XObjectRelease(item);
+}
+
+// Item graph objects link items; channel graph objects link channels, and a
+// node without an item answers ZTe_FAILED with a null item.
+TEST_F(SceneIfcTest, GraphObjectsLinkItemsAndChannels)
+{
+    CinemaGraph* items = CinemaGraphCreate(scene, "links", CINEGRAPH_ITEM);
+    CinemaGraph* channels = CinemaGraphCreate(scene, "wires", CINEGRAPH_CHANNEL);
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(channels, nullptr);
+    void* a = NewItem(locator);
+    void* b = NewItem(locator);
+    ASSERT_TRUE(a && b);
+    const IZtSceneTable* s = T<IZtSceneTable>(sceneIfc);
+
+    void* graph = nullptr;
+    ASSERT_EQ(s->GraphLookup(sceneIfc, "links", &graph), ZTe_OK);
+    void* itemGraph = Ifc(graph, ZT_GUID_ITEMGRAPH);
+    ASSERT_NE(itemGraph, nullptr);
+    EXPECT_EQ(Ifc(graph, ZT_GUID_CHANNELGRAPH), nullptr);
+    const IZtItemGraphTable* ig = T<IZtItemGraphTable>(itemGraph);
+    Step([&] { EXPECT_EQ(ig->AddLink(itemGraph, a, b), ZTe_OK); });
+    int32_t count = 0;
+    EXPECT_EQ(ig->FwdCount(itemGraph, a, &count), ZTe_OK);
+    EXPECT_EQ(count, 1);
+    void* linked = nullptr;
+    EXPECT_EQ(ig->FwdByIndex(itemGraph, a, 0, &linked), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(linked), XObjectPtr(b));
+    XObjectRelease(linked);
+    EXPECT_EQ(ig->RevByIndex(itemGraph, b, 0, &linked), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(linked), XObjectPtr(a));
+    XObjectRelease(linked);
+    linked = a;
+    EXPECT_EQ(ig->FwdByIndex(itemGraph, a, 1, &linked), ZTe_NOTFOUND);
+    EXPECT_EQ(linked, nullptr);
+    XObjectRelease(itemGraph);
+    XObjectRelease(graph);
+
+    ASSERT_EQ(s->GraphLookup(sceneIfc, "wires", &graph), ZTe_OK);
+    void* chanGraph = Ifc(graph, ZT_GUID_CHANNELGRAPH);
+    void* sceneGraph = Ifc(graph, ZT_GUID_SCENEGRAPH);
+    ASSERT_NE(chanGraph, nullptr);
+    ASSERT_NE(sceneGraph, nullptr);
+    const char* name = nullptr;
+    EXPECT_EQ(T<IZtSceneGraphTable>(sceneGraph)->Name(sceneGraph, &name), ZTe_OK);
+    EXPECT_STREQ(name, "wires");
+    const IZtChannelGraphTable* cg = T<IZtChannelGraphTable>(chanGraph);
+    Step([&] {
+        EXPECT_EQ(cg->AddLink(chanGraph, a, -1, b, 2), ZTe_OK);
+        EXPECT_EQ(cg->AddLink(chanGraph, a, -1, nullptr, 0), ZTe_OK);
+    });
+    EXPECT_EQ(cg->FwdCount(chanGraph, a, -1, &count), ZTe_OK);
+    EXPECT_EQ(count, 2);
+    int32_t channel = 0;
+    EXPECT_EQ(cg->FwdByIndex(chanGraph, a, -1, 0, &linked, &channel), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(linked), XObjectPtr(b));
+    EXPECT_EQ(channel, 2);
+    XObjectRelease(linked);
+    EXPECT_EQ(cg->RevByIndex(chanGraph, b, 2, 0, &linked, &channel), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(linked), XObjectPtr(a));
+    EXPECT_EQ(channel, -1);
+    XObjectRelease(linked);
+    EXPECT_EQ(cg->FwdByIndex(chanGraph, a, -1, 1, &linked, &channel), ZTe_FAILED);
+    EXPECT_EQ(linked, nullptr);
+    EXPECT_EQ(cg->FwdByIndex(chanGraph, a, -1, 2, &linked, &channel), ZTe_NOTFOUND);
+    XObjectRelease(sceneGraph);
+    XObjectRelease(chanGraph);
+    XObjectRelease(graph);
+    XObjectRelease(a);
+    XObjectRelease(b);
+}
+
+// Roots by index come from a list kept between calls: every change of the
+// roots (items added and removed, links, the root order, their undo) shows
+// at once, as the walk by first and next root shows it.
+TEST_F(SceneIfcTest, RootsByIndexFollowEveryChange)
+{
+    CinemaGraph* graph = CinemaGraphCreate(scene, "links", CINEGRAPH_ITEM);
+    ASSERT_NE(graph, nullptr);
+    CineItem* a = CineItemCreate(scene, locator);
+    CineItem* b = CineItemCreate(scene, locator);
+    ASSERT_TRUE(a && b);
+    void* object = nullptr;
+    ASSERT_EQ(T<IZtSceneTable>(sceneIfc)->GraphLookup(sceneIfc, "links", &object), ZTe_OK);
+    void* roots = Ifc(object, ZT_GUID_SCENEGRAPH);
+    XObjectRelease(object);
+    ASSERT_NE(roots, nullptr);
+    const IZtSceneGraphTable* g = T<IZtSceneGraphTable>(roots);
+    auto byIndex = [&] {
+        std::vector<void*> out;
+        int32_t count = 0;
+        g->RootCount(roots, &count);
+        for (int32_t i = 0; i <= count; ++i) {
+            void* item = nullptr;
+            if (g->RootByIndex(roots, i, &item) == ZTe_OK)
+                out.push_back(XObjectPtr(item));
+            XObjectRelease(item);
+        }
+        return out;
+    };
+    auto walked = [&] {
+        std::vector<void*> out;
+        for (CineItem* item = CinemaGraphFirstRoot(graph); item; item = CinemaGraphNextRoot(graph))
+            out.push_back(item);
+        return out;
+    };
+    EXPECT_EQ(byIndex(), (std::vector<void*>{a, b}));
+
+    CineItem* c = nullptr;
+    const std::function<void()> changes[] = {
+        [&] { c = CineItemCreate(scene, light); },
+        [&] { Step([&] { HyGraphAddLink(CinemaGraphHyGraph(graph), a, b); }); },
+        [&] { Step([&] { CinemaGraphRootSetPos(graph, c, 0); }); },
+        [&] { UndoSysUndo(0); },
+        [&] { UndoSysRedo(0); },
+        [&] { Step([&] { CineItemDestroy(b); }); },
+        [&] { UndoSysUndo(0); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        EXPECT_EQ(byIndex(), walked()) << "change " << i;
+    }
+    EXPECT_EQ(byIndex(), (std::vector<void*>{c, b})); // a links to b: no root
+    XObjectRelease(roots);
+}
+
+// The older scene interface: the client object's references and the
+// standard actions as channel objects.
+TEST_F(SceneIfcTest, OldSceneInterfaceKeepsItsClientAndHandsOutActions)
+{
+    const IZtScene1Table* o = T<IZtScene1Table>(oldIfc);
+    void* out = oldIfc;
+    EXPECT_EQ(o->ClientObject(oldIfc, &out), nullptr);
+    EXPECT_EQ(out, nullptr);
+
+    int data = 0;
+    void* client = XObjectAllocate("global", &data, nullptr);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(o->SetClientObject(oldIfc, client), ZTe_OK);
+    XObjectRelease(client); // the scene's reference keeps it
+    EXPECT_EQ(o->ClientObject(oldIfc, &out), client);
+    EXPECT_EQ(out, client);
+    EXPECT_EQ(XObjectPtr(out), &data);
+    EXPECT_EQ(o->SetClientObject(oldIfc, nullptr), ZTe_OK); // gives its reference up
+    EXPECT_EQ(o->ClientObject(oldIfc, nullptr), nullptr);
+
+    const struct
+    {
+        int slot;
+        int32_t type;
+        double time;
+    } actions[] = {{12, 0, 0.0}, {13, 9, 0.0}, {14, 1, 4.0}};
+    for (const auto& c : actions) {
+        void* action = nullptr;
+        const ZTresult code = c.slot == 14
+            ? o->SceneAction(oldIfc, c.time, &action)
+            : reinterpret_cast<ZTresult (*)(void*, void**)>(ZT_SLOT(oldIfc, c.slot))(oldIfc, &action);
+        EXPECT_EQ(code, ZTe_OK) << c.slot;
+        double time = -1.0;
+        EXPECT_EQ(CineActionExportExtract(action, &time), CineActionGetDefault(scene, c.type)) << c.slot;
+        EXPECT_EQ(time, c.time) << c.slot;
+        XObjectRelease(action);
+    }
+    EXPECT_EQ(o->SetTag(oldIfc, 0x41414141u, "a"), 1);
+    EXPECT_STREQ(o->GetTag(oldIfc, 0x41414141u), "a");
+}
+
+// The clip path search: a file as named, found on the search paths (1) or
+// only under the "image" location (2); not found it answers the search's code.
+TEST_F(SceneIfcTest, ClipPathSearchTellsHowTheFileWasFound)
+{
+    ASSERT_EQ(NFileStartup(), 1);
+    char folder[] = "/tmp/clipsXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    std::ofstream(dir + "/near.tga") << "x";
+    std::ofstream(dir + "/far.tga") << "x";
+    NFilePathAdd((dir).c_str(), 1);
+    static std::string s_far;
+    s_far = dir + "/far.tga";
+    NFileSetAlternate(
+        [](void*, const char* name, char* result, const char* stored) {
+            if (!stored || strcmp(stored, "image") || strcmp(name, "elsewhere.tga"))
+                return static_cast<int>(NFILE_ALT_SKIP);
+            strcpy(result, s_far.c_str());
+            return static_cast<int>(NFILE_ALT_ONCE);
+        },
+        nullptr);
+
+    const IZtScene1Table* o = T<IZtScene1Table>(oldIfc);
+    const struct
+    {
+        std::string name;
+        int32_t flags;
+        ZTresult code;
+        int32_t flagsOut;
+    } cases[] = {
+        {dir + "/near.tga", 0x3, ZTe_NOTIMPL, 0},    // an existing file: loaded as named
+        {"near.tga", 0x0, ZTe_NOTIMPL, 0},           // no search asked
+        {"near.tga", 0x1, ZTe_NOTIMPL, 1},           // on the search paths
+        {"elsewhere.tga", 0x3, ZTe_NOTIMPL, 2},      // only in the image location
+        {"elsewhere.tga", 0x1, ZTe_NOTFOUND, 0x1},   // not looked for there
+        {"missing.tga", 0x3, ZTe_FILE_SKIPPED, 0x3}, // the location's answer
+    };
+    for (const auto& c : cases) {
+        int32_t flags = c.flags;
+        void* clip = oldIfc;
+        EXPECT_EQ(o->LoadImage(oldIfc, c.name.c_str(), &flags, nullptr, &clip), c.code) << c.name << c.flags;
+        EXPECT_EQ(flags, c.flagsOut) << c.name << c.flags;
+        if (c.code == ZTe_NOTIMPL) {
+            EXPECT_EQ(clip, nullptr) << c.name; // the clip load is not built yet
+        }
+    }
+    NFileSetAlternate(nullptr, nullptr);
+    NFilePathRemove(dir.c_str());
+    std::filesystem::remove_all(dir);
+    NFileShutdown();
+}
+
+// The older scene service answers the newer one's questions in its own slots.
+TEST_F(SceneIfcTest, OlderServiceSharesTheNewerServicesMethods)
+{
+    int application = 0;
+    void* global = XObjectAllocate("global", &application, nullptr);
+    ASSERT_NE(global, nullptr);
+    void* three = Ifc(global, ZT_GUID_SCENESERVICE);
+    void* two = Ifc(global, ZT_GUID_SCENESERVICE2);
+    ASSERT_TRUE(three && two);
+    const IZtSceneServiceTable* s3 = T<IZtSceneServiceTable>(three);
+    const IZtSceneService2Table* s2 = T<IZtSceneService2Table>(two);
+    EXPECT_EQ(s2->ItemTypeCount(two), s3->ItemTypeCount(three));
+    EXPECT_EQ(s2->Reserved5(two), ZTe_NOTIMPL);
+    EXPECT_EQ(s2->Reserved29(two), ZTe_OK);
+    int32_t super = 0;
+    EXPECT_EQ(s2->ItemTypeSuper(two, mesh, &super), ZTe_OK);
+    EXPECT_EQ(super, locator);
+    EXPECT_EQ(s3->ItemTypeSuper(three, locator, &super), ZTe_FALSE);
+
+    void* root = nullptr;
+    EXPECT_EQ(s2->Root(two, &root), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(root), CinemaRoot());
+    XObjectRelease(root);
+    void* transform = two;
+    EXPECT_EQ(s2->StdTransform(two, nullptr, 4, &transform), ZTe_INVALIDARG);
+    EXPECT_EQ(transform, nullptr);
+    int32_t channel = 0;
+    EXPECT_EQ(s2->AddTransform(two, nullptr, nullptr, -1, nullptr, &transform, &channel), ZTe_INVALIDARG);
+
+    void* made = nullptr;
+    ASSERT_EQ(s3->CreateScene(three, &made), ZTe_OK);
+    auto* sub = static_cast<Cinema*>(XObjectPtr(made));
+    EXPECT_EQ(CinemaItemRootType(sub), 9);
+    EXPECT_EQ(s3->SubSceneAdd(three, nullptr, made, 0), ZTe_FAILED);
+    EXPECT_EQ(s2->SubSceneAdd(two, CinemaAsXObject(scene), made, 0), ZTe_OK);
+    EXPECT_EQ(CineSubCinemaParent(sub), scene);
+    XObjectRelease(made);
+    XObjectRelease(three);
+    XObjectRelease(two);
+    XObjectRelease(global);
+}
+
+} // namespace
