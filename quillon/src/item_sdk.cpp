@@ -222,17 +222,26 @@ ZTresult S_SubSceneAdd(void*, void* scene, void* sub, int32_t flags) noexcept
     return CkptBoundary([&] { CineSubCinemaAdd(parent, child, flags); });
 }
 
-ZTresult S_LoadScene(void*, int32_t flag, const char*, uint32_t, void** scene) noexcept
+// Only flag 0 (a load into a new scene) is offered.
+ZTresult S_LoadScene(void*, int32_t flag, const char* path, uint32_t options, void** scene) noexcept
 {
     *scene = nullptr;
     if (flag)
         return ZTe_NOTIMPL;
-    return NotImplemented();
+    return MakeOut(scene, ZTe_NOTFOUND, [&] { return SceneOut(CinemaLoad(path, options)); });
 }
 
-ZTresult S_ImportScene(void*, void*, const char*, uint32_t) noexcept
+ZTresult ImportInto(Cinema* scene, const char* path, uint32_t options) noexcept
 {
-    return NotImplemented();
+    if (!scene || !path)
+        return ZTe_FAILED;
+    return CkptBoundary(
+        [&]() -> ZTresult { return CinemaImport(path, scene, options) ? ZTe_OK : ZTe_FAILED; });
+}
+
+ZTresult S_ImportScene(void*, void* scene, const char* path, uint32_t options) noexcept
+{
+    return ImportInto(SceneOf(scene), path, options);
 }
 
 // Mesh instances and transforms belong to the model item types, which
@@ -323,16 +332,22 @@ ZTresult Sc_Filename(void* self, const char** name) noexcept
     return YesNo(*name != nullptr);
 }
 
-ZTresult Sc_FriendlyFilename(void*, int32_t, const char** name) noexcept
+ZTresult Sc_FriendlyFilename(void* self, int32_t flags, const char** name) noexcept
 {
     *name = nullptr;
-    return NotImplemented();
+    return CkptBoundary([&]() -> ZTresult {
+        *name = CinemaFriendlyFilename(SceneOf(self), flags);
+        return YesNo(*name != nullptr);
+    });
 }
 
-ZTresult Sc_FileFormat(void*, const char** format) noexcept
+ZTresult Sc_FileFormat(void* self, const char** format) noexcept
 {
     *format = nullptr;
-    return NotImplemented();
+    return CkptBoundary([&]() -> ZTresult {
+        *format = CinemaFileFormat(SceneOf(self));
+        return YesNo(*format != nullptr);
+    });
 }
 
 ZTresult Sc_Changed(void* self, int32_t flag) noexcept
@@ -364,9 +379,9 @@ ZTresult Sc_SubSceneByIndex(void* self, int32_t kind, int32_t index, void** scen
                    [&] { return SceneOut(CineSubCinemaByIndex(SceneOf(self), kind, index)); });
 }
 
-int32_t Sc_LoadFlags(void*) noexcept
+int32_t Sc_LoadFlags(void* self) noexcept
 {
-    return 0;
+    return CinemaLoadFlags(SceneOf(self));
 }
 
 // "setup", "edit" and "anim" give the action's channels at the time; no
@@ -482,9 +497,9 @@ ZTresult Sc_ItemRemove(void*, void* item) noexcept
     });
 }
 
-ZTresult Sc_Import(void*, const char*, uint32_t) noexcept
+ZTresult Sc_Import(void* self, const char* path, uint32_t options) noexcept
 {
-    return NotImplemented();
+    return ImportInto(SceneOf(self), path, options);
 }
 
 ZTresult Sc_EvalModInvalidate(void* self, const char* server) noexcept

@@ -565,4 +565,68 @@ TEST_F(SceneIfcTest, OlderServiceSharesTheNewerServicesMethods)
     XObjectRelease(global);
 }
 
+// The services load a saved scene into a new one (flag 0 only) and import
+// into a given one; the scene object answers the loaded file's format,
+// load option and friendly name.
+TEST_F(SceneIfcTest, ServicesLoadAndImportSavedScenes)
+{
+    char pattern[] = "/tmp/sceneifcXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string path = folder + "/saved.ovs";
+    const std::string missing = folder + "/missing.ovs";
+    void* item = NewItem(mesh);
+    ASSERT_NE(item, nullptr);
+    XObjectRelease(item);
+    ZTresult result = ZTe_FAILED;
+    CinemaExport(scene, nullptr, path.c_str(), nullptr, &result);
+    ASSERT_EQ(result, ZTe_OK);
+
+    int application = 0;
+    void* global = XObjectAllocate("global", &application, nullptr);
+    ASSERT_NE(global, nullptr);
+    void* three = Ifc(global, ZT_GUID_SCENESERVICE);
+    void* two = Ifc(global, ZT_GUID_SCENESERVICE2);
+    ASSERT_TRUE(three && two);
+    const IZtSceneServiceTable* s3 = T<IZtSceneServiceTable>(three);
+    const IZtSceneService2Table* s2 = T<IZtSceneService2Table>(two);
+
+    void* loaded = global;
+    EXPECT_EQ(s3->LoadScene(three, 1, path.c_str(), 0, &loaded), ZTe_NOTIMPL);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(s3->LoadScene(three, 0, missing.c_str(), 0, &loaded), ZTe_NOTFOUND);
+    EXPECT_EQ(loaded, nullptr);
+    ASSERT_EQ(s2->LoadScene(two, 0, path.c_str(), 0, &loaded), ZTe_OK);
+    ASSERT_NE(loaded, nullptr);
+    auto* made = static_cast<Cinema*>(XObjectPtr(loaded));
+    EXPECT_EQ(CineItemCount(made, mesh), 1);
+    void* madeIfc = Ifc(loaded, ZT_GUID_SCENE);
+    ASSERT_NE(madeIfc, nullptr);
+    const IZtSceneTable* t = T<IZtSceneTable>(madeIfc);
+    const char* text = nullptr;
+    EXPECT_EQ(t->FileFormat(madeIfc, &text), ZTe_OK);
+    EXPECT_STREQ(text, "$Cinema");
+    EXPECT_EQ(t->LoadFlags(madeIfc), 2);
+    EXPECT_EQ(t->FriendlyFilename(madeIfc, 2, &text), ZTe_OK);
+    EXPECT_STREQ(text, "saved");
+
+    // Imports add the file's items to a given scene; a missing file or a
+    // missing scene fails.
+    const IZtSceneTable* own = T<IZtSceneTable>(sceneIfc);
+    EXPECT_EQ(own->Import(sceneIfc, path.c_str(), 0), ZTe_OK);
+    EXPECT_EQ(CineItemCount(scene, mesh), 2);
+    EXPECT_EQ(s2->ImportScene(two, CinemaAsXObject(scene), path.c_str(), 0), ZTe_OK);
+    EXPECT_EQ(CineItemCount(scene, mesh), 3);
+    EXPECT_EQ(own->Import(sceneIfc, missing.c_str(), 0), ZTe_FAILED);
+    EXPECT_EQ(s2->ImportScene(two, nullptr, path.c_str(), 0), ZTe_FAILED);
+    EXPECT_EQ(CineItemCount(scene, mesh), 3);
+
+    XObjectRelease(madeIfc);
+    XObjectRelease(loaded);
+    XObjectRelease(three);
+    XObjectRelease(two);
+    XObjectRelease(global);
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
