@@ -13,6 +13,7 @@
 #include <sollum/xcom.h>
 
 #include "capture.h"
+#include "fault_points.h"
 
 namespace {
 
@@ -148,6 +149,28 @@ TEST_F(LogInfoTest, InfoBlockMessagesAndTheirLines)
     LogEntry* rolling = LogSubSystemRolling(sub);
     EXPECT_EQ(rolling, rolled);
     XObjectRelease(rolling);
+}
+
+// An info-block message whose entry cannot be completed at any step leaves
+// the block as it was: defined once, still usable, and freed once at the
+// last stop.
+TEST_F(LogInfoTest, AFailedInfoBlockMessageLeavesItsBlock)
+{
+    double seconds = 2.5;
+    int32_t rays = 7;
+    for (long n = 1;; ++n) {
+        FaultPoints faults(FaultKind::Alloc, n);
+        LogEntry* e = LogInfoBlockMessage(sub, ZTe_INFO, "stats", &seconds, &rays, nullptr);
+        if (!faults.fired())
+            break;
+        (void)e; // an entry that was added belongs to the subsystem
+        ASSERT_LT(n, 1000);
+    }
+    LogEntry* e = LogInfoBlockMessage(sub, ZTe_INFO, "stats", &seconds, &rays, nullptr);
+    ASSERT_NE(e, nullptr);
+    char text[64];
+    ASSERT_EQ(LogInfoBlockEncodeValue(e, 1, text, sizeof(text)), 1);
+    EXPECT_STREQ(text, "7");
 }
 
 TEST_F(LogInfoTest, UnknownValueTypesLeaveTheFieldEmpty)
