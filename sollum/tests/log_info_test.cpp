@@ -265,10 +265,15 @@ TEST_F(LogInfoTest, TheServiceOfGlobal)
     EXPECT_EQ(q->Select(query, "x"), ZTe_QUERY_UNKNOWN_ATTRIBUTE);
     ExoType* str = ExoTypeLookup(0, "string");
     ExoType* flt = ExoTypeLookup(0, "float");
+    ASSERT_NE(str, nullptr);
+    ASSERT_NE(flt, nullptr);
     void* raw = ExoAlloc(str);
+    ASSERT_NE(raw, nullptr);
     void* value = ExoValueToExport(str, raw, 1);
     double number = 0;
     void* notText = ExoValueToExport(flt, &number, 1);
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(notText, nullptr);
     EXPECT_EQ(q->Ask(query, "name", value), ZTe_QUERY_UNKNOWN_ATTRIBUTE);
     EXPECT_EQ(q->Ask(query, "", notText), ZTe_QUERY_MISMATCHED_TYPE);
     EXPECT_EQ(q->Ask(query, "", value), ZTe_OK);
