@@ -27,6 +27,7 @@ TARGETS=(
   "lumenfile_eulumdat_fuzz extra/lumenfile/fuzz/seeds"
   "package_manifest_fuzz extra/package/fuzz/seeds"
   "quillon_mesh_fuzz quillon/fuzz/mesh-seeds"
+  "quillon_scene_fuzz quillon/fuzz/scene-seeds"
   "quillon_subd_fuzz quillon/fuzz/subd-seeds"
 )
 

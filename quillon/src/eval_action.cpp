@@ -304,8 +304,7 @@ int CineActionStartup(void)
             CkptRecover(ZTe_STARTUP);
         s_listenerGuid = GUIDLookup(CINE_ACTION_LISTENER_GUID);
         GUIDSetAlias("evalModifier", "71EE4342-DD2E-544C-B677-3035F2C1ABE6");
-        // The scene file's reader and writer of actions come with the action blocks.
-        CinemaIOClient("action", nullptr, -10, nullptr, nullptr);
+        CineActionFileRegister();
         CineActionExportDefine();
         CineEvalAccessDefine();
         CineModStartup();

@@ -388,6 +388,9 @@ void CineEvalForgetAction(CineAction* action);
 // eval_export.cpp
 void CineActionExportDefine(void);
 
+// eval_action_file.cpp: the scene file's client "action".
+void CineActionFileRegister(void);
+
 // eval_cache.cpp: what the modifiers use of the caches.
 EvalValue* EvalPeekValue(EvalChannel* record, uint32_t id);
 EvalValue* EvalMakeValue(EvalCache* cache, EvalChannel* record); // under the record's stripe lock

@@ -467,6 +467,32 @@ std::string CinemaDisplayName(Cinema* scene)
     return CinemaAppendIndex(base, buffer.data(), scene->untitledNumber);
 }
 
+Cinema* CinemaBuildUnlisted(int32_t rootType)
+{
+    return CkptInner<Cinema*>(nullptr, [&] {
+        if (!g_cine.root && !MakeRoot())
+            CkptRecover(ZTe_FAILED);
+        return BuildScene(rootType);
+    });
+}
+
+void CinemaFreeUnlisted(Cinema* scene)
+{
+    DropBuilding(&scene);
+}
+
+// As CinemaCreate lists its scene; a failure frees the scene.
+void CinemaAddToList(Cinema* scene)
+{
+    Cinema* building = scene;
+    CkptInnerVoid([&] {
+        CkptArm1(0, DropBuilding, &building);
+        if (ListStepRecord(scene, true))
+            building = nullptr;
+        CineSubCinemaAdd(g_cine.root, scene, 0);
+    });
+}
+
 extern "C" {
 
 // --- Start and stop ----------------------------------------------------------------------

@@ -451,6 +451,35 @@ bool CinemaGraphHasForward(CinemaGraph* graph, CineItem* item);
 // item_cinema_io.cpp
 void CinemaIORegister(void);
 void CinemaIOFree(void);
+// The transaction of one save or load.
+struct CineTrans
+{
+    IZtBlockWrite* writer;
+    IZtBlockRead* reader;
+    char* fileName;
+    OrdArray tables; // named reference tables, in creation order
+    OrdArray data;   // the clients' own records for the transaction
+};
+CineTrans* CineTransCreate(const char* fileName);
+void CineTransFree(CineTrans* trans);
+// A client's record for the transaction (null when none), freed with it.
+void* CineTransClientData(CineTrans* trans, const char* client);
+void CineTransSetClientData(CineTrans* trans, const char* client, void* data, void (*free)(void*));
+// The writer: 0, CINEMA_SAVE_NOFILE or CINEMA_SAVE_FAILED.
+ZTresult CinemaWriteFile(Cinema* scene, const char* path);
+// The load step over a transaction whose reader stands in the root block.
+ZTresult CinemaReadFile(Cinema* scene, CineTrans* trans);
+
+// item_cinema_file_items.cpp: the clients "item" and "link".
+ZTresult CineItemIOWrite(Cinema* scene, int32_t phase, CineTrans* trans);
+ZTresult CineItemIORead(Cinema* scene, int32_t phase, CineTrans* trans);
+ZTresult CineLinkIOWrite(Cinema* scene, int32_t phase, CineTrans* trans);
+ZTresult CineLinkIORead(Cinema* scene, int32_t phase, CineTrans* trans);
+
+// item_cinema.cpp: a new scene record, not yet in the scene list, and its listing.
+Cinema* CinemaBuildUnlisted(int32_t rootType);
+void CinemaFreeUnlisted(Cinema* scene);
+void CinemaAddToList(Cinema* scene);
 
 // item_enum.cpp
 void CineEnumReset(CineItemEnum* walk, Cinema* scene, const ZtGUID* ifc, int32_t type);

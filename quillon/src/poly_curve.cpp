@@ -93,26 +93,6 @@ bool Usable(const CurveKind* kind, const MeshPolygon* polygon)
     return polygon->vertexCount > (kind->bezier ? 3 : 1);
 }
 
-// The Bezier chain of a polygon.
-Spline* BezierSpline(Mesh* mesh, MeshPolygon* polygon)
-{
-    const int n = polygon->vertexCount;
-    Spline* spline = nullptr;
-    for (int start = 0; start < n - 2; start += 3) {
-        double p[4][3];
-        for (int k = 0; k < 4; ++k) {
-            float f[3];
-            MeshVertexPosF(mesh, polygon->vertexList[(start + k) % n], f);
-            for (int c = 0; c < 3; ++c)
-                p[k][c] = f[c];
-        }
-        Cubic cubic;
-        CubicBezier(&cubic, p[0], p[1], p[2], p[3]);
-        spline = SplineAddCubic(spline, &cubic);
-    }
-    return spline;
-}
-
 void SplineFree(void* value, void*)
 {
     SplineDestroy(static_cast<Spline*>(value));
@@ -198,7 +178,7 @@ int ValidateMeta(void* data, Mesh* mesh, uint32_t bits)
             return;
         Spline* spline = nullptr;
         if (Usable(kind, polygon))
-            spline = kind->bezier ? BezierSpline(mesh, polygon) : SplineEncode(mesh, polygon);
+            spline = SplineEncode(mesh, polygon);
         XtraSet(meta->splines, polygon, spline);
         if (!spline)
             return;

@@ -137,8 +137,9 @@ int HookLimitUV(uint32_t code, Mesh* mesh, VMap* map, MeshPolygon* polygon, int 
     return code == POLY_SUBDIV ? SUBDGetUVCorner(mesh, map, polygon, corner, out) : 0;
 }
 
-const PolySubdivHooks kHooks = {HookLinearUV,    HookUVEdgeBezier, HookUVBox,         HookLimitPosition,
-                                HookLimitNormal, HookLimitUV,      SUBDVBufSmoothEdge};
+const PolySubdivHooks kHooks = {HookLinearUV,       HookUVEdgeBezier,  HookUVBox,
+                                HookLimitPosition,  HookLimitNormal,   HookLimitUV,
+                                SUBDVBufSmoothEdge, SUBDGetEdgeBezier, nullptr};
 
 } // namespace
 

@@ -342,6 +342,11 @@ MeshEdge* PVMathEdgeFind(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b)
     return Find(table, a, b);
 }
 
+HashTable* PVMathEdgeHash(MeshEdgeTable* table)
+{
+    return table->hash;
+}
+
 uint64_t PVMathEdgeGeneration(void)
 {
     return s_generation.load(std::memory_order_relaxed);

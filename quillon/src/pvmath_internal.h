@@ -25,6 +25,8 @@ const MeshMetaHandlers* PVMathQuadHandlers(const char* name, MeshMetaKind*** var
 
 // The record of a and b in the table, or null; nothing is made.
 MeshEdge* PVMathEdgeFind(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b);
+// The table's hash of records, for walks with a cursor of their own.
+HashTable* PVMathEdgeHash(MeshEdgeTable* table);
 // Raised whenever records of some table may have been freed (a table made,
 // validated, completed, emptied or destroyed).
 uint64_t PVMathEdgeGeneration(void);
@@ -68,6 +70,10 @@ int PVMathBestEar(const EarTestContext* context);
 // The sample meshes open with the library's start; the close destroys them.
 void PVMathSamplesOpen(void);
 void PVMathSamplesClose(void);
+
+// The unit normal of the plane through p0 and p1 that contains the unit
+// axis of the index (0..2), and its offset; false when p1 - p0 runs along it.
+bool PVMathPlaneThrough(const float* p0, const float* p1, int index, float* normal, float* offset);
 
 // The installed subdivision hooks (never null).
 const PolySubdivHooks* PVMathSubdivHooks(void);

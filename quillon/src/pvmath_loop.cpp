@@ -17,6 +17,7 @@
 
 #include <quillon/pvmathedge.h>
 #include <quillon/pvmathgeom.h>
+#include <quillon/pvmathsym.h>
 
 #include "mesh_internal.h"
 
@@ -323,32 +324,35 @@ int EdgeRingList(Mesh* mesh, MeshEdge* start, uint32_t mask, OrdArray* out)
 MeshPolygon** MeshLoopPolygonList(Mesh* mesh, MeshEdgeTable*, MeshEdge* start, int* count)
 {
     *count = 0;
-    OrdArray ring;
-    EdgeRingList(mesh, start, 0, &ring);
-    if (ring.count == 0) {
-        OrdFree(&ring);
+    OrdArray rings[2];
+    EdgeRingList(mesh, start, 0, &rings[0]);
+    OrdInit(&rings[1]);
+    if (rings[0].count == 0) {
+        OrdFree(&rings[0]);
         return nullptr;
     }
-    // The mirrored ring joins when global symmetry is on; it is off until
-    // the global symmetry settings exist, so only the ring's own strip is
-    // listed.
+    // With symmetry on, the strip of the mirrored ring joins the list.
+    if (MeshEdge* mirror = SymEdge(mesh, start))
+        EdgeRingList(mesh, mirror, 0, &rings[1]);
     std::vector<MeshPolygon*> list;
     for (int pass = 0; pass < 2; ++pass)
-        for (uint32_t i = 0; i < ring.count; ++i) {
-            auto* e = static_cast<MeshEdge*>(ring.items[i]);
-            const int polys = MeshEdgePolyCount(e);
-            for (int k = 0; k < polys; ++k) {
-                MeshPolygon* p = MeshEdgePolyByIndex(e, k);
-                if (pass == 0) {
-                    p->head.marks &= static_cast<uint16_t>(~kListMark);
-                } else if (!(p->head.marks & kListMark)) {
-                    if (p->vertexCount % 2 == 0)
-                        list.push_back(p);
-                    p->head.marks |= kListMark;
+        for (OrdArray& ring : rings)
+            for (uint32_t i = 0; i < ring.count; ++i) {
+                auto* e = static_cast<MeshEdge*>(ring.items[i]);
+                const int polys = MeshEdgePolyCount(e);
+                for (int k = 0; k < polys; ++k) {
+                    MeshPolygon* p = MeshEdgePolyByIndex(e, k);
+                    if (pass == 0) {
+                        p->head.marks &= static_cast<uint16_t>(~kListMark);
+                    } else if (!(p->head.marks & kListMark)) {
+                        if (p->vertexCount % 2 == 0)
+                            list.push_back(p);
+                        p->head.marks |= kListMark;
+                    }
                 }
             }
-        }
-    OrdFree(&ring);
+    OrdFree(&rings[0]);
+    OrdFree(&rings[1]);
     if (list.empty())
         return nullptr;
     *count = static_cast<int>(list.size());

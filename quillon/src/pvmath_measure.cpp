@@ -52,8 +52,8 @@ int NoLimitUV(uint32_t, Mesh*, VMap*, MeshPolygon*, int, float*)
     return 0;
 }
 void NoSmoothEdge(PolyVBuf*, MeshPolygon*, void*, int) {}
-const PolySubdivHooks kNoSubdiv = {NoLinearUV,    NoEdgeBezier, NoUVBox,     NoLimitPosition,
-                                   NoLimitNormal, NoLimitUV,    NoSmoothEdge};
+const PolySubdivHooks kNoSubdiv = {NoLinearUV, NoEdgeBezier, NoUVBox, NoLimitPosition, NoLimitNormal,
+                                   NoLimitUV,  NoSmoothEdge, nullptr, nullptr};
 const PolySubdivHooks* s_subdiv = &kNoSubdiv;
 
 // The four UV corners of a text glyph; none until the text type answers.

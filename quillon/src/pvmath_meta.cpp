@@ -33,6 +33,7 @@
 #include <quillon/meshdelta.h>
 #include <quillon/meshinst.h>
 #include <quillon/poly.h>
+#include <quillon/pvmathsym.h>
 
 #include "mesh_internal.h"
 #include "pvmath_internal.h"
@@ -355,6 +356,7 @@ int PVMathStartup(void)
             CkptRecover(ZTe_OUTOFMEMORY);
         CkptArm0(0, DetachMeshes);
         PVMathSamplesOpen();
+        SymResetSettings();
     });
 }
 

@@ -375,6 +375,22 @@ int MirrorQueryD(MeshSym* sym, const double* position, double* out, bool foot)
 
 } // namespace
 
+bool PVMathPlaneThrough(const float* p0, const float* p1, int index, float* normal, float* offset)
+{
+    float d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    VNormalizeF(d);
+    float e[3] = {0.0f, 0.0f, 0.0f};
+    e[index] = 1.0f;
+    normal[0] = d[1] * e[2] - d[2] * e[1];
+    normal[1] = d[2] * e[0] - d[0] * e[2];
+    normal[2] = d[0] * e[1] - d[1] * e[0];
+    if (!VNormalizeF(normal))
+        return false;
+    // (p0 . n) / |n| of the unnormalised normal: p0 . n of the unit one.
+    *offset = p0[0] * normal[0] + p0[1] * normal[1] + p0[2] * normal[2];
+    return true;
+}
+
 const MeshMetaHandlers* PVMathSymHandlers(const char* name, MeshMetaKind*** variable)
 {
     if (strcmp(name, "symmetry") != 0)
@@ -412,15 +428,9 @@ int MeshSymSetAxisByPlane(MeshSym* sym, const float* p0, const float* p1, int in
 {
     if (index < 0 || index > 2)
         return 0;
-    float d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    VNormalizeF(d);
-    float e[3] = {0.0f, 0.0f, 0.0f};
-    e[index] = 1.0f;
-    float n[3] = {d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2], d[0] * e[1] - d[1] * e[0]};
-    if (!VNormalizeF(n))
+    float n[3], offset;
+    if (!PVMathPlaneThrough(p0, p1, index, n, &offset))
         return 0;
-    // (p0 . n) / |n| of the unnormalised normal: p0 . n of the unit one.
-    const float offset = p0[0] * n[0] + p0[1] * n[1] + p0[2] * n[2];
     return MeshSymSetAxis(sym, n, offset, xfrm);
 }
 

@@ -107,11 +107,12 @@ TEST_F(PolyCurveTest, BezierSegmentsTakeFourVerticesEach)
     MeshPolygon* three = MeshNewPolygon(mesh, bezier, 3, v.data(), 0);
     MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
 
+    // (n - 1) div 3 segments: the sixth vertex starts no segment of its own.
     Spline* s6 = BEZRSpline(mesh, six);
     ASSERT_NE(s6, nullptr);
-    ASSERT_EQ(SplineNumSegment(s6), 2);
-    ExpectNear(At(s6, 1, 0), PositionOf(mesh, v[3]));
-    ExpectNear(At(s6, 1, 1), PositionOf(mesh, v[0])); // closes back to vertex 0
+    ASSERT_EQ(SplineNumSegment(s6), 1);
+    ExpectNear(At(s6, 0, 0), PositionOf(mesh, v[0]));
+    ExpectNear(At(s6, 0, 1), PositionOf(mesh, v[3]));
     Spline* s5 = BEZRSpline(mesh, five);
     ASSERT_NE(s5, nullptr);
     EXPECT_EQ(SplineNumSegment(s5), 1);

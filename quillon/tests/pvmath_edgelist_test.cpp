@@ -143,3 +143,138 @@ TEST_F(EdgeListTest, HashFindsPairsByDirection)
 }
 
 } // namespace
+
+namespace {
+
+// Each node's vrt1 is the next node's vrt0 (the last one's the first one's
+// when closed).
+void ExpectChain(EdgeList* list, bool closed)
+{
+    std::vector<EdgeListNode*> nodes;
+    for (EdgeListNode* n = ListFirst<EdgeListNode>(list); n; n = ListNext<EdgeListNode>(n))
+        nodes.push_back(n);
+    ASSERT_FALSE(nodes.empty());
+    for (size_t i = 0; i + 1 < nodes.size(); ++i)
+        EXPECT_EQ(nodes[i]->vrt1, nodes[i + 1]->vrt0) << i;
+    EXPECT_EQ(nodes.back()->vrt1 == nodes.front()->vrt0, closed);
+}
+
+TEST_F(EdgeListTest, GroupBorderOrdersIntoOneClosedChain)
+{
+    std::vector<MeshPolygon*> quads;
+    const std::vector<MeshVertex*> v = QuadGrid(mesh, 2, &quads); // 3 x 3 vertices
+    // The bottom two quads form the group; vertex 8 carries scratch bits
+    // that the ordering must give back.
+    MeshMarkPolygon(quads[0], 0x10);
+    MeshMarkPolygon(quads[1], 0x10);
+    MeshMarkVertex(v[8], 0xC0);
+    EdgeContourFromPolyGroup(&list, mesh, 0x10, nullptr);
+    const auto nodes = Nodes();
+    ASSERT_EQ(nodes.size(), 6u);
+    ExpectChain(&list, true);
+    // The border runs the way the quads do: (0, 1) forwards.
+    EXPECT_NE(EdgeFindVertexEdge(&list, v[0], 0, nullptr), nullptr);
+    EXPECT_EQ(EdgeFindVertexEdge(&list, v[0], 0, nullptr)->vrt1, v[1]);
+    EXPECT_EQ(EdgeFindAny(&list, v[1], v[4]), nullptr); // the inner edge is not part of it
+    EXPECT_EQ(v[8]->head.marks & 0xC0, 0xC0);
+    EXPECT_EQ(v[0]->head.marks & 0xC0, 0); // scratch bits cleared again
+    EXPECT_EQ(v[0]->head.marks & 0x10, 0x10);
+    EXPECT_EQ(v[4]->head.marks & 0x10, 0x10);
+    EXPECT_EQ(v[7]->head.marks & 0x10, 0); // off the border
+}
+
+TEST_F(EdgeListTest, SelectedEdgesOrderFromTheirFreeEnd)
+{
+    const std::vector<MeshVertex*> v = Vertices(4);
+    AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    MeshEdgeTable* table = MeshEdgesAllocate(mesh);
+    for (int i = 0; i < 3; ++i)
+        MeshMarkEdge(MeshGetEdge(mesh, table, v[static_cast<size_t>(i + 1)], v[static_cast<size_t>(i)]),
+                     0x20);
+    EdgeContourFromEdges(&list, mesh, 0x20);
+    EXPECT_EQ(Nodes(),
+              (std::vector<std::pair<Pair, int>>{{{v[0], v[1]}, 1}, {{v[1], v[2]}, 1}, {{v[2], v[3]}, 1}}));
+    EdgeFreeList(&list);
+    EdgeContourFromEdges(&list, mesh, 0);
+    EXPECT_EQ(Nodes().size(), 4u);
+    ExpectChain(&list, true);
+}
+
+TEST_F(EdgeListTest, MeshEdgeMarksAndEnumeration)
+{
+    std::vector<MeshPolygon*> quads;
+    QuadGrid(mesh, 2, &quads);
+    for (MeshPolygon* q : quads)
+        MeshMarkPolygon(q, 0x4);
+    MeshEdgeTable* table = MeshEdgesAllocate(mesh);
+    EXPECT_EQ(MeshMarkContourOfPols(mesh, 0x4, 0x8, nullptr), 0);
+    struct Count
+    {
+        int calls = 0;
+        int stopAt = 0;
+    } count;
+    auto counter = [](MeshEdge*, void* data, void*) {
+        auto* c = static_cast<Count*>(data);
+        return ++c->calls == c->stopAt ? 5 : 0;
+    };
+    EXPECT_EQ(MeshEnumerateEdges(mesh, table, 0x8, counter, &count, nullptr), 0);
+    EXPECT_EQ(count.calls, 8); // the grid's outer edges
+    count = {0, 3};
+    EXPECT_EQ(MeshEnumerateEdges(mesh, table, 0, counter, &count, nullptr), 5);
+    EXPECT_EQ(count.calls, 3);
+
+    // A test function narrows the marking; the mark word clears bits too.
+    auto firstOnly = [](MeshEdge* e, void* data, void*) {
+        return e == *static_cast<MeshEdge**>(data) ? 1 : 0;
+    };
+    MeshEdge* first = MeshIterateEdges(table, nullptr);
+    EXPECT_EQ(MeshMarkEdges(table, 0, 0x80000 | 0x100, firstOnly, &first, nullptr), nullptr);
+    count = {};
+    MeshEnumerateEdges(mesh, table, 0x100, counter, &count, nullptr);
+    EXPECT_EQ(count.calls, 1);
+    EXPECT_EQ(first->marks & 0x8, 0);
+}
+
+TEST_F(EdgeListTest, CurveSamplesBecomeNewVerticesAndNodes)
+{
+    std::vector<MeshVertex*> v;
+    for (int i = 0; i < 4; ++i)
+        v.push_back(Vertex(mesh, i, (i % 2) * 2.0));
+    MeshPolygon* curve = MeshNewPolygon(mesh, PolyTypeCodeLookup(POLY_CURVE), 4, v.data(), 0);
+    MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+    struct Made
+    {
+        std::vector<MeshVertex*> vertices;
+        std::vector<double> parameters;
+    } made;
+    EdgeAddFromCurveVerx(
+        &list, curve, mesh,
+        [](Mesh* m, MeshPolygon*, const double* pos, double t, void* data) {
+            auto* out = static_cast<Made*>(data);
+            out->parameters.push_back(t);
+            out->vertices.push_back(MeshNewVertex(m, pos));
+            return out->vertices.back();
+        },
+        &made);
+    const size_t s = made.vertices.size();
+    ASSERT_GT(s, 4u);
+    EXPECT_EQ(Nodes().size(), s - 1);
+    EXPECT_EQ(made.parameters.front(), 0.0);
+    EXPECT_EQ(made.parameters.back(), 1.0);
+    // The head is the last segment; every node belongs to the curve.
+    EdgeListNode* head = ListFirst<EdgeListNode>(&list);
+    EXPECT_EQ(head->vrt1, made.vertices.back());
+    EXPECT_EQ(head->polygon, curve);
+    EXPECT_EQ(MeshNumVrts(mesh), static_cast<int>(4 + s));
+    EdgeFreeList(&list);
+
+    // The plain form makes the same number of vertices itself; a face adds nothing.
+    EdgeAddFromCurve(&list, curve, mesh);
+    EXPECT_EQ(Nodes().size(), s - 1);
+    EXPECT_EQ(MeshNumVrts(mesh), static_cast<int>(4 + 2 * s));
+    EdgeFreeList(&list);
+    EdgeAddFromCurve(&list, AddFace(mesh, {v[0], v[1], v[2]}), mesh);
+    EXPECT_TRUE(Nodes().empty());
+}
+
+} // namespace

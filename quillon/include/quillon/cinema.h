@@ -15,8 +15,11 @@
 #include <ztcom.h>
 #include <ztscene.h>
 
+#include <zthost.h>
+
 #include <sollum/hygraph.h>
 #include <sollum/port.h>
+#include <sollum/reftab.h>
 #include <sollum/xtra.h>
 
 #include <quillon/export.h>
@@ -140,6 +143,20 @@ typedef void (*CinemaXtraFreeFn)(void* block, void* user);
 // The functions of a scene-file client: a result code.
 typedef ZTresult (*CinemaIOFn)(Cinema* scene, int32_t phase, CineTrans* trans);
 
+// The phases of a save (1, 3, 4, 2) and a load (1, 5 per block, 6, 2).
+enum {
+    CINEIO_PREPARE = 1,
+    CINEIO_CLEANUP = 2,
+    CINEIO_NUMBER = 3,
+    CINEIO_WRITE = 4,
+    CINEIO_READ = 5,
+    CINEIO_FINISH = 6,
+};
+
+// The results of the "$Cinema" saver that are not result codes.
+#define CINEMA_SAVE_NOFILE ((ZTresult)-100) // the file could not be opened
+#define CINEMA_SAVE_FAILED ((ZTresult)-101) // the writing failed
+
 QUILLON_EXTERN_C_BEGIN
 
 // --- The module -----------------------------------------------------------------
@@ -252,5 +269,48 @@ QUILLON_API int CinemaIOClient(const char* name, const char* blockName, int32_t 
                                CinemaIOFn read);
 QUILLON_API int CinemaIOClientCount(void);
 QUILLON_API const char* CinemaIOClientName(int index);
+// 1 when some client owns value blocks of that name.
+QUILLON_API int CinemaIOExoBlock(const char* name);
+// The transaction's reference table of that name, made on first request.
+QUILLON_API RefTab* CineTransRefTable(CineTrans* trans, const char* name);
+// The block writer (saving) or reader (loading), null otherwise.
+QUILLON_API IZtBlockWrite* CineTransWriteStrm(CineTrans* trans);
+QUILLON_API IZtBlockRead* CineTransReadStrm(CineTrans* trans);
+QUILLON_API const char* CineTransFilename(CineTrans* trans);
+
+// --- Loading and saving -------------------------------------------------------
+//
+// Any loader of the class "scene" fills a scene, any saver whose output class
+// is "scene" writes one; the engine's own are "$Cinema" ("*.ovs"). A load
+// into a new scene adds it to the scene list only when it succeeded; an
+// import is one undo step.
+
+// Fills a scene in place of a loader: a result code.
+typedef ZTresult (*CinemaLoadFn)(void* data, Cinema* scene);
+
+// flags go to the loader search; the load takes only 0.
+QUILLON_API Cinema* CinemaLoad(const char* fileName, uint32_t flags);
+QUILLON_API int CinemaImport(const char* fileName, Cinema* scene, uint32_t flags);
+// Through a request whose loader the host has chosen (inside its callback).
+QUILLON_API Cinema* CinemaLoadAccess(ZtLoadRequest* request);
+// Fills a new scene (null) or the given one through fn, bracketed as a load.
+QUILLON_API Cinema* CinemaLoadCustom(Cinema* scene, CinemaLoadFn fn, void* data);
+QUILLON_API int32_t CinemaLoadFlags(Cinema* scene);
+// Saves through the saver named format (null: the scene's) to fileName (null:
+// the scene's); monitor and result go to the saver call. 1 on success, and
+// CinemaSave then adopts the name and format and marks the scene clean.
+QUILLON_API int CinemaSave(Cinema* scene, const char* format, const char* fileName, void* monitor,
+                           ZTresult* result);
+// The same save; the scene keeps its name, format and changed state.
+QUILLON_API int CinemaExport(Cinema* scene, const char* format, const char* fileName, void* monitor,
+                             ZTresult* result);
+QUILLON_API int CinemaVerify(Cinema* scene, const char* format, void* message);
+QUILLON_API const char* CinemaFileFormat(Cinema* scene);
+QUILLON_API void CinemaSetFilename(Cinema* scene, const char* name);
+// Also gives the file name the extension the format declares.
+QUILLON_API void CinemaSetFileFormat(Cinema* scene, const char* format);
+// Flags: 2 without the extension; 1 with "*" when changed (resets the change mark).
+QUILLON_API const char* CinemaFriendlyFilename(Cinema* scene, int flags);
+QUILLON_API Cinema* CinemaByFilename(const char* name, Cinema* skip);
 
 QUILLON_EXTERN_C_END

@@ -41,6 +41,16 @@ typedef struct EdgeListNode
 typedef ListHeader EdgeList;
 typedef HashTable EdgeHash;
 
+typedef struct MeshEdge MeshEdge;
+typedef struct MeshEdgeTable MeshEdgeTable;
+
+// Makes the vertex of one sample of a curve: (mesh, curve, position,
+// parameter along the curve, data).
+typedef MeshVertex* (*EdgeVertexFn)(Mesh* mesh, MeshPolygon* curve, const double* position, double parameter,
+                                    void* data);
+// A test of one mesh edge: (edge, data1, data2), non-zero to pass.
+typedef int (*MeshEdgeTestFn)(MeshEdge* edge, void* data1, void* data2);
+
 QUILLON_EXTERN_C_BEGIN
 
 QUILLON_API void EdgeInitList(EdgeList* list);
@@ -67,6 +77,22 @@ QUILLON_API void EdgeRemoveNull(EdgeList* list);
 QUILLON_API void EdgeReduceToContour(EdgeList* list);
 // The outline of the polygon: an edge it runs over twice is dropped.
 QUILLON_API void EdgeContourFromPoly(EdgeList* list, MeshPolygon* polygon);
+// A polyline sampled from a curve or bezier polygon (others add nothing):
+// one new vertex per sample, one forward node per pair of samples; the
+// curve's own vertices are untouched.
+QUILLON_API void EdgeAddFromCurve(EdgeList* list, MeshPolygon* curve, Mesh* mesh);
+// The same with each vertex made by fn.
+QUILLON_API void EdgeAddFromCurveVerx(EdgeList* list, MeshPolygon* curve, Mesh* mesh, EdgeVertexFn fn,
+                                      void* data);
+// The border of the polygons carrying the group mark (which the caller set),
+// in the direction of those polygons, as ordered chains. Leaves the group
+// mark on the border's edges and vertices and clears it on all others.
+// types: null or a zero-terminated list of type codes.
+QUILLON_API void EdgeContourFromPolyGroup(EdgeList* list, Mesh* mesh, uint32_t groupMark,
+                                          const uint32_t* types);
+// The mesh edges that pass the test word, each oriented by its common
+// polygon, as ordered chains.
+QUILLON_API void EdgeContourFromEdges(EdgeList* list, Mesh* mesh, uint32_t test);
 // The next node after `after` (from the head when null) that leaves the
 // vertex (reverse 0) or enters it.
 QUILLON_API EdgeListNode* EdgeFindVertexEdge(EdgeList* list, MeshVertex* vertex, int reverse,
@@ -86,5 +112,20 @@ QUILLON_API EdgeListNode* EdgeHashFindAny(EdgeHash* hash, MeshVertex* a, MeshVer
 // Looks where a node stored as (a, b) (flags bit 1) or as (b, a) (bit 2)
 // would be; null for flags without either bit.
 QUILLON_API EdgeListNode* EdgeHashFindDir(EdgeHash* hash, MeshVertex* a, MeshVertex* b, int flags);
+
+// --- Marks on the mesh's edge table --------------------------------------------------
+
+// Applies the mark word to every edge that passes the test word (and fn,
+// when given). Answers null.
+QUILLON_API void* MeshMarkEdges(MeshEdgeTable* table, uint32_t test, uint32_t mark, MeshEdgeTestFn fn,
+                                void* data1, void* data2);
+// Marks the border edges of the polygons that pass the test word (and the
+// edges' vertices): edges whose other polygons do not all pass, or are not
+// in the type list (not closed types when there is no list).
+QUILLON_API int MeshMarkContourOfPols(Mesh* mesh, uint32_t test, uint32_t mark, const uint32_t* types);
+// fn (edge, data1, data2) for every edge that passes the test word; the
+// first non-zero result, else 0.
+QUILLON_API int MeshEnumerateEdges(Mesh* mesh, MeshEdgeTable* table, uint32_t test, MeshEdgeTestFn fn,
+                                   void* data1, void* data2);
 
 QUILLON_EXTERN_C_END

@@ -58,6 +58,13 @@ typedef struct PolySubdivHooks
     // Writes a subdivision polygon's smoothed edge normals into the buffer
     // (an AVBuffer) at the polygon's vertex start.
     void (*smoothEdge)(PolyVBuf* build, MeshPolygon* polygon, void* normals, int start);
+    // The limit curve of a subdivision polygon's edge (corner edge to edge +
+    // 1): seven points (21 floats), two cubic halves sharing the middle one.
+    // May be null.
+    int (*edgeBezier)(Mesh* mesh, MeshPolygon* polygon, int edge, float* points);
+    // The Bezier curve of a patch polygon's edge: four points (12 floats).
+    // May be null.
+    int (*patchEdgeBezier)(Mesh* mesh, MeshPolygon* polygon, int edge, float* points);
 } PolySubdivHooks;
 
 QUILLON_EXTERN_C_BEGIN

@@ -11,9 +11,21 @@
 // plane changes, and deleted when points or polygons come or go. The build
 // leaves vertex and polygon mark 0x40 set on what it paired or found on
 // the plane; it belongs to the thread that edits the mesh.
+//
+// The process-wide symmetry setting (SymSettings) is what the modelling
+// tools share: on or off, the mirror plane (axis . x = offset, the axis
+// kept as given), the frame of a tool transform, and the side of the plane
+// the user started on. UV editing has a setting of its own. The plane
+// setters are undoable steps and work only where a step can be recorded
+// (inside a command on the main thread). Per-mesh queries bring the mesh's
+// MeshSym in line with the setting before they answer; the symmetric-safe
+// readers give elements on the negative side the mirrored geometry of their
+// counterparts (positions only on locked meshes).
 #pragma once
 
 #include <stdint.h>
+
+#include <sollum/geomaxis.h>
 
 #include <quillon/export.h>
 #include <quillon/mesh.h>
@@ -113,5 +125,87 @@ QUILLON_API int MeshSymCenterF(MeshSym* sym, const float* position, float* out);
 QUILLON_API MeshVertex* MeshSymVertex(MeshSym* sym, MeshVertex* vertex);
 QUILLON_API MeshPolygon* MeshSymPolygon(MeshSym* sym, MeshPolygon* polygon);
 QUILLON_API MeshEdge* MeshSymEdge(MeshSym* sym, MeshEdge* edge);
+
+// --- The process-wide setting -----------------------------------------------------
+
+typedef struct SymSettings
+{
+    int32_t active;
+    double axis[3]; // the plane's normal, as given
+    float offset;
+    int32_t baseSide; // -1 when the base point lies on the positive side, else +1
+    int32_t useXfrm;
+    TVXfrm xfrm;
+} SymSettings;
+
+typedef struct UVSymSettings
+{
+    int32_t active;
+    int32_t axisIndex; // 0 U, 1 V
+    float offset;
+} UVSymSettings;
+
+// Both settings back to their defaults (off, X through 0, U at 0.5); the
+// library's start calls it.
+QUILLON_API void SymResetSettings(void);
+QUILLON_API const SymSettings* SymGetSettings(void);
+QUILLON_API const UVSymSettings* UVSymGetSettings(void);
+
+// Undoable changes of active, the plane and useXfrm; nothing is recorded
+// when all equal the current ones, and nothing changes outside a
+// recordable undo state, for an index outside 0..2 or a degenerate plane.
+QUILLON_API void SymSetAxis(int active, const float* axis, float offset, int useXfrm);
+QUILLON_API void SymSetAxisByIndex(int active, int index, float offset, int useXfrm);
+QUILLON_API void SymSetAxisByPlane(int active, const float* p0, const float* p1, int index, int useXfrm);
+// At once, without undo; answers the previous value.
+QUILLON_API int SymSetActive(int on);
+QUILLON_API int SymActive(void);
+// Writes the axis and offset; 0, 1 or 2 for a unit axis, else 3.
+QUILLON_API int SymAxis(float* axis, float* offset);
+// Null resets the transform to the identity; useXfrm is not touched.
+QUILLON_API void SymSetXfrm(const TVXfrm* xfrm);
+QUILLON_API int SymUseXfrm(void);
+QUILLON_API void SymSetBase(const double* position);
+// +1 when the base point is on the positive side, -1 otherwise; 1 while off.
+QUILLON_API int SymBaseSide(void);
+// The side of the position (no transform): absolute, or relative to the
+// base side (+1 on the base's side); 0 while off.
+QUILLON_API int SymTestSide(const double* position, int relative);
+QUILLON_API int SymTestSideF(const float* position, int relative);
+// The relative side, with the mirror image to out (through the transform);
+// 0 with out untouched while off.
+QUILLON_API int SymPosition(const double* position, double* out);
+QUILLON_API int SymPositionF(const float* position, float* out);
+// The foot on the plane to out (nothing while off).
+QUILLON_API void SymCenterF(const float* position, float* out);
+
+// An undoable change, recorded even when nothing changes.
+QUILLON_API void UVSymSetAxis(int active, int index, float offset);
+QUILLON_API int UVSymActive(void);
+QUILLON_API int UVSymAxis(float* offset);
+QUILLON_API int UVSymPosition(const double* uv, double* out);
+QUILLON_API int UVSymPositionF(const float* uv, float* out);
+QUILLON_API void UVSymCenterF(const float* uv, float* out);
+QUILLON_API void UVSymSetBase(const double* uv);
+
+// --- Counterparts through the setting ----------------------------------------------
+
+QUILLON_API MeshVertex* SymVertex(Mesh* mesh, MeshVertex* vertex);
+QUILLON_API MeshPolygon* SymPolygon(Mesh* mesh, MeshPolygon* polygon);
+QUILLON_API MeshEdge* SymEdge(Mesh* mesh, MeshEdge* edge);
+
+// --- Symmetric-safe geometry (a null mesh: the element's own) ----------------------
+
+// The mirror vertex when its position replaced the plain one, else null.
+QUILLON_API MeshVertex* SymSafeMeshVertexPos(Mesh* mesh, MeshVertex* vertex, double* out);
+QUILLON_API MeshVertex* SymSafeMeshVertexPosF(Mesh* mesh, MeshVertex* vertex, float* out);
+QUILLON_API MeshVertex* SymSafeMeshCornerPos(Mesh* mesh, MeshVertex* vertex, double* out);
+QUILLON_API MeshVertex* SymSafeMeshCornerPosF(Mesh* mesh, MeshVertex* vertex, float* out);
+QUILLON_API double* SymSafeEdgeVector(double* out, MeshVertex* a, MeshVertex* b);
+QUILLON_API int SymSafePolygonGetNormal(Mesh* mesh, MeshPolygon* polygon, double* out);
+QUILLON_API int SymSafePolygonAverageNormal(Mesh* mesh, MeshPolygon* polygon, double* out);
+QUILLON_API int SymSafeVertexVirtualNormal(Mesh* mesh, MeshVertex* vertex, double* out);
+QUILLON_API int SymSafePolygonVertexNormal(Mesh* mesh, MeshPolygon* polygon, MeshVertex* vertex, double* out);
+QUILLON_API int SymSafePolygonSetTestAxis(Mesh* mesh, MeshPolygon* polygon, AxisTest* test);
 
 QUILLON_EXTERN_C_END
