@@ -150,7 +150,11 @@ void VMapStore(VMap* map, MeshElement* key1, MeshElement* key2, const float* val
         memmove(reinterpret_cast<VMapEntry*>(found)->values, values, ValueBytes(map));
         return;
     }
+    // An entry that cannot be had (no frame open: the failure is latched)
+    // stores nothing.
     auto* entry = static_cast<VMapEntry*>(BZAlloc(map->type->zone));
+    if (!entry)
+        return;
     entry->keys.key1 = key1;
     entry->keys.key2 = key2;
     memcpy(entry->values, values, ValueBytes(map));

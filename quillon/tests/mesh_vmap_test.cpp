@@ -1,6 +1,8 @@
 // Vertex maps: one-per-mesh types, keys of the three kinds, the assign
 // rules, counting, public names and their undoable announcements, virtual
 // maps, and the values that go with dead elements.
+#include <fault_points.h>
+#include <sollum/ckpt.h>
 #include <sollum/exotype.h>
 #include <sollum/undo.h>
 
@@ -278,6 +280,35 @@ TEST_F(MeshVMapTest, ValuesOfDeadElementsGoBackToTheirZone)
     MeshVertex* d = Vertex(mesh, 3);
     ASSERT_MADE(d);
     EXPECT_EQ(MeshVertexPosV(mesh, d), freedPosition);
+}
+
+// A value whose entry cannot be allocated (no frame open: the failure is
+// latched) is not stored; the map keeps its values and takes the next one.
+// Entries come from their type's zone: values go to new vertices until one
+// needs a new block of the zone.
+TEST_F(MeshVMapTest, AValueWithoutRoomForItsEntryIsNotStored)
+{
+    VMap* weight = VMapCreate(mesh, VMAP_WEIGHT);
+    ASSERT_MADE(weight);
+    MeshVertex* v = nullptr;
+    bool fired = false;
+    int stored = 0;
+    while (!fired && stored < 5000) {
+        v = Vertex(mesh, 10 + stored);
+        ASSERT_MADE(v);
+        FaultPoints faults(FaultKind::Alloc, 1);
+        VMapSet(weight, v, kHalf);
+        fired = faults.fired();
+        stored += fired ? 0 : 1;
+    }
+    ASSERT_TRUE(fired);
+    EXPECT_NE(CkptLatchCode(), ZTe_OK);
+    EXPECT_EQ(VMapGet(weight, v), nullptr);
+    EXPECT_EQ(VMapNumEntries(weight), stored);
+    VMapSet(weight, v, kOne);
+    ASSERT_NE(VMapGet(weight, v), nullptr);
+    EXPECT_EQ(VMapGet(weight, v)[0], 1.0f);
+    EXPECT_EQ(VMapNumEntries(weight), stored + 1);
 }
 
 } // namespace

@@ -252,12 +252,14 @@ void* MakeInfoEntry(ZTresult type, const char* blockName)
         const int32_t n = BlockCount(block);
         void* entry = LogNewEntry(ZT_LOGENTRY_INFOBLOCK, type, nullptr);
         LogEntryRec* e = LogEntryOf(entry);
-        e->block = block; // the entry owns the reference now
         CkptArm1(0, ReleaseArm, entry);
         if (n > 0) {
             e->values = static_cast<void**>(StdAlloc(sizeof(void*) * static_cast<size_t>(n)));
             e->valueCount = n;
         }
+        // The entry takes the block's reference last: until here a failure
+        // releases it once, through the block's own arm.
+        e->block = block;
         return entry;
     });
 }

@@ -228,11 +228,11 @@ void* CreatePortNotifier(void* data)
     return CkptInner<void*>(nullptr, [&] {
         auto* r = static_cast<PortNotifier*>(StdAlloc(sizeof(PortNotifier)));
         r->desc = desc;
-        if (!GlobalPortAttach(desc->portName, r, Listener)) {
-            FreeHeap(r, sizeof(PortNotifier));
-            CkptRecover(ZTe_FAILED);
-        }
+        // Armed before the attach, which may fail by raising: freeing the
+        // record detaches it only where it was attached.
         CkptArm1(0, FreeRecArm, r);
+        if (!GlobalPortAttach(desc->portName, r, Listener))
+            CkptRecover(ZTe_FAILED);
         return XObjectAllocate("notifier.globalPort", r, s_notifierGuid);
     });
 }

@@ -311,13 +311,18 @@ int UndoableSetPointerF(void** address, void* value, UndoValueFreeFn free)
         *address = value;
         return 2;
     }
-    return CkptInner(0, [&] {
-        auto* r = NewRecord<PointerRecord>();
-        r->address = address;
-        r->value = value;
-        r->free = free;
-        return UndoApplyPending(0, SwapPointerRecord, r, FreePointerRecord);
-    });
+    // The change takes over the value: where its record cannot be had, the
+    // value is freed here; from the record on, the entry call frees it.
+    auto* r = CkptInner<PointerRecord*>(nullptr, [] { return NewRecord<PointerRecord>(); });
+    if (!r) {
+        if (free && value)
+            free(value);
+        return 0;
+    }
+    r->address = address;
+    r->value = value;
+    r->free = free;
+    return UndoApplyPending(0, SwapPointerRecord, r, FreePointerRecord);
 }
 
 int UndoableMemCopy(void* destination, const void* source, size_t count)

@@ -13,6 +13,7 @@
 #include <sollum/xcom.h>
 
 #include "capture.h"
+#include "fault_points.h"
 
 namespace {
 
@@ -150,6 +151,28 @@ TEST_F(LogInfoTest, InfoBlockMessagesAndTheirLines)
     XObjectRelease(rolling);
 }
 
+// An info-block message whose entry cannot be completed at any step leaves
+// the block as it was: defined once, still usable, and freed once at the
+// last stop.
+TEST_F(LogInfoTest, AFailedInfoBlockMessageLeavesItsBlock)
+{
+    double seconds = 2.5;
+    int32_t rays = 7;
+    for (long n = 1;; ++n) {
+        FaultPoints faults(FaultKind::Alloc, n);
+        LogEntry* e = LogInfoBlockMessage(sub, ZTe_INFO, "stats", &seconds, &rays, nullptr);
+        if (!faults.fired())
+            break;
+        (void)e; // an entry that was added belongs to the subsystem
+        ASSERT_LT(n, 1000);
+    }
+    LogEntry* e = LogInfoBlockMessage(sub, ZTe_INFO, "stats", &seconds, &rays, nullptr);
+    ASSERT_NE(e, nullptr);
+    char text[64];
+    ASSERT_EQ(LogInfoBlockEncodeValue(e, 1, text, sizeof(text)), 1);
+    EXPECT_STREQ(text, "7");
+}
+
 TEST_F(LogInfoTest, UnknownValueTypesLeaveTheFieldEmpty)
 {
     static const LogInfoBlockRow odd[] = {{"odd", nullptr, "no-such-type"}, {nullptr, nullptr, nullptr}};
@@ -242,10 +265,15 @@ TEST_F(LogInfoTest, TheServiceOfGlobal)
     EXPECT_EQ(q->Select(query, "x"), ZTe_QUERY_UNKNOWN_ATTRIBUTE);
     ExoType* str = ExoTypeLookup(0, "string");
     ExoType* flt = ExoTypeLookup(0, "float");
+    ASSERT_NE(str, nullptr);
+    ASSERT_NE(flt, nullptr);
     void* raw = ExoAlloc(str);
+    ASSERT_NE(raw, nullptr);
     void* value = ExoValueToExport(str, raw, 1);
     double number = 0;
     void* notText = ExoValueToExport(flt, &number, 1);
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(notText, nullptr);
     EXPECT_EQ(q->Ask(query, "name", value), ZTe_QUERY_UNKNOWN_ATTRIBUTE);
     EXPECT_EQ(q->Ask(query, "", notText), ZTe_QUERY_MISMATCHED_TYPE);
     EXPECT_EQ(q->Ask(query, "", value), ZTe_OK);

@@ -12,6 +12,8 @@
 #include <sollum/port.h>
 #include <sollum/xcom.h>
 
+#include "fault_points.h"
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -67,6 +69,32 @@ protected:
     Port* port = nullptr;
     char portKey = 0;
 };
+
+// A spawn that fails at any step leaves no instance and no record of one
+// (a port notifier whose port could not take it as a listener leaked it).
+TEST_F(NotifyTest, ASpawnThatFailsLeavesNothing)
+{
+    for (long n = 1;; ++n) {
+        void* made = nullptr;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            made = NotifySysSpawn("port.notifier", "sel");
+            fired = faults.fired();
+        }
+        if (!fired) {
+            ASSERT_NE(made, nullptr);
+            XObjectRelease(made);
+            break;
+        }
+        if (made)
+            XObjectRelease(made); // a failure the spawn could bear
+        else
+            EXPECT_EQ(NotifySysCount(), 0) << "point " << n;
+        ASSERT_LT(n, 1000);
+    }
+    EXPECT_EQ(NotifySysCount(), 1);
+}
 
 TEST_F(NotifyTest, SpawnedInstancesAreShared)
 {

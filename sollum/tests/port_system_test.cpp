@@ -499,7 +499,11 @@ TEST_F(PortObjects, ServiceAndListenerInterfaces)
     PortAddTranslator(port, GUIDLookup(kIfcA), Translate);
     auto* face = static_cast<IZtPort*>(PortListenerIfc(object, nullptr, port));
     ASSERT_NE(face, nullptr);
-    EXPECT_EQ(PortListenerIfc(object, GUIDLookup(kIfcC), port), nullptr);
+    // (A null identifier asks for the listener face: the other one must be
+    // had first.)
+    const ZtGUID* other = GUIDLookup(kIfcC);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(PortListenerIfc(object, other, port), nullptr);
     EXPECT_EQ(face->table->Detach(face, object), ZTe_NOTFOUND);
     EXPECT_EQ(face->table->Attach(face, object), ZTe_OK);
     PortNotify(port, Key(), 3, nullptr);

@@ -14,6 +14,8 @@
 #include <sollum/mt.h>
 #include <sollum/undo.h>
 
+#include "fault_points.h"
+
 namespace {
 
 class Changes : public ::testing::Test
@@ -366,6 +368,47 @@ TEST_F(Changes, FailedChangeLeavesNothingRecorded)
     EXPECT_EQ(g_freeCodes, std::vector<int32_t>{3}) << "the data was released";
     EXPECT_EQ(UndoBlockIsEmpty(), 1);
     UndoBlockEnd();
+}
+
+int g_ownedFrees;
+void CountedFree(void* p)
+{
+    ++g_ownedFrees;
+    StringFree(static_cast<char*>(p));
+}
+
+// A set-pointer change takes over its value: where any step of recording it
+// fails, the pointer keeps its value and the new one is freed, once.
+TEST_F(Changes, AFailedSetPointerFreesItsValueOnce)
+{
+    void* owned = StringCopy("old");
+    ASSERT_NE(owned, nullptr);
+    for (long n = 1;; ++n) {
+        char* value = StringCopy("new");
+        ASSERT_NE(value, nullptr);
+        g_ownedFrees = 0;
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        ASSERT_EQ(UndoBlockIsEmpty(), 1);
+        int result;
+        bool fired;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            result = UndoableSetPointerF(&owned, value, CountedFree);
+            fired = faults.fired();
+        }
+        UndoBlockEnd();
+        if (!fired) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(owned, value);
+            break;
+        }
+        EXPECT_EQ(result, 0) << "point " << n;
+        EXPECT_STREQ(static_cast<char*>(owned), "old") << "point " << n;
+        EXPECT_EQ(g_ownedFrees, 1) << "point " << n;
+        ASSERT_LT(n, 100);
+    }
+    UndoSysClear(); // frees the old value the history holds
+    StringFree(static_cast<char*>(owned));
 }
 
 } // namespace
