@@ -8,7 +8,10 @@
 // Sections: blocks; writing; reading items; reading links.
 #include <string.h>
 
+#include <algorithm>
+#include <queue>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <sollum/block.h>
@@ -103,6 +106,72 @@ uint32_t NodeID(RefTab* items, CinemaGraph* graph, void* node)
     return static_cast<uint32_t>(RefTabGetID(items, node));
 }
 
+// The order the nodes' blocks are written in. A reader adds each block's
+// links in file order, so a node's reverse links (an item's children in the
+// "parent" graph) come back in the order they are written: the sources of
+// every node's reverse links go before one another in that node's reverse
+// order, and otherwise by item ID (packet order for nodes without one), so
+// the file does not depend on where the nodes live in memory. Orders that
+// contradict one another keep the first node's.
+std::vector<void*> NodeWriteOrder(RefTab* items, CinemaGraph* graph, const OrdArray& nodes)
+{
+    const size_t n = nodes.count;
+    std::unordered_map<const void*, size_t> index;
+    index.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        index.emplace(nodes.items[i], i);
+    std::vector<uint64_t> key(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = NodeID(items, graph, nodes.items[i]);
+        key[i] = (static_cast<uint64_t>(id == kNoNode ? UINT32_MAX : id) << 32) | i;
+    }
+    std::vector<std::vector<size_t>> after(n);
+    std::vector<uint32_t> before(n, 0);
+    for (size_t t = 0; t < n; ++t) {
+        const int32_t count = HyGraphRevCount(graph->links, nodes.items[t]);
+        size_t previous = n;
+        for (int32_t k = 0; k < count; ++k) {
+            const auto it = index.find(HyGraphRevByIndex(graph->links, nodes.items[t], k));
+            if (it == index.end())
+                continue;
+            if (previous < n && previous != it->second) {
+                after[previous].push_back(it->second);
+                ++before[it->second];
+            }
+            previous = it->second;
+        }
+    }
+    using Entry = std::pair<uint64_t, size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> ready;
+    for (size_t i = 0; i < n; ++i)
+        if (!before[i])
+            ready.emplace(key[i], i);
+    std::vector<void*> order;
+    order.reserve(n);
+    std::vector<bool> placed(n, false);
+    while (order.size() < n) {
+        if (ready.empty()) {
+            // A contradiction: the lowest node left goes next.
+            size_t next = n;
+            for (size_t i = 0; i < n; ++i)
+                if (!placed[i] && (next == n || key[i] < key[next]))
+                    next = i;
+            before[next] = 0;
+            ready.emplace(key[next], next);
+        }
+        const size_t i = ready.top().second;
+        ready.pop();
+        if (placed[i])
+            continue;
+        placed[i] = true;
+        order.push_back(nodes.items[i]);
+        for (size_t j : after[i])
+            if (!placed[j] && before[j] && --before[j] == 0)
+                ready.emplace(key[j], j);
+    }
+    return order;
+}
+
 void WriteGraph(IZtBlockWrite* w, RefTab* items, CinemaGraph* graph)
 {
     BlkWriteBlock(w, &kGraph, 0);
@@ -112,9 +181,9 @@ void WriteGraph(IZtBlockWrite* w, RefTab* items, CinemaGraph* graph)
         CkptArm1(
             1, [](void* a) { OrdFree(static_cast<OrdArray*>(a)); }, &nodes);
         HyGraphPacketsToList(graph->links, &nodes);
+        const std::vector<void*> order = NodeWriteOrder(items, graph, nodes);
         std::vector<uint32_t> ids;
-        for (uint32_t i = 0; i < nodes.count; ++i) {
-            void* node = nodes.items[i];
+        for (void* node : order) {
             ids.assign(1, NodeID(items, graph, node));
             const int32_t count = HyGraphFwdCount(graph->links, node);
             for (int32_t k = 0; k < count; ++k)

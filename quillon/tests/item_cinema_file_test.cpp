@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sollum/block.h>
 #include <sollum/host.h>
@@ -222,6 +223,39 @@ TEST_F(SceneFileTest, LoadMakesACleanNamedScene)
     EXPECT_EQ(actions, 3);
     EXPECT_EQ(CinemaByFilename(path.c_str(), loaded), nullptr);
     EXPECT_EQ(CinemaByFilename(path.c_str(), nullptr), loaded);
+}
+
+// Children come back in their order whatever order the nodes live in: each
+// new child goes first, so creation order and child order disagree.
+TEST_F(SceneFileTest, ChildOrderSurvivesARoundTrip)
+{
+    CineItem* parent = CineItemCreate(scene, light);
+    ASSERT_NE(parent, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        CineItem* child = CineItemCreate(scene, light);
+        ASSERT_NE(child, nullptr);
+        CineItemSetName(child, ("child " + std::to_string(i)).c_str());
+        ASSERT_EQ(CineItemSetParent(child, parent, i % 3 ? 0 : -1), 0);
+    }
+    for (int i = 0; i < CineSubItemCount(scene, parent); ++i)
+        names.push_back(CineItemName(CineSubItemByIndex(scene, parent, i)));
+    const std::string parentIdent = CineItemIdentString(parent);
+    ASSERT_EQ(Save(scene, path), ZTe_OK);
+    Cinema* loaded = CinemaLoad(path.c_str(), 0);
+    ASSERT_NE(loaded, nullptr);
+    CineItem* parent2 = CineLookupItem(loaded, parentIdent.c_str());
+    ASSERT_NE(parent2, nullptr);
+    ASSERT_EQ(CineSubItemCount(loaded, parent2), static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_STREQ(CineItemName(CineSubItemByIndex(loaded, parent2, static_cast<int>(i))), names[i].c_str())
+            << i;
+    // The file does not depend on where the nodes live: saving the loaded
+    // scene writes the same graph blocks.
+    const std::string again = folder + "/again.ovs";
+    ASSERT_EQ(Save(loaded, again), ZTe_OK);
+    EXPECT_EQ(XPath(again, "string(/orvane-cinema/graph[@name='parent'])"),
+              XPath(path, "string(/orvane-cinema/graph[@name='parent'])"));
 }
 
 TEST_F(SceneFileTest, LongPathIsKeptWhole)
