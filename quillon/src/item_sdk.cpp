@@ -514,62 +514,42 @@ ZTresult Sc_EvalModReset(void* self, const char* server) noexcept
 
 // --- IZtStringTag -------------------------------------------------------------------------------
 
-ZTresult SceneTag_Get(void* self, uint32_t tag, const char** text) noexcept
+// The tag methods of scenes and items: one set over the owner's tag
+// functions. An index past the tags answers ZTe_OUTOFBOUNDS (tag 0, no text).
+template <class Owner, Owner* (*Of)(void*), const char* (*Get)(Owner*, uint32_t),
+          int (*Set)(Owner*, uint32_t, const char*), int (*Num)(Owner*),
+          uint32_t (*ByIndex)(Owner*, int, const char**)>
+struct TagMethods
 {
-    *text = CinemaGetTag(SceneOf(self), tag);
-    return *text ? ZTe_OK : ZTe_NOTFOUND;
-}
+    static ZTresult GetTag(void* self, uint32_t tag, const char** text) noexcept
+    {
+        *text = Get(Of(self), tag);
+        return *text ? ZTe_OK : ZTe_NOTFOUND;
+    }
+    static ZTresult SetTag(void* self, uint32_t tag, const char* text) noexcept
+    {
+        return CkptBoundary([&] { Set(Of(self), tag, text); });
+    }
+    static ZTresult Count(void* self, int32_t* count) noexcept
+    {
+        *count = Num(Of(self));
+        return ZTe_OK;
+    }
+    static ZTresult TagByIndex(void* self, int32_t index, uint32_t* tag, const char** text) noexcept
+    {
+        Owner* owner = Of(self);
+        *tag = 0;
+        *text = nullptr;
+        if (index < 0 || index >= Num(owner))
+            return ZTe_OUTOFBOUNDS;
+        *tag = ByIndex(owner, index, text);
+        return ZTe_OK;
+    }
+};
 
-ZTresult SceneTag_Set(void* self, uint32_t tag, const char* text) noexcept
-{
-    return CkptBoundary([&] { CinemaSetTag(SceneOf(self), tag, text); });
-}
-
-ZTresult SceneTag_Count(void* self, int32_t* count) noexcept
-{
-    *count = CinemaNumTags(SceneOf(self));
-    return ZTe_OK;
-}
-
-// An index past the tags answers ZTe_OUTOFBOUNDS (tag 0, no text).
-ZTresult SceneTag_ByIndex(void* self, int32_t index, uint32_t* tag, const char** text) noexcept
-{
-    Cinema* scene = SceneOf(self);
-    *tag = 0;
-    *text = nullptr;
-    if (index < 0 || index >= CinemaNumTags(scene))
-        return ZTe_OUTOFBOUNDS;
-    *tag = CinemaTagByIndex(scene, index, text);
-    return ZTe_OK;
-}
-
-ZTresult ItemTag_Get(void* self, uint32_t tag, const char** text) noexcept
-{
-    *text = CineItemGetTag(ItemOf(self), tag);
-    return *text ? ZTe_OK : ZTe_NOTFOUND;
-}
-
-ZTresult ItemTag_Set(void* self, uint32_t tag, const char* text) noexcept
-{
-    return CkptBoundary([&] { CineItemSetTag(ItemOf(self), tag, text); });
-}
-
-ZTresult ItemTag_Count(void* self, int32_t* count) noexcept
-{
-    *count = CineItemNumTags(ItemOf(self));
-    return ZTe_OK;
-}
-
-ZTresult ItemTag_ByIndex(void* self, int32_t index, uint32_t* tag, const char** text) noexcept
-{
-    CineItem* item = ItemOf(self);
-    *tag = 0;
-    *text = nullptr;
-    if (index < 0 || index >= CineItemNumTags(item))
-        return ZTe_OUTOFBOUNDS;
-    *tag = CineItemTagByIndex(item, index, text);
-    return ZTe_OK;
-}
+using SceneTags = TagMethods<Cinema, SceneOf, CinemaGetTag, CinemaSetTag, CinemaNumTags, CinemaTagByIndex>;
+using ItemTags =
+    TagMethods<CineItem, ItemOf, CineItemGetTag, CineItemSetTag, CineItemNumTags, CineItemTagByIndex>;
 
 // --- IZtItem -------------------------------------------------------------------------------
 
@@ -1304,8 +1284,15 @@ void FillTables()
                Sc_Import,
                Sc_EvalModInvalidate,
                Sc_EvalModReset};
-    s_sceneTags = {nullptr, nullptr, nullptr, SceneTag_Get, SceneTag_Set, SceneTag_Count, SceneTag_ByIndex};
-    s_itemTags = {nullptr, nullptr, nullptr, ItemTag_Get, ItemTag_Set, ItemTag_Count, ItemTag_ByIndex};
+    s_sceneTags = {nullptr,
+                   nullptr,
+                   nullptr,
+                   SceneTags::GetTag,
+                   SceneTags::SetTag,
+                   SceneTags::Count,
+                   SceneTags::TagByIndex};
+    s_itemTags = {
+        nullptr, nullptr, nullptr, ItemTags::GetTag, ItemTags::SetTag, ItemTags::Count, ItemTags::TagByIndex};
     s_item = {nullptr,
               nullptr,
               nullptr,
