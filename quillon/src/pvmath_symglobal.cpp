@@ -157,11 +157,15 @@ bool FirstVertexNegative(Mesh* mesh, MeshPolygon* polygon)
     return OnNegativeSide(p);
 }
 
-// The mirror polygon's first-corner normal, carried; false when it has
-// fewer than three vertices or no normal.
-bool MirrorFirstCornerNormal(Mesh* mesh, MeshPolygon* mirror, double* out)
+// The normal a polygon on the negative side takes from its mirror: the
+// mirror's first-corner normal, carried; false on the positive side, with
+// no mirror, or when the mirror has fewer than three vertices or no normal.
+bool MirroredFirstCornerNormal(Mesh* mesh, MeshPolygon* polygon, double* out)
 {
-    if (!PVMathFirstCornerNormal(mesh, mirror->vertexList, mirror->vertexCount, out))
+    if (!FirstVertexNegative(mesh, polygon))
+        return false;
+    MeshPolygon* mirror = SymPolygon(mesh, polygon);
+    if (!mirror || !PVMathFirstCornerNormal(mesh, mirror->vertexList, mirror->vertexCount, out))
         return false;
     CarryDirection(out);
     return VNormalize(out) != 0;
@@ -517,11 +521,8 @@ int SymSafePolygonGetNormal(Mesh* mesh, MeshPolygon* polygon, double* out)
 {
     mesh = Own(mesh, polygon->head);
     const int plain = PolygonGetNormal(polygon, out, mesh);
-    if (!FirstVertexNegative(mesh, polygon))
-        return plain;
-    MeshPolygon* mirror = SymPolygon(mesh, polygon);
     double n[3];
-    if (!mirror || !MirrorFirstCornerNormal(mesh, mirror, n))
+    if (!MirroredFirstCornerNormal(mesh, polygon, n))
         return plain;
     memcpy(out, n, sizeof(n));
     return 1;
@@ -625,11 +626,8 @@ int SymSafePolygonSetTestAxis(Mesh* mesh, MeshPolygon* polygon, AxisTest* test)
 {
     mesh = Own(mesh, polygon->head);
     const int plain = PolygonSetTestAxis(mesh, polygon, test);
-    if (!FirstVertexNegative(mesh, polygon))
-        return plain;
-    MeshPolygon* mirror = SymPolygon(mesh, polygon);
     double n[3];
-    if (!mirror || !MirrorFirstCornerNormal(mesh, mirror, n))
+    if (!MirroredFirstCornerNormal(mesh, polygon, n))
         return plain;
     AxisTestSetFromVector(test, n);
     return 1;
