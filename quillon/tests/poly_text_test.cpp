@@ -3,7 +3,8 @@
 // and polygons without text, font or a loadable font. The test font is a
 // Type 1 file written on the spot: "I" is a 500 x 700 block with advance
 // 600, "O" the same block with a 300 x 500 hole, "D" a 500 x 300 block
-// under a cubic cap. (A closed contour leaves the current point where its
+// under a cubic cap, "X" a 500 x 100 bar crossed by a 100 x 700 bar, "=" two
+// 500 x 100 bars apart. (A closed contour leaves the current point where its
 // last segment before the closing line ended.)
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ const std::string& TestFont()
             {"D",
              "0 600 hsbw 0 0 rmoveto 500 0 rlineto 0 300 rlineto 0 300 -500 0 0 -300 rrcurveto "
              "closepath endchar"},
+            {"X",
+             "0 600 hsbw 0 300 rmoveto 500 0 rlineto 0 100 rlineto -500 0 rlineto closepath "
+             "200 -400 rmoveto 100 0 rlineto 0 700 rlineto -100 0 rlineto closepath endchar"},
+            {"equal",
+             "0 600 hsbw 0 200 rmoveto 500 0 rlineto 0 100 rlineto -500 0 rlineto closepath "
+             "0 100 rmoveto 500 0 rlineto 0 100 rlineto -500 0 rlineto closepath endchar"},
         };
         const auto file =
             std::filesystem::temp_directory_path() / ("texttest-" + std::to_string(getpid()) + ".pfa");
@@ -236,6 +243,37 @@ TEST_F(TextTest, HoleStaysOpen)
     PolyEdgeGeom edges = {};
     polygon->type->edge(polygon, mesh, &edges);
     EXPECT_EQ(edges.pointCount, 16);
+}
+
+// Each letter's points, triangles, outline edges and the area its triangles
+// cover (all facing the normal). The crossing bars of "X" are bridged into
+// one face whose walk crosses itself: its triangles cover 0.2 where the bars
+// cover 0.11. The bars of "=" are bridged too but stay two faces, as the
+// walk turns away from the bridge.
+TEST_F(TextTest, LettersTriangulateIntoTheirOutlines)
+{
+    struct Row
+    {
+        const char* text;
+        int points, triangles, edges;
+        double area;
+    } rows[] = {
+        {"I", 4, 2, 4, 0.35}, {"O", 8, 8, 8, 0.35 - 0.15}, {"D", 18, 16, 18, 0.2393345},
+        {"X", 8, 6, 8, 0.2},  {"=", 8, 4, 8, 0.05 + 0.05}, {"IOD=X", 46, 36, 46, 1.0893346},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        MeshPolygon* polygon = Text(row.text);
+        PolyTess tess = Tess(polygon);
+        EXPECT_EQ(tess.vertexCount, row.points);
+        EXPECT_EQ(tess.elementCount, row.triangles);
+        const std::vector<double> areas = Areas(tess);
+        EXPECT_NEAR(Sum(areas), -row.area, 1e-6);
+        EXPECT_TRUE(std::all_of(areas.begin(), areas.end(), [](double a) { return a < 0; }));
+        PolyEdgeGeom edges = {};
+        polygon->type->edge(polygon, mesh, &edges);
+        EXPECT_EQ(edges.pointCount, 2 * row.edges);
+    }
 }
 
 struct FrozenFace
