@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -112,10 +113,10 @@ void DestroyMeta(void* data)
 
 void* CreateMeta(Mesh* mesh)
 {
-    auto* meta = new TextMeta{};
+    auto meta = std::make_unique<TextMeta>(); // freed if the table cannot be made
     meta->mesh = mesh;
     meta->records = XtraAlloc(kPoly, MeshRootOf(mesh), sizeof(TextPolyRecord*), RecordFree, nullptr);
-    return meta;
+    return meta.release();
 }
 
 int ValidateMeta(void*, Mesh*, uint32_t)
