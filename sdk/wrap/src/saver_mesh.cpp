@@ -3,6 +3,7 @@
 // included), element reads, vertex maps and bounds.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <ztwrap/saver.h>
@@ -71,10 +72,12 @@ public:
             m_untagged.push_back(m_saver.polygonId());
             return ZTe_OK;
         }
-        auto found = m_index.try_emplace(material, m_groups.size());
-        if (found.second)
+        auto found = m_index.find(std::string_view(material));
+        if (found == m_index.end()) {
+            found = m_index.emplace(material, m_groups.size()).first;
             m_groups.emplace_back();
-        m_groups[found.first->second].push_back(m_saver.polygonId());
+        }
+        m_groups[found->second].push_back(m_saver.polygonId());
         return ZTe_OK;
     }
     template <class F>
@@ -90,7 +93,7 @@ public:
 private:
     CZtSceneSaver& m_saver;
     std::vector<ZtPolygonID> m_untagged;
-    std::map<std::string, size_t> m_index;
+    std::map<std::string, size_t, std::less<>> m_index;
     std::vector<std::vector<ZtPolygonID>> m_groups;
 };
 
