@@ -358,9 +358,9 @@ QUILLON_API int PSQuadCornerValence(PSNet* net, PSQuad* quad, int corner);
 // The remaining crease sharpness of side 0 (corner 0) or 3 (corner 3).
 QUILLON_API float PSQuadCornerSharpness(PSNet* net, PSQuad* quad, int corner);
 // The remaining crease sharpness of any side (0 for the inner sides).
-float PSQuadSideSharpness(PSNet* net, PSQuad* quad, int side);
+QUILLON_API float PSQuadSideSharpness(PSNet* net, PSQuad* quad, int side);
 // The cage edge a side runs along, null for an inner side.
-PSEdge* PSQuadSideEdge(PSQuad* quad, int side);
+QUILLON_API PSEdge* PSQuadSideEdge(PSQuad* quad, int side);
 int PSQuadCornerTouchesForeign(PSNet* net, PSQuad* quad, int corner);
 PSVert* PSQuadCornerVert(PSNet* net, PSQuad* quad, PSNode* node);
 bool PSQuadSideNeighbours(int corner, PSQuad* quad, PSQuad** qa, int* ja, PSQuad** qb, int* jb);
