@@ -390,7 +390,7 @@ void PSUBZeroNormal(PSNet* net, PSNode* node);
 // --- Normals (psub_normal.cpp) -----------------------------------------------------------
 
 QUILLON_API int PSNodeNormal(PSNet* net, PSQuad* quad, int corner, int objectSpace, float* out);
-int PSNodeCreaseSide(PSNet* net, PSQuad* quad, int corner, PSQuad* target);
+QUILLON_API int PSNodeCreaseSide(PSNet* net, PSQuad* quad, int corner, PSQuad* target);
 int PSUBNormCacheStore(PSNet* net, PSNode* node, const float* normal);
 void PSUBNormCacheFree(PSUBMeta* meta);
 

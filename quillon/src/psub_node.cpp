@@ -65,7 +65,12 @@ extern "C" PSNet* PSUBMeshNet(Mesh* mesh)
 
 extern "C" PSNet* PSUBFindNet(Mesh* mesh, MeshPolygon* polygon, VMap* map)
 {
+    // The kind comes from the polygon's type record; a type whose data is
+    // not multiresolution data has none to give.
     MeshMetaKind* kind = polygon && polygon->type ? polygon->type->meta : nullptr;
+    PolyType* psub = PSUBTypeRecord();
+    if (!psub || kind != psub->meta)
+        kind = nullptr;
     PSUBMeta* meta = MeshMetaOrFail(mesh, kind);
     if (!meta)
         return nullptr;
@@ -202,6 +207,7 @@ extern "C" int PSUBEnumerateNodes(Mesh* mesh, uint32_t markMode, PSPostVisitFn p
     PSNet* net = PSUBMeshNet(mesh);
     if (!net)
         return 0;
+    PSUBNetCountCurrent(net);
     const uint32_t end =
         (options & PSUB_OPT_FINEST) ? PSNodeCount(net) : static_cast<uint32_t>(net->curCount);
     for (uint32_t i = 0; i < end && i < PSNodeCount(net); ++i)
@@ -299,6 +305,8 @@ extern "C" void PSUBMarkNodes(Mesh* mesh, uint32_t mark)
 extern "C" void PSUBMarkCurrNodes(Mesh* mesh, uint32_t mark)
 {
     PSNet* net = PSUBMeshNet(mesh);
+    if (net)
+        PSUBNetCountCurrent(net);
     for (uint32_t i = 0; net && i < static_cast<uint32_t>(net->curCount) && i < PSNodeCount(net); ++i)
         ApplyMark(PSNodeAt(net, i), mark);
 }
