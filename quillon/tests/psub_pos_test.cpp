@@ -145,6 +145,23 @@ TEST_F(PsubPosTest, CreaseBlendMovesEdgePointsPartWay)
     EXPECT_FLOAT_EQ(edge->sharp, 0.5f);
 }
 
+TEST_F(PsubPosTest, VertexWhoseSharpEdgesAddNothingIsSmooth)
+{
+    // Three quads on the edge (a, b): all four edges at a are borders, so
+    // their sharpness counts but adds nothing; a takes the smooth point.
+    Levels(1, 1);
+    MeshVertex* a = Vertex(mesh, 5, 0, 0);
+    MeshVertex* b = Vertex(mesh, 5, 1, 0);
+    for (int i = 0; i < 3; ++i)
+        Cage({a, b, Vertex(mesh, 5 + i, 1, 1 + i), Vertex(mesh, 5 + i, 0, 1 + i)});
+    Changed();
+    PSNode* node = VertNode(a);
+    ASSERT_NE(node, nullptr);
+    // Faces (16.5, 1.5, 3) / 16 + ends (23, 1, 6) / 16 + a / 2.
+    EXPECT_VEC3(node->pos, 4.96875f, 0.15625f, 0.5625f);
+    EXPECT_EQ(node->flags & PSN_SHARP, 0);
+}
+
 TEST_F(PsubPosTest, CurrentLevelZeroKeepsTheCage)
 {
     Levels(2, 1, 0);
