@@ -308,13 +308,15 @@ void PSUBFreeLevelTables(PSUBMeta* meta)
 bool PSUBMetaSetLevels(PSUBMeta* meta, int subdLevel, int currentLevel)
 {
     const int level = Clamp(subdLevel, 1, PSUB_MAX_LEVEL);
-    const int cur = Clamp(currentLevel, 0, level);
+    // Without multiresolution the current level is the level: a stored
+    // current level that differs moves nothing.
+    const int cur = PSUBMultiRes(meta) ? Clamp(currentLevel, 0, level) : level;
     if (level == meta->level && cur == meta->curLevel)
         return false;
     meta->builtLevel = meta->level;
     meta->builtCurLevel = meta->curLevel;
     meta->level = level;
-    meta->curLevel = PSUBMultiRes(meta) ? cur : level;
+    meta->curLevel = cur;
     if (meta->posNet)
         meta->posNet->netFlags &= static_cast<uint8_t>(~PSNET_COUNTED);
     PSUBFreeLevelTables(meta);
