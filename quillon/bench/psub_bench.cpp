@@ -188,8 +188,9 @@ Plain Step(const Plain& in)
     std::vector<std::array<double, 3>> face(in.quads.size());
     for (size_t f = 0; f < in.quads.size(); ++f)
         for (int c = 0; c < 3; ++c)
-            face[f][c] = 0.25 * (in.points[in.quads[f][0]][c] + in.points[in.quads[f][1]][c]
-                                 + in.points[in.quads[f][2]][c] + in.points[in.quads[f][3]][c]);
+            face[f][c] = 0.25
+                * (in.points[in.quads[f][0]][c] + in.points[in.quads[f][1]][c] + in.points[in.quads[f][2]][c]
+                   + in.points[in.quads[f][3]][c]);
     std::vector<std::array<double, 3>> edgePoint(edges.size());
     std::vector<int> boundary(nv, 0);
     std::vector<std::array<double, 3>> sumF(nv), sumE(nv), sumB(nv);
@@ -201,8 +202,9 @@ Plain Step(const Plain& in)
         for (int c = 0; c < 3; ++c) {
             const double mid = 0.5 * (a[c] + b[c]);
             edgePoint[e][c] = border ? mid
-                                     : 0.25 * (a[c] + b[c] + face[static_cast<size_t>(edgeFaces[e][0])][c]
-                                               + face[static_cast<size_t>(edgeFaces[e][1])][c]);
+                                     : 0.25
+                    * (a[c] + b[c] + face[static_cast<size_t>(edgeFaces[e][0])][c]
+                       + face[static_cast<size_t>(edgeFaces[e][1])][c]);
         }
         for (int end = 0; end < 2; ++end) {
             const size_t v = static_cast<size_t>(end ? edges[e].second : edges[e].first);

@@ -33,8 +33,11 @@ PSQuad* NewGroup(PSNet* net, int count)
     return group;
 }
 
-// The side of q joining nodes a and b (either direction), -1 when none.
-int SideJoining(const PSQuad* q, const PSNode* a, const PSNode* b)
+} // namespace
+
+// --- Quad helpers --------------------------------------------------------------------------
+
+int PSQuadSideJoining(const PSQuad* q, const PSNode* a, const PSNode* b)
 {
     for (int s = 0; s < 4; ++s) {
         const PSNode* x = q->corner[s];
@@ -45,9 +48,13 @@ int SideJoining(const PSQuad* q, const PSNode* a, const PSNode* b)
     return -1;
 }
 
-} // namespace
-
-// --- Quad helpers --------------------------------------------------------------------------
+void PSQuadCornerMean(const PSQuad* quad, float* out)
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = 0.25f
+            * (quad->corner[0]->pos[k] + quad->corner[1]->pos[k] + quad->corner[2]->pos[k]
+               + quad->corner[3]->pos[k]);
+}
 
 int PSQuadIndexOf(const PSQuad* quad, const PSNode* node)
 {
@@ -618,7 +625,7 @@ void LinkAcross(PSNet* net, PSQuad* quad, int side, PSEdge* edge, MeshPolygon* p
     PSNode* b = quad->corner[Mod4(side + 1)];
     for (int i = 0; i < op->n; ++i) {
         PSQuad* q = &op->quads[i];
-        const int t = SideJoining(q, a, b);
+        const int t = PSQuadSideJoining(q, a, b);
         if (t >= 0) {
             quad->nbr[side] = q;
             q->nbr[t] = quad;
@@ -673,7 +680,7 @@ int PSQuadSplit(PSNet* net, PSQuad* quad)
         PSNode* a = quad->corner[s];
         PSNode* b = quad->corner[Mod4(s + 1)];
         PSQuad* n = quad->nbr[s];
-        const int t = n ? SideJoining(n, a, b) : -1;
+        const int t = n ? PSQuadSideJoining(n, a, b) : -1;
         if (t >= 0 && n->edgeNode[t]) {
             quad->edgeNode[s] = n->edgeNode[t];
             continue;
@@ -687,10 +694,7 @@ int PSQuadSplit(PSNet* net, PSQuad* quad)
     }
     PSNode* centre = PSNodeCreate(net, quad);
     centre->flags |= PSN_CENTRE;
-    for (int k = 0; k < 3; ++k)
-        centre->pos[k] = (quad->corner[0]->pos[k] + quad->corner[1]->pos[k] + quad->corner[2]->pos[k]
-                          + quad->corner[3]->pos[k])
-            * 0.25f;
+    PSQuadCornerMean(quad, centre->pos);
     quad->centre = centre;
     PSQuad* kids = NewGroup(net, 4);
     quad->children = kids;
@@ -716,7 +720,7 @@ int PSQuadSplit(PSNet* net, PSQuad* quad)
             if (j < 0)
                 continue;
             PSQuad* nk = &n->children[j];
-            const int t = SideJoining(nk, k->corner[0], k->corner[side == 0 ? 1 : 3]);
+            const int t = PSQuadSideJoining(nk, k->corner[0], k->corner[side == 0 ? 1 : 3]);
             if (t >= 0) {
                 k->nbr[side] = nk;
                 nk->nbr[t] = k;

@@ -366,6 +366,9 @@ PSVert* PSQuadCornerVert(PSNet* net, PSQuad* quad, PSNode* node);
 bool PSQuadSideNeighbours(int corner, PSQuad* quad, PSQuad** qa, int* ja, PSQuad** qb, int* jb);
 int PSQuadInRegularRegion(PSQuad* quad);
 QUILLON_API int PSQuadIndexOf(const PSQuad* quad, const PSNode* node);
+// The side of q joining nodes a and b (either direction), -1 when none.
+int PSQuadSideJoining(const PSQuad* q, const PSNode* a, const PSNode* b);
+void PSQuadCornerMean(const PSQuad* quad, float* out);
 // The level-1 quad a quad descends from, and its PSPoly.
 PSQuad* PSQuadAncestor(PSQuad* quad);
 PSPoly* PSQuadPoly(PSQuad* quad);

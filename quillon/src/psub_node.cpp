@@ -245,9 +245,7 @@ extern "C" int PSUBEnumeratePolyNodes(Mesh* mesh, MeshPolygon* polygon, uint32_t
 {
     if (count)
         *count = 0;
-    if (!Usable(polygon))
-        return 0;
-    PSNet* net = PSUBFindNet(mesh, polygon, nullptr);
+    PSNet* net = Usable(polygon) ? PSUBFindNet(mesh, polygon, nullptr) : nullptr;
     if (!net)
         return 0;
     PSVisit b = {};
@@ -271,9 +269,7 @@ extern "C" int PSUBEnumeratePolyNodes(Mesh* mesh, MeshPolygon* polygon, uint32_t
 
 extern "C" int PSUBMarkPolyNodes(Mesh* mesh, MeshPolygon* polygon, uint32_t options, uint32_t mark)
 {
-    if (!Usable(polygon))
-        return 0;
-    PSNet* net = PSUBFindNet(mesh, polygon, nullptr);
+    PSNet* net = Usable(polygon) ? PSUBFindNet(mesh, polygon, nullptr) : nullptr;
     if (!net)
         return 0;
     PSVisit b = {};
@@ -401,9 +397,11 @@ void ListPass(PSNet* net, PSPoly* poly, ListBlock* list, int L)
         QuadListNodes(net, &poly->quads[i], list, L);
 }
 
-// The polygon's record and walk level, or null.
-PSPoly* ListSetup(Mesh* mesh, MeshPolygon* polygon, uint32_t options, PSNet** netOut, int* L)
+// The polygon's record and walk level, and the count of candidate
+// corners (0 for none; then the result is null).
+PSPoly* ListSetup(Mesh* mesh, MeshPolygon* polygon, uint32_t options, PSNet** netOut, int* L, int* total)
 {
+    *total = 0;
     if (!Usable(polygon))
         return nullptr;
     PSNet* net = PSUBFindNet(mesh, polygon, nullptr);
@@ -412,7 +410,10 @@ PSPoly* ListSetup(Mesh* mesh, MeshPolygon* polygon, uint32_t options, PSNet** ne
         return nullptr;
     *netOut = net;
     *L = WalkLevel(net->meta, options);
-    return poly;
+    ListBlock counting = {};
+    ListPass(net, poly, &counting, *L);
+    *total = counting.count;
+    return *total > 0 ? poly : nullptr;
 }
 
 template <class T>
@@ -422,6 +423,39 @@ T* Shrink(T* block, int from, int to)
         return block;
     return static_cast<T*>(StdRealloc(block, sizeof(T) * static_cast<size_t>(from),
                                       sizeof(T) * static_cast<size_t>(to > 0 ? to : 1)));
+}
+
+// The filling pass into allocated arrays for the counted total, shrunk to
+// the nodes found; the index buffer (when given) is the caller's.
+PSNode** FillAllocated(PSNet* net, PSPoly* poly, int L, int total, PSQuad*** quadsOut, uint16_t** cornersOut,
+                       uint16_t* indices, int* count, int* indexCount)
+{
+    return CkptInner<PSNode**>(nullptr, [&] {
+        const size_t n = static_cast<size_t>(total);
+        ListBlock list = {};
+        list.nodes = static_cast<PSNode**>(StdAlloc(sizeof(PSNode*) * n));
+        CkptArm2PS(0, StdFreeArm, list.nodes, sizeof(PSNode*) * n);
+        if (quadsOut) {
+            list.quads = static_cast<PSQuad**>(StdAlloc(sizeof(PSQuad*) * n));
+            CkptArm2PS(0, StdFreeArm, list.quads, sizeof(PSQuad*) * n);
+        }
+        if (cornersOut) {
+            list.corners = static_cast<uint16_t*>(StdAlloc(sizeof(uint16_t) * n));
+            CkptArm2PS(0, StdFreeArm, list.corners, sizeof(uint16_t) * n);
+        }
+        list.cornerIndex = indices;
+        ListPass(net, poly, &list, L);
+        PSNode** nodes = Shrink(list.nodes, total, list.count);
+        if (quadsOut)
+            *quadsOut = Shrink(list.quads, total, list.count);
+        if (cornersOut)
+            *cornersOut = Shrink(list.corners, total, list.count);
+        if (count)
+            *count = list.count;
+        if (indexCount)
+            *indexCount = list.cornerCount;
+        return nodes;
+    });
 }
 
 } // namespace
@@ -437,13 +471,9 @@ extern "C" PSNode** PSUBPolyNodeList(Mesh* mesh, MeshPolygon* polygon, uint32_t 
         *cornersOut = nullptr;
     PSNet* net = nullptr;
     int L = 0;
-    PSPoly* poly = ListSetup(mesh, polygon, options, &net, &L);
-    if (!poly)
-        return nullptr;
-    ListBlock counting = {};
-    ListPass(net, poly, &counting, L);
-    const int total = counting.count;
-    if (total == 0 || (maxCount > 0 && total > maxCount))
+    int total = 0;
+    PSPoly* poly = ListSetup(mesh, polygon, options, &net, &L, &total);
+    if (!poly || (maxCount > 0 && total > maxCount))
         return nullptr;
     if (maxCount > 0) {
         ListBlock list = {};
@@ -453,29 +483,7 @@ extern "C" PSNode** PSUBPolyNodeList(Mesh* mesh, MeshPolygon* polygon, uint32_t 
             *count = list.count;
         return buffer;
     }
-    return CkptInner<PSNode**>(nullptr, [&] {
-        const size_t n = static_cast<size_t>(total);
-        ListBlock list = {};
-        list.nodes = static_cast<PSNode**>(StdAlloc(sizeof(PSNode*) * n));
-        CkptArm2PS(0, StdFreeArm, list.nodes, sizeof(PSNode*) * n);
-        if (quadsOut) {
-            list.quads = static_cast<PSQuad**>(StdAlloc(sizeof(PSQuad*) * n));
-            CkptArm2PS(0, StdFreeArm, list.quads, sizeof(PSQuad*) * n);
-        }
-        if (cornersOut) {
-            list.corners = static_cast<uint16_t*>(StdAlloc(sizeof(uint16_t) * n));
-            CkptArm2PS(0, StdFreeArm, list.corners, sizeof(uint16_t) * n);
-        }
-        ListPass(net, poly, &list, L);
-        PSNode** nodes = Shrink(list.nodes, total, list.count);
-        if (quadsOut)
-            *quadsOut = Shrink(list.quads, total, list.count);
-        if (cornersOut)
-            *cornersOut = Shrink(list.corners, total, list.count);
-        if (count)
-            *count = list.count;
-        return nodes;
-    });
+    return FillAllocated(net, poly, L, total, quadsOut, cornersOut, nullptr, count, nullptr);
 }
 
 extern "C" PSNode** PSUBPolyNodeTraceListN(Mesh* mesh, MeshPolygon* polygon, uint32_t options, int* count,
@@ -487,13 +495,9 @@ extern "C" PSNode** PSUBPolyNodeTraceListN(Mesh* mesh, MeshPolygon* polygon, uin
         *indexCount = 0;
     PSNet* net = nullptr;
     int L = 0;
-    PSPoly* poly = ListSetup(mesh, polygon, options, &net, &L);
+    int total = 0;
+    PSPoly* poly = ListSetup(mesh, polygon, options, &net, &L, &total);
     if (!poly)
-        return nullptr;
-    ListBlock counting = {};
-    ListPass(net, poly, &counting, L);
-    const int total = counting.count;
-    if (total == 0)
         return nullptr;
     // Every quad of the level gives four indices: the count of candidate
     // corners is exactly the number written.
@@ -501,20 +505,7 @@ extern "C" PSNode** PSUBPolyNodeTraceListN(Mesh* mesh, MeshPolygon* polygon, uin
         CkptRecover(ZTe_OUTOFBOUNDS);
         return nullptr;
     }
-    return CkptInner<PSNode**>(nullptr, [&] {
-        const size_t n = static_cast<size_t>(total);
-        ListBlock list = {};
-        list.nodes = static_cast<PSNode**>(StdAlloc(sizeof(PSNode*) * n));
-        CkptArm2PS(0, StdFreeArm, list.nodes, sizeof(PSNode*) * n);
-        list.cornerIndex = indices;
-        ListPass(net, poly, &list, L);
-        PSNode** nodes = Shrink(list.nodes, total, list.count);
-        if (count)
-            *count = list.count;
-        if (indexCount)
-            *indexCount = list.cornerCount;
-        return nodes;
-    });
+    return FillAllocated(net, poly, L, total, nullptr, nullptr, indices, count, indexCount);
 }
 
 extern "C" PSNode** PSUBPolyNodeTraceList(Mesh* mesh, MeshPolygon* polygon, uint32_t options, int* count,

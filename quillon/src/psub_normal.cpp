@@ -58,17 +58,6 @@ float CreaseValue(PSNet* net, PSQuad* q, int side)
     return ab > ba ? ab : ba;
 }
 
-int SideJoining(const PSQuad* q, const PSNode* a, const PSNode* b)
-{
-    for (int s = 0; s < 4; ++s) {
-        const PSNode* x = q->corner[s];
-        const PSNode* y = q->corner[Mod4(s + 1)];
-        if ((x == a && y == b) || (x == b && y == a))
-            return s;
-    }
-    return -1;
-}
-
 // The position of a node as the normal sees it: with objectSpace during an
 // edit of the position net, moved by the object-space delta.
 void NodePos(PSNet* net, PSNode* node, bool withDelta, float* out)
@@ -170,7 +159,7 @@ int PSNodeCreaseSide(PSNet* net, PSQuad* quad, int corner, PSQuad* target)
             if (seenCount < 64)
                 seen[seenCount++] = q;
             const int j = PSQuadIndexOf(q, node);
-            const int t = SideJoining(q, cur->corner[side], cur->corner[Mod4(side + 1)]);
+            const int t = PSQuadSideJoining(q, cur->corner[side], cur->corner[Mod4(side + 1)]);
             if (j < 0 || t < 0)
                 break;
             side = t == j ? Mod4(j + 3) : j;

@@ -46,6 +46,25 @@ const float* ValueOrZero(PSNet* net, MeshVertex* vertex, MeshPolygon* polygon)
     return v ? v : kZero;
 }
 
+// An edge-like node: the smooth point P, the midpoint M at sharpness 1 or
+// more, in between the blend; the node marks a positive sharpness.
+void PlaceEdgeNode(PSNet* net, PSNode* node, const float* P, const float* M, float sharp)
+{
+    if (sharp <= 0.0f)
+        Set3(node->pos, P);
+    else if (sharp >= 1.0f)
+        Set3(node->pos, M);
+    else
+        for (int k = 0; k < 3; ++k)
+            node->pos[k] = P[k] + (M[k] - P[k]) * sharp;
+    node->flags = static_cast<uint16_t>((node->flags & ~PSN_SHARP) | PSN_UPDATED);
+    if (sharp > 0.0f) {
+        node->flags |= PSN_SHARP;
+        node->sharp = sharp;
+    }
+    PSUBZeroNormal(net, node);
+}
+
 void SetSharp(PSNode* node, float w)
 {
     node->flags = static_cast<uint16_t>((node->flags & ~PSN_SHARP) | PSN_UPDATED);
@@ -245,18 +264,7 @@ void VertEdgePoints(PSNet* net, MeshVertex* vertex)
         }
         float P[3];
         EdgeSmoothPoint(net, a, b, e->polyA, e->polyB, P);
-        if (sharp <= 0.0f)
-            Set3(node->pos, P);
-        else if (sharp >= 1.0f)
-            Set3(node->pos, M);
-        else
-            for (int k = 0; k < 3; ++k)
-                node->pos[k] = P[k] + (M[k] - P[k]) * sharp;
-        if (sharp > 0.0f) {
-            node->flags |= PSN_SHARP;
-            node->sharp = sharp;
-        }
-        PSUBZeroNormal(net, node);
+        PlaceEdgeNode(net, node, P, M, sharp);
     }
 }
 
@@ -356,10 +364,7 @@ void QuadCentreUpdate(PSNet* net, PSQuad* quad)
     if ((quad->flags & PSQ_PATCH) && quad->patch)
         PSQuadGatherPatch(quad->patch, quad);
     if (PSNode* c = quad->centre) {
-        for (int k = 0; k < 3; ++k)
-            c->pos[k] = 0.25f
-                * (quad->corner[0]->pos[k] + quad->corner[1]->pos[k] + quad->corner[2]->pos[k]
-                   + quad->corner[3]->pos[k]);
+        PSQuadCornerMean(quad, c->pos);
         c->flags |= PSN_UPDATED;
         PSUBZeroNormal(net, c);
     }
@@ -392,19 +397,7 @@ void QuadEdgeUpdate(PSNet* net, PSQuad* quad)
             for (int k = 0; k < 3; ++k)
                 P[k] = 0.25f * (a->pos[k] + b->pos[k] + fq[k] + fn[k]);
         }
-        if (s <= 0.0f)
-            Set3(node->pos, P);
-        else if (s >= 1.0f)
-            Set3(node->pos, M);
-        else
-            for (int k = 0; k < 3; ++k)
-                node->pos[k] = P[k] + (M[k] - P[k]) * s;
-        node->flags |= PSN_UPDATED;
-        if (s > 0.0f) {
-            node->flags |= PSN_SHARP;
-            node->sharp = s;
-        }
-        PSUBZeroNormal(net, node);
+        PlaceEdgeNode(net, node, P, M, s);
     }
 }
 

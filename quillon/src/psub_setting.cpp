@@ -16,6 +16,19 @@ PolyTypeLevels* Levels(Mesh* mesh)
     return mesh ? PolyTypeGetLevels(mesh) : nullptr;
 }
 
+// A mode setter: announces, writes the levels record and the mesh's own
+// metadata, then reports the change that rebuilds the nets.
+template <class Fn>
+void SetMode(Mesh* mesh, Fn&& write)
+{
+    PolyTypeLevels* levels = Levels(mesh);
+    if (!levels)
+        return;
+    MeshChangeEvent(mesh, EVENT_BEFORE);
+    write(levels, PSUBMetaOf(mesh));
+    MeshChangeEvent(mesh, EVENT_MODE);
+}
+
 } // namespace
 
 extern "C" {
@@ -57,14 +70,11 @@ int PSUBGetBoundRule(Mesh* mesh)
 
 void PSUBSetBoundRule(Mesh* mesh, int rule)
 {
-    PolyTypeLevels* levels = Levels(mesh);
-    if (!levels)
-        return;
-    MeshChangeEvent(mesh, EVENT_BEFORE);
-    if (PSUBMeta* meta = PSUBMetaOf(mesh))
-        meta->boundRule = rule;
-    levels->boundRule = rule;
-    MeshChangeEvent(mesh, EVENT_MODE);
+    SetMode(mesh, [&](PolyTypeLevels* levels, PSUBMeta* meta) {
+        if (meta)
+            meta->boundRule = rule;
+        levels->boundRule = rule;
+    });
 }
 
 int PSUBGetMultiReso(Mesh* mesh)
@@ -75,14 +85,11 @@ int PSUBGetMultiReso(Mesh* mesh)
 
 void PSUBSetMultiReso(Mesh* mesh, int on)
 {
-    PolyTypeLevels* levels = Levels(mesh);
-    if (!levels)
-        return;
-    MeshChangeEvent(mesh, EVENT_BEFORE);
-    if (PSUBMeta* meta = PSUBMetaOf(mesh))
-        meta->multiRes = meta->multiResGrid = on;
-    levels->multiReso = on;
-    MeshChangeEvent(mesh, EVENT_MODE);
+    SetMode(mesh, [&](PolyTypeLevels* levels, PSUBMeta* meta) {
+        if (meta)
+            meta->multiRes = meta->multiResGrid = on;
+        levels->multiReso = on;
+    });
 }
 
 int PSUBGetNormCache(Mesh* mesh)
