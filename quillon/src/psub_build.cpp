@@ -26,9 +26,17 @@ inline int Mod4(int i)
     return i & 3;
 }
 
-PSQuad* NewGroup(PSNet* net, int count)
+// The level-1 quads of a polygon come from the heap, the children of a
+// split quad from the net's zone of groups of four.
+PSQuad* NewGroup(PSNet* net, int count, bool children)
 {
-    auto* group = static_cast<PSQuad*>(StdAlloc(sizeof(PSQuad) * static_cast<size_t>(count)));
+    PSQuad* group;
+    if (children) {
+        group = static_cast<PSQuad*>(BZAlloc(net->quadZone));
+        memset(group, 0, 4 * sizeof(PSQuad));
+    } else {
+        group = static_cast<PSQuad*>(StdAlloc(sizeof(PSQuad) * static_cast<size_t>(count)));
+    }
     net->quadCount += count;
     return group;
 }
@@ -437,7 +445,7 @@ void PolyPrepare(PSNet* net, MeshPolygon* polygon)
     poly->flags = 0;
     poly->polygon = polygon;
     poly->quads = nullptr;
-    poly->quads = NewGroup(net, n);
+    poly->quads = NewGroup(net, n, false);
     poly->n = static_cast<uint8_t>(n);
     meta->polyCount++;
     for (int i = 0; i < n; ++i) {
@@ -696,7 +704,7 @@ int PSQuadSplit(PSNet* net, PSQuad* quad)
     centre->flags |= PSN_CENTRE;
     PSQuadCornerMean(quad, centre->pos);
     quad->centre = centre;
-    PSQuad* kids = NewGroup(net, 4);
+    PSQuad* kids = NewGroup(net, 4, true);
     quad->children = kids;
     const int level = PSQuadLevelOf(quad) + 1;
     for (int c = 0; c < 4; ++c) {
@@ -884,7 +892,10 @@ int PSQuad_Free(PSNet* net, PSQuad* group, int count, int limit)
                 x->link = nullptr;
         }
     }
-    FreeHeap(group, sizeof(PSQuad) * static_cast<size_t>(count));
+    if (PSQuadLevelOf(&group[0]) > 1)
+        BZFree(net->quadZone, group);
+    else
+        FreeHeap(group, sizeof(PSQuad) * static_cast<size_t>(count));
     net->quadCount -= count;
     return 1;
 }

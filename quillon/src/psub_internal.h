@@ -220,6 +220,7 @@ struct PSNet
     BZZone* vertZone;
     BZZone* polyZone;
     BZZone* nodeZone;
+    BZZone* quadZone; // the groups of four children
     MeshIC* ic;
     MeshPPCache* pp;
     void* octree;

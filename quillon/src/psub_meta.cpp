@@ -110,7 +110,7 @@ void NetFree(PSNet* net)
         StringFree(net->name);
     if (net->nodeZone)
         PSUBNodesFree(net);
-    for (BZZone* zone : {net->edgeZone, net->vertZone, net->polyZone, net->nodeZone})
+    for (BZZone* zone : {net->edgeZone, net->vertZone, net->polyZone, net->nodeZone, net->quadZone})
         if (zone)
             BZDestroy(zone);
     FreeHeap(net, sizeof(PSNet));
@@ -145,6 +145,7 @@ PSNet* PSUBNetCreate(PSUBMeta* meta, VMap* uvMap)
         net->vertZone = BZCreate(sizeof(PSVert));
         net->polyZone = BZCreate(sizeof(PSPoly));
         net->nodeZone = BZCreate(sizeof(PSNode));
+        net->quadZone = BZCreate(4 * sizeof(PSQuad));
         Mesh* root = MeshRootOf(meta->mesh);
         net->polySlot = XtraAlloc(kPoly, root, 0, PolyFree, net);
         net->vertSlot = XtraAlloc(kVerx, root, 0, nullptr, nullptr);
