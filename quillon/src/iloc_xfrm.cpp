@@ -15,6 +15,7 @@
 
 #include <quillon/itemtype.h>
 
+#include "iloc_internal.h"
 #include "iloc_xfrm_internal.h"
 
 namespace {
@@ -54,20 +55,14 @@ bool IsTransform(CineItem* item)
     return item && CineItemTestType(item, ILOC_TYPE_TRANSFORM);
 }
 
-HyGraph* GraphOf(Cinema* scene, const char* name)
-{
-    CinemaGraph* graph = scene ? CinemaGraphLookup(scene, name) : nullptr;
-    return graph ? CinemaGraphHyGraph(graph) : nullptr;
-}
-
 HyGraph* CoreOf(CineItem* item)
 {
-    return GraphOf(CineItemContext(item), "xfrmCore");
+    return XfrmGraphOf(item, ILOC_GRAPH_CORE);
 }
 
 HyGraph* LocalOf(CineItem* item)
 {
-    return GraphOf(CineItemContext(item), "xfrmLocal");
+    return XfrmGraphOf(item, ILOC_GRAPH_LOCAL);
 }
 
 void Fail(const char* function, const char* text)
@@ -120,6 +115,18 @@ void Move(CineItem* item, CineItem* reference, int after)
         XfrmMoveRelative(item, reference, after);
 }
 
+// A pivot's place: after the transform before the first pivot of the kind
+// (after the pivot itself when it is first), or after the last transform.
+void AfterPivotOrLast(const std::vector<CineItem*>& list, CineItem* p, CineItem* pivot)
+{
+    if (pivot) {
+        const int at = IndexIn(list, pivot);
+        Move(p, at > 0 ? list[static_cast<size_t>(at - 1)] : pivot, 1);
+    } else if (!list.empty()) {
+        Move(p, list.back(), 1);
+    }
+}
+
 // Places a new standard transform (P and, for pivots, its inverse V).
 void Place(CineItem* locator, int32_t kind, CineItem* p, CineItem* v)
 {
@@ -137,20 +144,12 @@ void Place(CineItem* locator, int32_t kind, CineItem* p, CineItem* v)
             Move(p, scale, 1);
         } else if (CineItem* translation = FirstOfItemType(list, ILOC_TYPE_TRANSLATION)) {
             Move(p, translation, 0);
-        } else if (CineItem* pivot = FirstOfValue(list, XFRM_VALUE_PIVOT, XFRM_VALUE_PIVOT_ROTATION)) {
-            const int at = IndexIn(list, pivot);
-            Move(p, at > 0 ? list[static_cast<size_t>(at - 1)] : pivot, 1);
-        } else if (!list.empty()) {
-            Move(p, list.back(), 1);
+        } else {
+            AfterPivotOrLast(list, p, FirstOfValue(list, XFRM_VALUE_PIVOT, XFRM_VALUE_PIVOT_ROTATION));
         }
         break;
     case XFRM_TRANSLATION:
-        if (CineItem* pivot = FirstOfValue(list, XFRM_VALUE_PIVOT, XFRM_VALUE_PIVOT)) {
-            const int at = IndexIn(list, pivot);
-            Move(p, at > 0 ? list[static_cast<size_t>(at - 1)] : pivot, 1);
-        } else if (!list.empty()) {
-            Move(p, list.back(), 1);
-        }
+        AfterPivotOrLast(list, p, FirstOfValue(list, XFRM_VALUE_PIVOT, XFRM_VALUE_PIVOT));
         break;
     case XFRM_PIVOT:
         if (!list.empty())
@@ -258,6 +257,11 @@ void Mirror(CineItem* locator, int32_t kind, CineItem* made)
 
 // --- Reads ----------------------------------------------------------------------------
 
+HyGraph* XfrmGraphOf(CineItem* item, const char* name)
+{
+    return item ? ILocGraph(CineItemContext(item), name) : nullptr;
+}
+
 CineAction* XfrmSetupAction(CineItem* item)
 {
     Cinema* scene = item ? CineItemContext(item) : nullptr;
@@ -294,12 +298,12 @@ extern "C" {
 
 HyGraph* XfrmCoreGraph(Cinema* scene)
 {
-    return GraphOf(scene, "xfrmCore");
+    return ILocGraph(scene, ILOC_GRAPH_CORE);
 }
 
 HyGraph* XfrmLocalGraph(Cinema* scene)
 {
-    return GraphOf(scene, "xfrmLocal");
+    return ILocGraph(scene, ILOC_GRAPH_LOCAL);
 }
 
 CineItem* XfrmGetFirstTransform(CineItem* item)

@@ -13,10 +13,13 @@
 // matrices.
 #include <string.h>
 
+#include <vector>
+
 #include <zteval.h>
 
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
+#include <sollum/host.h>
 #include <sollum/mathmatrix.h>
 #include <sollum/texthint.h>
 
@@ -233,15 +236,9 @@ void EvaluateSteps(void*, void* node, void* attributes)
         Matrix4Copy(out, work);
 }
 
-HyGraph* GraphOfItem(CineItem* item, const char* name)
-{
-    CinemaGraph* graph = CinemaGraphLookup(CineItemContext(item), name);
-    return graph ? CinemaGraphHyGraph(graph) : nullptr;
-}
-
 int TestCore(void*, CineItem* item)
 {
-    HyGraph* core = GraphOfItem(item, "xfrmCore");
+    HyGraph* core = XfrmGraphOf(item, ILOC_GRAPH_CORE);
     return core && HyGraphRevCount(core, item) > 0 ? 1 : 0;
 }
 
@@ -250,13 +247,13 @@ int TestInverse(void*, CineItem* item)
 {
     if (CineItemType(item) != ILOC_TYPE_TRANSFORM)
         return 0;
-    HyGraph* local = GraphOfItem(item, "xfrmLocal");
+    HyGraph* local = XfrmGraphOf(item, ILOC_GRAPH_LOCAL);
     return local && HyGraphRevCount(local, item) > 0 ? 1 : 0;
 }
 
 void* AllocateInverse(void*, void* evaluation, CineItem* item)
 {
-    auto* pivot = static_cast<CineItem*>(HyGraphRevByIndex(GraphOfItem(item, "xfrmLocal"), item, 0));
+    auto* pivot = static_cast<CineItem*>(HyGraphRevByIndex(XfrmGraphOf(item, ILOC_GRAPH_LOCAL), item, 0));
     auto* type = static_cast<int32_t*>(StdAlloc(sizeof(int32_t)));
     CkptArm2PS(0, StdFreeArm, type, sizeof(int32_t));
     *type = pivot ? CineItemType(pivot) : 0;
@@ -299,6 +296,16 @@ void FreeInverse(void*, void* node)
         FreeHeap(node, sizeof(int32_t));
 }
 
+// Modifier servers outlive a restart of the module while the host runs.
+void DefineModifier(const char* server, const char* types, const char* graphs, const ModifierFuncs& funcs,
+                    void* client)
+{
+    if (HostLookupServer("evalModifier", server, 0))
+        return;
+    if (!CineMod2Define(server, types, graphs, &funcs, client))
+        CkptRecover(ZTe_FAILED);
+}
+
 void DefineSteps(const char* server, const char* types, const char* graphs, int (*test)(void*, CineItem*),
                  DeclareFn declare)
 {
@@ -308,7 +315,7 @@ void DefineSteps(const char* server, const char* types, const char* graphs, int 
     funcs.evaluate = EvaluateSteps;
     funcs.testNode = RecheckSteps;
     funcs.free = FreeSteps;
-    CineMod2Define(server, types, graphs, &funcs, reinterpret_cast<void*>(declare));
+    DefineModifier(server, types, graphs, funcs, reinterpret_cast<void*>(declare));
 }
 
 // --- Definitions --------------------------------------------------------------------------------
@@ -319,22 +326,11 @@ const TextHint kOrderHints[] = {
     {0, "xyz"},  {1, "xzy"}, {2, "yxz"}, {3, "yzx"}, {4, "zxy"}, {5, "zyx"}, {0, "=rotation-order"},
     {0, nullptr}};
 
-void AddVector(const char* package, const char* name, const char* type, double value, bool hasDefault)
-{
-    CineChannelTag tags[4] = {{CINECHAN_BEGIN, name, 0, 0.0, type},
-                              {CINECHAN_VECTOR, nullptr, 2, 0.0, nullptr},
-                              {CINECHAN_DEFAULT, nullptr, 0, value, nullptr},
-                              {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr}};
-    if (!hasDefault)
-        tags[2] = tags[3];
-    if (!CinePackageAddChannelTags(package, tags, hasDefault ? 4 : 3))
-        CkptRecover(ZTe_FAILED);
-}
-
-void Define(const char* package)
+void Define(const char* package, const std::vector<ILocChannelRow>& rows)
 {
     if (!CinePackageDefine(package))
         CkptRecover(ZTe_FAILED);
+    ILocAddChannels(rows.data(), static_cast<int>(rows.size()));
 }
 
 void MakeType(int32_t code, int32_t super, const char* package)
@@ -390,39 +386,20 @@ void XfrmRunSteps(const XfrmStep* steps, IZtAttributes* attributes, double* work
 
 void XfrmDefineTransformTypes(void)
 {
-    Define("transform");
-    const CineChannelTag base[] = {
-        {CINECHAN_BEGIN, "matrix", 0, 0.0, "matrix4"}, {CINECHAN_STORAGE, "matrix4", 0, 0.0, nullptr},
-        {CINECHAN_BEGIN, "type", 0, 0.0, "integer"},   {CINECHAN_INTEGER, nullptr, 0, 0.0, nullptr},
-        {CINECHAN_HINTS, nullptr, 0, 0.0, kTypeHints}, {CINECHAN_INTERNAL, nullptr, 0, 0.0, nullptr},
-        {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr},
-    };
-    if (!CinePackageAddChannelTags("transform", base, 7))
-        CkptRecover(ZTe_FAILED);
-    Define("translation");
-    AddVector("translation", "pos", "distance", 0.0, false);
-    Define("rotation");
-    AddVector("rotation", "rot", "angle", 0.0, false);
-    const CineChannelTag order[] = {
-        {CINECHAN_BEGIN, "order", 0, 0.0, "integer"},
-        {CINECHAN_INTEGER, nullptr, 0, 0.0, nullptr},
-        {CINECHAN_HINTS, nullptr, 0, 0.0, kOrderHints},
-        {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr},
-    };
-    if (!CinePackageAddChannelTags("rotation", order, 4))
-        CkptRecover(ZTe_FAILED);
-    Define("scale");
-    AddVector("scale", "scl", "percent", 1.0, true);
-    Define("shear");
-    for (const char* name : {"shearXY", "shearXZ", "shearYZ"}) {
-        const CineChannelTag tags[] = {
-            {CINECHAN_BEGIN, name, 0, 0.0, "float"},
-            {CINECHAN_DEFAULT, nullptr, 0, 0.0, nullptr},
-            {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr},
-        };
-        if (!CinePackageAddChannelTags("shear", tags, 3))
-            CkptRecover(ZTe_FAILED);
-    }
+    // name, value type, storage, default, has default (1 float, 2 integer),
+    // vector mode (2 "XYZ"), hints, internal, value constructor
+    Define("transform",
+           {{"matrix", "matrix4", "matrix4", 0.0, 0, -1, nullptr, 0, nullptr},
+            {"type", "integer", nullptr, 0.0, 2, -1, kTypeHints, 1, nullptr}});
+    Define("translation", {{"pos", "distance", nullptr, 0.0, 0, 2, nullptr, 0, nullptr}});
+    Define("rotation",
+           {{"rot", "angle", nullptr, 0.0, 0, 2, nullptr, 0, nullptr},
+            {"order", "integer", nullptr, 0.0, 2, -1, kOrderHints, 0, nullptr}});
+    Define("scale", {{"scl", "percent", nullptr, 1.0, 1, 2, nullptr, 0, nullptr}});
+    Define("shear",
+           {{"shearXY", "float", nullptr, 0.0, 1, -1, nullptr, 0, nullptr},
+            {"shearXZ", "float", nullptr, 0.0, 1, -1, nullptr, 0, nullptr},
+            {"shearYZ", "float", nullptr, 0.0, 1, -1, nullptr, 0, nullptr}});
     MakeType(ILOC_TYPE_TRANSFORM, 0, "transform");
     MakeType(ILOC_TYPE_TRANSLATION, ILOC_TYPE_TRANSFORM, "translation");
     MakeType(ILOC_TYPE_ROTATION, ILOC_TYPE_TRANSFORM, "rotation");
@@ -439,7 +416,7 @@ void XfrmDefineTransformTypes(void)
     inverse.evaluate = EvaluateInverse;
     inverse.testNode = RecheckNever;
     inverse.free = FreeInverse;
-    CineMod2Define("$inverse", "transform", graphs, &inverse, nullptr);
+    DefineModifier("$inverse", "transform", graphs, inverse, nullptr);
 }
 
 void XfrmDefineCoreModifier(void)

@@ -29,6 +29,8 @@ void XfrmDefineCoreModifier(void);
 
 // --- Reads --------------------------------------------------------------------------
 
+// The graph ("xfrmCore", "xfrmLocal") of the item's scene.
+HyGraph* XfrmGraphOf(CineItem* item, const char* name);
 // The "setup" action of the item's scene.
 CineAction* XfrmSetupAction(CineItem* item);
 // The transform's "type" channel in the setup action at time 0.

@@ -24,12 +24,6 @@ namespace {
 
 constexpr int32_t kTextureLocator = 8;
 
-HyGraph* GraphOfItem(CineItem* item, const char* name)
-{
-    CinemaGraph* graph = CinemaGraphLookup(CineItemContext(item), name);
-    return graph ? CinemaGraphHyGraph(graph) : nullptr;
-}
-
 void Link(HyGraph* graph, CineItem* from, CineItem* to)
 {
     if (graph)
@@ -50,7 +44,7 @@ bool WantsTrio(CineItem* item)
 // The transforms of `from` handed over to the item that replaces it.
 void HandOver(CineItem* item, CineItem* from)
 {
-    HyGraph* core = GraphOfItem(item, "xfrmCore");
+    HyGraph* core = XfrmGraphOf(item, ILOC_GRAPH_CORE);
     for (CineItem* t : XfrmList(from)) {
         if (HyGraphDeleteLink(core, t, from) != 0)
             CkptRecover(ZTe_FAILED);
@@ -79,7 +73,7 @@ void CopyList(CineItem* item, CineItem* from)
         for (size_t i = 0; i < list.size(); ++i)
             copies[i] = instance ? CineItemDuplicate(list[i], 0) : CineItemCopy(list[i], 0);
     });
-    HyGraph* core = GraphOfItem(item, "xfrmCore");
+    HyGraph* core = XfrmGraphOf(item, ILOC_GRAPH_CORE);
     for (CineItem* copy : copies)
         if (copy) {
             Link(core, copy, item);
@@ -89,8 +83,8 @@ void CopyList(CineItem* item, CineItem* from)
                 CineActionSetConstantInt(XfrmSetupAction(copy), copy, XFRM_CHAN_ORDER,
                                          XfrmDefaultRotationOrder());
         }
-    HyGraph* localFrom = GraphOfItem(from, "xfrmLocal");
-    HyGraph* local = GraphOfItem(item, "xfrmLocal");
+    HyGraph* localFrom = XfrmGraphOf(from, ILOC_GRAPH_LOCAL);
+    HyGraph* local = XfrmGraphOf(item, ILOC_GRAPH_LOCAL);
     for (size_t i = 0; i < list.size(); ++i) {
         const int32_t value = XfrmTypeValue(list[i]);
         if (!copies[i] || (value != XFRM_VALUE_PIVOT && value != XFRM_VALUE_PIVOT_ROTATION))
@@ -108,8 +102,8 @@ void CopyList(CineItem* item, CineItem* from)
 void MovePivots(CineItem* item)
 {
     DBprintf("Moving pivots to core graph\n");
-    HyGraph* local = GraphOfItem(item, "xfrmLocal");
-    HyGraph* core = GraphOfItem(item, "xfrmCore");
+    HyGraph* local = XfrmGraphOf(item, ILOC_GRAPH_LOCAL);
+    HyGraph* core = XfrmGraphOf(item, ILOC_GRAPH_CORE);
     CineItem* p = nullptr;
     CineItem* q = nullptr;
     for (int32_t i = 0; i < HyGraphFwdCount(local, item); ++i) {
@@ -155,7 +149,7 @@ void CoreEvent(CineItem* item, void*, int32_t event, void* arg)
         else if (WantsTrio(item))
             AddTrio(item);
     } else if (event == CINEPKG_DEFERRED_COMPLETE) {
-        HyGraph* local = GraphOfItem(item, "xfrmLocal");
+        HyGraph* local = XfrmGraphOf(item, ILOC_GRAPH_LOCAL);
         if (WantsTrio(item))
             AddTrio(item);
         else if (local && HyGraphRevCount(local, item) > 0)
@@ -178,8 +172,8 @@ void EnableArm()
 
 void Clear(CineItem* t)
 {
-    for (const char* name : {"xfrmCore", "xfrmLocal"})
-        if (HyGraph* graph = GraphOfItem(t, name))
+    for (const char* name : {ILOC_GRAPH_CORE, ILOC_GRAPH_LOCAL})
+        if (HyGraph* graph = XfrmGraphOf(t, name))
             HyGraphClearNode(graph, t);
 }
 
@@ -197,7 +191,7 @@ void DestroyList(CineItem* item)
     const std::vector<CineItem*> list = XfrmList(item);
     if (list.empty())
         return;
-    HyGraph* core = GraphOfItem(item, "xfrmCore");
+    HyGraph* core = XfrmGraphOf(item, ILOC_GRAPH_CORE);
     std::vector<CineItem*> shared;
     CkptInnerVoid([&] {
         GlobalPortDisable("cinema-db", &g_ilocListener);
@@ -248,7 +242,7 @@ void ILocTransformListener(void*, void*, uint32_t code, void* data)
     } else if (code == CINEV_LINK_REORDER) {
         auto* e = static_cast<CineLinkEvent*>(data);
         const char* name = e->graph ? CinemaGraphName(e->graph) : nullptr;
-        if (name && strcmp(name, "xfrmCore") == 0 && e->from && e->to)
+        if (name && strcmp(name, ILOC_GRAPH_CORE) == 0 && e->from && e->to)
             DBprintf("Transform Link: SET %s to %s\n", CineItemUniqueName(e->from),
                      CineItemUniqueName(e->to));
     }

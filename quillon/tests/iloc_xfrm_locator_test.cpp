@@ -19,12 +19,12 @@
 #include <quillon/itemiface.h>
 #include <quillon/xfrm.h>
 
-#include "iloc_fixture.h"
+#include "iloc_xfrm_fixture.h"
 #include "modules/locator_guest.h"
 
 namespace {
 
-class LocatorTest : public ILocTest
+class LocatorTest : public XfrmFixture
 {
 protected:
     void TearDown() override
@@ -35,7 +35,7 @@ protected:
         held.clear();
         for (CineEval* c : contexts)
             CineEvalDestroy(c);
-        ILocTest::TearDown();
+        XfrmFixture::TearDown();
     }
 
     // The item's locator interface (held until the end of the test).
@@ -60,17 +60,6 @@ protected:
     static CineItem* ItemOf(void* object)
     {
         return object ? static_cast<CineItem*>(XObjectPtr(object)) : nullptr;
-    }
-
-    std::vector<CineItem*> List(CineItem* item)
-    {
-        OrdArray array;
-        OrdInit(&array);
-        XfrmGetTransformArray(item, &array);
-        std::vector<CineItem*> list(reinterpret_cast<CineItem**>(array.items),
-                                    reinterpret_cast<CineItem**>(array.items) + array.count);
-        OrdFree(&array);
-        return list;
     }
 
     CineEval* Context()

@@ -16,25 +16,13 @@
 #include <quillon/itemtype.h>
 #include <quillon/xfrm.h>
 
-#include "iloc_fixture.h"
+#include "iloc_xfrm_fixture.h"
 
 namespace {
 
-class XfrmTest : public ILocTest
+class XfrmTest : public XfrmFixture
 {
 protected:
-    std::vector<CineItem*> List(CineItem* item)
-    {
-        OrdArray array;
-        OrdInit(&array);
-        XfrmGetTransformArray(item, &array);
-        std::vector<CineItem*> list;
-        for (uint32_t i = 0; i < array.count; ++i)
-            list.push_back(static_cast<CineItem*>(array.items[i]));
-        OrdFree(&array);
-        return list;
-    }
-
     // The list as kinds ("V" for an inverse, "?" for anything else).
     std::string Kinds(CineItem* item)
     {
@@ -47,14 +35,6 @@ protected:
             text += kind >= 0 ? names[kind] : XfrmTransformType(t) == XFRM_VALUE_SYSTEM ? "V" : "?";
         }
         return text;
-    }
-
-    CineItem* Add(CineItem* item, int32_t kind)
-    {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItem* t = XfrmAddStdTransform(item, kind);
-        UndoBlockEnd();
-        return t;
     }
 };
 

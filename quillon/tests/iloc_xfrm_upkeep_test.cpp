@@ -19,38 +19,18 @@
 #include <quillon/itemtype.h>
 #include <quillon/xfrm.h>
 
-#include "iloc_fixture.h"
+#include "iloc_xfrm_fixture.h"
 
 namespace {
 
-class UpkeepTest : public ILocTest
+class UpkeepTest : public XfrmFixture
 {
 protected:
     void TearDown() override
     {
         XfrmSetAutoTransforms(0);
         XfrmSetDefaultRotationOrder(4);
-        ILocTest::TearDown();
-    }
-
-    std::vector<CineItem*> List(CineItem* item)
-    {
-        OrdArray array;
-        OrdInit(&array);
-        XfrmGetTransformArray(item, &array);
-        std::vector<CineItem*> list;
-        for (uint32_t i = 0; i < array.count; ++i)
-            list.push_back(static_cast<CineItem*>(array.items[i]));
-        OrdFree(&array);
-        return list;
-    }
-
-    CineItem* Add(CineItem* item, int32_t kind)
-    {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItem* t = XfrmAddStdTransform(item, kind);
-        UndoBlockEnd();
-        return t;
+        XfrmFixture::TearDown();
     }
 
     CineItem* Copy(CineItem* item, bool instance)
