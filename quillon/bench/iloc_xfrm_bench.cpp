@@ -1,9 +1,13 @@
 // Transform evaluation: "localMatrix" and "worldMatrix" of 10,000 locators
 // with five transforms each (scale, shear, rotation, translation, and a
-// second translation), evaluated in a fresh cache each round, against a
-// plain loop of the same 4x4 products over the same matrices. Counters are
-// matrices per second (two per locator: local and world).
+// second translation), evaluated again each round: a new X of the second
+// translation is written into the evaluation's cache, so its matrix, the
+// local and the world matrix are computed again, against a plain loop of
+// the same 4x4 products over the same matrices. Counters are matrices per
+// second (two per locator: local and world).
 #include <benchmark/benchmark.h>
+
+#include <ztscene.h>
 
 #include <vector>
 
@@ -11,10 +15,12 @@
 #include <sollum/mathmatrix.h>
 #include <sollum/ord.h>
 #include <sollum/undo.h>
+#include <sollum/xcom.h>
 
 #include <quillon/action.h>
 #include <quillon/cinema.h>
 #include <quillon/eval.h>
+#include <quillon/evalmod.h>
 #include <quillon/iloc.h>
 #include <quillon/item.h>
 #include <quillon/xfrm.h>
@@ -45,7 +51,9 @@ struct LocatorScene
             set(XfrmAddStdTransform(item, XFRM_SHEAR), 0.1, f, 0.2);
             set(XfrmAddStdTransform(item, XFRM_ROTATION), f, 0.2, 0.3);
             set(XfrmAddStdTransform(item, XFRM_TRANSLATION), f, 1.0, 2.0);
-            set(XfrmAddTransformItem(item, ILOC_TYPE_TRANSLATION), 0.0, f, 0.0);
+            CineItem* moving = XfrmAddTransformItem(item, ILOC_TYPE_TRANSLATION);
+            set(moving, 0.0, f, 0.0);
+            movers.push_back(CineItemAsXObject(moving));
         }
         UndoSuspendEnd();
         // The same matrices for the plain loop, taken from one evaluation.
@@ -84,7 +92,8 @@ struct LocatorScene
     };
     Cinema* scene = nullptr;
     std::vector<CineItem*> items;
-    std::vector<M> matrices; // five per locator, in list order
+    std::vector<void*> movers; // the second translation of each item (its object)
+    std::vector<M> matrices;   // five per locator, in list order
 };
 
 LocatorScene& Locators()
@@ -96,15 +105,20 @@ LocatorScene& Locators()
 void BM_XfrmEvaluateLocalAndWorld(benchmark::State& state)
 {
     LocatorScene& s = Locators();
+    CineEval* c = s.Fresh();
+    auto* driver = static_cast<IZtChannelWrite*>(CineEvalGetDriver(c));
     double sum = 0.0;
+    double x = 0.0;
     for (auto _ : state) {
-        CineEval* c = s.Fresh();
-        for (CineItem* item : s.items) {
-            sum += static_cast<const double*>(CineEvalChannelVal(c, item, XFRMCORE_LOCAL))[12];
-            sum += static_cast<const double*>(CineEvalChannelVal(c, item, XFRMCORE_WORLD))[13];
+        x += 1e-6;
+        for (size_t i = 0; i < s.items.size(); ++i) {
+            driver->table->Double(driver, s.movers[i], XFRM_CHAN_VALUE, x);
+            sum += static_cast<const double*>(CineEvalChannelVal(c, s.items[i], XFRMCORE_LOCAL))[12];
+            sum += static_cast<const double*>(CineEvalChannelVal(c, s.items[i], XFRMCORE_WORLD))[13];
         }
-        CineEvalDestroy(c);
     }
+    XObjectRelease(driver);
+    CineEvalDestroy(c);
     benchmark::DoNotOptimize(sum);
     state.counters["matrices/s"] = benchmark::Counter(
         2.0 * kLocators * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
