@@ -253,6 +253,16 @@ void Mirror(CineItem* locator, int32_t kind, CineItem* made)
     }
 }
 
+// The item's forward or reverse links in "xfrmLocal", appended in order.
+int AppendLocal(CineItem* item, OrdArray* list, bool forward)
+{
+    HyGraph* local = item ? LocalOf(item) : nullptr;
+    const int32_t n = !local ? 0 : forward ? HyGraphFwdCount(local, item) : HyGraphRevCount(local, item);
+    for (int32_t i = 0; i < n; ++i)
+        OrdAppend(list, forward ? HyGraphFwdByIndex(local, item, i) : HyGraphRevByIndex(local, item, i));
+    return n;
+}
+
 } // namespace
 
 // --- Reads ----------------------------------------------------------------------------
@@ -335,20 +345,12 @@ int XfrmGetCoreTransformArray(CineItem* item, OrdArray* list)
 
 int XfrmGetPreTransformArray(CineItem* item, OrdArray* list)
 {
-    HyGraph* local = item ? LocalOf(item) : nullptr;
-    const int32_t n = local ? HyGraphRevCount(local, item) : 0;
-    for (int32_t i = 0; i < n; ++i)
-        OrdAppend(list, HyGraphRevByIndex(local, item, i));
-    return n;
+    return AppendLocal(item, list, false);
 }
 
 int XfrmGetPostTransformArray(CineItem* item, OrdArray* list)
 {
-    HyGraph* local = item ? LocalOf(item) : nullptr;
-    const int32_t n = local ? HyGraphFwdCount(local, item) : 0;
-    for (int32_t i = 0; i < n; ++i)
-        OrdAppend(list, HyGraphFwdByIndex(local, item, i));
-    return n;
+    return AppendLocal(item, list, true);
 }
 
 CineItem* XfrmFindTransformOfType(CineItem* item, int32_t type, int first)

@@ -339,6 +339,24 @@ void MakeType(int32_t code, int32_t super, const char* package)
         CkptRecover(ZTe_FAILED);
 }
 
+// The values of the standard transform of the kind, read by read(t) when it
+// is one of the value types; without the transform (1, 1, 1) for a scale,
+// (0, 0, 0) otherwise, and 0.
+template <class Read>
+int ValuesOf(CineItem* item, int32_t kind, double* out, Read&& read)
+{
+    CineItem* t = XfrmGetStdTransform(item, kind, 0);
+    if (!t) {
+        const double fill = kind == XFRM_SCALE ? 1.0 : 0.0;
+        out[0] = out[1] = out[2] = fill;
+        return 0;
+    }
+    const int32_t type = CineItemType(t);
+    if (type >= ILOC_TYPE_TRANSLATION && type <= ILOC_TYPE_SHEAR)
+        read(t);
+    return 1;
+}
+
 } // namespace
 
 // --- Step lists ---------------------------------------------------------------------------------
@@ -448,33 +466,17 @@ void XfrmRotationMatrix(int32_t order, const double* angles, double* m4)
 int XfrmStdTransformValues(CineEval* context, CineAction* action, CineItem* item, int32_t kind, double* out,
                            double time)
 {
-    CineItem* t = XfrmGetStdTransform(item, kind, 0);
-    if (!t) {
-        const double fill = kind == XFRM_SCALE ? 1.0 : 0.0;
-        out[0] = out[1] = out[2] = fill;
-        return 0;
-    }
-    const int32_t type = CineItemType(t);
-    if (type < ILOC_TYPE_TRANSLATION || type > ILOC_TYPE_SHEAR)
-        return 1;
-    for (int k = 0; k < 3; ++k)
-        out[k] = context ? CineEvalChannel(context, t, XFRM_CHAN_VALUE + k)
-                         : CineActionValue(action, t, XFRM_CHAN_VALUE + k, time);
-    return 1;
+    return ValuesOf(item, kind, out, [&](CineItem* t) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = context ? CineEvalChannel(context, t, XFRM_CHAN_VALUE + k)
+                             : CineActionValue(action, t, XFRM_CHAN_VALUE + k, time);
+    });
 }
 
 int XfrmStdTransformValues_Attr(void* attributes, CineItem* item, int32_t kind, int32_t index, double* out)
 {
-    CineItem* t = XfrmGetStdTransform(item, kind, 0);
-    if (!t) {
-        const double fill = kind == XFRM_SCALE ? 1.0 : 0.0;
-        out[0] = out[1] = out[2] = fill;
-        return 0;
-    }
-    const int32_t type = CineItemType(t);
-    if (type >= ILOC_TYPE_TRANSLATION && type <= ILOC_TYPE_SHEAR)
-        ReadThree(static_cast<IZtAttributes*>(attributes), index, out);
-    return 1;
+    return ValuesOf(item, kind, out,
+                    [&](CineItem*) { ReadThree(static_cast<IZtAttributes*>(attributes), index, out); });
 }
 
 int XfrmStdTransformValueInputs(void* evaluation, CineItem* item, int32_t kind)

@@ -34,6 +34,19 @@ void ReadAttribute(void* attributes, int32_t index, double* m4)
         Matrix4Ident(m4);
 }
 
+// The 3x3 part (transposed out of the 4x4) and the translation of an
+// evaluated matrix channel, each when asked for.
+int Parts(CineEval* context, CineItem* item, int32_t channel, double* m3, double* offset)
+{
+    Matrix4 m;
+    ReadChannel(context, item, channel, m);
+    if (m3)
+        Matrix4GetSubMatrix(m3, m, 1);
+    if (offset)
+        Matrix4GetTranslation(offset, m);
+    return 1;
+}
+
 CineItem* CoreAncestor(CineItem* item)
 {
     return CineItemParentOfType(item, ILOC_TYPE_XFRMCORE);
@@ -51,27 +64,17 @@ int XfrmWorldTransform4(CineEval* context, CineItem* item, double* m4)
 
 int XfrmWorldTransform3(CineEval* context, CineItem* item, double* m3)
 {
-    Matrix4 m;
-    ReadChannel(context, item, XFRMCORE_WORLD, m);
-    Matrix4GetSubMatrix(m3, m, 1);
-    return 1;
+    return Parts(context, item, XFRMCORE_WORLD, m3, nullptr);
 }
 
 int XfrmWorldTransform3Off(CineEval* context, CineItem* item, double* m3, double* offset)
 {
-    Matrix4 m;
-    ReadChannel(context, item, XFRMCORE_WORLD, m);
-    Matrix4GetSubMatrix(m3, m, 1);
-    Matrix4GetTranslation(offset, m);
-    return 1;
+    return Parts(context, item, XFRMCORE_WORLD, m3, offset);
 }
 
 int XfrmWorldPosition(CineEval* context, CineItem* item, double* position)
 {
-    Matrix4 m;
-    ReadChannel(context, item, XFRMCORE_WPOS, m);
-    Matrix4GetTranslation(position, m);
-    return 1;
+    return Parts(context, item, XFRMCORE_WPOS, nullptr, position);
 }
 
 int XfrmWorldPosition4(CineEval* context, CineItem* item, double* m4)
@@ -82,10 +85,7 @@ int XfrmWorldPosition4(CineEval* context, CineItem* item, double* m4)
 
 int XfrmWorldRotation(CineEval* context, CineItem* item, double* m3)
 {
-    Matrix4 m;
-    ReadChannel(context, item, XFRMCORE_WROT, m);
-    Matrix4GetSubMatrix(m3, m, 1);
-    return 1;
+    return Parts(context, item, XFRMCORE_WROT, m3, nullptr);
 }
 
 int XfrmWorldRotation4(CineEval* context, CineItem* item, double* m4)
@@ -96,10 +96,7 @@ int XfrmWorldRotation4(CineEval* context, CineItem* item, double* m4)
 
 int XfrmWorldScale(CineEval* context, CineItem* item, double* m3)
 {
-    Matrix4 m;
-    ReadChannel(context, item, XFRMCORE_WSCL, m);
-    Matrix4GetSubMatrix(m3, m, 1);
-    return 1;
+    return Parts(context, item, XFRMCORE_WSCL, m3, nullptr);
 }
 
 int XfrmLocalTransform4(CineEval* context, CineItem* item, double* m4)
