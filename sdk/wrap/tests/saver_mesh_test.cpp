@@ -136,6 +136,40 @@ TEST_F(SceneSaver, PolygonScansFilterByTypeOrGroupByMaterial)
     }
 }
 
+TEST_F(SceneSaver, MapsAndBoundsOfTheCurrentMesh)
+{
+    ztfake::Item* mesh = Cube(scene);
+    const uint32_t uv = ztfake::Code("TXUV");
+    mesh->mesh()->maps.push_back({uv, "uv", 2, ztfake::MeshData::Flags(uv), {{0, {0.5f, 0.25f}}}, {}, {}});
+    std::vector<float> firstValue;
+    int valued = 0;
+    saver.onPoint = [&](TestSaver& s) {
+        float value[2] = {};
+        if (s.pointMapValue(value)) {
+            ++valued;
+            firstValue.assign(value, value + 2);
+        }
+    };
+    bool byName = false, first = false, missing = true;
+    double box[12] = {};
+    ZTresult bounds = ZTe_FAILED;
+    saver.scan = [&](TestSaver& s) {
+        s.setItem(mesh->first());
+        missing = s.selectMap(ztfake::Code("WGHT"), "none");
+        first = s.selectMap(uv, nullptr);
+        byName = s.selectMap(uv, "uv");
+        bounds = s.meshBounds(box);
+        s.scanPoints();
+    };
+    EXPECT_EQ(saver.save(scene->first(), "/tmp/m.toy", nullptr), ZTe_OK);
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(first && byName);
+    EXPECT_EQ(valued, 1); // only point 0 has a value
+    EXPECT_EQ(firstValue, (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(bounds, ZTe_OK);
+    EXPECT_EQ((std::vector<double>(box, box + 6)), (std::vector<double>{0, 0, 0, 1, 1, 1}));
+}
+
 TEST_F(SceneSaver, AMeshInstanceReadsItsSourceAndALightHasNoElements)
 {
     ztfake::Item* mesh = Cube(scene);

@@ -31,6 +31,23 @@ TEST_F(SceneSaver, AMonitorGetsTheStepsOfTheCountingPass)
     EXPECT_EQ(once.passes, (std::vector<bool>{true}));
 }
 
+TEST_F(SceneSaver, AMonitorAskingToStopEndsTheSaveWithAbort)
+{
+    scene->add("camera");
+    scene->add("camera");
+    int seen = 0;
+    saver.scan = [&](TestSaver& s) {
+        s.setType("camera");
+        while (s.next())
+            seen += s.isWritePass();
+    };
+    auto* monitor = new ztfake::Monitor;
+    monitor->abortAt(1);
+    EXPECT_EQ(saver.save(scene->first(), "/tmp/x.toy", monitor->first()), ZTe_ABORT);
+    EXPECT_EQ(seen, 2); // the walk goes on to its end
+    monitor->release();
+}
+
 TEST_F(SceneSaver, TheResultIsThePassesTheScansOrTheFiles)
 {
     struct Case
