@@ -1,6 +1,8 @@
 // saver_items.cpp -- scan operations of the scene saver on items: iteration
 // (by type, meshes, the selection), reads of the current item, its tags and
 // channels, and paths against the file being written.
+#include <stdio.h>
+
 #include <ztwrap/path.h>
 #include <ztwrap/saver.h>
 
@@ -287,6 +289,41 @@ bool CZtSceneSaver::channelValueAt(int channel, CZtLocalizedObject& target)
 {
     return m_scan && m_scan->item.isBound() && m_scan->editChannels.isBound()
         && m_scan->editChannels.Object(m_scan->item.pointer(), channel, target);
+}
+
+void CZtSceneSaver::channelHint(const char* name, char* buffer, size_t size)
+{
+    if (buffer && size > 0)
+        buffer[0] = '\0';
+    const int channel = lookupChannel(name);
+    if (channel >= 0)
+        channelHintAt(channel, buffer, size);
+}
+
+void CZtSceneSaver::channelHintAt(int channel, char* buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return;
+    buffer[0] = '\0';
+    if (!m_scan || !m_scan->item.isBound() || !m_scan->editChannels.isBound())
+        return;
+    int32_t value = 0;
+    if (fail(m_scan->editChannels.Integer(m_scan->item.pointer(), channel, &value)))
+        return;
+    const void* hints = nullptr;
+    if (fail(m_scan->item.ChannelIntHint(channel, &hints)))
+        return;
+    CZtUser_ValueService values;
+    if (!values.isBound()) {
+        fail(ZTe_NOTAVAILABLE);
+        return;
+    }
+    // The service writes at most 256 bytes; the caller's buffer may be smaller.
+    char text[256] = {};
+    if (fail(values.HintEncode(value, hints, text)))
+        return;
+    text[sizeof text - 1] = '\0';
+    snprintf(buffer, size, "%s", text);
 }
 
 void CZtSceneSaver::channelTriple(const char* name, const char* const suffixes[3], double out[3])

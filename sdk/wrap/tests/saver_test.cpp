@@ -160,6 +160,28 @@ TEST_F(SceneSaver, ColorsAndVectorsNeedAllThreeChannels)
     EXPECT_EQ(color[0] + color[1] + color[2], 0.0);
 }
 
+TEST_F(SceneSaver, HintTextsAreEmptyWithoutAHintTable)
+{
+    engine.types().add("switch", "locator", {{"mode", ztfake::ChannelKind::Integer}});
+    auto* item = scene->add("switch");
+    struct Case
+    {
+        const char* channel;
+        ZTresult recorded;
+    };
+    const Case cases[] = {{"mode", ZTe_NOTAVAILABLE}, {"noSuchChannel", ZTe_NOTFOUND}};
+    for (const Case& c : cases) {
+        char text[8] = "stale";
+        TestSaver s;
+        s.scan = [&](TestSaver& t) {
+            t.setItem(item->first());
+            t.channelHint(c.channel, text, sizeof text);
+        };
+        EXPECT_EQ(s.save(ifc(scene), "/tmp/x.toy", nullptr), c.recorded) << c.channel;
+        EXPECT_STREQ(text, "");
+    }
+}
+
 TEST_F(SceneSaver, VerifyNeedsAMessageAndFillsIt)
 {
     auto* message = new ztfake::Message;

@@ -185,6 +185,11 @@ public:
     bool channelEnvelopeAt(int channel, CZtLocalizedObject& target);
     bool channelValue(const char* name, CZtLocalizedObject& target);
     bool channelValueAt(int channel, CZtLocalizedObject& target);
+    // The integer written as its hint text into the buffer of size bytes
+    // (cut to fit; empty when the channel, its value or its hint table
+    // cannot be read, with the failure recorded).
+    void channelHint(const char* name, char* buffer, size_t size);
+    void channelHintAt(int channel, char* buffer, size_t size);
     // name + ".R", ".G", ".B" (".X", ".Y", ".Z"); zeros, with the first
     // failing lookup recorded, when any of the three is missing.
     void channelColor(const char* name, double out[3]);
