@@ -436,7 +436,9 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
         } else if (!inBatch.empty()) {
             // Seen only after the earlier points of the batch: a fault that
             // an earlier failure left behind in the process.
+            // Whose fault it is shows in the batch's report.
             one.fault = inBatch + ", only after the earlier points of its batch";
+            one.testsOwn = TestsOwn(batchOutput);
             report(point, one, batchOutput);
         } else {
             return false;

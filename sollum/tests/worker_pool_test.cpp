@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include <assert_made.h>
 #include <eventually.h>
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
@@ -89,6 +90,7 @@ TEST_F(Worker, OneThreadTakesItemsLastAddedFirst)
 {
     Log log;
     RWorker* w = RWorkerCreate(&log, Times10, Collect);
+    ASSERT_MADE(w);
     EXPECT_EQ(RWorkerProcessWork(w, 1), 0) << "an empty list starts nothing";
     EXPECT_TRUE(log.items.empty());
     RWorkerAddWork(w, Item(1));
@@ -144,6 +146,7 @@ TEST_F(Worker, ThreadCountAddsZeroOrLessToTheProcessorCount)
         Gather g;
         g.expected = c.expected;
         RWorker* w = RWorkerCreate(&g, GatherItem, nullptr);
+        ASSERT_MADE(w);
         g.worker = w;
         for (int i = 0; i < 2 * c.expected; ++i)
             RWorkerAddWork(w, Item(i));
@@ -160,6 +163,7 @@ TEST_F(Worker, BackgroundPoolsKeepAliveUntilAskedToFinish)
 {
     Log log;
     RWorker* w = RWorkerCreate(&log, Times10, Collect);
+    ASSERT_MADE(w);
     EXPECT_EQ(RWorkerProcessWorkAsync(w, 2, 0, MT_PRIORITY_NORMAL), 0) << "nothing to do";
     EXPECT_EQ(RWorkerWaitCompletion(w, 0), 0) << "idle";
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 2, 1, MT_PRIORITY_LOW), 1);
@@ -203,6 +207,7 @@ TEST_F(Worker, IdleThreadsWakeForEveryItemAdded)
 {
     Gather g;
     RWorker* w = RWorkerCreate(&g, GatherUpTo, nullptr);
+    ASSERT_MADE(w);
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 4, 1, MT_PRIORITY_NORMAL), 1);
     intptr_t upTo = 0;
     for (const char* round : {"first", "one by one", "batch"}) {
@@ -275,6 +280,7 @@ TEST_F(Worker, RendezvousRunsAloneOnceForEveryThreadThatCalls)
 {
     Meeting m;
     RWorker* w = RWorkerCreate(&m, MeetingItem, nullptr);
+    ASSERT_MADE(w);
     m.worker = w;
     for (int i = 12; i >= 0; --i) // items 0-3 are taken last... after 12 to 4
         RWorkerAddWork(w, Item(i));
@@ -313,6 +319,7 @@ TEST_F(Worker, ItemsAddedDuringProcessingAreTakenFirst)
 {
     Adding a;
     RWorker* w = RWorkerCreate(&a, AddingItem, nullptr);
+    ASSERT_MADE(w);
     a.worker = w;
     for (intptr_t i = 1; i <= 20; ++i)
         RWorkerAddWork(w, Item(i));
@@ -350,6 +357,7 @@ TEST_F(Worker, ABatchSeesAndCanRemoveClaimedItems)
 {
     Editing e;
     RWorker* w = RWorkerCreate(&e, EditedItem, nullptr);
+    ASSERT_MADE(w);
     for (intptr_t i = 1; i <= 40; ++i)
         RWorkerAddWork(w, Item(i));
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 1, 0, MT_PRIORITY_NORMAL), 1);
@@ -427,6 +435,7 @@ TEST_F(Worker, ARendezvousStopsThreadsMidShareAndEveryItemRunsOnce)
     for (auto& r : t.runs)
         r = 0;
     RWorker* w = RWorkerCreate(&t, TallyItem, nullptr);
+    ASSERT_MADE(w);
     RWorkerBatchAddWorkBegin(w);
     for (intptr_t i = 0; i < Tally::kItems; ++i)
         RWorkerBatchAddWork(w, Item(i));
@@ -472,6 +481,7 @@ TEST_F(Worker, AFreeThreadRunsWhatABusyThreadTook)
     for (auto& r : h.runs)
         r = 0;
     RWorker* w = RWorkerCreate(&h, WaitForTheOthers, nullptr);
+    ASSERT_MADE(w);
     RWorkerBatchAddWorkBegin(w);
     for (intptr_t i = 1; i <= Held::kItems; ++i)
         RWorkerBatchAddWork(w, Item(i));
