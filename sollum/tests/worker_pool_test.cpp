@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -153,8 +154,10 @@ TEST_F(Worker, ThreadCountAddsZeroOrLessToTheProcessorCount)
         EXPECT_EQ(RWorkerProcessWork(w, c.threads), 1);
         EXPECT_EQ(g.timedOut.load(), 0) << c.threads << ": fewer threads than " << c.expected;
         EXPECT_EQ(static_cast<int>(g.indices.size()), c.expected) << c.threads;
-        EXPECT_EQ(*g.indices.begin(), 0);
-        EXPECT_EQ(*g.indices.rbegin(), c.expected - 1) << c.threads;
+        if (!g.indices.empty()) { // none when no thread could be started
+            EXPECT_EQ(*g.indices.begin(), 0);
+            EXPECT_EQ(*g.indices.rbegin(), c.expected - 1) << c.threads;
+        }
         RWorkerDestroy(w);
     }
 }
@@ -527,10 +530,27 @@ void JobBlock(void* user)
 
 TEST_F(Worker, FreelanceJobsRunDoneFunctionsAndOutliveTheirSet)
 {
-    Jobs a, b, c, blocker;
+    Jobs a, b, c, blocker, pending;
+    int aAdded = 0, bAdded = 0, blockers = 0, pendingAdded = 0;
+    // The jobs use this test's stack: whatever stops the test, the blocked
+    // ones are let go and every job added is waited for (its last touch).
+    struct Settle
+    {
+        std::function<void()> wait;
+        ~Settle() { wait(); }
+    } settle{[&] {
+        blocker.release = 1;
+        Eventually([&] {
+            return a.ran.load() == aAdded && b.done.load() == bAdded && blocker.ran.load() == blockers
+                && pending.done.load() == pendingAdded;
+        });
+    }};
     FreelanceSet* set = FreelanceCreate();
-    EXPECT_EQ(FreelanceAddJob(set, &a, JobRun, JobDone, 1), 1);
-    EXPECT_EQ(FreelanceAddJob(nullptr, &b, JobRun, JobDone, 0), 1);
+    ASSERT_MADE(set);
+    aAdded = FreelanceAddJob(set, &a, JobRun, JobDone, 1);
+    EXPECT_EQ(aAdded, 1);
+    bAdded = FreelanceAddJob(nullptr, &b, JobRun, JobDone, 0);
+    EXPECT_EQ(bAdded, 1);
     EXPECT_EQ(FreelanceAddJob(set, &c, JobFail, JobDone, 0), 1);
     ASSERT_TRUE(Eventually([&] { return a.ran.load() == 1 && b.done.load() == 1; }));
     MSSleep(5);
@@ -540,11 +560,11 @@ TEST_F(Worker, FreelanceJobsRunDoneFunctionsAndOutliveTheirSet)
     // Hold every pool thread, then queue a job in the set and destroy the set.
     const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
     for (int i = 0; i < threads; ++i)
-        FreelanceAddJob(nullptr, &blocker, JobBlock, nullptr, 0);
+        blockers += FreelanceAddJob(nullptr, &blocker, JobBlock, nullptr, 0);
     ASSERT_TRUE(Eventually([&] { return blocker.blocked.load() == threads; }));
-    Jobs pending;
-    FreelanceAddJob(set, &pending, JobRun, JobDone, 0);
+    pendingAdded = FreelanceAddJob(set, &pending, JobRun, JobDone, 0);
     FreelanceDestroy(set);
+    ASSERT_EQ(pendingAdded, 1);
     EXPECT_EQ(pending.ran.load(), 0);
     blocker.release = 1;
     ASSERT_TRUE(Eventually([&] { return pending.done.load() == 1; })) << "a detached job still runs";
