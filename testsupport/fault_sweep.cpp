@@ -474,6 +474,7 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
         tally.runs += static_cast<long>(points.size());
         if (o.fault.empty() && !o.leakedAfterFatal)
             return;
+        const std::string batchOutput = OutputOf(outputFd); // the runs alone replace it
         bool named = false;
         for (size_t i = 0; i < points.size(); ++i) {
             if (count >= 0 && points[i] > count)
@@ -491,7 +492,7 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
             // No point shows it alone: the batch as a whole is the fault.
             Outcome whole = o;
             whole.fault += ", only after all the points of its batch";
-            report(points.back(), whole);
+            report(points.back(), whole, batchOutput);
         }
     };
     // A short first batch starts with a run without a fault, which counts
