@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,16 @@ protected:
     void SetUp() override { ASSERT_EQ(StreamStartup(), 1); }
     void TearDown() override { StreamShutdown(); }
 
-    // A reader over data kept alive by the fixture.
+    // A reader over data kept alive by the fixture. A reader that could not
+    // be made stops the test (an exception): what follows reads with it.
     IZtBlockRead* Reader(const std::string& data, int mode)
     {
         keep_.push_back(std::make_unique<std::string>(data));
         streams_.push_back(MemStrmReadCreate(keep_.back()->data(), static_cast<int64_t>(data.size()), 0));
-        return BlkReadCreate(streams_.back(), mode);
+        IZtBlockRead* r = BlkReadCreate(streams_.back(), mode);
+        if (!r)
+            throw std::runtime_error("the block reader was not made");
+        return r;
     }
     ~BlockTest() override
     {
