@@ -83,6 +83,7 @@ TEST_F(SplineTest, ControlOnlyEndsAndConstantRange)
     // The first vertex only shapes the start tangent.
     MeshPolygon* curve = CurveOf({{0, 1, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}}, 1);
     s = SplineEncode(mesh, curve);
+    ASSERT_MADE(s);
     EXPECT_EQ(SplineNumSegment(s), 2);
     ExpectNear(At(s, 0.0), {1, 0, 0});
     Cubic c;
