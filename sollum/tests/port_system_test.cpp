@@ -68,6 +68,7 @@ protected:
         g_heard.clear();
         g_owner.clear();
         port = PortCreate(this, Key(), Owner);
+        ASSERT_MADE(port);
     }
     void TearDown() override
     {
@@ -483,6 +484,7 @@ TEST_F(PortObjects, ServiceAndListenerInterfaces)
     void* object = XObjectAllocate("test.listener", &data, nullptr);
     ASSERT_MADE(object);
     Port* global = GlobalPortAcquire("svc.global", nullptr, Key(), nullptr);
+    ASSERT_MADE(global);
     PortAddTranslator(global, GUIDLookup(kIfcA), Translate);
     PublicPortAddTranslator("svc.public", GUIDLookup(kIfcB), Translate);
     int user = 0;
