@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include <assert_made.h>
 #include <eventually.h>
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
@@ -89,6 +91,7 @@ TEST_F(Worker, OneThreadTakesItemsLastAddedFirst)
 {
     Log log;
     RWorker* w = RWorkerCreate(&log, Times10, Collect);
+    ASSERT_MADE(w);
     EXPECT_EQ(RWorkerProcessWork(w, 1), 0) << "an empty list starts nothing";
     EXPECT_TRUE(log.items.empty());
     RWorkerAddWork(w, Item(1));
@@ -144,14 +147,17 @@ TEST_F(Worker, ThreadCountAddsZeroOrLessToTheProcessorCount)
         Gather g;
         g.expected = c.expected;
         RWorker* w = RWorkerCreate(&g, GatherItem, nullptr);
+        ASSERT_MADE(w);
         g.worker = w;
         for (int i = 0; i < 2 * c.expected; ++i)
             RWorkerAddWork(w, Item(i));
         EXPECT_EQ(RWorkerProcessWork(w, c.threads), 1);
         EXPECT_EQ(g.timedOut.load(), 0) << c.threads << ": fewer threads than " << c.expected;
         EXPECT_EQ(static_cast<int>(g.indices.size()), c.expected) << c.threads;
-        EXPECT_EQ(*g.indices.begin(), 0);
-        EXPECT_EQ(*g.indices.rbegin(), c.expected - 1) << c.threads;
+        if (!g.indices.empty()) { // none when no thread could be started
+            EXPECT_EQ(*g.indices.begin(), 0);
+            EXPECT_EQ(*g.indices.rbegin(), c.expected - 1) << c.threads;
+        }
         RWorkerDestroy(w);
     }
 }
@@ -160,6 +166,7 @@ TEST_F(Worker, BackgroundPoolsKeepAliveUntilAskedToFinish)
 {
     Log log;
     RWorker* w = RWorkerCreate(&log, Times10, Collect);
+    ASSERT_MADE(w);
     EXPECT_EQ(RWorkerProcessWorkAsync(w, 2, 0, MT_PRIORITY_NORMAL), 0) << "nothing to do";
     EXPECT_EQ(RWorkerWaitCompletion(w, 0), 0) << "idle";
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 2, 1, MT_PRIORITY_LOW), 1);
@@ -203,6 +210,7 @@ TEST_F(Worker, IdleThreadsWakeForEveryItemAdded)
 {
     Gather g;
     RWorker* w = RWorkerCreate(&g, GatherUpTo, nullptr);
+    ASSERT_MADE(w);
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 4, 1, MT_PRIORITY_NORMAL), 1);
     intptr_t upTo = 0;
     for (const char* round : {"first", "one by one", "batch"}) {
@@ -275,6 +283,7 @@ TEST_F(Worker, RendezvousRunsAloneOnceForEveryThreadThatCalls)
 {
     Meeting m;
     RWorker* w = RWorkerCreate(&m, MeetingItem, nullptr);
+    ASSERT_MADE(w);
     m.worker = w;
     for (int i = 12; i >= 0; --i) // items 0-3 are taken last... after 12 to 4
         RWorkerAddWork(w, Item(i));
@@ -313,6 +322,7 @@ TEST_F(Worker, ItemsAddedDuringProcessingAreTakenFirst)
 {
     Adding a;
     RWorker* w = RWorkerCreate(&a, AddingItem, nullptr);
+    ASSERT_MADE(w);
     a.worker = w;
     for (intptr_t i = 1; i <= 20; ++i)
         RWorkerAddWork(w, Item(i));
@@ -350,6 +360,7 @@ TEST_F(Worker, ABatchSeesAndCanRemoveClaimedItems)
 {
     Editing e;
     RWorker* w = RWorkerCreate(&e, EditedItem, nullptr);
+    ASSERT_MADE(w);
     for (intptr_t i = 1; i <= 40; ++i)
         RWorkerAddWork(w, Item(i));
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 1, 0, MT_PRIORITY_NORMAL), 1);
@@ -427,6 +438,7 @@ TEST_F(Worker, ARendezvousStopsThreadsMidShareAndEveryItemRunsOnce)
     for (auto& r : t.runs)
         r = 0;
     RWorker* w = RWorkerCreate(&t, TallyItem, nullptr);
+    ASSERT_MADE(w);
     RWorkerBatchAddWorkBegin(w);
     for (intptr_t i = 0; i < Tally::kItems; ++i)
         RWorkerBatchAddWork(w, Item(i));
@@ -472,6 +484,7 @@ TEST_F(Worker, AFreeThreadRunsWhatABusyThreadTook)
     for (auto& r : h.runs)
         r = 0;
     RWorker* w = RWorkerCreate(&h, WaitForTheOthers, nullptr);
+    ASSERT_MADE(w);
     RWorkerBatchAddWorkBegin(w);
     for (intptr_t i = 1; i <= Held::kItems; ++i)
         RWorkerBatchAddWork(w, Item(i));
@@ -517,10 +530,27 @@ void JobBlock(void* user)
 
 TEST_F(Worker, FreelanceJobsRunDoneFunctionsAndOutliveTheirSet)
 {
-    Jobs a, b, c, blocker;
+    Jobs a, b, c, blocker, pending;
+    int aAdded = 0, bAdded = 0, blockers = 0, pendingAdded = 0;
+    // The jobs use this test's stack: whatever stops the test, the blocked
+    // ones are let go and every job added is waited for (its last touch).
+    struct Settle
+    {
+        std::function<void()> wait;
+        ~Settle() { wait(); }
+    } settle{[&] {
+        blocker.release = 1;
+        Eventually([&] {
+            return a.ran.load() == aAdded && b.done.load() == bAdded && blocker.ran.load() == blockers
+                && pending.done.load() == pendingAdded;
+        });
+    }};
     FreelanceSet* set = FreelanceCreate();
-    EXPECT_EQ(FreelanceAddJob(set, &a, JobRun, JobDone, 1), 1);
-    EXPECT_EQ(FreelanceAddJob(nullptr, &b, JobRun, JobDone, 0), 1);
+    ASSERT_MADE(set);
+    aAdded = FreelanceAddJob(set, &a, JobRun, JobDone, 1);
+    EXPECT_EQ(aAdded, 1);
+    bAdded = FreelanceAddJob(nullptr, &b, JobRun, JobDone, 0);
+    EXPECT_EQ(bAdded, 1);
     EXPECT_EQ(FreelanceAddJob(set, &c, JobFail, JobDone, 0), 1);
     ASSERT_TRUE(Eventually([&] { return a.ran.load() == 1 && b.done.load() == 1; }));
     MSSleep(5);
@@ -530,11 +560,11 @@ TEST_F(Worker, FreelanceJobsRunDoneFunctionsAndOutliveTheirSet)
     // Hold every pool thread, then queue a job in the set and destroy the set.
     const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
     for (int i = 0; i < threads; ++i)
-        FreelanceAddJob(nullptr, &blocker, JobBlock, nullptr, 0);
+        blockers += FreelanceAddJob(nullptr, &blocker, JobBlock, nullptr, 0);
     ASSERT_TRUE(Eventually([&] { return blocker.blocked.load() == threads; }));
-    Jobs pending;
-    FreelanceAddJob(set, &pending, JobRun, JobDone, 0);
+    pendingAdded = FreelanceAddJob(set, &pending, JobRun, JobDone, 0);
     FreelanceDestroy(set);
+    ASSERT_EQ(pendingAdded, 1);
     EXPECT_EQ(pending.ran.load(), 0);
     blocker.release = 1;
     ASSERT_TRUE(Eventually([&] { return pending.done.load() == 1; })) << "a detached job still runs";
