@@ -1,11 +1,13 @@
 // Worker pools, the shared job pool and the parallel loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <eventually.h>
@@ -539,6 +541,119 @@ TEST_F(Worker, FreelanceJobsRunDoneFunctionsAndOutliveTheirSet)
     blocker.release = 1;
     ASSERT_TRUE(Eventually([&] { return pending.done.load() == 1; })) << "a detached job still runs";
     EXPECT_EQ(pending.ran.load(), 1);
+    ASSERT_TRUE(Eventually([&] { return blocker.ran.load() == threads; }));
+}
+
+// Jobs added from several threads at once, with and without a set, in
+// rounds with the pool asleep in between and a restart of the thread layer
+// (whose job records go with it) in the middle: every job runs once and every
+// done function is called once, so no add is lost, no record serves two
+// pending jobs and no thread keeps records from before the restart.
+struct Slot
+{
+    std::atomic<int> ran{0};
+    std::atomic<int> done{0};
+};
+
+void SlotRun(void* user)
+{
+    static_cast<Slot*>(user)->ran++;
+}
+
+void SlotDone(void* user)
+{
+    static_cast<Slot*>(user)->done++;
+}
+
+TEST_F(Worker, JobsAddedFromManyThreadsRunOnceEach)
+{
+    constexpr int kAdders = 4, kPerAdder = 500, kRounds = 3;
+    constexpr int kPerRound = (kAdders + 1) * kPerAdder;
+    std::vector<Slot> slots(kRounds * kPerRound);
+    for (int round = 0; round < kRounds; ++round) {
+        Slot* first = &slots[static_cast<size_t>(round * kPerRound)];
+        if (round == 1) {
+            MTShutdown();
+            ASSERT_EQ(MTStartup(), 1);
+        }
+        MSSleep(5); // the pool's threads find nothing and sleep
+        FreelanceSet* set = FreelanceCreate();
+        auto add = [&](int adder) {
+            for (int i = 0; i < kPerAdder; ++i) {
+                const bool withSet = i % 2 == 1;
+                EXPECT_EQ(FreelanceAddJob(withSet ? set : nullptr, first + adder * kPerAdder + i, SlotRun,
+                                          SlotDone, 0),
+                          1);
+            }
+        };
+        std::vector<std::thread> adders;
+        for (int a = 0; a < kAdders; ++a)
+            adders.emplace_back(add, a);
+        add(kAdders); // this thread too, across the restart
+        for (std::thread& t : adders)
+            t.join();
+        const bool all = Eventually([&] {
+            for (int i = 0; i < kPerRound; ++i)
+                if (first[i].done.load() == 0)
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(all) << "round " << round << ": jobs never ran";
+        FreelanceDestroy(set);
+        int wrong = 0;
+        for (int i = 0; i < kPerRound; ++i)
+            if ((first[i].ran.load() != 1 || first[i].done.load() != 1) && wrong++ < 5)
+                ADD_FAILURE() << "round " << round << ": a job ran " << first[i].ran.load()
+                              << " times, its done function " << first[i].done.load();
+    }
+}
+
+// Jobs added while every pool thread is held run newest first once the
+// threads are free (jobs wait on a stack that the threads move into the
+// list): the last job added starts before the first one added.
+struct Started
+{
+    std::mutex lock;
+    std::vector<intptr_t> order;
+};
+
+struct Numbered
+{
+    Started* started;
+    intptr_t n;
+};
+
+void NoteStart(void* user)
+{
+    auto* job = static_cast<Numbered*>(user);
+    std::lock_guard<std::mutex> guard(job->started->lock);
+    job->started->order.push_back(job->n);
+}
+
+TEST_F(Worker, JobsAddedMeanwhileRunNewestFirst)
+{
+    Jobs blocker;
+    const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
+    for (int i = 0; i < threads; ++i)
+        FreelanceAddJob(nullptr, &blocker, JobBlock, nullptr, 0);
+    ASSERT_TRUE(Eventually([&] { return blocker.blocked.load() == threads; }));
+    constexpr int kJobs = 200;
+    Started started;
+    std::vector<Numbered> jobs(kJobs);
+    for (int i = 0; i < kJobs; ++i) {
+        jobs[static_cast<size_t>(i)] = Numbered{&started, i};
+        FreelanceAddJob(nullptr, &jobs[static_cast<size_t>(i)], NoteStart, nullptr, 0);
+    }
+    blocker.release = 1;
+    ASSERT_TRUE(Eventually([&] {
+        std::lock_guard<std::mutex> guard(started.lock);
+        return started.order.size() == static_cast<size_t>(kJobs);
+    }));
+    const auto at = [&](intptr_t n) {
+        return std::find(started.order.begin(), started.order.end(), n) - started.order.begin();
+    };
+    EXPECT_LT(at(kJobs - 1), at(0)) << "the oldest job went first";
+    EXPECT_LT(at(kJobs - 1), threads) << "the newest job waited behind others";
     ASSERT_TRUE(Eventually([&] { return blocker.ran.load() == threads; }));
 }
 
