@@ -1,7 +1,6 @@
 // Worker pools, the shared job pool and the parallel loop.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -608,9 +607,9 @@ TEST_F(Worker, JobsAddedFromManyThreadsRunOnceEach)
     }
 }
 
-// Jobs added while every pool thread is held run newest first once the
-// threads are free (jobs wait on a stack that the threads move into the
-// list): the last job added starts before the first one added.
+// Jobs added while every pool thread is held run newest first (they wait
+// on a stack that the threads move into the list): once one thread is let
+// go while the others stay held, it runs them exactly last added, first.
 struct Started
 {
     std::mutex lock;
@@ -632,29 +631,30 @@ void NoteStart(void* user)
 
 TEST_F(Worker, JobsAddedMeanwhileRunNewestFirst)
 {
-    Jobs blocker;
+    Jobs held, first;
     const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
-    for (int i = 0; i < threads; ++i)
-        FreelanceAddJob(nullptr, &blocker, JobBlock, nullptr, 0);
-    ASSERT_TRUE(Eventually([&] { return blocker.blocked.load() == threads; }));
+    for (int i = 0; i < threads - 1; ++i)
+        FreelanceAddJob(nullptr, &held, JobBlock, nullptr, 0);
+    ASSERT_TRUE(Eventually([&] { return held.blocked.load() == threads - 1; }));
+    FreelanceAddJob(nullptr, &first, JobBlock, nullptr, 0);
+    ASSERT_TRUE(Eventually([&] { return first.blocked.load() == 1; }));
     constexpr int kJobs = 200;
     Started started;
     std::vector<Numbered> jobs(kJobs);
+    std::vector<intptr_t> expected;
     for (int i = 0; i < kJobs; ++i) {
         jobs[static_cast<size_t>(i)] = Numbered{&started, i};
         FreelanceAddJob(nullptr, &jobs[static_cast<size_t>(i)], NoteStart, nullptr, 0);
+        expected.insert(expected.begin(), i);
     }
-    blocker.release = 1;
-    ASSERT_TRUE(Eventually([&] {
+    first.release = 1;
+    EXPECT_TRUE(Eventually([&] {
         std::lock_guard<std::mutex> guard(started.lock);
         return started.order.size() == static_cast<size_t>(kJobs);
     }));
-    const auto at = [&](intptr_t n) {
-        return std::find(started.order.begin(), started.order.end(), n) - started.order.begin();
-    };
-    EXPECT_LT(at(kJobs - 1), at(0)) << "the oldest job went first";
-    EXPECT_LT(at(kJobs - 1), threads) << "the newest job waited behind others";
-    ASSERT_TRUE(Eventually([&] { return blocker.ran.load() == threads; }));
+    held.release = 1;
+    ASSERT_TRUE(Eventually([&] { return held.ran.load() == threads - 1; }));
+    EXPECT_EQ(started.order, expected);
 }
 
 struct Striped
