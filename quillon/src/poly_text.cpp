@@ -10,7 +10,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <lingra/lang.h>
@@ -18,12 +20,15 @@
 #include <sollum/curvecubic.h>
 #include <sollum/debug.h>
 #include <sollum/font.h>
+#include <sollum/list.h>
 #include <sollum/mathvec.h>
 #include <sollum/xtra.h>
 
 #include <quillon/meshtag.h>
 #include <quillon/meshvmap.h>
 #include <quillon/pvmath.h>
+#include <quillon/pvmathedgegeom.h>
+#include <quillon/pvmathedgelist.h>
 #include <quillon/pvmathgeom.h>
 #include <quillon/polyvbuf.h>
 #include <quillon/pvmathspline.h>
@@ -41,8 +46,7 @@ constexpr uint32_t kTagFont = ZT_ID4('F', 'O', 'N', 'T');
 constexpr uint32_t kTagJust = ZT_ID4('J', 'U', 'S', 'T');
 constexpr double kClipAreaLimit = 1e-8;
 
-enum { EDGE_FORWARD = 1, EDGE_BACKWARD = 2, EDGE_BOTH = 3 };
-constexpr uint32_t kBridge = 0x10;
+constexpr int32_t kBridge = 0x10; // an edge list node's work flag: a bridge edge
 
 struct TextPoint
 {
@@ -51,13 +55,6 @@ struct TextPoint
     float pen;  // font units
     uint16_t flags;
     uint16_t character;
-};
-
-struct TextEdge
-{
-    int32_t a, b;   // point indices
-    uint32_t walk;  // EDGE_* directions still walkable
-    uint32_t flags; // kBridge
 };
 
 enum { V_TOP = 0, V_MIDDLE = 1, V_BASE = 2 };
@@ -75,7 +72,7 @@ struct TextPolyRecord
     float size = 0.001f;
     float hOffset = 0, vOffset = 0;
     std::vector<TextPoint> points;
-    std::vector<TextEdge> edges;
+    std::vector<int32_t> edges;     // the outline: 2 point indices each
     std::vector<int32_t> triangles; // 3 point indices each
     int flip = 0;
     double curveAngle = -1;
@@ -116,10 +113,10 @@ void DestroyMeta(void* data)
 
 void* CreateMeta(Mesh* mesh)
 {
-    auto* meta = new TextMeta{};
+    auto meta = std::make_unique<TextMeta>(); // freed if the table cannot be made
     meta->mesh = mesh;
     meta->records = XtraAlloc(kPoly, MeshRootOf(mesh), sizeof(TextPolyRecord*), RecordFree, nullptr);
-    return meta;
+    return meta.release();
 }
 
 int ValidateMeta(void*, Mesh*, uint32_t)
@@ -363,16 +360,19 @@ TextPolyRecord* GetRecord(TextMeta* meta, Mesh* mesh, MeshPolygon* polygon)
 // --- Building the outlines ---------------------------------------------------------------------------
 
 // The working state of one build. Everything the build scribbles on lives
-// here, so builds of different meshes may run at once.
+// here, so builds of different meshes may run at once. Each outline point is
+// also a vertex of the build's own mesh, at (x, y, 0) in font units, so that
+// the character's edges form an edge list whose crossings, turns and ears
+// are measured in the plane of the axis test.
 struct Build
 {
-    TextPolyRecord* rec;
-    Mesh* mesh;
-    MeshPolygon* polygon;
-    TextFaceFn freeze;
-    void* data;
-    double curveAngle;
-    int winding; // the font's winding rule
+    TextPolyRecord* rec = nullptr;
+    Mesh* mesh = nullptr;
+    MeshPolygon* polygon = nullptr;
+    TextFaceFn freeze = nullptr;
+    void* data = nullptr;
+    double curveAngle = 0;
+    int winding = 0; // the font's winding rule
     float pen = 0;
     int character = 0;
     int current = -1; // the point the next segment continues from
@@ -380,19 +380,63 @@ struct Build
     double tangent[2] = {0, 0}; // end tangent of the last curve segment
     bool haveTangent = false;
     int lastSample = -1;
-    size_t firstEdge = 0; // the first edge of the character being built
+    Mesh* points = nullptr;            // the points' vertices
+    std::vector<MeshVertex*> vertices; // by point index
+    std::unordered_map<const MeshVertex*, int> indices;
+    EdgeList glyph; // the character's edges, the newest at the head
+    AxisTest axis;  // the text's plane
 };
+
+// The character's edges in the order they were made.
+EdgeListNode* Oldest(EdgeList* list)
+{
+    return ListLast<EdgeListNode>(list);
+}
+
+EdgeListNode* Newer(const EdgeListNode* node)
+{
+    return ListPrev<EdgeListNode>(node);
+}
+
+int IndexOf(const Build* b, const MeshVertex* vertex)
+{
+    return b->indices.at(vertex);
+}
+
+const TextPoint& PointOf(const Build* b, const MeshVertex* vertex)
+{
+    return b->rec->points[static_cast<size_t>(IndexOf(b, vertex))];
+}
+
+// Frees what the build holds besides the record: the pending spline, the
+// character's edges and the points' mesh. Runs when the build ends, also
+// when it fails.
+void ReleaseBuild(void* data)
+{
+    auto* b = static_cast<Build*>(data);
+    if (b->spline)
+        SplineDestroy(b->spline);
+    b->spline = nullptr;
+    EdgeFreeList(&b->glyph);
+    MeshDestroy(b->points);
+    b->points = nullptr;
+}
+
+void ClearOutlinesArm(void* rec)
+{
+    ClearOutlines(static_cast<TextPolyRecord*>(rec));
+}
 
 int GetPoint(Build* b, double x, double y)
 {
     TextPolyRecord* rec = b->rec;
     const float q[2] = {static_cast<float>(x), static_cast<float>(y)};
-    for (size_t e = b->firstEdge; e < rec->edges.size(); ++e) {
-        for (int end : {rec->edges[e].a, rec->edges[e].b}) {
-            TextPoint& p = rec->points[static_cast<size_t>(end)];
+    for (EdgeListNode* n = Oldest(&b->glyph); n; n = Newer(n)) {
+        for (const MeshVertex* end : {n->vrt0, n->vrt1}) {
+            const TextPoint& p = PointOf(b, end);
             const float at[2] = {p.x, p.y};
             if (p.flags && FVecEqual(at, q, 2))
-                return end;
+                return p.index;
         }
     }
     TextPoint p = {};
@@ -402,12 +446,17 @@ int GetPoint(Build* b, double x, double y)
     p.pen = b->pen;
     p.character = static_cast<uint16_t>(b->character);
     rec->points.push_back(p);
+    const double position[3] = {q[0], q[1], 0};
+    MeshVertex* vertex = MeshNewVertex(b->points, position);
+    b->vertices.push_back(vertex);
+    b->indices.emplace(vertex, p.index);
     return p.index;
 }
 
 void AddEdge(Build* b, int from, int to)
 {
-    b->rec->edges.push_back({from, to, b->winding ? EDGE_BACKWARD : EDGE_FORWARD, 0});
+    EdgeCreate(&b->glyph, nullptr, b->vertices[static_cast<size_t>(from)],
+               b->vertices[static_cast<size_t>(to)], b->winding ? EDGE_DIR_BACKWARD : EDGE_DIR_FORWARD);
     b->current = to;
 }
 
@@ -432,11 +481,10 @@ void FlushSpline(Build* b)
 {
     if (!b->spline)
         return;
-    Spline* spline = b->spline;
-    b->spline = nullptr;
     b->lastSample = b->current;
-    SplineScanFixed(spline, SampleFn, b, 2 * b->curveAngle);
-    SplineDestroy(spline);
+    SplineScanFixed(b->spline, SampleFn, b, 2 * b->curveAngle);
+    SplineDestroy(b->spline);
+    b->spline = nullptr;
     b->lastSample = -1;
 }
 
@@ -489,21 +537,16 @@ int CurveFn(void* user, int x0, int y0, int x1, int y1, int x2, int y2, int x3, 
     return 0;
 }
 
-// The character's edges, in font units.
+// The character's points, in font units.
 struct Pt
 {
     double x, y;
 };
 
-Pt At(const Build* b, int index)
+Pt At(const Build* b, const MeshVertex* vertex)
 {
-    const TextPoint& p = b->rec->points[static_cast<size_t>(index)];
+    const TextPoint& p = PointOf(b, vertex);
     return {p.x, p.y};
-}
-
-double Cross(Pt o, Pt a, Pt c)
-{
-    return (a.x - o.x) * (c.y - o.y) - (a.y - o.y) * (c.x - o.x);
 }
 
 // Point components of the character's edges (union-find over point indices).
@@ -525,245 +568,217 @@ Components Connect(Build* b)
     c.parent.resize(b->rec->points.size());
     for (size_t i = 0; i < c.parent.size(); ++i)
         c.parent[i] = static_cast<int>(i);
-    for (size_t e = b->firstEdge; e < b->rec->edges.size(); ++e)
-        c.Join(b->rec->edges[e].a, b->rec->edges[e].b);
+    for (EdgeListNode* n = Oldest(&b->glyph); n; n = Newer(n))
+        c.Join(IndexOf(b, n->vrt0), IndexOf(b, n->vrt1));
     return c;
 }
 
 // Makes the largest contour run counter-clockwise in its walk direction.
 void NormaliseOrientation(Build* b)
 {
-    auto& edges = b->rec->edges;
     Components c = Connect(b);
     std::vector<double> area(b->rec->points.size(), 0.0);
-    for (size_t e = b->firstEdge; e < edges.size(); ++e) {
-        Pt p = At(b, edges[e].a), q = At(b, edges[e].b);
-        if (edges[e].walk == EDGE_BACKWARD)
+    for (EdgeListNode* n = Oldest(&b->glyph); n; n = Newer(n)) {
+        Pt p = At(b, n->vrt0), q = At(b, n->vrt1);
+        if (n->dir == EDGE_DIR_BACKWARD)
             std::swap(p, q);
-        area[static_cast<size_t>(c.Find(edges[e].a))] += p.x * q.y - q.x * p.y;
+        area[static_cast<size_t>(c.Find(IndexOf(b, n->vrt0)))] += p.x * q.y - q.x * p.y;
     }
     double largest = 0;
     for (double a : area)
         if (fabs(a) > fabs(largest))
             largest = a;
     if (largest < 0)
-        for (size_t e = b->firstEdge; e < edges.size(); ++e)
-            if (edges[e].walk != EDGE_BOTH)
-                edges[e].walk ^= EDGE_BOTH;
+        for (EdgeListNode* n = Oldest(&b->glyph); n; n = Newer(n))
+            if (n->dir != EDGE_DIR_INNER)
+                n->dir ^= EDGE_DIR_INNER;
 }
 
-void RemoveNullAndDuplicates(Build* b)
+// Drops null edges, and every edge that repeats an older one on the same
+// two points (in either direction).
+void RemoveNullAndRepeats(Build* b)
 {
-    auto& edges = b->rec->edges;
-    std::vector<TextEdge> kept(edges.begin(), edges.begin() + static_cast<long>(b->firstEdge));
-    for (size_t e = b->firstEdge; e < edges.size(); ++e) {
-        const TextEdge& edge = edges[e];
-        if (edge.a == edge.b)
-            continue;
-        bool duplicate = false;
-        for (size_t k = b->firstEdge; k < kept.size(); ++k)
-            if ((kept[k].a == edge.a && kept[k].b == edge.b) || (kept[k].a == edge.b && kept[k].b == edge.a))
-                duplicate = true;
-        if (!duplicate)
-            kept.push_back(edge);
+    EdgeRemoveNull(&b->glyph);
+    EdgeList kept, repeats;
+    EdgeInitList(&kept);
+    EdgeInitList(&repeats);
+    while (ListNode* node = RemTail(&b->glyph)) {
+        const auto* n = reinterpret_cast<const EdgeListNode*>(node);
+        AddHead(EdgeFindAny(&kept, n->vrt0, n->vrt1) ? &repeats : &kept, node);
     }
-    edges.swap(kept);
+    MoveList(&b->glyph, &kept);
+    EdgeFreeList(&repeats);
 }
 
-// True when segment p-q properly crosses segment r-s (touching at an end
-// point shared with p or q does not count).
-bool Crosses(Pt p, Pt q, Pt r, Pt s)
-{
-    const double tol = DTolerance(1.0);
-    const double d1 = Cross(p, q, r), d2 = Cross(p, q, s), d3 = Cross(r, s, p), d4 = Cross(r, s, q);
-    return ((d1 > tol && d2 < -tol) || (d1 < -tol && d2 > tol))
-        && ((d3 > tol && d4 < -tol) || (d3 < -tol && d4 > tol));
-}
-
+// Joins the contours of the character: again and again, the nearest pair of
+// points, one on the contours joined to the oldest edge and one off them,
+// whose joining segment crosses no edge, gets a bridge walkable both ways.
 void Bridge(Build* b)
 {
-    auto& edges = b->rec->edges;
+    const double tolerance = DTolerance(1.0);
     for (;;) {
-        Components c = Connect(b);
-        if (edges.size() == b->firstEdge)
+        EdgeListNode* first = Oldest(&b->glyph);
+        if (!first)
             return;
-        const int root = c.Find(edges[b->firstEdge].a);
-        std::vector<int> inside, outside;
-        for (size_t e = b->firstEdge; e < edges.size(); ++e)
-            for (int end : {edges[e].a, edges[e].b})
-                (c.Find(end) == root ? inside : outside).push_back(end);
+        Components c = Connect(b);
+        const int root = c.Find(IndexOf(b, first->vrt0));
+        std::vector<MeshVertex*> inside, outside;
+        for (EdgeListNode* n = first; n; n = Newer(n))
+            for (MeshVertex* end : {n->vrt0, n->vrt1})
+                (c.Find(IndexOf(b, end)) == root ? inside : outside).push_back(end);
         if (outside.empty())
             return;
         double best = -1;
-        int bp = -1, bq = -1;
-        for (int p : inside) {
-            for (int q : outside) {
+        MeshVertex *bp = nullptr, *bq = nullptr;
+        for (MeshVertex* p : inside) {
+            for (MeshVertex* q : outside) {
                 const Pt a = At(b, p), o = At(b, q);
                 const double d = (a.x - o.x) * (a.x - o.x) + (a.y - o.y) * (a.y - o.y);
                 if (best >= 0 && d >= best)
                     continue;
-                bool clear = true;
-                for (size_t e = b->firstEdge; e < edges.size() && clear; ++e) {
-                    const TextEdge& edge = edges[e];
-                    if (edge.a == p || edge.b == p || edge.a == q || edge.b == q)
-                        continue;
-                    clear = !Crosses(a, o, At(b, edge.a), At(b, edge.b));
-                }
-                if (clear) {
+                if (!EdgeCrossingTest(&b->glyph, &b->axis, tolerance, p, q)) {
                     best = d;
                     bp = p;
                     bq = q;
                 }
             }
         }
-        if (bp < 0)
+        if (!bp)
             return;
-        edges.push_back({bp, bq, EDGE_BOTH, kBridge});
+        EdgeCreate(&b->glyph, nullptr, bp, bq, EDGE_DIR_INNER)->work = kBridge;
     }
 }
 
-void Triangulate(Build* b, const std::vector<int>& face);
+void Triangulate(Build* b, const std::vector<MeshVertex*>& face);
+
+// The oldest edge that is no bridge and can still be walked.
+EdgeListNode* WalkStart(Build* b)
+{
+    for (EdgeListNode* n = Oldest(&b->glyph); n; n = Newer(n))
+        if (!(n->work & kBridge) && n->dir)
+            return n;
+    return nullptr;
+}
 
 // Walks the faces of the character's edges (the region on the left of each
 // walk) and triangulates them.
 void ExtractFaces(Build* b)
 {
-    auto& edges = b->rec->edges;
     size_t available = 0;
-    for (size_t e = b->firstEdge; e < edges.size(); ++e)
-        available += (edges[e].walk & 1) + ((edges[e].walk >> 1) & 1);
+    for (EdgeListNode* n = Oldest(&b->glyph); n; n = Newer(n))
+        available += static_cast<size_t>((n->dir & EDGE_DIR_FORWARD) + ((n->dir & EDGE_DIR_BACKWARD) >> 1));
     const size_t room = available + 2;
-    for (;;) {
-        size_t start = edges.size();
-        for (size_t e = b->firstEdge; e < edges.size(); ++e)
-            if (!(edges[e].flags & kBridge) && edges[e].walk) {
-                start = e;
-                break;
-            }
-        if (start == edges.size())
-            return;
-        const bool forward = edges[start].walk & EDGE_FORWARD;
-        std::vector<int> face;
-        size_t edge = start;
-        int from = forward ? edges[edge].a : edges[edge].b;
-        int to = forward ? edges[edge].b : edges[edge].a;
-        edges[edge].walk &= ~static_cast<uint32_t>(forward ? EDGE_FORWARD : EDGE_BACKWARD);
-        face.push_back(from);
+    while (EdgeListNode* start = WalkStart(b)) {
+        const bool forward = start->dir & EDGE_DIR_FORWARD;
+        EdgeListNode* edge = start;
+        MeshVertex* from = forward ? start->vrt0 : start->vrt1;
+        MeshVertex* to = forward ? start->vrt1 : start->vrt0;
+        start->dir &= ~(forward ? EDGE_DIR_FORWARD : EDGE_DIR_BACKWARD);
+        std::vector<MeshVertex*> face = {from};
         for (;;) {
             if (face.size() > room) {
                 DBprintf("MESH_WINGING MAXV (%d) N (%d)\n", static_cast<int>(room),
                          static_cast<int>(face.size()));
                 break;
             }
-            const Pt p = At(b, from), q = At(b, to);
-            const double inAngle = atan2(q.y - p.y, q.x - p.x);
-            size_t next = edges.size();
+            // The leftmost turn; of equal turns the oldest edge's (the
+            // search runs from the newest).
+            EdgeListNode* next = nullptr;
             bool nextForward = true;
             double bestTurn = 0;
-            for (size_t e = b->firstEdge; e < edges.size(); ++e) {
-                if (e == edge)
+            for (EdgeListNode* n = EdgeFindVertexEdge(&b->glyph, to, 0, nullptr); n;
+                 n = EdgeFindVertexEdge(&b->glyph, to, 0, n)) {
+                if (n == edge)
                     continue;
-                const TextEdge& cand = edges[e];
-                bool fwd;
-                if (cand.a == to && (cand.walk & EDGE_FORWARD))
-                    fwd = true;
-                else if (cand.b == to && (cand.walk & EDGE_BACKWARD))
-                    fwd = false;
-                else
-                    continue;
-                const Pt r = At(b, fwd ? cand.b : cand.a);
-                double turn = (atan2(r.y - q.y, r.x - q.x) - inAngle) * 180.0 / M_PI;
-                while (turn > 180)
-                    turn -= 360;
-                while (turn <= -180)
-                    turn += 360;
+                const bool fwd = (n->dir & EDGE_DIR_FORWARD) && n->vrt0 == to;
+                double turn = TriangleCornerAngle(&b->axis, from, to, fwd ? n->vrt1 : n->vrt0) * 180.0 / M_PI;
                 if (fabs(turn) > 179.99)
                     turn = -180;
-                if (next == edges.size() || turn > bestTurn) {
-                    next = e;
+                if (!next || turn >= bestTurn) {
+                    next = n;
                     nextForward = fwd;
                     bestTurn = turn;
                 }
             }
-            if (next == edges.size() || next == start)
+            if (!next || next == start)
                 break;
             face.push_back(to);
             edge = next;
             from = to;
-            to = nextForward ? edges[edge].b : edges[edge].a;
-            edges[edge].walk &= ~static_cast<uint32_t>(nextForward ? EDGE_FORWARD : EDGE_BACKWARD);
+            to = nextForward ? next->vrt1 : next->vrt0;
+            next->dir &= ~(nextForward ? EDGE_DIR_FORWARD : EDGE_DIR_BACKWARD);
         }
         if (face.size() >= 3)
             Triangulate(b, face);
     }
 }
 
-void AddTriangle(Build* b, int p, int q, int r)
+void AddTriangle(Build* b, const MeshVertex* p, const MeshVertex* q, const MeshVertex* r)
 {
     auto& t = b->rec->triangles;
     // Faces run counter-clockwise in the text's plane; triangles are stored
     // clockwise, facing the normal (V2 - V0) x (V1 - V0), unless flipped.
     if (b->rec->flip)
-        t.insert(t.end(), {p, q, r});
+        t.insert(t.end(), {IndexOf(b, p), IndexOf(b, q), IndexOf(b, r)});
     else
-        t.insert(t.end(), {r, q, p});
+        t.insert(t.end(), {IndexOf(b, r), IndexOf(b, q), IndexOf(b, p)});
 }
 
-void HandOver(Build* b, const std::vector<int>& face)
+void HandOver(Build* b, const std::vector<MeshVertex*>& face)
 {
     const size_t n = face.size();
     size_t first = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (Cross(At(b, face[(i + n - 1) % n]), At(b, face[i]), At(b, face[(i + 1) % n])) >= 0) {
+        if (TriangleDeterm(&b->axis, face[(i + n - 1) % n], face[i], face[(i + 1) % n]) >= 0) {
             first = i;
             break;
         }
     }
     std::vector<float> positions(3 * n);
     for (size_t k = 0; k < n; ++k)
-        ModelPoint(b->rec, b->rec->points[static_cast<size_t>(face[(first + n - k) % n])], &positions[3 * k]);
+        ModelPoint(b->rec, PointOf(b, face[(first + n - k) % n]), &positions[3 * k]);
     b->freeze(b->data, b->polygon, static_cast<int>(n), positions.data(), b->character);
 }
 
 // Ear clipping in the text's plane; the face runs counter-clockwise.
-void Triangulate(Build* b, const std::vector<int>& face)
+void Triangulate(Build* b, const std::vector<MeshVertex*>& face)
 {
     if (b->freeze)
         HandOver(b, face);
-    std::vector<int> ring = face;
+    const AxisTest* axis = &b->axis;
+    std::vector<MeshVertex*> ring = face;
     while (ring.size() > 3) {
         const size_t n = ring.size();
         double area = 0;
         bool clipped = false;
         for (size_t i = 0; i < n && !clipped; ++i) {
-            const int ip = ring[(i + n - 1) % n], ic = ring[i], in = ring[(i + 1) % n];
-            const Pt a = At(b, ip), c = At(b, ic), d = At(b, in);
-            const double cross = Cross(a, c, d);
+            MeshVertex *a = ring[(i + n - 1) % n], *c = ring[i], *d = ring[(i + 1) % n];
+            const double cross = TriangleDeterm(axis, a, c, d);
             area += fabs(cross) / 2;
             if (cross <= 0)
                 continue;
             bool empty = true;
-            for (int k : ring) {
-                if (k == ip || k == ic || k == in)
+            for (MeshVertex* k : ring) {
+                if (k == a || k == c || k == d)
                     continue;
-                const Pt test = At(b, k); // this build's own scratch point
-                if (Cross(a, c, test) >= 0 && Cross(c, d, test) >= 0 && Cross(d, a, test) >= 0) {
+                if (TriangleDeterm(axis, a, c, k) >= 0 && TriangleDeterm(axis, c, d, k) >= 0
+                    && TriangleDeterm(axis, d, a, k) >= 0) {
                     empty = false;
                     break;
                 }
             }
             if (!empty)
                 continue;
-            AddTriangle(b, ip, ic, in);
+            AddTriangle(b, a, c, d);
             ring.erase(ring.begin() + static_cast<long>(i));
             clipped = true;
         }
         if (clipped)
             continue;
         if (area > kClipAreaLimit) {
-            DBprintf("// TestAxis %d flags [%x]\n", 2, 0);
+            DBprintf("// TestAxis %d flags [%x]\n", axis->axis, static_cast<unsigned>(axis->flags));
             for (size_t k = 0; k < n; ++k) {
-                const TextPoint& p = b->rec->points[static_cast<size_t>(ring[k])];
+                const TextPoint& p = PointOf(b, ring[k]);
                 DBprintf("[%d] (%x) %f %f %f\n", static_cast<int>(k), p.index, p.x, p.y, p.pen);
             }
             return;
@@ -774,9 +789,19 @@ void Triangulate(Build* b, const std::vector<int>& face)
     AddTriangle(b, ring[0], ring[1], ring[2]);
 }
 
+// Moves the character's outline edges (not the bridges) to the record, in
+// the order they were made, and empties the edge list.
+void HoldOutline(Build* b)
+{
+    for (EdgeListNode* n = Oldest(&b->glyph); n; n = Newer(n))
+        if (!(n->work & kBridge))
+            b->rec->edges.insert(b->rec->edges.end(), {IndexOf(b, n->vrt0), IndexOf(b, n->vrt1)});
+    EdgeFreeList(&b->glyph);
+}
+
 void BuildOutlines(TextPolyRecord* rec, Mesh* mesh, MeshPolygon* polygon, TextFaceFn fn, void* data)
 {
-    Build b = {};
+    Build b;
     b.rec = rec;
     b.mesh = mesh;
     b.polygon = polygon;
@@ -784,35 +809,31 @@ void BuildOutlines(TextPolyRecord* rec, Mesh* mesh, MeshPolygon* polygon, TextFa
     b.data = data;
     b.curveAngle = rec->curveAngle > 0 ? rec->curveAngle : 0.1;
     b.winding = OFontWinding(rec->font);
-    const bool ok = CkptInner<bool>(false, [&] {
+    EdgeInitList(&b.glyph);
+    const double up[3] = {0, 0, 1};
+    AxisTestSetFromVector(&b.axis, up);
+    CkptInnerVoid([&] {
+        CkptArm1(0, ClearOutlinesArm, rec);
+        CkptArm1(1, ReleaseBuild, &b);
+        b.points = MeshCreate();
+        b.points->flags |= MESHF_QUIET; // made and dropped unseen
         const char* at = rec->text.c_str();
         int code = 0;
         while ((at = LingraPullChar(at, &code, nullptr)) != nullptr && code) {
-            b.firstEdge = rec->edges.size();
             b.current = -1;
             b.haveTangent = false;
             const int advance =
                 static_cast<int16_t>(OFontBuildChar(rec->font, code, LineFn, CurveFn, &b) & 0xFFFF);
             FlushSpline(&b);
             NormaliseOrientation(&b);
-            RemoveNullAndDuplicates(&b);
+            RemoveNullAndRepeats(&b);
             Bridge(&b);
             ExtractFaces(&b);
-            // Bridges served the faces only.
-            std::vector<TextEdge> kept;
-            for (const TextEdge& e : rec->edges)
-                if (!(e.flags & kBridge))
-                    kept.push_back(e);
-            rec->edges.swap(kept);
+            HoldOutline(&b);
             b.pen += static_cast<float>(advance);
             ++b.character;
         }
-        return true;
     });
-    if (b.spline)
-        SplineDestroy(b.spline);
-    if (!ok)
-        ClearOutlines(rec);
 }
 
 } // namespace
@@ -873,9 +894,7 @@ void Fill(MeshPolygon* polygon, Mesh* mesh, PolyTess* tess, bool withData)
     meta->sources.resize(3 * n);
     meta->weights.assign(3 * n, 1.0f / 3.0f);
     meta->triangles.assign(rec->triangles.begin(), rec->triangles.end());
-    meta->edges.clear();
-    for (const TextEdge& e : rec->edges)
-        meta->edges.insert(meta->edges.end(), {static_cast<uint32_t>(e.a), static_cast<uint32_t>(e.b)});
+    meta->edges.assign(rec->edges.begin(), rec->edges.end());
     for (size_t i = 0; i < n; ++i) {
         ModelPoint(rec, rec->points[i], &meta->positions[3 * i]);
         memcpy(&meta->normals[3 * i], rec->normal, sizeof(rec->normal));
@@ -911,12 +930,10 @@ void Edge(MeshPolygon* polygon, Mesh* mesh, PolyEdgeGeom* geometry)
     if (!rec)
         return;
     TextMeta* meta = MetaOf(mesh);
-    meta->positions.resize(6 * rec->edges.size());
-    for (size_t e = 0; e < rec->edges.size(); ++e) {
-        ModelPoint(rec, rec->points[static_cast<size_t>(rec->edges[e].a)], &meta->positions[6 * e]);
-        ModelPoint(rec, rec->points[static_cast<size_t>(rec->edges[e].b)], &meta->positions[6 * e + 3]);
-    }
-    geometry->pointCount = static_cast<int32_t>(2 * rec->edges.size());
+    meta->positions.resize(3 * rec->edges.size());
+    for (size_t i = 0; i < rec->edges.size(); ++i)
+        ModelPoint(rec, rec->points[static_cast<size_t>(rec->edges[i])], &meta->positions[3 * i]);
+    geometry->pointCount = static_cast<int32_t>(rec->edges.size());
     geometry->points = meta->positions.data();
 }
 
@@ -945,7 +962,7 @@ int ElementsOf(const PolyVBDesc& d, const TextPolyRecord* rec)
         return static_cast<int>(rec->triangles.size() / 3);
     case POLYVB_LINES:
     case POLYVB_EDGE:
-        return static_cast<int>(rec->edges.size());
+        return static_cast<int>(rec->edges.size() / 2);
     case POLYVB_VERTEX:
         return 1;
     default:
@@ -984,10 +1001,8 @@ void WriteVB(PolyVBDesc& d, const TextPolyRecord* rec)
     case POLYVB_LINES:
     case POLYVB_EDGE:
         if (auto* out = PolyVBGrab<uint32_t>(&d, elements)) {
-            for (size_t e = 0; e < rec->edges.size(); ++e) {
-                out[2 * e] = base + static_cast<uint32_t>(rec->edges[e].a);
-                out[2 * e + 1] = base + static_cast<uint32_t>(rec->edges[e].b);
-            }
+            for (size_t i = 0; i < rec->edges.size(); ++i)
+                out[i] = base + static_cast<uint32_t>(rec->edges[i]);
             AVBDrop(d.buffer);
         }
         break;

@@ -3,7 +3,8 @@
 // and polygons without text, font or a loadable font. The test font is a
 // Type 1 file written on the spot: "I" is a 500 x 700 block with advance
 // 600, "O" the same block with a 300 x 500 hole, "D" a 500 x 300 block
-// under a cubic cap. (A closed contour leaves the current point where its
+// under a cubic cap, "X" a 500 x 100 bar crossed by a 100 x 700 bar, "=" two
+// 500 x 100 bars apart. (A closed contour leaves the current point where its
 // last segment before the closing line ended.)
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ const std::string& TestFont()
             {"D",
              "0 600 hsbw 0 0 rmoveto 500 0 rlineto 0 300 rlineto 0 300 -500 0 0 -300 rrcurveto "
              "closepath endchar"},
+            {"X",
+             "0 600 hsbw 0 300 rmoveto 500 0 rlineto 0 100 rlineto -500 0 rlineto closepath "
+             "200 -400 rmoveto 100 0 rlineto 0 700 rlineto -100 0 rlineto closepath endchar"},
+            {"equal",
+             "0 600 hsbw 0 200 rmoveto 500 0 rlineto 0 100 rlineto -500 0 rlineto closepath "
+             "0 100 rmoveto 500 0 rlineto 0 100 rlineto -500 0 rlineto closepath endchar"},
         };
         const auto file =
             std::filesystem::temp_directory_path() / ("texttest-" + std::to_string(getpid()) + ".pfa");
@@ -67,6 +74,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MeshTest::SetUp());
         ASSERT_EQ(PVMathStartup(), 1);
         mesh = MeshCreate();
+        ASSERT_NE(mesh, nullptr);
     }
     void TearDown() override
     {
@@ -79,11 +87,21 @@ protected:
                       std::vector<std::vector<double>> at = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
                       const char* just = nullptr, const char* font = nullptr)
     {
+        // Null (and a failure) when an element could not be made.
         std::vector<MeshVertex*> v;
-        for (const auto& p : at)
+        for (const auto& p : at) {
             v.push_back(Vertex(mesh, p[0], p[1], p[2]));
+            if (!v.back()) {
+                ADD_FAILURE() << "vertex not made";
+                return nullptr;
+            }
+        }
         MeshPolygon* polygon =
             MeshNewPolygon(mesh, PolyTypeCodeLookup(POLY_TEXT), static_cast<int>(v.size()), v.data(), 0);
+        if (!polygon) {
+            ADD_FAILURE() << "polygon not made";
+            return nullptr;
+        }
         if (text)
             PTagSet(polygon, kText, text);
         PTagSet(polygon, kFont, font ? font : TestFont().c_str());
@@ -96,7 +114,8 @@ protected:
     {
         PolyTess tess = {};
         tess.flags = 0x3;
-        polygon->type->tessellate(polygon, mesh, &tess);
+        if (polygon)
+            polygon->type->tessellate(polygon, mesh, &tess);
         return tess;
     }
 
@@ -147,6 +166,7 @@ protected:
 TEST_F(TextTest, VerticesPlaceAndSizeTheText)
 {
     MeshPolygon* polygon = Text("II");
+    ASSERT_MADE(polygon);
     TextPolyInfo info;
     ASSERT_EQ(TEXTGetPolyInfo(mesh, polygon, &info), 1);
     EXPECT_DOUBLE_EQ(info.height, 1.0);
@@ -157,7 +177,7 @@ TEST_F(TextTest, VerticesPlaceAndSizeTheText)
     EXPECT_DOUBLE_EQ(info.reading[0], 1.0);
     EXPECT_DOUBLE_EQ(info.up[1], 1.0);
     PolyTess tess = Tess(polygon);
-    EXPECT_EQ(tess.vertexCount, 8);
+    ASSERT_EQ(tess.vertexCount, 8);
     EXPECT_EQ(tess.elementCount, 4);
     EXPECT_TRUE(HasPoint(tess, 0.5, 0.7));          // (500, 700) of the first character
     EXPECT_TRUE(HasPoint(tess, 0.6 + 0.5, 0.7));    // and of the second, after its pen of 600
@@ -179,6 +199,7 @@ TEST_F(TextTest, VerticesPlaceAndSizeTheText)
 TEST_F(TextTest, FewVerticesKeepTheDefaultPlacement)
 {
     MeshPolygon* polygon = Text("I", {{2, 3, 4}, {5, 3, 4}});
+    ASSERT_MADE(polygon);
     PolyTess tess = Tess(polygon);
     EXPECT_TRUE(HasPoint(tess, 2 + 0.5, 3 + 0.7, 4)); // size 0.001, identity orientation
 }
@@ -196,6 +217,7 @@ TEST_F(TextTest, JustificationMovesTheBox)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.just);
         MeshPolygon* polygon = Text("I", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, row.just);
+        ASSERT_MADE(polygon);
         const Box box = BoxOf(Tess(polygon));
         EXPECT_NEAR(box.lo[0], row.xlo, 1e-6);
         EXPECT_NEAR(box.hi[0], row.xhi, 1e-6);
@@ -220,6 +242,7 @@ TEST_F(TextTest, FlipReversesTheTriangles)
 TEST_F(TextTest, HoleStaysOpen)
 {
     MeshPolygon* polygon = Text("O");
+    ASSERT_MADE(polygon);
     PolyTess tess = Tess(polygon);
     const std::vector<double> areas = Areas(tess);
     EXPECT_NEAR(Sum(areas), -(0.35 - 0.15), 1e-5);
@@ -238,6 +261,38 @@ TEST_F(TextTest, HoleStaysOpen)
     EXPECT_EQ(edges.pointCount, 16);
 }
 
+// Each letter's points, triangles, outline edges and the area its triangles
+// cover (all facing the normal). The crossing bars of "X" are bridged into
+// one face whose walk crosses itself: its triangles cover 0.2 where the bars
+// cover 0.11. The bars of "=" are bridged too but stay two faces, as the
+// walk turns away from the bridge.
+TEST_F(TextTest, LettersTriangulateIntoTheirOutlines)
+{
+    struct Row
+    {
+        const char* text;
+        int points, triangles, edges;
+        double area;
+    } rows[] = {
+        {"I", 4, 2, 4, 0.35}, {"O", 8, 8, 8, 0.35 - 0.15}, {"D", 18, 16, 18, 0.2393345},
+        {"X", 8, 6, 8, 0.2},  {"=", 8, 4, 8, 0.05 + 0.05}, {"IOD=X", 46, 36, 46, 1.0893346},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        MeshPolygon* polygon = Text(row.text);
+        ASSERT_MADE(polygon);
+        PolyTess tess = Tess(polygon);
+        EXPECT_EQ(tess.vertexCount, row.points);
+        EXPECT_EQ(tess.elementCount, row.triangles);
+        const std::vector<double> areas = Areas(tess);
+        EXPECT_NEAR(Sum(areas), -row.area, 1e-6);
+        EXPECT_TRUE(std::all_of(areas.begin(), areas.end(), [](double a) { return a < 0; }));
+        PolyEdgeGeom edges = {};
+        polygon->type->edge(polygon, mesh, &edges);
+        EXPECT_EQ(edges.pointCount, 2 * row.edges);
+    }
+}
+
 struct FrozenFace
 {
     int character;
@@ -253,6 +308,7 @@ void CollectFace(void* data, MeshPolygon*, int count, const float* positions, in
 TEST_F(TextTest, FreezeHandsOverEachFaceReversed)
 {
     MeshPolygon* polygon = Text("IO");
+    ASSERT_MADE(polygon);
     std::vector<FrozenFace> faces;
     ASSERT_EQ(TEXTFreeze(mesh, polygon, CollectFace, &faces), 1);
     ASSERT_EQ(faces.size(), 2u);
@@ -276,6 +332,7 @@ TEST_F(TextTest, FreezeHandsOverEachFaceReversed)
 TEST_F(TextTest, CurvedOutlineIsSampled)
 {
     MeshPolygon* polygon = Text("D");
+    ASSERT_MADE(polygon);
     PolyTess tess = Tess(polygon);
     EXPECT_GT(tess.vertexCount, 6);
     // The block (0.15) and most of the cap under the curve (0.09).
@@ -298,6 +355,7 @@ TEST_F(TextTest, CurvedOutlineIsSampled)
 TEST_F(TextTest, ScanGlyphsIgnoresJustification)
 {
     MeshPolygon* polygon = Text("II", {{0, 0, 0}, {1.2, 0, 0}, {0, 1, 0}}, "CT");
+    ASSERT_MADE(polygon);
     std::vector<double> xs;
     auto line = [](void* d, const double* a, const double*, int, int) {
         static_cast<std::vector<double>*>(d)->push_back(a[0]);
@@ -311,6 +369,7 @@ TEST_F(TextTest, ScanGlyphsIgnoresJustification)
 TEST_F(TextTest, EmptyTextIsBoundedByTheVertices)
 {
     MeshPolygon* polygon = Text("", {{-1, -2, 0}, {1, 0, 0}, {0, 3, 1}});
+    ASSERT_MADE(polygon);
     EXPECT_EQ(polygon->type->usable(polygon), 1);
     PolyTess tess = Tess(polygon);
     EXPECT_EQ(tess.vertexCount, 0);
@@ -327,8 +386,13 @@ TEST_F(TextTest, NoRecordWithoutTextFontOrLoadableFont)
     const std::string missing = (std::filesystem::temp_directory_path() / "no-such-font.pfa").string();
     MeshPolygon* polygons[] = {Text(nullptr),
                                Text("I", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, nullptr, missing.c_str())};
+    ASSERT_MADE(polygons[0]);
+    ASSERT_MADE(polygons[1]);
     std::vector<MeshVertex*> v = {Vertex(mesh, 0), Vertex(mesh, 1), Vertex(mesh, 0, 1)};
+    for (MeshVertex* vertex : v)
+        ASSERT_MADE(vertex);
     MeshPolygon* noFont = MeshNewPolygon(mesh, PolyTypeCodeLookup(POLY_TEXT), 3, v.data(), 0);
+    ASSERT_MADE(noFont);
     PTagSet(noFont, kText, "I");
     for (MeshPolygon* polygon : {polygons[0], polygons[1], noFont}) {
         EXPECT_EQ(polygon->type->usable(polygon), 0);
@@ -345,6 +409,7 @@ TEST_F(TextTest, NoRecordWithoutTextFontOrLoadableFont)
 TEST_F(TextTest, UVCornersFollowTheMapPlacement)
 {
     MeshPolygon* polygon = Text("I");
+    ASSERT_MADE(polygon);
     VMap* map = VMapFindPublic(mesh, VMAP_TEXTURE, "uv", 1);
     ASSERT_NE(map, nullptr);
     const float uv[3][2] = {{0.5f, 0.5f}, {2.5f, 0.5f}, {0.5f, 2.5f}}; // height 2, from (0.5, 0.5)
@@ -366,6 +431,8 @@ TEST_F(TextTest, VertexBuffersCarryPointsTrianglesAndOutlines)
 {
     // Two polygons: the second one's indices start after the first one's 8 points.
     MeshPolygon* polygons[2] = {Text("II"), Text("I", {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}})};
+    ASSERT_MADE(polygons[0]);
+    ASSERT_MADE(polygons[1]);
     PolyVBDesc d[4] = {};
     const int kinds[4][2] = {{POLYVB_SURFACE, POLYVB_TRIANGLES},
                              {POLYVB_WIRE, POLYVB_LINES},

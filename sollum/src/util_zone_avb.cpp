@@ -58,9 +58,13 @@ int SysUpdateEnd(AVBuffer* b)
     return 1;
 }
 
-void* SysGrab(AVBuffer* b, int index, int)
+void* SysGrab(AVBuffer* b, int index, int count)
 {
     SystemDesc& d = Sys(b)->d;
+    // A range that would leave the buffer is refused: a writer that counted
+    // fewer elements than it writes gets null instead of memory past the end.
+    if (index < 0 || count < 0 || index > d.count || count > d.count - index)
+        return nullptr;
     d.access = 1;
     return static_cast<char*>(d.data) + static_cast<ptrdiff_t>(index) * d.components * kElementSize;
 }

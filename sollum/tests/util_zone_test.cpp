@@ -303,6 +303,12 @@ TEST(AVB, SystemKindFromTheStart)
     EXPECT_EQ(data[5], 6.0f);
     EXPECT_EQ(AVBGrab(v, 1, 1), data + 3);
     EXPECT_EQ(AVBDrop(v), 1);
+    EXPECT_EQ(AVBGrab(v, 2, 0), data + 6); // an empty range at the end
+    AVBDrop(v);
+    // Ranges that leave the buffer answer null.
+    const int outside[][2] = {{1, 2}, {3, 0}, {-1, 1}, {0, -1}, {1, 0x7fffffff}};
+    for (const auto& r : outside)
+        EXPECT_EQ(AVBGrab(v, r[0], r[1]), nullptr) << r[0] << ", " << r[1];
     const float one[3] = {7, 8, 9};
     EXPECT_EQ(AVBSet(v, 1, one, sizeof one), 1);
     EXPECT_EQ(data[3], 7.0f);

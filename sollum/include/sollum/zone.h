@@ -109,6 +109,8 @@ SOLLUM_API AVBuffer* AVBCreateI(int kind, int count, int components, const void*
 SOLLUM_API void AVBDestroy(AVBuffer* buffer);
 SOLLUM_API int AVBUpdateBegin(AVBuffer* buffer, int value);
 SOLLUM_API int AVBUpdateEnd(AVBuffer* buffer);
+// Grab answers elements index .. index + count - 1 for access, null when the
+// range leaves the buffer; set refuses such a range too (answers 0).
 SOLLUM_API void* AVBGrab(AVBuffer* buffer, int index, int count);
 SOLLUM_API int AVBDrop(AVBuffer* buffer);
 SOLLUM_API int AVBSet(AVBuffer* buffer, int index, const void* data, int bytes);
