@@ -515,7 +515,9 @@ void* CineEvalToExport(CineEval* context, int owned)
 
 CineEval* CineEvalFromExport(void* object)
 {
-    auto* p = object ? static_cast<ContextPacket*>(XObjectCast(object, CINEEVAL_OBJECT)) : nullptr;
+    // Only an evaluation object: other objects' data is no context.
+    auto* p =
+        XObjectIsType(object, CINEEVAL_OBJECT) ? static_cast<ContextPacket*>(XObjectPtr(object)) : nullptr;
     return p ? p->context : nullptr;
 }
 

@@ -112,6 +112,7 @@ void FreeAction(CineAction* action)
         PortDestroy(action->internal);
     OrdFree(&action->parents);
     OrdFree(&action->children);
+    EvalForgetAnimated(action);
     OrdFree(&action->animated);
     StringFree(action->name);
     FreeHeap(action, sizeof(CineAction));

@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -231,16 +232,29 @@ void SetState(EvalCache* cache, EvalChannel* record, EvalValue* v, int state)
     if (!action || state == EVSTATE_UNKNOWN)
         return;
     MTEnterCS(cache->data->mainLock);
-    int32_t at = -1;
-    for (uint32_t i = 0; i < action->animated.count; ++i)
-        if (action->animated.items[i] == record)
-            at = static_cast<int32_t>(i);
-    if (state == EVSTATE_ANIMATED && at < 0)
-        OrdAppend(&action->animated, record);
-    else if (state == EVSTATE_CONSTANT && at >= 0)
+    std::vector<CineAction*>& in = record->animatedIn;
+    const auto at = std::find(in.begin(), in.end(), action);
+    if (state == EVSTATE_ANIMATED && at == in.end()) {
+        if (OrdAppend(&action->animated, record) > 0)
+            in.push_back(action);
+    } else if (state == EVSTATE_CONSTANT && at != in.end()) {
         OrdRemoveElt(&action->animated, record);
+        in.erase(at);
+    }
     MTLeaveCS(cache->data->mainLock);
 }
+
+} // namespace
+
+void EvalForgetAnimated(CineAction* action)
+{
+    for (uint32_t i = 0; i < action->animated.count; ++i) {
+        std::vector<CineAction*>& in = OrdAt<EvalChannel>(&action->animated, i)->animatedIn;
+        in.erase(std::remove(in.begin(), in.end(), action), in.end());
+    }
+}
+
+namespace {
 
 void FreeValue(EvalValue* v)
 {
@@ -882,6 +896,8 @@ void CineEvalDataDestroy(CineEvalData* data)
     if (data->modGroup)
         XConRemoveGroup(data->modGroup, 0);
     auto freeRecord = [](EvalChannel* record) {
+        for (CineAction* action : record->animatedIn)
+            OrdRemoveElt(&action->animated, record);
         if (ValueTable* t = record->table.load(std::memory_order_relaxed)) {
             for (uint32_t i = 0; i < t->capacity; ++i)
                 FreeValue(t->values[i].load(std::memory_order_relaxed));

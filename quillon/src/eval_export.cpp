@@ -239,7 +239,8 @@ void* CineActionWriteExport(CineAction* action)
 
 CineAction* CineActionExportExtract(void* object, double* time)
 {
-    auto* p = object ? static_cast<ActionPacket*>(XObjectCast(object, ACTION_OBJECT)) : nullptr;
+    // Only an action object: other objects' data is no action.
+    auto* p = XObjectIsType(object, ACTION_OBJECT) ? static_cast<ActionPacket*>(XObjectPtr(object)) : nullptr;
     if (!p)
         return nullptr;
     if (time)

@@ -170,7 +170,13 @@ struct EvalChannel
     CineChannelEvalFn evalFunc;
     std::atomic<ValueTable*> table;
     std::vector<ValueTable*> retired;
+    // The actions whose animated list holds this record (under the data's
+    // main lock), so that keeping a list in step costs no walk of the list.
+    std::vector<CineAction*> animatedIn;
 };
+
+// Takes an action out of the records of its animated list (before it is freed).
+void EvalForgetAnimated(CineAction* action);
 
 // The modifiers that read and write one channel.
 struct SlotUsers

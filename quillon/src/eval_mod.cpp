@@ -259,15 +259,11 @@ void AddOnce(std::vector<CineModifier*>& list, CineModifier* m)
         list.push_back(m);
 }
 
-void FreeOutput(CineEvalData* data, EvalChannel* record)
+void FreeOutput(EvalChannel* record)
 {
-    ActForEach(data->scene, [&](CineAction* action) {
-        for (uint32_t i = 0; i < action->animated.count; ++i)
-            if (action->animated.items[i] == record) {
-                OrdRemoveElt(&action->animated, record);
-                break;
-            }
-    });
+    for (CineAction* action : record->animatedIn)
+        OrdRemoveElt(&action->animated, record);
+    record->animatedIn.clear();
     if (ValueTable* t = record->table.load(std::memory_order_relaxed)) {
         for (uint32_t i = 0; i < t->capacity; ++i)
             if (EvalValue* v = t->values[i].load(std::memory_order_relaxed)) {
@@ -303,7 +299,7 @@ void Discard(CineModifier* m)
     if (m->node)
         XObjectRelease(m->node);
     for (EvalChannel* record : m->outputRecords)
-        FreeOutput(data, record);
+        FreeOutput(record);
     MTDestroyCriticalSection(m->lock);
     MTDestroyCriticalSection(m->statesLock);
     delete m;

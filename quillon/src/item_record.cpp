@@ -243,11 +243,25 @@ ZTresult Ifc_ChannelLookup(void* self, const char* name, int32_t* channel) noexc
     });
 }
 
-ZTresult Ifc_LegacyChannel(void*, const char*, int32_t*, void** transform) noexcept
+CineLegacyChannelFn s_legacyChannel;
+
+ZTresult Ifc_LegacyChannel(void* self, const char* name, int32_t* channel, void** transform) noexcept
 {
     if (transform)
         *transform = nullptr;
-    return NotImplemented();
+    if (!s_legacyChannel)
+        return NotImplemented();
+    return CkptBoundary([&]() -> ZTresult {
+        int32_t index = -1;
+        CineItem* found = name ? s_legacyChannel(ItemOf(self), name, &index) : nullptr;
+        if (!found)
+            return ZTe_FAILED;
+        if (channel)
+            *channel = index;
+        if (transform)
+            *transform = CineItemToExport(found);
+        return ZTe_OK;
+    });
 }
 
 CineItemIfcTable s_itemTable = {nullptr,         nullptr,           nullptr,          Ifc_TypeName,
@@ -357,6 +371,11 @@ void CineItemObjectsDefine(void)
 }
 
 extern "C" {
+
+void CineItemSetLegacyChannelHook(CineLegacyChannelFn fn)
+{
+    s_legacyChannel = fn;
+}
 
 // --- Records and idents -----------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 
 #include <ztcom.h>
 #include <zthost.h>
+#include <ztlocator.h>
 #include <ztscene.h>
 
 #include <sollum/ckpt.h>
@@ -244,7 +245,7 @@ ZTresult S_ImportScene(void*, void* scene, const char* path, uint32_t options) n
     return ImportInto(SceneOf(scene), path, options);
 }
 
-// Mesh instances and transforms belong to the model item types, which
+// Mesh instances belong to the mesh item types, which
 // answer them once they are built.
 ZTresult S_MeshInstanceSource(void*, void*, void** source) noexcept
 {
@@ -268,34 +269,96 @@ ZTresult S_Nothing(void*) noexcept
     return ZTe_OK;
 }
 
-ZTresult S_WorldTransform(void*, void*, double, double*, double*) noexcept
+// Transforms: through the locator interface of the item (a positioned item
+// answers it; others give ZTe_FAILED). Kinds: 0 scale, 1 rotation, 2 and 3
+// translation.
+bool TransformKind(int32_t kind)
 {
-    return NotImplemented();
+    return kind >= 0 && kind <= 3;
 }
 
-ZTresult S_StdTransform(void*, void*, int32_t kind, void** transform) noexcept
+template <class Call>
+ZTresult WithLocator(void* itemObject, int32_t kind, Call&& call) noexcept
+{
+    if (!TransformKind(kind))
+        return ZTe_INVALIDARG;
+    return CkptBoundary([&]() -> ZTresult {
+        CineItem* item = ItemOf(itemObject);
+        auto* locator =
+            item ? static_cast<IZtLocator*>(CineItemInterface(item, GUIDLookup(ZT_GUID_LOCATOR))) : nullptr;
+        if (!locator)
+            return ZTe_FAILED;
+        const ZTresult code = call(locator);
+        XObjectRelease(locator);
+        return code;
+    });
+}
+
+void EvalDestroyArm(void* context)
+{
+    CineEvalDestroy(static_cast<CineEval*>(context));
+}
+
+void ReleaseArm(void* object)
+{
+    if (object)
+        XObjectRelease(object);
+}
+
+// The world transform at the time in the scene's "scene" action.
+ZTresult S_WorldTransform(void*, void* item, double time, double* matrix, double* position) noexcept
+{
+    return WithLocator(item, 0, [&](IZtLocator* locator) -> ZTresult {
+        Cinema* scene = CineItemContext(ItemOf(item));
+        CineEval* context = CineEvalCreate(scene);
+        if (!context)
+            return ZTe_FAILED;
+        CkptArm1(1, EvalDestroyArm, context);
+        CineEvalSetAction(context, CineActionGetDefault(scene, 1));
+        CineEvalSetTime(context, time);
+        CinemaEvaluate(context);
+        void* evaluation = CineEvalToExport(context, 0);
+        CkptArm1(1, ReleaseArm, evaluation);
+        return locator->table->WorldTransform(locator, evaluation, matrix, position);
+    });
+}
+
+ZTresult S_StdTransform(void*, void* item, int32_t kind, void** transform) noexcept
 {
     *transform = nullptr;
-    return kind < 0 || kind > 3 ? ZTe_INVALIDARG : NotImplemented();
+    return WithLocator(item, kind, [&](IZtLocator* locator) {
+        return locator->table->GetTransformItem(locator, kind, transform);
+    });
 }
 
-ZTresult S_StdTransformMake(void*, void*, int32_t kind, void** transform, int32_t* channel) noexcept
+ZTresult S_StdTransformMake(void*, void* item, int32_t kind, void** transform, int32_t* channel) noexcept
 {
     *transform = nullptr;
-    if (channel)
-        *channel = 0;
-    return kind < 0 || kind > 3 ? ZTe_INVALIDARG : NotImplemented();
+    return WithLocator(item, kind, [&](IZtLocator* locator) {
+        return locator->table->AddTransformItem(locator, kind, transform, channel);
+    });
 }
 
-ZTresult S_SetStdTransform(void*, void*, void*, int32_t kind, const double*) noexcept
+ZTresult S_SetStdTransform(void*, void* item, void* action, int32_t kind, const double* values) noexcept
 {
-    return kind < 0 || kind > 3 ? ZTe_INVALIDARG : NotImplemented();
+    return WithLocator(item, kind, [&](IZtLocator* locator) {
+        return locator->table->SetTransformVector(locator, action, kind, values);
+    });
 }
 
-ZTresult S_AddTransform(void*, void*, void*, int32_t kind, const double*, void** transform,
+// Slots 24, 25, 30 and 31 are the locator interface's slots 8, 9, 11, 12.
+template <size_t Slot>
+ZTresult S_AddTransform(void*, void* item, void* action, int32_t kind, const double* values, void** transform,
                         int32_t* channel) noexcept
 {
-    return S_StdTransformMake(nullptr, nullptr, kind, transform, channel);
+    *transform = nullptr;
+    return WithLocator(item, kind, [&](IZtLocator* locator) {
+        ZtLocatorAddXfrmFn add = Slot == 8 ? locator->table->AddPreTransformItem
+            : Slot == 9                    ? locator->table->AddPostTransformItem
+            : Slot == 11                   ? locator->table->PrependTransformItem
+                                           : locator->table->AppendTransformItem;
+        return add(locator, action, kind, values, transform, channel);
+    });
 }
 
 // The script query objects: their interface answers nothing.
@@ -1244,14 +1307,14 @@ void FillTables()
                   S_StdTransform,
                   S_StdTransformMake,
                   S_SetStdTransform,
-                  S_AddTransform,
-                  S_AddTransform,
+                  S_AddTransform<8>,
+                  S_AddTransform<9>,
                   S_MeshInstanceSource,
                   S_MeshInstanceCount,
                   S_MeshInstanceByIndex,
                   S_Nothing,
-                  S_AddTransform,
-                  S_AddTransform};
+                  S_AddTransform<11>,
+                  S_AddTransform<12>};
     s_query = {nullptr, nullptr, nullptr, Q_Select, Q_Values, Q_Type, Q_TypeName};
     s_scene = {nullptr,
                nullptr,

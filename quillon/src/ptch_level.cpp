@@ -5,6 +5,7 @@
 
 #include "mesh_internal.h"
 #include "poly_internal.h"
+#include "psub_internal.h"
 #include "ptch_internal.h"
 
 namespace {
@@ -54,8 +55,6 @@ void SubdivMeshInit(Mesh* mesh)
     VMapFindPublic(mesh, VMAP_SUBDIV, "Subdivision", 1);
 }
 
-// The multiresolution type keeps no data of its own yet: its records,
-// operations and metadata arrive with the multiresolution nets.
 int PsubUsable(MeshPolygon* polygon)
 {
     return polygon->vertexCount >= 3 && polygon->vertexCount <= 255;
@@ -65,6 +64,11 @@ PolyType s_psubdiv;
 PolyType s_subdiv;
 
 } // namespace
+
+PolyType* PSUBTypeRecord(void)
+{
+    return s_psubdiv.code ? &s_psubdiv : nullptr;
+}
 
 PolyType* SUBDTypeRecord(void)
 {
@@ -113,7 +117,9 @@ PolyType* PSUBPolyType(void)
     type.flags = POLYTYPE_SURFACE | POLYTYPE_CONTROL | POLYTYPE_MULTIRES;
     type.usable = PsubUsable;
     type.meshInit = SubdivMeshInit;
+    type.metaHandlers = PSUBMetaHandlers();
     type.metaChangeMask = 0xbbb;
+    type.metaDeleteMask = 0;
     s_psubdiv = type;
     return &s_psubdiv;
 }
@@ -127,15 +133,21 @@ int SUBDSetLevel(Mesh* mesh, int level)
         return level;
     MeshChangeEvent(mesh, PTCH_EVENT_BEFORE);
     SUBDMeta* meta = SUBDMetaOf(mesh);
+    PSUBMeta* multi = PSUBMetaOf(mesh);
     const int b = Clamp(level, 1, SUBD_MAX_LEVEL);
-    // The multiresolution metadata holds no polygons yet, so its levels
-    // never move here.
+    uint32_t after = PTCH_EVENT_AFTER;
     levels->subdivLevel[0] = b;
+    if (multi && multi->polyCount > 0 && level != levels->currentLevel) {
+        // The multiresolution levels follow the subdivision level.
+        levels->currentLevel = level <= 0 ? 1 : (level < b ? level : b);
+        PSUBMetaSetLevels(multi, levels->subdivLevel[0], levels->currentLevel);
+        after = PTCH_EVENT_AFTER_PSUB;
+    }
     if (meta && b != meta->tableLevel) {
         meta->tableLevel = b;
         SUBDFreeTables(meta);
     }
-    MeshChangeEvent(mesh, PTCH_EVENT_AFTER);
+    MeshChangeEvent(mesh, after);
     return level;
 }
 
@@ -214,29 +226,5 @@ int SPCHGetDefaultLevel(int which)
 {
     return s_defaults.spatch[which ? 1 : 0];
 }
-
-// --- Multiresolution settings ----------------------------------------------------------------
-
-#define PTCH_SETTING(Get, Set, field)                                                                        \
-    int Get(Mesh* mesh)                                                                                      \
-    {                                                                                                        \
-        PolyTypeLevels* levels = Levels(mesh);                                                               \
-        return levels ? levels->field : 0;                                                                   \
-    }                                                                                                        \
-    int Set(Mesh* mesh, int value)                                                                           \
-    {                                                                                                        \
-        PolyTypeLevels* levels = Levels(mesh);                                                               \
-        if (!levels)                                                                                         \
-            return 0;                                                                                        \
-        const int previous = levels->field;                                                                  \
-        levels->field = value;                                                                               \
-        return previous;                                                                                     \
-    }
-
-PTCH_SETTING(PSUBGetCurrentLevel, PSUBSetCurrentLevel, currentLevel)
-PTCH_SETTING(PSUBGetBoundRule, PSUBSetBoundRule, boundRule)
-PTCH_SETTING(PSUBGetMultiReso, PSUBSetMultiReso, multiReso)
-
-void PSUBCopyMesh(Mesh*, Mesh*) {}
 
 } // extern "C"

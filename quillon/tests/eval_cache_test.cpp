@@ -2,6 +2,7 @@
 // action values, sharing, re-timing and ageing of shared caches, what stays
 // valid over time changes, action events, special contexts, reads without a
 // cache or an action, and many threads reading one cache.
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -194,6 +195,48 @@ TEST_F(EvalTest, FreedItemsLeaveTheCache)
         &animated);
     EXPECT_EQ(animated, std::vector<int32_t>{});
     EXPECT_EQ(CineEvalChannel(s, item, CH_S2), 4.0);
+}
+
+TEST_F(EvalTest, AnimatedListsFollowFreedActionsAndItems)
+{
+    CineItem* doomed = CineItemCreate(scene, locator);
+    ASSERT_NE(doomed, nullptr);
+    ASSERT_EQ(CineActionSetValue(setup, doomed, CH_S0, 1.0, 0.0, 0), 1);
+    ASSERT_EQ(CineActionSetValue(setup, doomed, CH_S0, 3.0, 2.0, 0), 1);
+    CineAction* extra = nullptr;
+    Undoable([&] { extra = CineActionCreate(scene, setup); });
+    ASSERT_NE(extra, nullptr);
+    const auto animatedOf = [](CineEval* c) {
+        std::vector<int32_t> animated;
+        CineEvalEnumAnimated(
+            c,
+            [](void* data, CineItem*, int32_t ch) {
+                static_cast<std::vector<int32_t>*>(data)->push_back(ch);
+            },
+            &animated);
+        std::sort(animated.begin(), animated.end());
+        return animated;
+    };
+    // The doomed item's channel is animated in both actions' lists.
+    CineEval* e = Context(edit, 1.0);
+    CineEval* x = Context(extra, 1.0);
+    EXPECT_EQ(CineEvalChannel(e, doomed, CH_S0), 2.0);
+    EXPECT_EQ(CineEvalChannel(x, doomed, CH_S0), 2.0);
+    EXPECT_EQ(CineEvalChannel(x, doomed, CH_S0), 2.0); // asked again: listed once
+    EXPECT_EQ(animatedOf(x), std::vector<int32_t>{CH_S0});
+
+    // The extra action goes first, then the item: the item's records must
+    // not reach back into the freed action.
+    CineEvalDestroy(x);
+    contexts.erase(std::find(contexts.begin(), contexts.end(), x));
+    Undoable([&] { CineActionDestroy(extra); });
+    UndoSysClear();
+    Undoable([&] { CineItemDestroy(doomed); });
+    UndoSysClear();
+    CineEvalSetTime(e, 1.5);
+    CinemaEvaluate(e);
+    const std::vector<int32_t> left = animatedOf(e);
+    EXPECT_EQ(std::count(left.begin(), left.end(), CH_S0), 0);
 }
 
 TEST_F(EvalTest, ManyThreadsReadOneCache)

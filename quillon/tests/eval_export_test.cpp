@@ -85,4 +85,22 @@ TEST_F(ActionTest, WritingThroughAnActionObject)
     XObjectRelease(write);
 }
 
+// Each extraction takes only its own kind of object: the data of any other
+// object is no action and no context.
+TEST_F(ActionTest, ExtractionsRefuseOtherObjects)
+{
+    CineEval* context = CineEvalCreate(scene);
+    ASSERT_NE(context, nullptr);
+    void* evaluation = CineEvalToExport(context, 1);
+    void* action = CineActionWriteExport(edit);
+    ASSERT_TRUE(evaluation && action);
+    EXPECT_EQ(CineEvalFromExport(evaluation), context);
+    EXPECT_EQ(CineEvalFromExport(action), nullptr);
+    EXPECT_EQ(CineActionExportExtract(evaluation, nullptr), nullptr);
+    EXPECT_EQ(CineActionExportExtract(action, nullptr), edit);
+    EXPECT_EQ(CineEvalFromExport(CineItemAsXObject(CineItemCreate(scene, mesh))), nullptr);
+    XObjectRelease(action);
+    XObjectRelease(evaluation);
+}
+
 } // namespace

@@ -32,7 +32,7 @@ TEST_F(ItemTypesTest, TypesHaveTheirCodesSupersAndTags)
     };
     const Row rows[] = {
         {"scene", 48, 0, 1, 0}, {"xfrmcore", 24, 0, 1, 0}, {"locator", 3, 24, 1, 0},
-        {"camera", 6, 3, 1, 0},  {"light", 5, 3, 0, 0},      {"groupLocator", 17, 3, 1, 1},
+        {"camera", 6, 3, 1, 0}, {"light", 5, 3, 0, 0},     {"groupLocator", 17, 3, 1, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -169,6 +169,19 @@ TEST_F(ItemTypesTest, ChannelsRunThroughTheTypeChain)
                                   {"drawSize", {"float", NAN}},
                                   {"workplane", {"layerXfrm", NAN}}});
     ExpectChannels(Make(ILOC_TYPE_SCENE), sceneItem, 10);
+
+    // Transforms: "matrix" and "type", then the three values, then a
+    // rotation's order.
+    const std::vector<Channel> transform = {{0, "matrix", "matrix4", NAN}, {1, "type", "integer", 0}};
+    ExpectChannels(Make(ILOC_TYPE_TRANSFORM), transform, 2);
+    const auto values = [&](const char* x, const char* y, const char* z, const char* type, double value) {
+        return Join(transform, {{2, x, type, value}, {3, y, type, value}, {4, z, type, value}});
+    };
+    ExpectChannels(Make(ILOC_TYPE_TRANSLATION), values("pos.X", "pos.Y", "pos.Z", "distance", 0.0), 5);
+    ExpectChannels(Make(ILOC_TYPE_ROTATION),
+                   Join(values("rot.X", "rot.Y", "rot.Z", "angle", 0.0), {{5, "order", "integer", 0}}), 6);
+    ExpectChannels(Make(ILOC_TYPE_SCALE), values("scl.X", "scl.Y", "scl.Z", "percent", 1.0), 5);
+    ExpectChannels(Make(ILOC_TYPE_SHEAR), values("shearXY", "shearXZ", "shearYZ", "float", 0.0), 5);
 }
 
 TEST_F(ItemTypesTest, InternalChannelsAndHints)

@@ -33,8 +33,9 @@ typedef ZTresult (*ZtLocatorAddXfrmFn)(void* self, void* channels, int32_t type,
 typedef struct IZtLocatorTable
 {
     ZT_COMMON_SLOTS;
-    /* 3: ZTe_OK / ZTe_FALSE from the item's evaluated state; ZTe_FAILED when
-     *    the object is no evaluation */
+    /* 3: ZTe_OK / ZTe_FALSE from the item's evaluated state: bit 1 of the
+     *    "glstate" flags word (set for an item hidden in the views) as 1 or
+     *    0; ZTe_FAILED when the object is no evaluation */
     ZTresult (*EvalTest)(void* self, void* evaluation);
     /* 4: the "worldMatrix" channel: nine doubles and a position */
     ZTresult (*WorldTransform)(void* self, void* evaluation, double* matrix, double* position);

@@ -462,6 +462,14 @@ void* XObjectCast(void* ifc, const char*)
     return XObjectPtr(ifc);
 }
 
+int XObjectIsType(void* ifc, const char* typeName)
+{
+    if (!XObjectPtr(ifc) || !typeName)
+        return 0;
+    const XCOMType* type = BlockOf(ifc)->type;
+    return type && type->name && strcmp(type->name, typeName) == 0 ? 1 : 0;
+}
+
 // A null object (a make that failed) is let be: AddRef answers null,
 // Release 0, as Query does.
 void* XObjectAddRef(void* ifc)

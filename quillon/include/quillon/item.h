@@ -94,6 +94,13 @@ QUILLON_API CineItem* CineItemInstanceByIndex(CineItem* item, int index);
 QUILLON_API int CineItemCollectInstances(CineItem* item, OrdArray* out);
 QUILLON_API int CineItemIsRefed(CineItem* item);
 
+// The lookup behind slot 18 of the item interface: the transform item that
+// holds a channel of an older positioned item by its old name ("pos.X"),
+// made when missing, with the channel's index; null when there is none.
+// Installed by the locator module; without it the slot answers ZTe_NOTIMPL.
+typedef CineItem* (*CineLegacyChannelFn)(CineItem* item, const char* name, int32_t* channel);
+QUILLON_API void CineItemSetLegacyChannelHook(CineLegacyChannelFn fn);
+
 // With its instances (Destroy) or alone (DestroySingle); undoable.
 QUILLON_API void CineItemDestroy(CineItem* item);
 QUILLON_API void CineItemDestroySingle(CineItem* item);

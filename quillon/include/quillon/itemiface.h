@@ -8,8 +8,9 @@
 // Every method answers a result code and never lets a failure escape; out
 // objects carry a reference for the caller and are null when a method
 // fails. Methods whose engine functions are not built yet answer
-// ZTe_NOTIMPL: mesh instances and transforms, and the clip load of the older
-// scene interface (its path search works).
+// ZTe_NOTIMPL: mesh instances, and the clip load of the older scene
+// interface (its path search works). The transform methods of the older
+// scene service go through the item's locator interface (ztlocator.h).
 #pragma once
 
 #include <quillon/export.h>

@@ -18,6 +18,7 @@
 #include <quillon/export.h>
 #include <quillon/mesh.h>
 #include <quillon/poly.h>
+#include <quillon/psub.h>
 
 typedef struct VMap VMap;
 typedef struct PolyVBuf PolyVBuf;
@@ -56,18 +57,6 @@ QUILLON_API int SPCHSetLevel(Mesh* mesh, int level);
 QUILLON_API int SPCHGetLevel(Mesh* mesh);
 QUILLON_API int SPCHSetDefaultLevel(int value, int which);
 QUILLON_API int SPCHGetDefaultLevel(int which);
-
-// Multiresolution settings, stored in the levels record (the setters answer
-// the previous value).
-QUILLON_API int PSUBGetCurrentLevel(Mesh* mesh);
-QUILLON_API int PSUBSetCurrentLevel(Mesh* mesh, int level);
-QUILLON_API int PSUBGetBoundRule(Mesh* mesh);
-QUILLON_API int PSUBSetBoundRule(Mesh* mesh, int rule);
-QUILLON_API int PSUBGetMultiReso(Mesh* mesh);
-QUILLON_API int PSUBSetMultiReso(Mesh* mesh, int flag);
-// Copies the multiresolution data of source to target: nothing yet, as no
-// mesh carries such data.
-QUILLON_API void PSUBCopyMesh(Mesh* target, Mesh* source);
 
 // --- Subdivision queries ---------------------------------------------------------------
 

@@ -65,6 +65,8 @@ SOLLUM_API void XObjectSetMaster(void* ifc, void* master);
 // The object's data; null when ifc is not an interface of this model.
 SOLLUM_API void* XObjectPtr(void* ifc);
 SOLLUM_API void* XObjectCast(void* ifc, const char* typeName);
+// 1 when ifc is an interface of an object of the type named typeName.
+SOLLUM_API int XObjectIsType(void* ifc, const char* typeName);
 SOLLUM_API void* XObjectAddRef(void* ifc);
 SOLLUM_API int XObjectRelease(void* ifc);
 // Null when the object has no such interface (or is null); other failures

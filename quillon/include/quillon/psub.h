@@ -1,0 +1,136 @@
+// psub.h -- multiresolution subdivision polygons ("psubdiv", 'PSUB'): the
+// node interface and the level and mode settings.
+//
+// Every subdivision step of a psubdiv polygon (3 to 255 vertices) is kept as
+// a grid of quads over shared points, the nodes: level 1 has one quad per
+// polygon corner, each further level splits every quad into four (all of
+// them with multiresolution on, only the irregular ones otherwise). A mesh
+// keeps one net of nodes for its positions and one per UV map asked for.
+// Nodes are reached by walks over a polygon's quads at the current level
+// (or the finest with option PSUB_OPT_FINEST), by index, or through a node
+// list. A node's 16-bit flags word is also its mark word: bits 12 to 15 are
+// free marks for callers. A 32-bit mark value sets its low 16 bits and
+// clears its high 16 bits (setting wins).
+//
+// Walks change node flags and must not overlap on one mesh (main thread).
+#pragma once
+
+#include <stdint.h>
+
+#include <quillon/export.h>
+#include <quillon/mesh.h>
+
+typedef struct VMap VMap;
+typedef struct PSNet PSNet;
+typedef struct PSNode PSNode;
+typedef struct PSQuad PSQuad;
+
+// Options of the walks and lists
+enum {
+    PSUB_OPT_DISP = 0x1,   // fetch position and displacement before the pre-visit
+    PSUB_OPT_NORMAL = 0x2, // compute the normal for the post-visit
+    PSUB_OPT_CACHED = 0x4, // take normals through the long record also while editing
+    PSUB_OPT_FINEST = 0x8  // the finest level instead of the current one
+};
+
+// 0 skips the node (not processed, not counted, no visit mask); weight starts at 1.
+typedef int (*PSPreVisitFn)(void* user, MeshPolygon* polygon, PSNode* node, PSQuad* quad, int corner,
+                            float* pos, float* disp, float* weight);
+// 1 stops the walk at once; 0 goes on; another value finishes the quad and stops.
+typedef int (*PSPostVisitFn)(void* user, MeshPolygon* polygon, PSNode* node, PSQuad* quad, int corner,
+                             float* pos, float* disp, float* normal, float weight);
+
+// The block that drives a node walk.
+typedef struct PSVisit
+{
+    intptr_t reserved;
+    PSPreVisitFn preVisit;
+    PSPostVisitFn postVisit;
+    void* user;
+    MeshPolygon* polygon;
+    uint32_t visitMask;
+    uint32_t markWord;
+    int32_t wantNormal;
+    int32_t wantDisp;
+    int32_t count;
+    int32_t cachedNormal;
+    uint32_t options;
+    int32_t levelLimit;
+} PSVisit;
+
+QUILLON_EXTERN_C_BEGIN
+
+// --- Nets ---------------------------------------------------------------------------
+
+// The position net to use for a mesh (a stroke's source while it is being
+// sculpted); raises ZTe_FAILED when the mesh has no multiresolution data.
+QUILLON_API PSNet* PSUBMeshNet(Mesh* mesh);
+// The same choice for a polygon: the position net (map null) or the UV net
+// of the map, null when that has not been made.
+QUILLON_API PSNet* PSUBFindNet(Mesh* mesh, MeshPolygon* polygon, VMap* map);
+
+// --- Walks and marks ----------------------------------------------------------------
+
+QUILLON_API int PSUBEnumerateNodes(Mesh* mesh, uint32_t markMode, PSPostVisitFn postVisit, uint32_t options,
+                                   void* user);
+QUILLON_API int PSUBEnumeratePolyNodes(Mesh* mesh, MeshPolygon* polygon, uint32_t visitMask,
+                                       PSPreVisitFn preVisit, PSPostVisitFn postVisit, uint32_t options,
+                                       int* count, void* user, int levelLimit);
+QUILLON_API int PSUBMarkPolyNodes(Mesh* mesh, MeshPolygon* polygon, uint32_t options, uint32_t mark);
+QUILLON_API void PSUBSetNodeMark(PSNode* node, uint32_t mark);
+QUILLON_API uint32_t PSUBGetNodeMark(PSNode* node);
+QUILLON_API void PSUBMarkNodes(Mesh* mesh, uint32_t mark);
+QUILLON_API void PSUBMarkCurrNodes(Mesh* mesh, uint32_t mark);
+
+// --- Node lists ---------------------------------------------------------------------
+
+// The distinct nodes of a polygon at the walk level. maxCount > 0: into the
+// caller's buffer (quads and corners out get null), null when the polygon
+// has more candidate corners than maxCount. maxCount 0: allocated arrays the
+// caller frees (count pointers; quads count pointers; corners count 16-bit).
+QUILLON_API PSNode** PSUBPolyNodeList(Mesh* mesh, MeshPolygon* polygon, uint32_t options, int maxCount,
+                                      int* count, PSNode** buffer, PSQuad*** quadsOut, uint16_t** cornersOut);
+// The node list (allocated) and, into indices, one 16-bit index into it per
+// corner of every quad of the level: four per quad. The buffer must hold 4
+// entries per quad of the level.
+QUILLON_API PSNode** PSUBPolyNodeTraceList(Mesh* mesh, MeshPolygon* polygon, uint32_t options, int* count,
+                                           void* reserved, int* indexCount, uint16_t* indices);
+// The same with the index buffer's capacity: when it is too small, nothing
+// is written and the call raises ZTe_OUTOFBOUNDS.
+QUILLON_API PSNode** PSUBPolyNodeTraceListN(Mesh* mesh, MeshPolygon* polygon, uint32_t options, int* count,
+                                            int* indexCount, uint16_t* indices, int capacity);
+
+// --- Nodes --------------------------------------------------------------------------
+
+QUILLON_API int PSUBNodeIndex(PSNode* node);
+QUILLON_API int PSUBNodeLevel(PSNode* node);
+QUILLON_API int PSUBQuadLevel(PSQuad* quad);
+QUILLON_API int PSUBNodeNum(Mesh* mesh);
+QUILLON_API PSNode* PSUBNodeByIndex(Mesh* mesh, int index);
+// 1 when the node has a short displacement record (disp gets it, else zeros).
+QUILLON_API int PSUBGetNodePos(Mesh* mesh, PSNode* node, float* pos, float* disp);
+QUILLON_API void PSUBGetNodeBasePos(Mesh* mesh, PSNode* node, float* pos);
+// The bit length of n for n >= 1 (1 -> 1, 4 -> 3), n itself below.
+QUILLON_API int PSUBConvertLevel(int n);
+
+// --- Level and mode settings ----------------------------------------------------------
+//
+// Kept in the mesh's levels record and in its multiresolution data; each
+// setter sends 0x140000 first, the mode setters 3 last.
+
+QUILLON_API int PSUBGetCurrentLevel(Mesh* mesh);
+// Answers the level as passed.
+QUILLON_API int PSUBSetCurrentLevel(Mesh* mesh, int level);
+QUILLON_API int PSUBGetBoundRule(Mesh* mesh);
+QUILLON_API void PSUBSetBoundRule(Mesh* mesh, int rule);
+QUILLON_API int PSUBGetMultiReso(Mesh* mesh);
+QUILLON_API void PSUBSetMultiReso(Mesh* mesh, int on);
+QUILLON_API int PSUBGetNormCache(Mesh* mesh);
+QUILLON_API void PSUBSetNormCache(Mesh* mesh, int on);
+// Rebuilds the position net after polygon changes.
+QUILLON_API void PSUBUpdateTopology(Mesh* mesh);
+// Copies the multiresolution data of source to target: nothing yet, as
+// displacements are not copied.
+QUILLON_API void PSUBCopyMesh(Mesh* target, Mesh* source);
+
+QUILLON_EXTERN_C_END
