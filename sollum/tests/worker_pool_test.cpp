@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <assert_made.h>
@@ -570,6 +571,120 @@ TEST_F(Worker, FreelanceJobsRunDoneFunctionsAndOutliveTheirSet)
     ASSERT_TRUE(Eventually([&] { return pending.done.load() == 1; })) << "a detached job still runs";
     EXPECT_EQ(pending.ran.load(), 1);
     ASSERT_TRUE(Eventually([&] { return blocker.ran.load() == threads; }));
+}
+
+// Jobs added from several threads at once, with and without a set, in
+// rounds with the pool asleep in between and a restart of the thread layer
+// (whose job records go with it) in the middle: every job runs once and every
+// done function is called once, so no add is lost, no record serves two
+// pending jobs and no thread keeps records from before the restart.
+struct Slot
+{
+    std::atomic<int> ran{0};
+    std::atomic<int> done{0};
+};
+
+void SlotRun(void* user)
+{
+    static_cast<Slot*>(user)->ran++;
+}
+
+void SlotDone(void* user)
+{
+    static_cast<Slot*>(user)->done++;
+}
+
+TEST_F(Worker, JobsAddedFromManyThreadsRunOnceEach)
+{
+    constexpr int kAdders = 4, kPerAdder = 500, kRounds = 3;
+    constexpr int kPerRound = (kAdders + 1) * kPerAdder;
+    std::vector<Slot> slots(kRounds * kPerRound);
+    for (int round = 0; round < kRounds; ++round) {
+        Slot* first = &slots[static_cast<size_t>(round * kPerRound)];
+        if (round == 1) {
+            MTShutdown();
+            ASSERT_EQ(MTStartup(), 1);
+        }
+        MSSleep(5); // the pool's threads find nothing and sleep
+        FreelanceSet* set = FreelanceCreate();
+        auto add = [&](int adder) {
+            for (int i = 0; i < kPerAdder; ++i) {
+                const bool withSet = i % 2 == 1;
+                EXPECT_EQ(FreelanceAddJob(withSet ? set : nullptr, first + adder * kPerAdder + i, SlotRun,
+                                          SlotDone, 0),
+                          1);
+            }
+        };
+        std::vector<std::thread> adders;
+        for (int a = 0; a < kAdders; ++a)
+            adders.emplace_back(add, a);
+        add(kAdders); // this thread too, across the restart
+        for (std::thread& t : adders)
+            t.join();
+        const bool all = Eventually([&] {
+            for (int i = 0; i < kPerRound; ++i)
+                if (first[i].done.load() == 0)
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(all) << "round " << round << ": jobs never ran";
+        FreelanceDestroy(set);
+        int wrong = 0;
+        for (int i = 0; i < kPerRound; ++i)
+            if ((first[i].ran.load() != 1 || first[i].done.load() != 1) && wrong++ < 5)
+                ADD_FAILURE() << "round " << round << ": a job ran " << first[i].ran.load()
+                              << " times, its done function " << first[i].done.load();
+    }
+}
+
+// Jobs added while every pool thread is held run newest first (they wait
+// on a stack that the threads move into the list): once one thread is let
+// go while the others stay held, it runs them exactly last added, first.
+struct Started
+{
+    std::mutex lock;
+    std::vector<intptr_t> order;
+};
+
+struct Numbered
+{
+    Started* started;
+    intptr_t n;
+};
+
+void NoteStart(void* user)
+{
+    auto* job = static_cast<Numbered*>(user);
+    std::lock_guard<std::mutex> guard(job->started->lock);
+    job->started->order.push_back(job->n);
+}
+
+TEST_F(Worker, JobsAddedMeanwhileRunNewestFirst)
+{
+    Jobs held, first;
+    const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
+    for (int i = 0; i < threads - 1; ++i)
+        FreelanceAddJob(nullptr, &held, JobBlock, nullptr, 0);
+    ASSERT_TRUE(Eventually([&] { return held.blocked.load() == threads - 1; }));
+    FreelanceAddJob(nullptr, &first, JobBlock, nullptr, 0);
+    ASSERT_TRUE(Eventually([&] { return first.blocked.load() == 1; }));
+    constexpr int kJobs = 200;
+    Started started;
+    std::vector<Numbered> jobs(kJobs);
+    std::vector<intptr_t> expected;
+    for (int i = 0; i < kJobs; ++i) {
+        jobs[static_cast<size_t>(i)] = Numbered{&started, i};
+        FreelanceAddJob(nullptr, &jobs[static_cast<size_t>(i)], NoteStart, nullptr, 0);
+        expected.insert(expected.begin(), i);
+    }
+    first.release = 1;
+    EXPECT_TRUE(Eventually([&] {
+        std::lock_guard<std::mutex> guard(started.lock);
+        return started.order.size() == static_cast<size_t>(kJobs);
+    }));
+    held.release = 1;
+    ASSERT_TRUE(Eventually([&] { return held.ran.load() == threads - 1; }));
+    EXPECT_EQ(started.order, expected);
 }
 
 struct Striped
