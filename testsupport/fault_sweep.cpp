@@ -436,7 +436,9 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
         } else if (!inBatch.empty()) {
             // Seen only after the earlier points of the batch: a fault that
             // an earlier failure left behind in the process.
+            // Whose fault it is shows in the batch's report.
             one.fault = inBatch + ", only after the earlier points of its batch";
+            one.testsOwn = TestsOwn(batchOutput);
             report(point, one, batchOutput);
         } else {
             return false;
@@ -472,6 +474,7 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
         tally.runs += static_cast<long>(points.size());
         if (o.fault.empty() && !o.leakedAfterFatal)
             return;
+        const std::string batchOutput = OutputOf(outputFd); // the runs alone replace it
         bool named = false;
         for (size_t i = 0; i < points.size(); ++i) {
             if (count >= 0 && points[i] > count)
@@ -489,7 +492,7 @@ void SweepTest(Mode mode, const char* kind, const std::string& test, long max, l
             // No point shows it alone: the batch as a whole is the fault.
             Outcome whole = o;
             whole.fault += ", only after all the points of its batch";
-            report(points.back(), whole);
+            report(points.back(), whole, batchOutput);
         }
     };
     // A short first batch starts with a run without a fault, which counts

@@ -191,6 +191,14 @@ void Stop()
         CinemaCleanup();
         UndoSuspendEnd();
     }
+    // Scenes a clean-up could not take out of the list (it failed after
+    // letting go of the root) go now too, whatever their order: freeing a
+    // scene allocates nothing. The next start makes a new list.
+    while (ListNode* n = RemHead(&g_cine.scenes)) {
+        auto* scene = reinterpret_cast<Cinema*>(n);
+        scene->listed = 0;
+        CinemaFreeRecord(scene);
+    }
     CineActionShutdown();
     FreeState();
     HyGraphShutdown();

@@ -83,6 +83,11 @@ MeshPolygon* NewPolygon(Mesh* mesh, PolyType* type, int count, MeshVertex* const
                         MeshPolygon* prototype)
 {
     return CkptInner<MeshPolygon*>(nullptr, [&] {
+        // A vertex whose creation failed would be read by everything that
+        // walks the polygon, far from here.
+        for (int i = 0; i < count; ++i)
+            if (!vertices[i])
+                CkptRecover(ZTe_INVALIDARG);
         MeshPolygon* polygon = MakePolygon(type, count);
         ListPolygon(mesh, polygon);
         FillVertices(polygon, vertices, reverse);

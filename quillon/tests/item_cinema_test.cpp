@@ -326,6 +326,36 @@ TEST_F(CinemaTest, EveryFailedAllocationOfACreationLeavesNothing)
 #endif
 }
 
+// Each allocation of a clean-up fails in turn (it lets go of the root first):
+// the scenes it left in the list go at the last stop, and the next start
+// finds nothing (they leaked when the next start made a new list).
+TEST_F(CinemaTest, ScenesAFailedCleanupLeftGoAtTheLastStop)
+{
+    long points = 0;
+    for (long n = 1;; ++n) {
+        ASSERT_MADE(CinemaCreate(0));
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            CinemaCleanup();
+            fired = faults.fired();
+        }
+        Latched();
+        UndoSysClear();
+        EXPECT_EQ(CinemaShutdown(), 1) << n;
+        ASSERT_EQ(CinemaStartup(), 1) << n;
+        EXPECT_EQ(CinemaCount(), 0) << n;
+        if (!fired) {
+            points = n - 1;
+            break;
+        }
+    }
+    EXPECT_GT(points, 2);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
 TEST_F(CinemaTest, UndoHistoryLetsGoOfScenesAndItemsInEitherDirection)
 {
     Cinema* kept = nullptr;

@@ -279,6 +279,27 @@ TEST_F(MeshElementTest, APositionWithoutRoomForItsMapIsNotStored)
     MeshDestroy(instance);
 }
 
+// A vertex whose creation failed is null: a polygon of it is refused, for
+// it would be read by whatever walks the polygon later (spline encoding,
+// the geometry cache).
+TEST_F(MeshElementTest, APolygonOfAVertexThatWasNotMadeIsRefused)
+{
+    MeshVertex* a = Vertex(mesh, 0);
+    MeshVertex* b = Vertex(mesh, 1);
+    ASSERT_MADE(a);
+    ASSERT_MADE(b);
+    const int polygons = MeshNumPols(mesh);
+    for (int missing = 0; missing < 3; ++missing) {
+        MeshVertex* v[3] = {a, b, Vertex(mesh, 0, 1)};
+        ASSERT_MADE(v[2]);
+        v[missing] = nullptr;
+        MeshPolygon* made = MeshNewPolygon(mesh, Face(), 3, v, 0);
+        EXPECT_EQ(made, nullptr) << missing;
+        EXPECT_EQ(CkptLatchCode(), ZTe_INVALIDARG) << missing;
+        EXPECT_EQ(MeshNumPols(mesh), polygons) << missing;
+    }
+}
+
 TEST(MeshCreateTest, AFailedCreationLeavesNothingBehind)
 {
     ASSERT_EQ(PolyTypeStartup(), 1);

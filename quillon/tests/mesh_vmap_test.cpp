@@ -52,7 +52,9 @@ TEST_F(MeshVMapTest, OnePerMeshTypesAnswerTheMapTheMeshHas)
 TEST_F(MeshVMapTest, EdgeKeysMatchInEitherOrder)
 {
     VMap* edges = VMapCreate(mesh, VMAP_SUBDIV);
+    ASSERT_MADE(edges);
     VMap* uv = VMapCreate(mesh, VMAP_TEXTURE);
+    ASSERT_MADE(uv);
     VMapESet(edges, a, b, kHalf);
     VMapESet(uv, a, b, kHalf);
     ASSERT_NE(VMapEGet(edges, b, a), nullptr);
@@ -76,6 +78,7 @@ TEST_F(MeshVMapTest, EdgeKeysMatchInEitherOrder)
 TEST_F(MeshVMapTest, AssignStoresOnlyWhatDiffersFromTheContinuousValue)
 {
     VMap* uv = VMapCreate(mesh, VMAP_TEXTURE);
+    ASSERT_MADE(uv);
     VMapAssign(uv, a, polygon, kHalf); // no value yet: the continuous one
     EXPECT_EQ(VMapNumEntries(uv), 1);
     EXPECT_EQ(VMapPGet(uv, a, polygon), nullptr);
@@ -108,7 +111,9 @@ TEST_F(MeshVMapTest, AssignStoresOnlyWhatDiffersFromTheContinuousValue)
 TEST_F(MeshVMapTest, SingleElementFunctionsWorkAcrossTheMapsOfAMesh)
 {
     VMap* uv = VMapCreate(mesh, VMAP_TEXTURE);
+    ASSERT_MADE(uv);
     VMap* weight = VMapCreate(mesh, VMAP_WEIGHT);
+    ASSERT_MADE(weight);
     VMap* spot = VMapCreate(mesh, VMAP_SPOT); // continuous only
     MeshPolygon* other = AddFace(mesh, {a, c, b});
     ASSERT_MADE(other);
@@ -148,8 +153,11 @@ TEST_F(MeshVMapTest, CountsAndIndexesGoOverTheVisibleMaps)
     const int before = VMapCount(mesh, 0);
     EXPECT_EQ(VMapXCount(mesh, nullptr), before);
     VMap* w1 = VMapCreate(mesh, VMAP_WEIGHT);
+    ASSERT_MADE(w1);
     VMap* uv = VMapCreate(mesh, VMAP_TEXTURE);
+    ASSERT_MADE(uv);
     VMap* w2 = VMapCreate(mesh, VMAP_WEIGHT);
+    ASSERT_MADE(w2);
     EXPECT_EQ(VMapCount(mesh, 0), before + 3);
     EXPECT_EQ(VMapCount(mesh, VMAP_WEIGHT), 2);
     EXPECT_EQ(VMapByIndex(mesh, VMAP_WEIGHT, 1), w2);
@@ -197,6 +205,7 @@ TEST_F(MeshVMapTest, RenamingToANameInUseNumbersIt)
     EXPECT_EQ(log.events[3].data, second);
 
     VMap* unnamed = VMapCreate(mesh, VMAP_WEIGHT);
+    ASSERT_MADE(unnamed);
     EXPECT_EQ(VMapSetPublicName(unnamed, "Weight"), unnamed);
     EXPECT_EQ(VMapPublicName(unnamed), nullptr);
 }
@@ -212,6 +221,7 @@ TEST_F(MeshVMapTest, AnnouncementsOfAnUndoableMeshAreUndoSteps)
 
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
     VMap* map = VMapCreate(mesh, VMAP_WEIGHT);
+    ASSERT_MADE(map);
     UndoBlockEnd();
     EXPECT_EQ(log.Codes("vmaps"), Codes{VMAP_EVENT_CREATED});
     EXPECT_EQ(log.events[0].data, map);
@@ -246,6 +256,7 @@ TEST_F(MeshVMapTest, AVirtualPositionMapAnswersFromItsCallback)
     Virtual v;
     const int maps = VMapXCount(mesh, nullptr);
     VMap* positions = VMapCreate(mesh, VMAP_POSITION);
+    ASSERT_MADE(positions);
     VMap* record = VMapVirtualizeF(mesh, nullptr, VirtualPosition, VirtualDestroy, &v);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(MeshVertexPosV(mesh, a), v.position);
@@ -264,6 +275,7 @@ TEST_F(MeshVMapTest, AVirtualPositionMapAnswersFromItsCallback)
 TEST_F(MeshVMapTest, ValuesOfDeadElementsGoBackToTheirZone)
 {
     VMap* weight = VMapCreate(mesh, VMAP_WEIGHT);
+    ASSERT_MADE(weight);
     VMapSet(weight, a, kOne);
     VMapSet(weight, b, kOne);
     VMapPSet(weight, c, polygon, kOne);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 #include <sollum/hash.h>
@@ -29,7 +30,8 @@ protected:
     }
 
     // A polygon of new vertices at the points (z 0 unless given), reported
-    // to the mesh's metadata.
+    // to the mesh's metadata. A polygon that could not be made stops the
+    // test (an exception): what follows reads it.
     MeshPolygon* Polygon(const std::vector<std::array<double, 2>>& points, PolyType* type = nullptr)
     {
         std::vector<std::array<double, 3>> p;
@@ -43,6 +45,8 @@ protected:
         for (auto [x, y, z] : points)
             v.push_back(Vertex(mesh, x, y, z));
         MeshPolygon* p = MeshNewPolygon(mesh, type ? type : Face(), static_cast<int>(v.size()), v.data(), 0);
+        if (!p)
+            throw std::runtime_error("the polygon was not made");
         MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
         return p;
     }

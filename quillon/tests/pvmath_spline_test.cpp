@@ -8,6 +8,8 @@
 
 #include <sollum/debug.h>
 
+#include <assert_made.h>
+
 #include <quillon/pvmathspline.h>
 
 #include "capture.h"
@@ -81,6 +83,7 @@ TEST_F(SplineTest, ControlOnlyEndsAndConstantRange)
     // The first vertex only shapes the start tangent.
     MeshPolygon* curve = CurveOf({{0, 1, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}}, 1);
     s = SplineEncode(mesh, curve);
+    ASSERT_MADE(s);
     EXPECT_EQ(SplineNumSegment(s), 2);
     ExpectNear(At(s, 0.0), {1, 0, 0});
     Cubic c;
@@ -123,6 +126,7 @@ TEST_F(SplineTest, ReversedRangeAndEdgeCubics)
     const std::vector<P3> points = {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}, {6, 1, 0}};
     MeshPolygon* curve = CurveOf(points);
     Spline* forward = SplineEncode(mesh, curve);
+    ASSERT_MADE(forward);
     Spline* backward = SplinePartialEncode(mesh, curve, 4, 0);
     ASSERT_EQ(SplineNumSegment(backward), 4);
     for (double u : {0.0, 0.2, 0.45, 0.9, 1.0})
@@ -144,6 +148,7 @@ TEST_F(SplineTest, ReversedRangeAndEdgeCubics)
         for (int i = 0; i < 3; ++i)
             array[k][i] = points[k][i];
     Spline* v = SplineEncodeV(array, 5);
+    ASSERT_MADE(v);
     for (double u : {0.1, 0.6})
         ExpectNear(At(v, u), At(forward, u));
     SplineDestroy(v);
@@ -176,6 +181,7 @@ TEST_F(SplineTest, LengthTableGivesUniformArcLength)
     // Short and long spans: the plain parameter is far from uniform.
     const double array[4][3] = {{0, 0, 0}, {0.2, 0, 0}, {0.4, 0.1, 0}, {5, 3, 0}};
     Spline* s = SplineEncodeV(array, 4);
+    ASSERT_MADE(s);
     const double total = SplineArcLength(s, 0.0, 1.0);
     EXPECT_EQ(SplineArcLength(s, 0.7, 0.3), 0.0);
     EXPECT_EQ(SplineArcLength(s, 1.5, 2.0), 0.0); // both clamped to 1
@@ -191,12 +197,14 @@ TEST_F(SplineTest, LengthTableGivesUniformArcLength)
     const int i = SplineSegment(s, 0.5, &t);
     const double u = (i + t) / 3.0;
     Spline* plain = SplineDuplicate(s);
+    ASSERT_MADE(plain);
     SplineReparmLen(plain); // a copy keeps the table; rebuilding gives the same one
     ExpectNear(At(plain, 0.5), At(s, 0.5));
     SplineDestroy(plain);
     // Measured on the plain parameter by dense chords, the point lies at
     // half the length.
     Spline* bare = SplineEncodeV(array, 4);
+    ASSERT_MADE(bare);
     auto chords = [&](double to) {
         double length = 0.0;
         P3 prev = At(bare, 0.0);
@@ -220,6 +228,7 @@ TEST_F(SplineTest, NearestPointAndRecode)
 {
     const double array[3][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     Spline* s = SplineEncodeV(array, 3);
+    ASSERT_MADE(s);
     double distance, point[3];
     const double beyond[3] = {5, 1, 0};
     EXPECT_EQ(SplinePointClosestToPos(s, beyond, &distance, point), 1.0);
@@ -246,9 +255,13 @@ TEST_F(SplineTest, NearestPointAndRecode)
 TEST_F(SplineTest, EncodeByVertices)
 {
     MeshVertex* a = Vertex(mesh, 0, 0, 0);
+    ASSERT_MADE(a);
     MeshVertex* b = Vertex(mesh, 3, 0, 0);
+    ASSERT_MADE(b);
     MeshVertex* prev = Vertex(mesh, -1, 1, 0);
+    ASSERT_MADE(prev);
     MeshVertex* next = Vertex(mesh, 4, 1, 0);
+    ASSERT_MADE(next);
     Cubic c;
     EXPECT_EQ(CubicEncodeByVrts(&c, mesh, a, b, nullptr, next), 1.0);
     P3 mid;
@@ -275,6 +288,7 @@ TEST_F(SplineTest, ScansOfStraightSplines)
 {
     const double line[4][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
     Spline* s = SplineEncodeV(line, 4);
+    ASSERT_MADE(s);
     EXPECT_EQ(Params(SplineScanF, s, 0.1), (std::vector<double>{0.0, 1.0}));
 
     std::vector<double> even;
@@ -289,6 +303,7 @@ TEST_F(SplineTest, ScansOfStraightSplines)
     // Fixed steps: pi / 0.25 = 12 per segment; the cache follows the
     // segment count.
     Spline* two = SplineEncodeV(line, 3);
+    ASSERT_MADE(two);
     const std::vector<double> fixed = Params(SplineScanFixed, two, 0.25);
     ASSERT_EQ(fixed.size(), 25u);
     for (int k = 0; k < 25; ++k)
@@ -308,6 +323,7 @@ TEST_F(SplineTest, AdaptiveStepsStayWithinBounds)
 {
     const double wave[5][3] = {{0, 0, 0}, {1, 2, 0}, {2, -2, 0}, {3, 2, 1}, {4, 0, 0}};
     Spline* s = SplineEncodeV(wave, 5);
+    ASSERT_MADE(s);
     std::vector<double> u;
     SplineScan(
         s, [](void* user, double x, const double*) { static_cast<std::vector<double>*>(user)->push_back(x); },
@@ -369,6 +385,7 @@ TEST_F(SplineTest, VerticesAlongSplines)
     const double open[3][3] = {{0, 0, 0}, {2, 1, 0}, {4, 0, 0}};
     for (int closed : {1, 0}) {
         Spline* s = closed ? SplineEncodeV(loop, 5) : SplineEncodeV(open, 3);
+        ASSERT_MADE(s);
         const int before = MeshNumVrts(mesh);
         SplineVerts* v = SplineVertsCreate(s, mesh, 0);
         ASSERT_NE(v, nullptr);
@@ -397,7 +414,9 @@ TEST_F(SplineTest, IntersectionsAreFoundOnceAndRefined)
     const double h[3][3] = {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}};
     const double v[3][3] = {{0, -1, 0}, {0, 0, 0}, {0, 1, 0}};
     Spline* a = SplineEncodeV(h, 3);
+    ASSERT_MADE(a);
     Spline* b = SplineEncodeV(v, 3);
+    ASSERT_MADE(b);
     auto found = Crossings(a, b, 4);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NEAR(found[0].first, 0.5, 1e-9);
@@ -407,6 +426,7 @@ TEST_F(SplineTest, IntersectionsAreFoundOnceAndRefined)
     // parameters meet far closer than the polyline would.
     const double arc[4][3] = {{0, -1, 0}, {0.7, -0.3, 0}, {0.7, 0.4, 0}, {0.1, 1.2, 0}};
     Spline* c = SplineEncodeV(arc, 4);
+    ASSERT_MADE(c);
     found = Crossings(c, a, 4);
     ASSERT_EQ(found.size(), 1u);
     P3 p = At(c, found[0].first), q = At(a, found[0].second);
@@ -415,9 +435,11 @@ TEST_F(SplineTest, IntersectionsAreFoundOnceAndRefined)
 
     // Identical splines overlap everywhere: at most max pairs. Apart: none.
     Spline* same = SplineEncodeV(arc, 4);
+    ASSERT_MADE(same);
     EXPECT_EQ(Crossings(c, same, 3).size(), 3u);
     const double far[2][3] = {{5, 5, 0}, {6, 7, 0}};
     Spline* d = SplineEncodeV(far, 2);
+    ASSERT_MADE(d);
     EXPECT_TRUE(Crossings(c, d, 4).empty());
     for (Spline* s : {a, b, c, same, d})
         SplineDestroy(s);
@@ -431,8 +453,11 @@ TEST_F(SplineTest, NewtonFailuresKeepTheStartValues)
     const Cubic above = {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     const Cubic bowl = {{0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
     Spline* x = SplineAddCubic(nullptr, &line);
+    ASSERT_MADE(x);
     Spline* y = SplineAddCubic(nullptr, &above);
+    ASSERT_MADE(y);
     Spline* z = SplineAddCubic(nullptr, &bowl);
+    ASSERT_MADE(z);
     AxisTest test;
     AxisTestSet(&test, 2);
     struct Case
@@ -453,6 +478,7 @@ TEST_F(SplineTest, NewtonFailuresKeepTheStartValues)
     }
     // Agreement writes the parameters.
     Spline* diagonal = SplineAddCubic(nullptr, &bowl);
+    ASSERT_MADE(diagonal);
     diagonal->cubics[0] = Cubic{{0, -1, 0}, {0, 2, 0}, {0, 0, 0}, {0, 0, 0}};
     double s1 = 0.6, s2 = 0.4;
     EXPECT_EQ(SL_NewtonRaphson(diagonal, x, &test, &s1, &s2), 1);

@@ -178,6 +178,31 @@ void BM_AtomicIndexPool(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
+// The same pool, filling its array every time as the worker pool's callers
+// fill its list: the reference for the pool's cost per item with adding
+// included (the one above reuses one array).
+void BM_AtomicIndexPoolFilled(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const int spin = static_cast<int>(state.range(1));
+    std::vector<uintptr_t> items;
+    for (auto _ : state) {
+        items.clear();
+        for (int i = 0; i < kItems; ++i)
+            items.push_back(static_cast<uintptr_t>(i + 1));
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < kItems;)
+                    Sink(Work(items[static_cast<size_t>(i)], spin));
+            });
+        for (std::thread& t : pool)
+            t.join();
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
 void BM_ArithmeticCeiling(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
@@ -215,6 +240,7 @@ BENCHMARK(BM_ProcessWorklist)->Apply(Args);
 BENCHMARK(BM_FreelanceJobs)->Args({0, 0})->Args({0, 500})->UseRealTime();
 BENCHMARK(BM_StdThreadQueue)->Apply(Args);
 BENCHMARK(BM_AtomicIndexPool)->Apply(Args);
+BENCHMARK(BM_AtomicIndexPoolFilled)->Apply(Args);
 BENCHMARK(BM_ArithmeticCeiling)->Apply(Args);
 
 } // namespace

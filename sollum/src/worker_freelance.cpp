@@ -1,18 +1,29 @@
-// worker_freelance.cpp -- the shared pool of fire-and-forget jobs, job sets,
-// and the one-shot parallel loop over an array.
+// worker_freelance.cpp -- the shared pool of fire-and-forget jobs and job
+// sets. Sections: Job records, Running a job, the calls.
+//
+// A job without a set is added without a lock: its record comes from the
+// adding thread's own stock (refilled at once from the records that finished
+// jobs gave back, or a new block of them), and it goes onto the pool's
+// lock-free stack of pushed items.
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 #include <sollum/list.h>
 #include <sollum/mt.h>
 #include <sollum/worker.h>
 
+#include <atomic>
+#include <cstddef>
 #include <mutex>
+#include <new>
 
 #include "mt_internal.h"
+#include "worker_internal.h"
 
 struct FreelanceJob
 {
-    ListNode link; // on its set's list while the job is pending
+    RWorkerLinked pushed; // first: the job is the pool's item; also the link
+                          // of a record given back
+    ListNode link;        // on its set's list while the job is pending
     FreelanceSet* set;
     void* user;
     FreelanceFn fn;
@@ -32,10 +43,93 @@ struct FreelanceSet
 namespace {
 
 std::mutex s_poolLock; // the shared pool's creation
-RWorker* s_pool = nullptr;
+std::atomic<RWorker*> s_pool{nullptr};
 // Guards every job's set field, the sets' job lists and their reference
 // counts, so that a runner never reaches a set that its owner freed.
 std::mutex s_jobLock;
+
+// --- Job records ---
+// Records come in blocks that live until the thread layer shuts down. A
+// finished job gives its record back onto one lock-free stack; a thread that
+// adds jobs takes that whole stack at once into its own stock (taking all at
+// once cannot meet a record that left and came back, as taking one could).
+// The generation moves at shutdown, when the blocks go: a thread's stock from
+// before is dropped unread.
+
+constexpr int kBlockJobs = 256;
+
+struct JobBlock
+{
+    JobBlock* next;
+    FreelanceJob jobs[kBlockJobs];
+};
+
+std::atomic<RWorkerLinked*> s_givenBack{nullptr};
+std::mutex s_blockLock; // the list of blocks
+JobBlock* s_blocks = nullptr;
+std::atomic<uint32_t> s_generation{0};
+thread_local RWorkerLinked* t_stock = nullptr;
+thread_local uint32_t t_generation = 0;
+
+// A record from this thread's stock, or null when it and the stack of
+// given-back records are empty.
+FreelanceJob* StockRecord()
+{
+    const uint32_t generation = s_generation.load(std::memory_order_acquire);
+    if (t_generation != generation) {
+        t_stock = nullptr;
+        t_generation = generation;
+    }
+    if (!t_stock && s_givenBack.load(std::memory_order_relaxed))
+        t_stock = s_givenBack.exchange(nullptr, std::memory_order_acquire);
+    RWorkerLinked* l = t_stock;
+    if (!l)
+        return nullptr;
+    t_stock = l->next;
+    return new (l) FreelanceJob{};
+}
+
+// A record, making a new block of them when none is at hand (a failed
+// allocation fails the caller's frame).
+FreelanceJob* NewRecord()
+{
+    if (FreelanceJob* job = StockRecord())
+        return job;
+    auto* block = static_cast<JobBlock*>(StdAlloc(sizeof(JobBlock)));
+    {
+        std::lock_guard<std::mutex> guard(s_blockLock);
+        block->next = s_blocks;
+        s_blocks = block;
+    }
+    for (int i = kBlockJobs - 1; i >= 1; --i) {
+        block->jobs[i].pushed.next = t_stock;
+        t_stock = &block->jobs[i].pushed;
+    }
+    return new (&block->jobs[0]) FreelanceJob{};
+}
+
+void GiveBackRecord(FreelanceJob* job)
+{
+    RWorkerLinked* l = &job->pushed;
+    RWorkerLinked* head = s_givenBack.load(std::memory_order_relaxed);
+    do
+        l->next = head;
+    while (!s_givenBack.compare_exchange_weak(head, l, std::memory_order_release, std::memory_order_relaxed));
+}
+
+// At shutdown, once no job runs: every block goes.
+void FreeRecords()
+{
+    std::lock_guard<std::mutex> guard(s_blockLock);
+    s_givenBack.store(nullptr);
+    s_generation.fetch_add(1, std::memory_order_release); // every stock goes
+    while (JobBlock* block = s_blocks) {
+        s_blocks = block->next;
+        FreeHeap(block, sizeof(JobBlock));
+    }
+}
+
+// --- Running a job ---
 
 void ReleaseSet(FreelanceSet* set)
 {
@@ -84,7 +178,7 @@ void RunJob(RWorker*, void* item, void**, void*)
         MTSemaphoreSignal(set->mutex);
         ReleaseSet(set);
     }
-    FreeHeap(job, sizeof(FreelanceJob));
+    GiveBackRecord(job);
 }
 
 void DestroyPoolArm(void* pool)
@@ -96,25 +190,15 @@ void DestroyPoolArm(void* pool)
 RWorker* SharedPool()
 {
     std::lock_guard<std::mutex> guard(s_poolLock);
-    if (s_pool)
-        return s_pool;
+    if (RWorker* pool = s_pool.load())
+        return pool;
     return CkptInner<RWorker*>(nullptr, [] {
-        s_pool = RWorkerCreate(nullptr, RunJob, nullptr);
-        CkptArm1(0, DestroyPoolArm, s_pool);
-        RWorkerProcessWorkAsync(s_pool, -1, 1, MT_PRIORITY_LOW);
-        return s_pool;
+        RWorker* pool = RWorkerCreate(nullptr, RunJob, nullptr);
+        CkptArm1(0, DestroyPoolArm, pool);
+        RWorkerProcessWorkAsync(pool, -1, 1, MT_PRIORITY_LOW);
+        s_pool.store(pool, std::memory_order_release);
+        return pool;
     });
-}
-
-void UnlinkJobArm(void* raw)
-{
-    auto* job = static_cast<FreelanceJob*>(raw);
-    std::lock_guard<std::mutex> guard(s_jobLock);
-    if (job->set) {
-        Remove(&job->link);
-        job->set->refs--;
-        job->set = nullptr;
-    }
 }
 
 } // namespace
@@ -130,10 +214,10 @@ void FreelanceShutdown()
     RWorker* pool;
     {
         std::lock_guard<std::mutex> guard(s_poolLock);
-        pool = s_pool;
-        s_pool = nullptr;
+        pool = s_pool.exchange(nullptr);
     }
     RWorkerDestroy(pool); // the pending jobs run first
+    FreeRecords();
 }
 
 extern "C" {
@@ -152,25 +236,32 @@ FreelanceSet* FreelanceCreate(void)
 
 int FreelanceAddJob(FreelanceSet* set, void* user, FreelanceFn fn, FreelanceFn done, int noDone)
 {
-    return CkptInner(0, [&] {
-        RWorker* pool = SharedPool();
-        auto* job = static_cast<FreelanceJob*>(StdAlloc(sizeof(FreelanceJob)));
-        CkptArm2PS(0, StdFreeArm, job, sizeof(FreelanceJob));
-        job->user = user;
-        job->fn = fn;
-        job->done = done;
-        job->noDone = noDone;
-        if (set) {
-            std::lock_guard<std::mutex> guard(s_jobLock);
-            job->inSet = 1;
-            job->set = set;
-            set->refs++;
-            AddTail(&set->jobs, &job->link);
-        }
-        CkptArm1(0, UnlinkJobArm, job);
-        RWorkerAddWork(pool, job);
-        return 1;
-    });
+    RWorker* pool = s_pool.load(std::memory_order_acquire);
+    FreelanceJob* job = pool ? StockRecord() : nullptr;
+    if (!job) {
+        // The first job, or no record at hand: these may allocate, so in a
+        // frame. Nothing after them can fail.
+        const int made = CkptInner(0, [&] {
+            pool = SharedPool();
+            job = NewRecord();
+            return 1;
+        });
+        if (!made)
+            return 0;
+    }
+    job->user = user;
+    job->fn = fn;
+    job->done = done;
+    job->noDone = noDone;
+    if (set) {
+        std::lock_guard<std::mutex> guard(s_jobLock);
+        job->inSet = 1;
+        job->set = set;
+        set->refs++;
+        AddTail(&set->jobs, &job->link);
+    }
+    RWorkerPushLinked(pool, &job->pushed);
+    return 1;
 }
 
 void FreelanceDestroy(FreelanceSet* set)
@@ -180,7 +271,9 @@ void FreelanceDestroy(FreelanceSet* set)
     {
         std::lock_guard<std::mutex> guard(s_jobLock);
         while (ListNode* n = RemHead(&set->jobs)) {
-            reinterpret_cast<FreelanceJob*>(n)->set = nullptr;
+            auto* job =
+                reinterpret_cast<FreelanceJob*>(reinterpret_cast<char*>(n) - offsetof(FreelanceJob, link));
+            job->set = nullptr;
             set->refs--;
         }
     }

@@ -1,5 +1,5 @@
-// worker_internal.h -- the worker pool record, shared by the pool and its
-// work list object.
+// worker_internal.h -- the worker pool record, shared by the pool, its work
+// list object and the shared job pool.
 #pragma once
 
 #include <stdint.h>
@@ -17,14 +17,30 @@ constexpr int32_t kClaimMax = 64;
 // of the list mutex and run last first by their owner. Only the owner writes
 // `items` (under the list mutex); another thread that finds the list empty
 // takes unstarted items from it under the list mutex. A slot is started by
-// whoever moves `left` down past it, so each item runs exactly once.
+// whoever moves `left` down past it, so each item runs exactly once. The
+// idle flag sits on a line of its own: wakers read it while the owner steps
+// `left`.
 struct alignas(64) RWorkerClaim
 {
     std::atomic<int32_t> left; // items[0 .. left-1] not started (may go below 0)
     uint64_t addedAt;          // the pool's add count when claimed (list mutex)
-    std::atomic<int32_t> idle; // found no work and may sleep (set and cleared
-                               // under the list mutex)
     void* items[kClaimMax];
+    alignas(64) std::atomic<int32_t> idle; // found no work and may sleep: set by
+                                           // its thread, cleared by whoever takes
+                                           // it (exchange), so one wake each
+};
+
+// An item that carries its own link, for adds that take no lock
+// (RWorkerPushLinked): the link is the item's first field.
+struct RWorkerLinked
+{
+    RWorkerLinked* next;
+};
+
+// Keeps fields that different threads write apart.
+struct RWorkerLine
+{
+    char bytes[64];
 };
 
 struct RWorker
@@ -36,20 +52,35 @@ struct RWorker
     RWorkerWorkFn workFn;
     RWorkerCompletionFn completionFn;
     void* user;
-    MTGroup* group;        // the running threads, null when idle
-    void** signals;        // one per thread
-    int32_t threadCount;   // threads (and signals) of the group
-    void* active;          // semaphore of threadCount counts
-    int32_t batch;         // between batch begin and end
-    int32_t stopWhenEmpty; // atomic access
-    int32_t pause;         // atomic access: a rendezvous is in progress
-    RWorkerClaim* claims;  // one per thread, null when idle (list mutex)
-    void* claimBlock;      // their storage (claims is it, aligned)
-    uint64_t added;        // items ever added; written under the list mutex,
-                           // read atomically by threads holding a claim
-    uint32_t batchStart;   // the list's count at a batch's begin
+    MTGroup* group;                       // the running threads, null when idle
+    void** signals;                       // one per thread
+    int32_t threadCount;                  // threads (and signals) of the group
+    void* active;                         // semaphore of threadCount counts
+    int32_t batch;                        // between batch begin and end
+    uint32_t batchStart;                  // the list's count at a batch's begin
+    RWorkerClaim* claims;                 // one per thread, null when idle (list mutex)
+    void* claimBlock;                     // their storage (claims is it, aligned)
+    RWorkerLine pad1;                     // read before every item, written seldom:
+    int32_t stopWhenEmpty;                // atomic access
+    int32_t pause;                        // atomic access: a rendezvous is in progress
+    RWorkerLine pad2;                     // written by every add:
+    std::atomic<uint64_t> added;          // items ever added (both kinds of add)
+    std::atomic<int32_t> idleCount;       // claims whose idle flag is set
+    std::atomic<RWorkerLinked*> incoming; // items added without the list mutex,
+                                          // newest first, not yet in the list
+    RWorkerLine pad3;
 };
 
 // Makes and releases the pool's work list object.
 void WorkListAttach(RWorker* worker);
 void WorkListDetach(RWorker* worker);
+
+// Adds an item without taking the list mutex: it waits on a lock-free stack
+// that the pool threads move into the list (under the mutex) before they
+// take from it, newest last, so the order stays last added, first taken.
+// Wakes one idle thread. Only for a pool whose threads run keep-alive for
+// the whole time items are pushed (the shared job pool); a pool's own calls
+// (batch begin, process, set work list) see pushed items too.
+void RWorkerPushLinked(RWorker* worker, RWorkerLinked* item);
+// Under the list mutex: moves pushed items into the list.
+void RWorkerTakeIncoming(RWorker* worker);

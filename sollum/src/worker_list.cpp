@@ -121,6 +121,7 @@ void RWorkerSetWorkList(RWorker* worker, void* worklist)
         XObjectAddRef(worklist);
     void* old = worker->worklist;
     worker->worklist = worklist;
+    RWorkerTakeIncoming(worker);
     worker->items.count = 0;
     // Items the threads claimed and have not started go with the list.
     for (int32_t t = 0; worker->claims && t < worker->threadCount; ++t)

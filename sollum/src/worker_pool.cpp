@@ -38,13 +38,32 @@ void SignalAll(RWorker* w)
         MTSignalSignal(w->signals[i]);
 }
 
-// Under the list mutex: wakes up to `n` threads of a processing pool that
-// found no work, so that adding one item costs one wake, not one per thread.
+// A thread that found no work marks its claim idle; whoever clears the
+// flag (a waker, or the thread when it finds work itself) owns that one
+// wake. The count lets an add see at once that nobody sleeps.
+void MarkIdle(RWorker* w, RWorkerClaim* c)
+{
+    if (!c->idle.exchange(1))
+        w->idleCount.fetch_add(1);
+}
+
+bool ClearIdle(RWorker* w, RWorkerClaim* c)
+{
+    if (!c->idle.load(std::memory_order_relaxed) || !c->idle.exchange(0))
+        return false;
+    w->idleCount.fetch_sub(1);
+    return true;
+}
+
+// Wakes up to `n` threads of a processing pool that found no work, so that
+// adding one item costs one wake, not one per thread. Under the list mutex,
+// or (pushed items) while the threads run for good.
 void WakeIdle(RWorker* w, uint64_t n)
 {
-    for (int32_t i = 0; w->claims && n && i < w->threadCount; ++i)
-        if (w->claims[i].idle.load(std::memory_order_relaxed)) {
-            w->claims[i].idle.store(0, std::memory_order_release);
+    if (!w->claims || !w->idleCount.load())
+        return;
+    for (int32_t i = 0; n && i < w->threadCount; ++i)
+        if (ClearIdle(w, &w->claims[i])) {
             MTSignalSignal(w->signals[i]);
             --n;
         }
@@ -63,6 +82,7 @@ void UnlockList(RWorker* w)
 int ListEmpty(RWorker* w)
 {
     LockList(w);
+    RWorkerTakeIncoming(w);
     const int empty = w->items.count == 0;
     UnlockList(w);
     return empty;
@@ -126,8 +146,10 @@ uint32_t ReturnItems(RWorker* w, RWorkerClaim* claim, uint64_t since)
 // items wait), so that the newer go first.
 void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
 {
-    const uint64_t since = w->added - own->addedAt;
-    own->addedAt = w->added;
+    RWorkerTakeIncoming(w);
+    const uint64_t added = w->added.load(std::memory_order_relaxed);
+    const uint64_t since = added - own->addedAt;
+    own->addedAt = added;
     if (!w->items.count && !always)
         return; // the newer items are all taken: keep going
     const uint32_t k = ReturnItems(w, own, since);
@@ -140,14 +162,15 @@ void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
 bool Claim(RWorker* w, RWorkerClaim* own, void** item)
 {
     OrdArray* a = &w->items;
-    own->addedAt = w->added;
+    RWorkerTakeIncoming(w);
+    own->addedAt = w->added.load(std::memory_order_relaxed);
     if (a->count) {
         const uint32_t k = ClaimShare(w, a->count);
         a->count -= k;
         memcpy(own->items, a->items + a->count, k * sizeof(void*));
         *item = own->items[k - 1];
         own->left.store(static_cast<int32_t>(k - 1), std::memory_order_relaxed);
-        own->idle.store(0, std::memory_order_relaxed);
+        ClearIdle(w, own);
         if (a->count)
             WakeIdle(w, 1); // more to share: one more thread, which may wake the next
         return true;
@@ -163,7 +186,15 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
             }
         }
         if (!most) {
-            own->idle.store(1, std::memory_order_relaxed); // an add wakes it from here on
+            MarkIdle(w, own); // an add wakes it from here on
+            // An item pushed before the flag was seen goes to this thread
+            // (unless a waker took the flag first: then it comes round again).
+            if (!w->incoming.load() || !ClearIdle(w, own))
+                return false;
+            RWorkerTakeIncoming(w);
+            if (a->count)
+                return Claim(w, own, item);
+            MarkIdle(w, own); // no room for them: the next add tries again
             return false;
         }
         // The owner may start items meanwhile: what the step leaves is ours.
@@ -175,7 +206,7 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
         memcpy(own->items, most->items + (top - got), static_cast<size_t>(got) * sizeof(void*));
         *item = own->items[got - 1];
         own->left.store(got - 1, std::memory_order_relaxed);
-        own->idle.store(0, std::memory_order_relaxed);
+        ClearIdle(w, own);
         return true;
     }
 }
@@ -187,7 +218,7 @@ Taken NextItem(RWorker* w, RWorkerClaim* own, void** item)
     if (Atomic(w->pause).load())
         return Taken::paused;
     if (own->left.load(std::memory_order_relaxed) > 0
-        && Atomic(w->added).load(std::memory_order_relaxed) != own->addedAt) {
+        && w->added.load(std::memory_order_relaxed) != own->addedAt) {
         LockList(w);
         GiveBack(w, own, false);
         UnlockList(w);
@@ -218,7 +249,7 @@ bool WorkArrives(RWorker* w, const RWorkerClaim* own)
     static const int rounds = MTSysNumProcessors() > 1 ? 2000 : 0;
     for (int r = 0; r < rounds; ++r) {
         if (!own->idle.load(std::memory_order_acquire) || Atomic(w->pause).load()
-            || Atomic(w->stopWhenEmpty).load())
+            || Atomic(w->stopWhenEmpty).load() || w->incoming.load(std::memory_order_relaxed))
             return true;
         __builtin_ia32_pause();
     }
@@ -238,6 +269,10 @@ int32_t PoolLoop(MTThread*, void* argument)
     const int i = MTGroupGetThreadIndex(w->group); // found once
     void* signal = w->signals[i];
     RWorkerClaim* own = &w->claims[i];
+    // Kept here: the record's line holding them changes with every claim.
+    const RWorkerWorkFn workFn = w->workFn;
+    const RWorkerCompletionFn completionFn = w->completionFn;
+    void* const user = w->user;
     void* result = nullptr;
     for (;;) {
         while (Atomic(w->pause).load() && !MTThreadStopRequested())
@@ -248,10 +283,10 @@ int32_t PoolLoop(MTThread*, void* argument)
         Taken taken;
         void* item = nullptr;
         while ((taken = NextItem(w, own, &item)) == Taken::item) {
-            w->workFn(w, item, &result, w->user);
-            if (w->completionFn) {
+            workFn(w, item, &result, user);
+            if (completionFn) {
                 LockList(w);
-                w->completionFn(w, result, w->user);
+                completionFn(w, result, user);
                 UnlockList(w);
             }
         }
@@ -369,6 +404,7 @@ void Start(RWorker* w, int threads, int keepAlive, int priority)
         w->active = p.active;
         w->claimBlock = p.claimBlock;
         w->claims = ClaimsOf(p.claimBlock, p.n);
+        w->idleCount.store(0);
         UnlockList(w);
         CkptArm1(0, TeardownArm, w);
         MTGroupRun(w->group);
@@ -377,12 +413,55 @@ void Start(RWorker* w, int threads, int keepAlive, int priority)
 
 } // namespace
 
+void RWorkerTakeIncoming(RWorker* w)
+{
+    if (!w->incoming.load(std::memory_order_relaxed))
+        return;
+    RWorkerLinked* chain = w->incoming.exchange(nullptr, std::memory_order_acquire);
+    uint32_t n = 0;
+    for (RWorkerLinked* l = chain; l; l = l->next)
+        ++n;
+    OrdArray* a = &w->items;
+    CkptGuard(0, [&] {
+        OrdSetMax(a, a->count + n);
+        return 1;
+    });
+    if (a->capacity < a->count + n) {
+        // No room: they wait on the stack, below anything pushed meanwhile.
+        RWorkerLinked* tail = chain;
+        while (tail->next)
+            tail = tail->next;
+        RWorkerLinked* head = w->incoming.load(std::memory_order_relaxed);
+        do
+            tail->next = head;
+        while (!w->incoming.compare_exchange_weak(head, chain));
+        return;
+    }
+    // The chain is newest first; the newest goes to the end, taken first.
+    uint32_t at = a->count + n;
+    for (RWorkerLinked* l = chain; l; l = l->next)
+        a->items[--at] = l;
+    a->count += n;
+}
+
+void RWorkerPushLinked(RWorker* w, RWorkerLinked* item)
+{
+    w->added.fetch_add(1);
+    RWorkerLinked* head = w->incoming.load(std::memory_order_relaxed);
+    do
+        item->next = head;
+    while (!w->incoming.compare_exchange_weak(head, item));
+    // Either this sees the idle count of a thread that is about to sleep, or
+    // that thread sees the item (both sides are sequentially consistent).
+    WakeIdle(w, 1);
+}
+
 extern "C" {
 
 RWorker* RWorkerCreate(void* user, RWorkerWorkFn workFn, RWorkerCompletionFn completionFn)
 {
     return CkptInner<RWorker*>(nullptr, [&] {
-        auto* w = static_cast<RWorker*>(StdAlloc(sizeof(RWorker)));
+        auto* w = new (StdAlloc(sizeof(RWorker))) RWorker{};
         CkptArm2PS(0, StdFreeArm, w, sizeof(RWorker));
         w->user = user;
         w->workFn = workFn;
@@ -403,7 +482,7 @@ void RWorkerAddWork(RWorker* worker, void* item)
         CkptArm1(1, SemSignalArm, worker->listMutex);
         if (!OrdAppend(&worker->items, item))
             CkptRecover(ZTe_OUTOFMEMORY);
-        Atomic(worker->added).store(worker->added + 1);
+        worker->added.fetch_add(1);
         WakeIdle(worker, 1);
     });
 }
@@ -413,14 +492,19 @@ void RWorkerBatchAddWorkBegin(RWorker* worker)
     LockList(worker);
     worker->batch = 1;
     // The caller may edit the array: every unstarted item goes back into it.
+    RWorkerTakeIncoming(worker);
+    const uint64_t added = worker->added.load(std::memory_order_relaxed);
     for (int32_t t = 0; worker->claims && t < worker->threadCount; ++t)
-        ReturnItems(worker, &worker->claims[t], worker->added - worker->claims[t].addedAt);
+        ReturnItems(worker, &worker->claims[t], added - worker->claims[t].addedAt);
     worker->batchStart = worker->items.count;
 }
 
 void RWorkerBatchAddWork(RWorker* worker, void* item)
 {
-    if (!OrdAppend(&worker->items, item))
+    OrdArray* a = &worker->items;
+    if (a->items && a->count < a->capacity)
+        a->items[a->count++] = item; // the common case, without a call
+    else if (!OrdAppend(a, item))
         CkptRecover(ZTe_OUTOFMEMORY);
 }
 
@@ -428,7 +512,7 @@ void RWorkerBatchAddWorkEnd(RWorker* worker)
 {
     worker->batch = 0;
     if (worker->items.count > worker->batchStart)
-        Atomic(worker->added).store(worker->added + (worker->items.count - worker->batchStart));
+        worker->added.fetch_add(worker->items.count - worker->batchStart);
     WakeIdle(worker, worker->items.count);
     UnlockList(worker);
 }
@@ -526,6 +610,7 @@ void RWorkerDestroy(RWorker* worker)
     RWorkerWaitCompletion(worker, -1);
     MTDestroySemaphore(worker->listMutex);
     WorkListDetach(worker);
+    worker->~RWorker();
     OrdFree(&worker->items);
     FreeHeap(worker, sizeof(RWorker));
 }

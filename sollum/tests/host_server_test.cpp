@@ -44,20 +44,30 @@ ZTresult Factory_Name(void*, const char** out) noexcept
     *out = "thing";
     return ZTe_OK;
 }
+// A plug-in's methods are boundaries: what fails inside them (the engine's
+// calls raise into the caller's frame) answers a failure code.
 ZTresult Factory_Class(void*, ZtGUID* out) noexcept
 {
-    *out = *GUIDLookup("scene");
+    const ZtGUID* scene = GUIDLookup("scene");
+    if (!scene)
+        return ZTe_FAILED;
+    *out = *scene;
     return ZTe_OK;
 }
 ZTresult Factory_Spawn(void*, void** out) noexcept
 {
     ++g_spawns;
-    void* global = XObjectAllocate("global", nullptr, GUIDLookup("hostservice"));
-    auto* hs = static_cast<IZtHostService*>(global);
-    g_realSpawns += hs->table->SpawningForReal(global);
-    XObjectRelease(global);
-    *out = XObjectAllocate("test.thing", nullptr, GUIDLookup(ZT_GUID_TAGDESCRIPTION));
-    return ZTe_OK;
+    *out = nullptr;
+    return CkptBoundary([&] {
+        void* global = XObjectAllocate("global", nullptr, GUIDLookup("hostservice"));
+        if (!global)
+            return ZTe_FAILED;
+        auto* hs = static_cast<IZtHostService*>(global);
+        g_realSpawns += hs->table->SpawningForReal(global);
+        XObjectRelease(global);
+        *out = XObjectAllocate("test.thing", nullptr, GUIDLookup(ZT_GUID_TAGDESCRIPTION));
+        return *out ? ZTe_OK : ZTe_FAILED;
+    });
 }
 IZtFactoryTable g_factoryTable = {
     nullptr, nullptr, nullptr, Factory_Name, nullptr,       Factory_Class,
@@ -146,7 +156,7 @@ TEST_F(Registry, PortAnnouncesClassesServersTagsAndRemovals)
     std::vector<uint32_t> codes;
     for (const Heard& h : Events())
         codes.push_back(h.code);
-    EXPECT_EQ(codes, (std::vector<uint32_t>{0x20000, 0x20001, 0x20003, 0x20004}));
+    ASSERT_EQ(codes, (std::vector<uint32_t>{0x20000, 0x20001, 0x20003, 0x20004}));
     EXPECT_EQ(Events()[0].a, "saver");
     EXPECT_EQ(Events()[1].a, "saver");
     EXPECT_EQ(Events()[1].b, "one");
@@ -158,6 +168,7 @@ TEST_F(Registry, EventTextIsBoundedForLongNames)
     std::string longName(2000, 'n');
     FakeLoader l;
     ASSERT_TRUE(HostAddBuiltIn("saver", longName.c_str(), MakeFakeLoader, &l));
+    ASSERT_FALSE(Events().empty()); // an announcement that could not be made
     ASSERT_EQ(Events().back().code, 0x20001u);
     EXPECT_EQ(Events().back().a, "saver");
     EXPECT_EQ(Events().back().b.size(), 512u - 6 - 1); // "saver", two zero bytes

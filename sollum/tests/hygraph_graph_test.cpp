@@ -14,6 +14,8 @@
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 
+#include <assert_made.h>
+
 namespace {
 
 // Nodes are the addresses of these.
@@ -87,6 +89,7 @@ protected:
         ASSERT_EQ(HyGraphStartup(), 1);
         g_events.clear();
         graph = HyGraphCreate(&kClass, &owner);
+        ASSERT_MADE(graph);
         PortAttach(HyGraphPort(graph), this, Listen);
     }
     void TearDown() override
@@ -175,7 +178,7 @@ TEST_F(Graphs, ClearAndDeleteNodes)
     EXPECT_EQ(HyGraphRevCount(graph, &b), 0);
     EXPECT_EQ(HyGraphFwdCount(graph, &a), 0);
     EXPECT_EQ(HyGraphRevCount(graph, &c), 0);
-    EXPECT_EQ(g_events.size(), 6u);
+    ASSERT_EQ(g_events.size(), 6u);
     EXPECT_EQ(g_events[0], (Heard{HYGRAPH_BEFORE_REMOVE, &b, &c})) << "forward links first";
     EXPECT_EQ(g_events[2], (Heard{HYGRAPH_BEFORE_REMOVE, &d, &b})) << "then reverse links, last first";
 
@@ -234,15 +237,19 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Graphs::SetUp());
         sub = HyGraphCreate(&kClass, &owner);
-        HyGraphAddLink(sub, &x, &y);
+        ASSERT_MADE(sub);
+        ASSERT_EQ(HyGraphAddLink(sub, &x, &y), ZTe_OK);
         HyGraphAddSubgraph(graph, sub);
+        ASSERT_EQ(HyGraphParentGraph(sub), graph);
         g_events.clear();
     }
     void TearDown() override
     {
-        HyGraphRemSubgraph(graph, sub);
-        EXPECT_EQ(HyGraphParentGraph(sub), nullptr);
-        HyGraphDestroy(sub);
+        if (sub) {
+            HyGraphRemSubgraph(graph, sub);
+            EXPECT_EQ(HyGraphParentGraph(sub), nullptr);
+            HyGraphDestroy(sub);
+        }
         Graphs::TearDown();
     }
     HyGraph* sub = nullptr;
@@ -297,6 +304,7 @@ TEST_F(Nested, CleanupSublinksCopiesListsWithUnmappedNodes)
 TEST_F(Nested, DeletingANodeClearsItInParentsToo)
 {
     HyGraph* inner = HyGraphCreate(&kClass, &owner);
+    ASSERT_MADE(inner);
     HyGraphAddSubgraph(sub, inner);
     HyGraphAddLink(inner, &c, &d);
     HyGraphAddLink(graph, &x, &z);
@@ -310,13 +318,28 @@ TEST_F(Nested, DeletingANodeClearsItInParentsToo)
     HyGraphDestroy(inner);
 }
 
-TEST(HyGraphEmpty, OnlyASubgraphOfASubgraphHoldsARecord)
+// The graph module started for a test of graphs made in the test.
+class GraphModule : public ::testing::Test
 {
-    ASSERT_EQ(HyGraphStartup(), 1);
+protected:
+    void SetUp() override { ASSERT_EQ(HyGraphStartup(), 1); }
+    void TearDown() override { HyGraphShutdown(); }
+};
+
+using HyGraphEmpty = GraphModule;
+
+TEST_F(HyGraphEmpty, OnlyASubgraphOfASubgraphHoldsARecord)
+{
     Owner owner;
     HyGraph* top = HyGraphCreate(&kClass, &owner);
     HyGraph* mid = HyGraphCreate(&kClass, &owner);
     HyGraph* low = HyGraphCreate(&kClass, &owner);
+    if (!top || !mid || !low) {
+        HyGraphDestroy(top);
+        HyGraphDestroy(mid);
+        HyGraphDestroy(low);
+        FAIL() << "a graph was not made";
+    }
     HyGraphAddSubgraph(top, mid);
     HyGraphAddSubgraph(mid, low);
     EXPECT_EQ(HyGraphIsEmpty(top), 1);
@@ -327,7 +350,6 @@ TEST(HyGraphEmpty, OnlyASubgraphOfASubgraphHoldsARecord)
     HyGraphDestroy(top);
     HyGraphDestroy(mid);
     HyGraphDestroy(low);
-    HyGraphShutdown();
 }
 
 // --- Packets and the exported object ---------------------------------------------------------
@@ -347,17 +369,22 @@ int PacketCompare(void*, const void* p, const void* q)
 }
 const HyGraphClass kPackets = {sizeof(Packet), PacketHash, PacketCompare, nullptr, nullptr, nullptr};
 
-TEST(HyGraphPackets, PacketsAreCopiedIn)
+using HyGraphPackets = GraphModule;
+
+TEST_F(HyGraphPackets, PacketsAreCopiedIn)
 {
-    ASSERT_EQ(HyGraphStartup(), 1);
     HyGraph* g = HyGraphCreate(&kPackets, nullptr);
+    ASSERT_MADE(g);
     {
         Packet p1{1, 0}, p2{2, 0};
         HyGraphAddLink(g, &p1, &p2);
         p1.id = 99; // the graph holds its own copies
     }
     Packet key{1, 0};
-    ASSERT_EQ(HyGraphFwdCount(g, &key), 1);
+    if (HyGraphFwdCount(g, &key) != 1) {
+        HyGraphDestroy(g);
+        FAIL() << "the link was not added";
+    }
     auto* to = static_cast<Packet*>(HyGraphFwdByIndex(g, &key, 0));
     EXPECT_EQ(to->id, 2);
     OrdArray nodes = {};
@@ -367,7 +394,6 @@ TEST(HyGraphPackets, PacketsAreCopiedIn)
     EXPECT_EQ(sum, 3);
     OrdFree(&nodes);
     HyGraphDestroy(g);
-    HyGraphShutdown();
 }
 
 TEST_F(Graphs, ExportedObjectWorksOnTheGraph)

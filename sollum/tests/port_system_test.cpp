@@ -3,6 +3,8 @@
 // and public ports, the asynchronous queue and the object-model faces.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -66,6 +68,7 @@ protected:
         g_heard.clear();
         g_owner.clear();
         port = PortCreate(this, Key(), Owner);
+        ASSERT_MADE(port);
     }
     void TearDown() override
     {
@@ -294,6 +297,7 @@ TEST_F(PortObjects, FirstAnsweredTranslatorIsUsedAndReferencesAreKept)
 {
     int data = 0;
     void* object = XObjectAllocate("test.listener", &data, nullptr);
+    ASSERT_MADE(object);
     PortAddTranslator(port, GUIDLookup(kIfcC), Translate);
     EXPECT_EQ(PortAttachObject(port, object), 0) << "answers no translator";
     EXPECT_TRUE(g_owner.empty());
@@ -407,6 +411,7 @@ TEST_F(Ports, WorkerEventsReachTheMainThreadInOrder)
     PortSetAsync(port, Released);
     Sender sender{port, 1000, 50};
     MTThread* t = MTThreadCreate(SendFromWorker, &sender, MT_PRIORITY_NORMAL);
+    ASSERT_MADE(t);
     MTThreadRun(t);
     MTThreadWait(t);
     MTThreadDestroy(t);
@@ -444,6 +449,7 @@ TEST_F(Ports, ClearedEventsAreReleasedNotDelivered)
     PortAttach(port, &a, Record);
     PortSetAsync(port, Released);
     Port* other = PortCreate(nullptr, Key(), nullptr);
+    ASSERT_MADE(other);
     PortSetAsync(other, Released);
     int x = 0, y = 0;
     PortNotify(port, Key(), 1, &x);
@@ -476,7 +482,9 @@ TEST_F(PortObjects, ServiceAndListenerInterfaces)
 {
     int data = 0;
     void* object = XObjectAllocate("test.listener", &data, nullptr);
+    ASSERT_MADE(object);
     Port* global = GlobalPortAcquire("svc.global", nullptr, Key(), nullptr);
+    ASSERT_MADE(global);
     PortAddTranslator(global, GUIDLookup(kIfcA), Translate);
     PublicPortAddTranslator("svc.public", GUIDLookup(kIfcB), Translate);
     int user = 0;

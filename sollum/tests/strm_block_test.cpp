@@ -3,6 +3,8 @@
 // truncated input, and seeded random trees that round-trip in every form.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,12 +48,16 @@ protected:
     void SetUp() override { ASSERT_EQ(StreamStartup(), 1); }
     void TearDown() override { StreamShutdown(); }
 
-    // A reader over data kept alive by the fixture.
+    // A reader over data kept alive by the fixture. A reader that could not
+    // be made stops the test (an exception): what follows reads with it.
     IZtBlockRead* Reader(const std::string& data, int mode)
     {
         keep_.push_back(std::make_unique<std::string>(data));
         streams_.push_back(MemStrmReadCreate(keep_.back()->data(), static_cast<int64_t>(data.size()), 0));
-        return BlkReadCreate(streams_.back(), mode);
+        IZtBlockRead* r = BlkReadCreate(streams_.back(), mode);
+        if (!r)
+            throw std::runtime_error("the block reader was not made");
+        return r;
     }
     ~BlockTest() override
     {
@@ -111,7 +118,9 @@ TEST_F(BlockTest, BinaryBytesOfNestedBlocks)
 TEST_F(BlockTest, BinaryLengthsArePatchedWhenTheOuterBlockCloses)
 {
     WriteStream* s = MemStrmWriteCreate();
+    ASSERT_MADE(s);
     IZtBlockWrite* w = BlkWriteCreate(s, BLK_MODE_BINARY);
+    ASSERT_MADE(w);
     BlkWriteBlock(w, &kTest, 0);
     BlkWriteBlock(w, &kSubb, 0);
     BlkWriteEnd(w);
@@ -133,6 +142,7 @@ TEST_F(BlockTest, BinaryOutermostBlocksInARow)
     const BlockDesc kC = {ZT_ID4('C', 'C', 'C', 'C'), "cccc"};
     const auto writeTwo = [&](WriteStream* s) {
         IZtBlockWrite* w = BlkWriteCreate(s, BLK_MODE_BINARY);
+        ASSERT_MADE(w);
         const int32_t seven = 7, minusTwo = -2;
         BlkWriteBlock(w, &kA, 0);
         BlkWriteI4(w, &seven, 1);
@@ -148,6 +158,7 @@ TEST_F(BlockTest, BinaryOutermostBlocksInARow)
         + "SUBB" + Bytes({0, 0, 0, 4, 0xff, 0xff, 0xff, 0xfe});
 
     WriteStream* m = MemStrmWriteCreate();
+    ASSERT_MADE(m);
     writeTwo(m);
     EXPECT_EQ(m->position, 32);
     const int64_t length = m->length;
@@ -189,7 +200,9 @@ TEST_F(BlockTest, BinaryWriterFailsInsteadOfCuttingOrOverflowing)
 {
     // A block deeper than the outer two levels longer than 0xFFFF bytes.
     WriteStream* s = MemStrmWriteCreate();
+    ASSERT_MADE(s);
     IZtBlockWrite* w = BlkWriteCreate(s, BLK_MODE_BINARY);
+    ASSERT_MADE(w);
     const ZTresult code = CkptFrame(
         [&]() -> ZTresult {
             BlkWriteBlock(w, &kTest, 0);
@@ -209,7 +222,9 @@ TEST_F(BlockTest, BinaryWriterFailsInsteadOfCuttingOrOverflowing)
     DBenable(0);
     for (int mode : {BLK_MODE_BINARY, BLK_MODE_TEXT, BLK_MODE_XML}) {
         WriteStream* m = MemStrmWriteCreate();
+        ASSERT_MADE(m);
         IZtBlockWrite* deep = BlkWriteCreate(m, mode);
+        ASSERT_MADE(deep);
         int opened = 0;
         const ZTresult c = CkptFrame(
             [&]() -> ZTresult {

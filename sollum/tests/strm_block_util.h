@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <sollum/block.h>
@@ -10,11 +11,19 @@
 #include <sollum/scan.h>
 #include <sollum/stream.h>
 
-// What a writer produced in memory, in the given mode.
+// What a writer produced in memory, in the given mode. A stream or writer
+// that could not be made stops the test (an exception): the body writes to
+// it.
 inline std::string WrittenBy(int mode, const std::function<void(IZtBlockWrite*)>& body)
 {
     WriteStream* s = MemStrmWriteCreate();
+    if (!s)
+        throw std::runtime_error("the memory stream was not made");
     IZtBlockWrite* w = BlkWriteCreate(s, mode);
+    if (!w) {
+        StrmWriteDestroy(s);
+        throw std::runtime_error("the block writer was not made");
+    }
     body(w);
     BlkWriteDestroy(w);
     const int64_t length = s->length;

@@ -2,6 +2,9 @@
 // with property handlers, and damaged files.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,16 +38,23 @@ protected:
     void SetUp() override { ASSERT_EQ(StreamStartup(), 1); }
     void TearDown() override { StreamShutdown(); }
 
-    // An IFF file written by body.
+    // An IFF file written by body. A stream or writer that could not be
+    // made stops the test (an exception).
     static std::string Written(const std::function<void(IFFWriter*)>& body)
     {
         WriteStream* s = MemStrmWriteCreate();
+        if (!s)
+            throw std::runtime_error("the memory stream was not made");
         IFFWriter* w = IFFWCreate(s);
+        if (!w) {
+            StrmWriteDestroy(s);
+            throw std::runtime_error("the IFF writer was not made");
+        }
         body(w);
         IFFWDestroy(w);
         const int64_t length = s->length;
         auto* data = static_cast<char*>(MemStrmWritePurge(s, nullptr));
-        std::string out(data, static_cast<size_t>(length));
+        std::string out = data ? std::string(data, static_cast<size_t>(length)) : std::string();
         MemStrmFreeBlock(data);
         StrmWriteDestroy(s);
         return out;
@@ -118,7 +128,9 @@ TEST_F(IffTest, ParseStopsAtAskedChunksAndFeedsProperties)
         IFFWChunkClose(w);
     });
     ReadStream* s = MemStrmReadCreate(data.data(), static_cast<int64_t>(data.size()), 0);
+    ASSERT_MADE(s);
     IFFReader* r = IFFRCreate(s);
+    ASSERT_MADE(r);
     IFFRFormType(r, kTest);
     PropLog log;
     IFFRSetProp(r, kProp, ReadProp, FreeProp, &log);
@@ -167,7 +179,9 @@ TEST_F(IffTest, DamagedFilesFailWithACode)
     const BlockDesc subs[] = {{kSub, "*"}, {0, nullptr}};
     for (size_t n = 0; n <= data.size(); ++n) {
         ReadStream* s = MemStrmReadCreate(data.data(), static_cast<int64_t>(n), 0);
+        ASSERT_MADE(s);
         IFFReader* r = IFFRCreate(s);
+        ASSERT_MADE(r);
         IFFRFormType(r, kTest);
         int chunks = 0;
         const ZTresult code = CkptFrame(

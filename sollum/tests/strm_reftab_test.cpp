@@ -2,6 +2,8 @@
 // deferred links with their failures.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <vector>
 
 #include <capture.h>
@@ -27,6 +29,7 @@ int p, q, r, o;
 TEST(RefTab, AssociationsBothWays)
 {
     RefTab* t = RefTabCreate();
+    ASSERT_MADE(t);
     EXPECT_EQ(RefTabAddPointer(t, &p), 1);
     EXPECT_EQ(RefTabAddPointer(t, &p), 1);
     EXPECT_EQ(RefTabPointerCount(t), 1);
@@ -54,6 +57,7 @@ TEST(RefTab, AssociationsBothWays)
 TEST(RefTab, AutomaticNumbersFollowTheOrderOfAddition)
 {
     RefTab* t = RefTabCreate();
+    ASSERT_MADE(t);
     std::vector<int> many(100);
     RefTabAddPointer(t, &p);
     RefTabAddPointer(t, &q);
@@ -77,6 +81,7 @@ TEST(RefTab, AutomaticNumbersFollowTheOrderOfAddition)
 TEST(RefTab, TrackingSeesKnownAndNewPointers)
 {
     RefTab* t = RefTabCreate();
+    ASSERT_MADE(t);
     std::vector<void*> seen;
     auto track = [](void* user, void* pointer) -> int {
         static_cast<std::vector<void*>*>(user)->push_back(pointer);
@@ -99,6 +104,7 @@ TEST(RefTab, TrackingSeesKnownAndNewPointers)
 TEST(RefTab, DeferredLinksResolveInOrder)
 {
     RefTab* t = RefTabCreate();
+    ASSERT_MADE(t);
     void* slot = nullptr;
     std::vector<std::pair<void*, void*>> calls;
     EXPECT_EQ(RefTabDeferPointer(t, 7, &slot), 1);
@@ -127,6 +133,7 @@ TEST(RefTab, ResolvingUnknownOrUnpairedIdentifiersFails)
     DBenable(1);
     DebugCapture capture;
     RefTab* t = RefTabCreate();
+    ASSERT_MADE(t);
     void* first = nullptr;
     void* second = nullptr;
     RefTabAssociate(t, &o, 1);

@@ -3,6 +3,8 @@
 // buffer's refills.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -126,7 +128,9 @@ TEST(Stream, ReadLineEndsAtLineBreaks)
         const std::string path = dir / "l.txt";
         WriteFile(path, c.data);
         ReadStream* f = FileStrmReadOpen(path.c_str(), nullptr);
+        ASSERT_MADE(f);
         ReadStream* m = MemStrmReadCreate(c.data.data(), static_cast<int64_t>(c.data.size()), 0);
+        ASSERT_MADE(m);
         ASSERT_NE(f, nullptr);
         if (!m)
             StrmReadDestroy(f);
@@ -145,6 +149,7 @@ TEST(Stream, ReadLineEndsAtLineBreaks)
     }
     // Buffers below 2 bytes: only the terminator, nothing read.
     ReadStream* m = MemStrmReadCreate("abc", 3, 0);
+    ASSERT_MADE(m);
     char one[1] = {'x'};
     EXPECT_EQ(m->readLine(m, one, 1), 0);
     EXPECT_EQ(one[0], 0);
@@ -157,7 +162,9 @@ TEST(Stream, MemoryReadCopiesOrReadsInPlace)
 {
     char* data = strdup("\x12\x34\x56\x78rest");
     ReadStream* inPlace = MemStrmReadCreate(data, 8, 0);
+    ASSERT_MADE(inPlace);
     ReadStream* copied = MemStrmReadCreate(data, 8, 1);
+    ASSERT_MADE(copied);
     data[4] = 'R';
     char tmp[4];
     EXPECT_EQ(inPlace->skip(inPlace, 4), 0);
@@ -186,6 +193,7 @@ TEST(Stream, MemoryReadCopiesOrReadsInPlace)
 TEST(Stream, MemoryWriteGrowsAndPurges)
 {
     WriteStream* w = MemStrmWriteCreate();
+    ASSERT_MADE(w);
     int64_t capacity = -1;
     EXPECT_EQ(MemStrmWritePurge(w, &capacity), nullptr);
     EXPECT_EQ(capacity, 0);
@@ -314,6 +322,7 @@ TEST(Stream, ReadsAcrossRefillEdgesMatchMemory)
     ReadStream* f = FileStrmReadOpen(path.c_str(), nullptr);
     ASSERT_NE(f, nullptr);
     ReadStream* m = MemStrmReadCreate(data.data(), static_cast<int64_t>(data.size()), 0);
+    ASSERT_MADE(m);
     for (int step = 0; m->remaining > 0; ++step) {
         char a[300], b[300];
         int ra = 0, rb = 0, size = 1;

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include <stdexcept>
 #include <string>
 
 #include <sollum/attrib.h>
@@ -12,21 +13,27 @@
 #include <sollum/value.h>
 #include <sollum/xcom.h>
 
+#include <assert_made.h>
 #include "umath_test_util.h"
 
 namespace {
 
-// A list of dynamic attributes on an outer object of its own.
+// A list of dynamic attributes on an outer object of its own. A list that
+// cannot be made whole stops the test (an exception).
 class Dyn
 {
 public:
     explicit Dyn(std::initializer_list<std::pair<const char*, const char*>> attrs)
     {
         ifc_ = DynAttrSubAlloc(nullptr);
-        EXPECT_NE(ifc_, nullptr);
+        if (!ifc_)
+            throw std::runtime_error("the attribute list was not made");
         for (const auto& [name, type] : attrs) {
             int index = -1;
-            EXPECT_EQ(DynAttrAddAttribute(ifc_, name, type, &index), ZTe_OK) << name;
+            if (DynAttrAddAttribute(ifc_, name, type, &index) != ZTe_OK) {
+                XObjectRelease(ifc_);
+                throw std::runtime_error(std::string("the attribute ") + name + " was not added");
+            }
         }
     }
     ~Dyn() { XObjectRelease(ifc_); }
@@ -211,8 +218,15 @@ TEST_F(AttrTest, ValueArrays)
     ExoType* distance = ExoTypeLookup(0, "distance");
     for (double v : {1.5, 0.25}) {
         void* raw = ExoAlloc(distance);
+        ASSERT_MADE(raw);
         *static_cast<double*>(raw) = v;
-        OrdAppend(&values, raw);
+        if (!OrdAppend(&values, raw)) {
+            ExoFree(distance, raw);
+            for (uint32_t i = 0; i < values.count; ++i)
+                ExoFree(distance, OrdAt<void>(&values, i));
+            OrdFree(&values);
+            FAIL() << "the value list was not made";
+        }
     }
     auto* array = static_cast<IZtValueArray*>(ValueArrayFromOrd("distance", &values));
     ASSERT_NE(array, nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include <sollum/block.h>
@@ -51,10 +52,15 @@ inline std::string StreamOut(ExoType* type, void* value, int mode = BLK_MODE_BIN
 // Reads a value of the type from the block 'VALU' of such bytes: the answer
 // of the type's EXOOP_STREAM modify, -2 when the block is missing, or the
 // failure code raised on the way.
+// A stream or reader that could not be made stops the test (an exception).
 inline intptr_t StreamIn(ExoType* type, void* value, const std::string& bytes, int mode = BLK_MODE_BINARY)
 {
     ReadStream* s = MemStrmReadCreate(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
     IZtBlockRead* r = BlkReadCreate(s, mode);
+    if (!r) {
+        StrmReadDestroy(s);
+        throw std::runtime_error("the block reader was not made");
+    }
     const intptr_t answer = CkptFrame(
         [&]() -> intptr_t {
             if (BlkFindBlock(r, kValueBlock, 0) != kValueBlock[0].id)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include <sollum/debug.h>
@@ -53,14 +54,19 @@ inline std::string EncodedText(void (*encode)(char* buffer, double x, int room),
     return buffer.c_str();
 }
 
-// A value of a named type, freed by its type.
+// A value of a named type, freed by its type. A value that cannot be made
+// (an unknown type, or a failed allocation under the allocation sweep) stops
+// the test: an exception, which the test reports as its failure.
 class Value
 {
 public:
     explicit Value(const char* typeName)
         : type_(ExoTypeLookup(0, typeName))
         , value_(type_ ? ExoAlloc(type_) : nullptr)
-    {}
+    {
+        if (!value_)
+            throw std::runtime_error(std::string("a value of type ") + typeName + " was not made");
+    }
     ~Value()
     {
         if (value_)

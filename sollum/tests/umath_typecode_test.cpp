@@ -1,6 +1,8 @@
 // Value text by type code, ordinals, value tracks and compound types.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <math.h>
 #include <string.h>
 
@@ -211,7 +213,9 @@ TEST_F(TypeCodeTest, CompoundTypes)
     EXPECT_EQ(ExoTypeLookup(0, "test.compound"), type);
 
     void** a = ExoCompNew(type);
+    ASSERT_MADE(a);
     void** b = ExoCompNew(type);
+    ASSERT_MADE(b);
     double size = 2.5;
     EXPECT_EQ(ExoCompSet(type, a, 0x53495A45, &size), 1);
     EXPECT_EQ(ExoCompSet(type, a, 0x4E414D45, const_cast<char*>("box")), 1);
@@ -387,6 +391,7 @@ TEST_F(TypeCodeTest, CompoundOfBuiltInMembersRoundTrips)
     ASSERT_NE(type, nullptr);
 
     void** value = ExoCompNew(type);
+    ASSERT_MADE(value);
     double size = 1.5, cache = 1536, made = 2011036, right = -0.25;
     int32_t show = 1, axis = 2, left = -9;
     double pos[3] = {1, -2, 0.5};
@@ -407,6 +412,7 @@ TEST_F(TypeCodeTest, CompoundOfBuiltInMembersRoundTrips)
         SCOPED_TRACE(mode);
         const std::string bytes = StreamOut(type, value, mode);
         void** back = ExoCompNew(type);
+        ASSERT_MADE(back);
         EXPECT_EQ(StreamIn(type, back, bytes, mode), 1);
         for (uint32_t m = 0; kShape[m].id; ++m) {
             const uint32_t id = kShape[m].id;

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <stdexcept>
 #include <string>
 
 #include <sollum/ckpt.h>
@@ -57,6 +58,9 @@ protected:
         void* out = nullptr;
         EXPECT_EQ(Table<IZtValueServiceTable>(service_)->CreateValue(service_, typeName, &out), ZTe_OK)
             << typeName;
+        // A value object that could not be made stops the test.
+        if (!out)
+            throw std::runtime_error(std::string("a value object of type ") + typeName + " was not made");
         return out;
     }
 

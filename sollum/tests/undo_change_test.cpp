@@ -14,6 +14,8 @@
 #include <sollum/mt.h>
 #include <sollum/undo.h>
 
+#include <assert_made.h>
+
 #include "fault_points.h"
 
 namespace {
@@ -87,6 +89,7 @@ TEST_F(Changes, OtherThreadsChangesAreMadeNotRecorded)
     int32_t value = 0;
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
     MTThread* t = MTThreadCreate(SetFromWorker, &value, MT_PRIORITY_NORMAL);
+    ASSERT_MADE(t);
     MTThreadRun(t);
     EXPECT_EQ(MTThreadWait(t), 2);
     MTThreadDestroy(t);
@@ -200,6 +203,15 @@ void FreeElement(void* e)
     StringFree(static_cast<char*>(e));
 }
 
+// A copy of text; one that could not be made stops the test.
+char* Copy(const char* text)
+{
+    char* copy = StringCopy(text);
+    if (!copy)
+        throw std::runtime_error("the text was not copied");
+    return copy;
+}
+
 int CompareStrings(const void* key, const void* element)
 {
     return strcmp(static_cast<const char*>(key), static_cast<const char*>(element));
@@ -209,15 +221,12 @@ TEST_F(Changes, OrderedInsertRemoveAndMove)
 {
     g_freed.clear();
     OrdArray array = {};
-    EXPECT_EQ(UndoableOrdInsert(&array, StringCopy("b"), CompareStrings, 0, FreeElement), 2);
-    EXPECT_EQ(
-        InBlock([&] { return UndoableOrdInsert(&array, StringCopy("d"), CompareStrings, 0, FreeElement); }),
-        1);
-    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, StringCopy("a"), nullptr, -1, FreeElement); }),
+    EXPECT_EQ(UndoableOrdInsert(&array, Copy("b"), CompareStrings, 0, FreeElement), 2);
+    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, Copy("d"), CompareStrings, 0, FreeElement); }),
               1);
+    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, Copy("a"), nullptr, -1, FreeElement); }), 1);
     EXPECT_EQ(Items(array), (std::vector<std::string>{"b", "d", "a"}));
-    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, StringCopy("c"), nullptr, 1, FreeElement); }),
-              1);
+    EXPECT_EQ(InBlock([&] { return UndoableOrdInsert(&array, Copy("c"), nullptr, 1, FreeElement); }), 1);
     EXPECT_EQ(Items(array), (std::vector<std::string>{"b", "c", "d", "a"}));
     EXPECT_EQ(InBlock([&] { return UndoableOrdExchange(&array, 3, 0); }), 1);
     EXPECT_EQ(Items(array), (std::vector<std::string>{"a", "b", "c", "d"}));

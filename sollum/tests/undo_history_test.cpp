@@ -465,6 +465,7 @@ TEST_F(Undo, StateWord)
     EXPECT_EQ(UndoSysState(), UNDO_PENDING);
     int32_t offMain = -1;
     MTThread* t = MTThreadCreate(StateOffMainThread, &offMain, MT_PRIORITY_NORMAL);
+    ASSERT_MADE(t);
     MTThreadRun(t);
     MTThreadWait(t);
     MTThreadDestroy(t);

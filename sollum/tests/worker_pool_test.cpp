@@ -3,11 +3,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
+#include <assert_made.h>
 #include <eventually.h>
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
@@ -89,6 +92,7 @@ TEST_F(Worker, OneThreadTakesItemsLastAddedFirst)
 {
     Log log;
     RWorker* w = RWorkerCreate(&log, Times10, Collect);
+    ASSERT_MADE(w);
     EXPECT_EQ(RWorkerProcessWork(w, 1), 0) << "an empty list starts nothing";
     EXPECT_TRUE(log.items.empty());
     RWorkerAddWork(w, Item(1));
@@ -144,14 +148,17 @@ TEST_F(Worker, ThreadCountAddsZeroOrLessToTheProcessorCount)
         Gather g;
         g.expected = c.expected;
         RWorker* w = RWorkerCreate(&g, GatherItem, nullptr);
+        ASSERT_MADE(w);
         g.worker = w;
         for (int i = 0; i < 2 * c.expected; ++i)
             RWorkerAddWork(w, Item(i));
         EXPECT_EQ(RWorkerProcessWork(w, c.threads), 1);
         EXPECT_EQ(g.timedOut.load(), 0) << c.threads << ": fewer threads than " << c.expected;
         EXPECT_EQ(static_cast<int>(g.indices.size()), c.expected) << c.threads;
-        EXPECT_EQ(*g.indices.begin(), 0);
-        EXPECT_EQ(*g.indices.rbegin(), c.expected - 1) << c.threads;
+        if (!g.indices.empty()) { // none when no thread could be started
+            EXPECT_EQ(*g.indices.begin(), 0);
+            EXPECT_EQ(*g.indices.rbegin(), c.expected - 1) << c.threads;
+        }
         RWorkerDestroy(w);
     }
 }
@@ -160,6 +167,7 @@ TEST_F(Worker, BackgroundPoolsKeepAliveUntilAskedToFinish)
 {
     Log log;
     RWorker* w = RWorkerCreate(&log, Times10, Collect);
+    ASSERT_MADE(w);
     EXPECT_EQ(RWorkerProcessWorkAsync(w, 2, 0, MT_PRIORITY_NORMAL), 0) << "nothing to do";
     EXPECT_EQ(RWorkerWaitCompletion(w, 0), 0) << "idle";
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 2, 1, MT_PRIORITY_LOW), 1);
@@ -203,6 +211,7 @@ TEST_F(Worker, IdleThreadsWakeForEveryItemAdded)
 {
     Gather g;
     RWorker* w = RWorkerCreate(&g, GatherUpTo, nullptr);
+    ASSERT_MADE(w);
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 4, 1, MT_PRIORITY_NORMAL), 1);
     intptr_t upTo = 0;
     for (const char* round : {"first", "one by one", "batch"}) {
@@ -275,6 +284,7 @@ TEST_F(Worker, RendezvousRunsAloneOnceForEveryThreadThatCalls)
 {
     Meeting m;
     RWorker* w = RWorkerCreate(&m, MeetingItem, nullptr);
+    ASSERT_MADE(w);
     m.worker = w;
     for (int i = 12; i >= 0; --i) // items 0-3 are taken last... after 12 to 4
         RWorkerAddWork(w, Item(i));
@@ -313,6 +323,7 @@ TEST_F(Worker, ItemsAddedDuringProcessingAreTakenFirst)
 {
     Adding a;
     RWorker* w = RWorkerCreate(&a, AddingItem, nullptr);
+    ASSERT_MADE(w);
     a.worker = w;
     for (intptr_t i = 1; i <= 20; ++i)
         RWorkerAddWork(w, Item(i));
@@ -350,6 +361,7 @@ TEST_F(Worker, ABatchSeesAndCanRemoveClaimedItems)
 {
     Editing e;
     RWorker* w = RWorkerCreate(&e, EditedItem, nullptr);
+    ASSERT_MADE(w);
     for (intptr_t i = 1; i <= 40; ++i)
         RWorkerAddWork(w, Item(i));
     ASSERT_EQ(RWorkerProcessWorkAsync(w, 1, 0, MT_PRIORITY_NORMAL), 1);
@@ -427,6 +439,7 @@ TEST_F(Worker, ARendezvousStopsThreadsMidShareAndEveryItemRunsOnce)
     for (auto& r : t.runs)
         r = 0;
     RWorker* w = RWorkerCreate(&t, TallyItem, nullptr);
+    ASSERT_MADE(w);
     RWorkerBatchAddWorkBegin(w);
     for (intptr_t i = 0; i < Tally::kItems; ++i)
         RWorkerBatchAddWork(w, Item(i));
@@ -472,6 +485,7 @@ TEST_F(Worker, AFreeThreadRunsWhatABusyThreadTook)
     for (auto& r : h.runs)
         r = 0;
     RWorker* w = RWorkerCreate(&h, WaitForTheOthers, nullptr);
+    ASSERT_MADE(w);
     RWorkerBatchAddWorkBegin(w);
     for (intptr_t i = 1; i <= Held::kItems; ++i)
         RWorkerBatchAddWork(w, Item(i));
@@ -517,10 +531,27 @@ void JobBlock(void* user)
 
 TEST_F(Worker, FreelanceJobsRunDoneFunctionsAndOutliveTheirSet)
 {
-    Jobs a, b, c, blocker;
+    Jobs a, b, c, blocker, pending;
+    int aAdded = 0, bAdded = 0, blockers = 0, pendingAdded = 0;
+    // The jobs use this test's stack: whatever stops the test, the blocked
+    // ones are let go and every job added is waited for (its last touch).
+    struct Settle
+    {
+        std::function<void()> wait;
+        ~Settle() { wait(); }
+    } settle{[&] {
+        blocker.release = 1;
+        Eventually([&] {
+            return a.ran.load() == aAdded && b.done.load() == bAdded && blocker.ran.load() == blockers
+                && pending.done.load() == pendingAdded;
+        });
+    }};
     FreelanceSet* set = FreelanceCreate();
-    EXPECT_EQ(FreelanceAddJob(set, &a, JobRun, JobDone, 1), 1);
-    EXPECT_EQ(FreelanceAddJob(nullptr, &b, JobRun, JobDone, 0), 1);
+    ASSERT_MADE(set);
+    aAdded = FreelanceAddJob(set, &a, JobRun, JobDone, 1);
+    EXPECT_EQ(aAdded, 1);
+    bAdded = FreelanceAddJob(nullptr, &b, JobRun, JobDone, 0);
+    EXPECT_EQ(bAdded, 1);
     EXPECT_EQ(FreelanceAddJob(set, &c, JobFail, JobDone, 0), 1);
     ASSERT_TRUE(Eventually([&] { return a.ran.load() == 1 && b.done.load() == 1; }));
     MSSleep(5);
@@ -530,16 +561,130 @@ TEST_F(Worker, FreelanceJobsRunDoneFunctionsAndOutliveTheirSet)
     // Hold every pool thread, then queue a job in the set and destroy the set.
     const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
     for (int i = 0; i < threads; ++i)
-        FreelanceAddJob(nullptr, &blocker, JobBlock, nullptr, 0);
+        blockers += FreelanceAddJob(nullptr, &blocker, JobBlock, nullptr, 0);
     ASSERT_TRUE(Eventually([&] { return blocker.blocked.load() == threads; }));
-    Jobs pending;
-    FreelanceAddJob(set, &pending, JobRun, JobDone, 0);
+    pendingAdded = FreelanceAddJob(set, &pending, JobRun, JobDone, 0);
     FreelanceDestroy(set);
+    ASSERT_EQ(pendingAdded, 1);
     EXPECT_EQ(pending.ran.load(), 0);
     blocker.release = 1;
     ASSERT_TRUE(Eventually([&] { return pending.done.load() == 1; })) << "a detached job still runs";
     EXPECT_EQ(pending.ran.load(), 1);
     ASSERT_TRUE(Eventually([&] { return blocker.ran.load() == threads; }));
+}
+
+// Jobs added from several threads at once, with and without a set, in
+// rounds with the pool asleep in between and a restart of the thread layer
+// (whose job records go with it) in the middle: every job runs once and every
+// done function is called once, so no add is lost, no record serves two
+// pending jobs and no thread keeps records from before the restart.
+struct Slot
+{
+    std::atomic<int> ran{0};
+    std::atomic<int> done{0};
+};
+
+void SlotRun(void* user)
+{
+    static_cast<Slot*>(user)->ran++;
+}
+
+void SlotDone(void* user)
+{
+    static_cast<Slot*>(user)->done++;
+}
+
+TEST_F(Worker, JobsAddedFromManyThreadsRunOnceEach)
+{
+    constexpr int kAdders = 4, kPerAdder = 500, kRounds = 3;
+    constexpr int kPerRound = (kAdders + 1) * kPerAdder;
+    std::vector<Slot> slots(kRounds * kPerRound);
+    for (int round = 0; round < kRounds; ++round) {
+        Slot* first = &slots[static_cast<size_t>(round * kPerRound)];
+        if (round == 1) {
+            MTShutdown();
+            ASSERT_EQ(MTStartup(), 1);
+        }
+        MSSleep(5); // the pool's threads find nothing and sleep
+        FreelanceSet* set = FreelanceCreate();
+        auto add = [&](int adder) {
+            for (int i = 0; i < kPerAdder; ++i) {
+                const bool withSet = i % 2 == 1;
+                EXPECT_EQ(FreelanceAddJob(withSet ? set : nullptr, first + adder * kPerAdder + i, SlotRun,
+                                          SlotDone, 0),
+                          1);
+            }
+        };
+        std::vector<std::thread> adders;
+        for (int a = 0; a < kAdders; ++a)
+            adders.emplace_back(add, a);
+        add(kAdders); // this thread too, across the restart
+        for (std::thread& t : adders)
+            t.join();
+        const bool all = Eventually([&] {
+            for (int i = 0; i < kPerRound; ++i)
+                if (first[i].done.load() == 0)
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(all) << "round " << round << ": jobs never ran";
+        FreelanceDestroy(set);
+        int wrong = 0;
+        for (int i = 0; i < kPerRound; ++i)
+            if ((first[i].ran.load() != 1 || first[i].done.load() != 1) && wrong++ < 5)
+                ADD_FAILURE() << "round " << round << ": a job ran " << first[i].ran.load()
+                              << " times, its done function " << first[i].done.load();
+    }
+}
+
+// Jobs added while every pool thread is held run newest first (they wait
+// on a stack that the threads move into the list): once one thread is let
+// go while the others stay held, it runs them exactly last added, first.
+struct Started
+{
+    std::mutex lock;
+    std::vector<intptr_t> order;
+};
+
+struct Numbered
+{
+    Started* started;
+    intptr_t n;
+};
+
+void NoteStart(void* user)
+{
+    auto* job = static_cast<Numbered*>(user);
+    std::lock_guard<std::mutex> guard(job->started->lock);
+    job->started->order.push_back(job->n);
+}
+
+TEST_F(Worker, JobsAddedMeanwhileRunNewestFirst)
+{
+    Jobs held, first;
+    const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
+    for (int i = 0; i < threads - 1; ++i)
+        FreelanceAddJob(nullptr, &held, JobBlock, nullptr, 0);
+    ASSERT_TRUE(Eventually([&] { return held.blocked.load() == threads - 1; }));
+    FreelanceAddJob(nullptr, &first, JobBlock, nullptr, 0);
+    ASSERT_TRUE(Eventually([&] { return first.blocked.load() == 1; }));
+    constexpr int kJobs = 200;
+    Started started;
+    std::vector<Numbered> jobs(kJobs);
+    std::vector<intptr_t> expected;
+    for (int i = 0; i < kJobs; ++i) {
+        jobs[static_cast<size_t>(i)] = Numbered{&started, i};
+        FreelanceAddJob(nullptr, &jobs[static_cast<size_t>(i)], NoteStart, nullptr, 0);
+        expected.insert(expected.begin(), i);
+    }
+    first.release = 1;
+    EXPECT_TRUE(Eventually([&] {
+        std::lock_guard<std::mutex> guard(started.lock);
+        return started.order.size() == static_cast<size_t>(kJobs);
+    }));
+    held.release = 1;
+    ASSERT_TRUE(Eventually([&] { return held.ran.load() == threads - 1; }));
+    EXPECT_EQ(started.order, expected);
 }
 
 struct Striped

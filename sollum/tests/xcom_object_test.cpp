@@ -2,6 +2,8 @@
 // merging, forced deletion, the shut-down report and concurrent merged use.
 #include <gtest/gtest.h>
 
+#include <assert_made.h>
+
 #include <string.h>
 
 #include <atomic>
@@ -93,6 +95,7 @@ TEST_F(XcomObject, SecondInterfaceIsTheSecondEntryAndSharesTheCount)
     ASSERT_NE(first, nullptr);
     // Not merged: the same data makes a new object.
     void* other = XObjectAllocate("pair", &value, GUIDLookup(kSecond));
+    ASSERT_MADE(other);
     EXPECT_NE(static_cast<ZtEntry*>(other)->object, static_cast<ZtEntry*>(first)->object);
     EXPECT_EQ(XObjectPtr(other), &value);
 
@@ -118,13 +121,16 @@ TEST_F(XcomObject, CommonBaseGivesEntryZeroOrGoesToTheMaster)
     ASSERT_NO_FATAL_FAILURE(DefinePair("inner"));
     int a = 1, b = 2;
     void* outer = XObjectAllocate("pair", &a, GUIDLookup(kSecond));
+    ASSERT_MADE(outer);
     void* base = nullptr;
     ASSERT_EQ(Query(outer, ZT_GUID_UNKNOWN, &base), ZTe_OK);
     EXPECT_EQ(base, static_cast<ZtEntry*>(outer) - 1);
     EXPECT_EQ(AddRef(base), 3);
 
     void* master = XObjectAllocate("pair", &a, nullptr);
+    ASSERT_MADE(master);
     void* inner = XObjectSubAllocate("inner", &b, master, GUIDLookup(kSecond));
+    ASSERT_MADE(inner);
     void* fromMaster = nullptr;
     ASSERT_EQ(Query(inner, ZT_GUID_UNKNOWN, &fromMaster), ZTe_OK);
     EXPECT_EQ(fromMaster, master);
@@ -142,6 +148,7 @@ TEST_F(XcomObject, UnansweredQueryIsNoInterface)
     ASSERT_NO_FATAL_FAILURE(DefinePair("pair"));
     int value = 0;
     void* ifc = XObjectAllocate("pair", &value, nullptr);
+    ASSERT_MADE(ifc);
     void* out = nullptr;
     EXPECT_EQ(Query(ifc, kMissing, &out), ZT_RESULT(0x80000004));
     EXPECT_EQ(out, nullptr);
@@ -193,6 +200,7 @@ TEST_F(XcomObject, ContainersAnswerOrFailTheQuery)
     int a = 0, b = 0;
     g_contained = XObjectAllocate("pair", &a, nullptr);
     void* box = XObjectAllocate("box", &b, nullptr);
+    ASSERT_MADE(box);
 
     void* got = XObjectQuery(box, GUIDLookup(kMissing));
     EXPECT_EQ(got, g_contained);
@@ -213,6 +221,7 @@ TEST_F(XcomObject, PacketTypesKeepTheirOwnCopy)
     XCOMSetPacket("packet", 8, nullptr, RecordFree);
     char buffer[8] = "abcdefg";
     void* ifc = XObjectAllocate("packet", buffer, nullptr);
+    ASSERT_MADE(ifc);
     strcpy(buffer, "zzzzzzz");
     auto* data = static_cast<char*>(XObjectPtr(ifc));
     ASSERT_NE(data, buffer);
@@ -225,6 +234,7 @@ TEST_F(XcomObject, PacketTypesKeepTheirOwnCopy)
     ASSERT_NO_FATAL_FAILURE(DefinePair("plain"));
     XCOMSetPacket("plain", 0, nullptr, RecordFree);
     void* plain = XObjectAllocate("plain", buffer, nullptr);
+    ASSERT_MADE(plain);
     EXPECT_EQ(XObjectPtr(plain), buffer);
     XObjectRelease(plain);
     EXPECT_EQ(g_freed.back(), buffer);
@@ -235,12 +245,15 @@ TEST_F(XcomObject, GlobalMergesByData)
     int app = 0;
     const ZtGUID* service = GUIDLookup("guidservice");
     void* first = XObjectAllocate("global", &app, service);
+    ASSERT_MADE(first);
     void* again = XObjectAllocate("global", &app, service);
+    ASSERT_MADE(again);
     EXPECT_EQ(first, again);
     EXPECT_EQ(XObjectRelease(first), 1);
     EXPECT_EQ(XObjectRelease(again), 0);
     // Once freed, the same data makes a new object with a count of 1.
     void* fresh = XObjectAllocate("global", &app, nullptr);
+    ASSERT_MADE(fresh);
     EXPECT_EQ(AddRef(fresh), 2);
     XObjectRelease(fresh);
     XObjectRelease(fresh);
@@ -253,8 +266,10 @@ TEST_F(XcomObject, MergedPacketsCompareByContent)
     XCOMMergeInst("merged", 1);
     int a = 5, b = 5, c = 6;
     void* x = XObjectAllocate("merged", &a, nullptr);
+    ASSERT_MADE(x);
     void* y = XObjectAllocate("merged", &b, nullptr); // equal bytes
     void* z = XObjectAllocate("merged", &c, nullptr);
+    ASSERT_MADE(z);
     EXPECT_EQ(x, y);
     EXPECT_NE(x, z);
     XObjectRelease(x);
@@ -276,9 +291,11 @@ TEST_F(XcomObject, DeleteDestroysAMergedObjectWhateverItsCount)
     ASSERT_NO_FATAL_FAILURE(DefinePair("single", RecordReference));
     int key = 0;
     void* ifc = XObjectAllocate("merged", &key, GUIDLookup(kSecond));
+    ASSERT_MADE(ifc);
     XObjectAllocate("merged", &key, nullptr);
     XObjectAllocate("merged", &key, nullptr);
     void* single = XObjectAllocate("single", &key, nullptr);
+    ASSERT_MADE(single);
 
     DebugCapture capture;
     XObjectDelete("single", &key); // no merge map: nothing happens
@@ -311,6 +328,7 @@ TEST_F(XcomObject, PtrAnswersOnlyForTheModelsInterfaces)
     ASSERT_NO_FATAL_FAILURE(DefinePair("pair"));
     int value = 3;
     void* ifc = XObjectAllocate("pair", &value, nullptr);
+    ASSERT_MADE(ifc);
     EXPECT_EQ(XObjectPtr(ifc), &value);
     EXPECT_EQ(XObjectCast(static_cast<ZtEntry*>(ifc) + 1, "pair"), &value);
 
@@ -371,6 +389,7 @@ TEST_F(XcomObject, MergedObjectSurvivesConcurrentAllocateAndRelease)
         threads.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
                 void* ifc = XObjectAllocate("shared", &key, nullptr);
+                ASSERT_MADE(ifc);
                 if (!ifc || XObjectPtr(ifc) != &key)
                     wrong++;
                 void* again = XObjectQuery(ifc, GUIDLookup(kSecond));
@@ -399,7 +418,9 @@ TEST(XcomModel, ShutdownReportsUnreleasedObjectsPerType)
     XCOMAddInterface("tidy", GUIDLookup(kFirst), &s_first);
     int a = 0, b = 0;
     void* x = XObjectAllocate("leaky", &a, nullptr);
+    ASSERT_MADE(x);
     void* y = XObjectAllocate("leaky", &b, nullptr);
+    ASSERT_MADE(y);
     XObjectRelease(XObjectAllocate("tidy", &a, nullptr));
     // The blocks outlive the model; free them by their documented size.
     void* blocks[2] = {static_cast<ZtEntry*>(x)->object, static_cast<ZtEntry*>(y)->object};

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,12 @@ protected:
         std::vector<MeshVertex*> v = {Vertex(0, 0), Vertex(1, 0), Vertex(1, 1), Vertex(0, 1)};
         if (out)
             *out = v;
-        return Face(v);
+        // A quad that could not be made (a vertex, or the polygon) stops
+        // the test: what follows selects its elements.
+        MeshPolygon* quad = Face(v);
+        if (!quad)
+            throw std::runtime_error("the quad was not made");
+        return quad;
     }
 
     std::string folder;

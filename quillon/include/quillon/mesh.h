@@ -229,6 +229,8 @@ QUILLON_API void MeshFreeVertex(Mesh* mesh, MeshVertex* vertex);
 // A polygon of count vertices (at most MESH_MAX_POLYGON_VERTICES) with the
 // mesh's default tags. reverse with more than two vertices keeps the first
 // vertex first for a surface type and reverses the whole list otherwise.
+// A null among the vertices (one whose creation failed) is refused with
+// ZTe_INVALIDARG: no polygon is made.
 QUILLON_API MeshPolygon* MeshNewPolygon(Mesh* mesh, PolyType* type, int count, MeshVertex* const* vertices,
                                         int reverse);
 // A polygon whose vertex list of count entries the caller fills; no tags.
