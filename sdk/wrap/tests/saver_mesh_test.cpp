@@ -2,6 +2,8 @@
 // passes, triangle surfaces, the sorted polygon scan and the element reads.
 #include "saver_fixture.h"
 
+#include <cmath>
+
 #include <ztfake/mesh.h>
 
 namespace {
@@ -134,6 +136,43 @@ TEST_F(SceneSaver, PolygonScansFilterByTypeOrGroupByMaterial)
         EXPECT_EQ(counted, c.steps);
         EXPECT_EQ(visited, c.visited) << ztfake::CodeText(c.type) << " sorted " << c.sort;
     }
+}
+
+TEST_F(SceneSaver, PolygonAndTagReadsOfTheCurrentElement)
+{
+    ztfake::Item* mesh = Cube(scene);
+    mesh->tags()[ztfake::Code("NOTE")] = "cube";
+    AddPolygon(mesh, kQuad, {0, 1, 3, 2}, "steel"); // the z = 0 face
+    std::vector<size_t> vertices;
+    const char* material = nullptr;
+    double normal[3] = {};
+    bool hasNormal = false;
+    saver.onPolygon = [&](TestSaver& s) {
+        for (int i = 0; i < s.polygonVertexCount(); ++i)
+            vertices.push_back(reinterpret_cast<size_t>(s.polygonVertex(i)));
+        material = s.polygonMaterial();
+        hasNormal = s.polygonNormal(nullptr, normal);
+    };
+    const char* note = nullptr;
+    const char* byIndex = nullptr;
+    uint32_t tag = 0;
+    int tags = -1;
+    saver.scan = [&](TestSaver& s) {
+        s.setItem(mesh->first());
+        note = s.getTag(ztfake::Code("NOTE"));
+        tags = s.tagCount();
+        byIndex = s.tagByIndex(0, &tag);
+        s.scanPolygons(0, false);
+    };
+    EXPECT_EQ(saver.save(scene->first(), "/tmp/m.toy", nullptr), ZTe_OK);
+    EXPECT_STREQ(note, "cube");
+    EXPECT_EQ(tags, 1);
+    EXPECT_STREQ(byIndex, "cube");
+    EXPECT_EQ(tag, ztfake::Code("NOTE"));
+    EXPECT_EQ(vertices, (std::vector<size_t>{1, 2, 4, 3}));
+    EXPECT_STREQ(material, "steel");
+    EXPECT_TRUE(hasNormal);
+    EXPECT_DOUBLE_EQ(std::abs(normal[2]), 1.0);
 }
 
 TEST_F(SceneSaver, MapsAndBoundsOfTheCurrentMesh)
