@@ -9,6 +9,7 @@
 
 #include <quillon/action.h>
 #include <quillon/cinema.h>
+#include <quillon/eval.h>
 #include <quillon/iloc.h>
 #include <quillon/item.h>
 
@@ -41,6 +42,18 @@ protected:
         CineItem* item = CineItemCreate(scene, type);
         UndoBlockEnd();
         return item;
+    }
+
+    // A context over the "setup" action at time 0, evaluated (the caller destroys it).
+    CineEval* Evaluation()
+    {
+        CineEval* eval = CineEvalCreate(scene);
+        if (!eval)
+            return nullptr;
+        CineEvalSetAction(eval, setup);
+        CineEvalSetTime(eval, 0.0);
+        CinemaEvaluate(eval);
+        return eval;
     }
 
     double Setup(CineItem* item, int32_t channel) { return CineActionValue(setup, item, channel, 0.0); }

@@ -200,6 +200,17 @@ TEST_F(ItemTypesTest, InternalChannelsAndHints)
     const TextHint* hints = CineChannelIntHint(light, ILOC_CHAN_VISIBLE);
     ASSERT_NE(hints, nullptr);
     EXPECT_STREQ(hints[3].name, "allOff");
+    // A light's "stack" is made with the item's evaluation: a stack of its own.
+    CineItem* other = Make(ILOC_TYPE_LIGHT);
+    ASSERT_NE(other, nullptr);
+    CineEval* eval = Evaluation();
+    ASSERT_NE(eval, nullptr);
+    const int32_t stack = CineItemLookupChannel(light, "stack");
+    void* a = CineEvalChannelVal(eval, light, stack);
+    void* b = CineEvalChannelVal(eval, other, stack);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    CineEvalDestroy(eval);
 }
 
 // The locator package answers the parent types of a plain locator.

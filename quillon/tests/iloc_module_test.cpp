@@ -6,6 +6,7 @@
 
 #include <quillon/itempackage.h>
 #include <quillon/itemtype.h>
+#include <quillon/xfrm.h>
 
 #include "iloc_fixture.h"
 
@@ -36,6 +37,26 @@ TEST_F(ILocModuleTest, EveryNewSceneHasTheTransformGraphs)
         ASSERT_NE(graph, nullptr) << r.name;
         EXPECT_EQ(CinemaGraphType(graph), r.kind) << r.name;
     }
+}
+
+// The transform listener stays on "cinema-db" until the last stop: a
+// destroyed locator still takes its transforms along after an inner
+// start and stop.
+TEST_F(ILocModuleTest, OnlyTheLastStopDetachesTheListener)
+{
+    ASSERT_EQ(ILocatorStartup(), 1);
+    EXPECT_EQ(ILocatorShutdown(), 0);
+    CineItem* locator = Make(ILOC_TYPE_LOCATOR);
+    ASSERT_NE(locator, nullptr);
+    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    CineItem* move = XfrmAddStdTransform(locator, XFRM_TRANSLATION);
+    UndoBlockEnd();
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(CineItemCount(scene, ILOC_TYPE_TRANSFORM), 1);
+    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+    CineItemDestroy(locator);
+    UndoBlockEnd();
+    EXPECT_EQ(CineItemCount(scene, ILOC_TYPE_TRANSFORM), 0);
 }
 
 TEST(ILocModuleRestart, AStartAfterTheLastStopDefinesAgain)
