@@ -76,6 +76,7 @@ int MeshData::Dimension(uint32_t type)
     case Code("MORF"):
     case Code("SPOT"):
     case Code("NORM"):
+    case Code("OPOS"): // triangle surface positions
         return 3;
     case Code("RGBA"):
         return 4;

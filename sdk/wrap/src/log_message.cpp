@@ -71,6 +71,29 @@ bool CZtLogMessage::error(const char* text)
     return post(ZTe_WARNING, name(), headerText(m_errorTitle, kErrorTitle, "load/save error"), text);
 }
 
+bool CZtLogMessage::addToCurrent(const char* text)
+{
+    CZtLoc_LogEntry line;
+    return MakeEntry(m_logService, ZTe_INFO, text ? text : "", line)
+        && ZT_SUCCEEDED(m_current.AddChild(line.pointer()));
+}
+
+bool CZtLogMessage::append(const char* text)
+{
+    if (m_current.isBound())
+        return addToCurrent(text);
+    if (!ensureLog())
+        return false;
+    return post(ZTe_INFO, name(), headerText(m_infoTitle, kInfoTitle, "load/save"), text);
+}
+
+bool CZtLogMessage::postAppend(ZTresult type, const char* prefix, const char* title, const char* text)
+{
+    if (m_current.isBound())
+        return addToCurrent(text);
+    return post(type, prefix, title, text);
+}
+
 bool CZtLogMessage::post(ZTresult type, const char* prefix, const char* title, const char* text)
 {
     if (!ensureLog())

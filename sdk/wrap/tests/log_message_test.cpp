@@ -42,11 +42,27 @@ TEST_F(LogMessages, InformationAndErrorEntriesCarryTheirTitleAndText)
               (std::vector<std::string>{"[1] T: Loading", "  [1] x", "[2] T: Problem", "  [1] y"}));
 }
 
+TEST_F(LogMessages, AppendAddsLinesUnderTheLastTitleOrPostsOne)
+{
+    auto& io = logs.addSubsystem("io-status");
+    TestLog first;
+    EXPECT_TRUE(first.append("y")); // before any post: as info
+    first.error("x");
+    EXPECT_TRUE(first.append("z"));
+    EXPECT_TRUE(first.postAppend(ZTe_INFO, "Other", "title", "w"));
+    TestLog second;
+    EXPECT_TRUE(second.postAppend(ZTe_WARNING, "Other", "", "v")); // the prefix alone
+    EXPECT_EQ(io.lines(),
+              (std::vector<std::string>{"[1] T: Loading", "  [1] y", "[2] T: Problem", "  [1] x", "  [1] z",
+                                        "  [1] w", "[2] Other", "  [1] v"}));
+}
+
 TEST_F(LogMessages, WithoutTheSubsystemNothingIsPostedUntilItExists)
 {
     TestLog log;
     EXPECT_FALSE(log.ensureLog());
     EXPECT_FALSE(log.info("lost"));
+    EXPECT_FALSE(log.append("lost"));
     auto& io = logs.addSubsystem("io-status");
     EXPECT_TRUE(log.error("found"));
     EXPECT_EQ(io.lines(), (std::vector<std::string>{"[2] T: Problem", "  [1] found"}));

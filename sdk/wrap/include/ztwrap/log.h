@@ -96,6 +96,12 @@ public:
     bool info(const char* text);
     // A warning entry titled with message 2401 ("load/save error"); true when posted.
     bool error(const char* text);
+    // Adds the text as a further line under the entry posted last; before
+    // any post, posts it as info does. True when the line was added.
+    bool append(const char* text);
+    // As append, but before any post it posts the text under a title of the
+    // type, prefix and title text given.
+    bool postAppend(ZTresult type, const char* prefix, const char* title, const char* text);
 
 protected:
     // One title entry of the type, "prefix: title" (the prefix alone for an
@@ -106,6 +112,7 @@ protected:
 
 private:
     void fetchServices();
+    bool addToCurrent(const char* text);
 
     const char* m_subsystem;
     std::string m_errorTitle;
