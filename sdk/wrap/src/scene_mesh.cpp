@@ -6,12 +6,24 @@
 
 namespace {
 
-template <class T>
-ZtPointID PointAt(const std::vector<T>& list, int index, ZTresult* code)
+// The element IDs a map value call names by index.
+struct MapTarget
 {
-    T id = nullptr;
-    *code = ZtSceneAt(list, index, &id);
-    return id;
+    ZtMeshMapID map = nullptr;
+    ZtPointID point = nullptr;
+    ZtPolygonID polygon = nullptr;
+};
+
+// Looks the map and the point up, and the polygon when one is named: the
+// first index outside its list gives ZTe_OUTOFBOUNDS.
+ZTresult FindTarget(const CZtSceneState& s, int map, int point, const int* polygon, MapTarget* t)
+{
+    ZTresult code = ZtSceneAt(s.mapList, map, &t->map);
+    if (ZT_SUCCEEDED(code))
+        code = ZtSceneAt(s.pointList, point, &t->point);
+    if (ZT_SUCCEEDED(code) && polygon)
+        code = ZtSceneAt(s.polygonList, *polygon, &t->polygon);
+    return code;
 }
 
 } // namespace
@@ -86,9 +98,8 @@ void CZtSceneHelper::addVertex(int point)
     if (!meshReady())
         return;
     CZtSceneState& s = *m_state;
-    ZTresult code;
-    const ZtPointID id = PointAt(s.pointList, point, &code);
-    capture(code);
+    ZtPointID id = nullptr;
+    capture(ZtSceneAt(s.pointList, point, &id));
     capture(s.points.Select(id));
     capture(ZtSceneAppend(s.vertices, s.points.ID()));
 }
@@ -149,13 +160,10 @@ void CZtSceneHelper::setPointMapValue(int map, const float* values, int point)
     if (!meshReady())
         return;
     CZtSceneState& s = *m_state;
-    ZtMeshMapID mapId = nullptr;
-    capture(ZtSceneAt(s.mapList, map, &mapId));
-    ZTresult code;
-    const ZtPointID pointId = PointAt(s.pointList, point, &code);
-    capture(code);
-    capture(s.points.Select(pointId));
-    capture(s.points.SetMapValue(mapId, values));
+    MapTarget t;
+    capture(FindTarget(s, map, point, nullptr, &t));
+    capture(s.points.Select(t.point));
+    capture(s.points.SetMapValue(t.map, values));
 }
 
 void CZtSceneHelper::setPolygonMapValue(int map, const float* values, int point, int polygon)
@@ -163,15 +171,10 @@ void CZtSceneHelper::setPolygonMapValue(int map, const float* values, int point,
     if (!meshReady())
         return;
     CZtSceneState& s = *m_state;
-    ZtMeshMapID mapId = nullptr;
-    capture(ZtSceneAt(s.mapList, map, &mapId));
-    ZTresult code;
-    const ZtPointID pointId = PointAt(s.pointList, point, &code);
-    capture(code);
-    ZtPolygonID polygonId = nullptr;
-    capture(ZtSceneAt(s.polygonList, polygon, &polygonId));
-    capture(s.polygons.Select(polygonId));
-    capture(s.polygons.SetMapValue(pointId, mapId, values));
+    MapTarget t;
+    capture(FindTarget(s, map, point, &polygon, &t));
+    capture(s.polygons.Select(t.polygon));
+    capture(s.polygons.SetMapValue(t.point, t.map, values));
 }
 
 // The map's dimension is asked before the stored value is read, and the
@@ -181,13 +184,11 @@ void CZtSceneHelper::setMapValue(int map, const float* values, int point, int po
     if (!meshReady())
         return;
     CZtSceneState& s = *m_state;
-    ZtMeshMapID mapId = nullptr;
-    capture(ZtSceneAt(s.mapList, map, &mapId));
-    ZTresult code;
-    const ZtPointID pointId = PointAt(s.pointList, point, &code);
-    capture(code);
-    ZtPolygonID polygonId = nullptr;
-    capture(ZtSceneAt(s.polygonList, polygon, &polygonId));
+    MapTarget t;
+    capture(FindTarget(s, map, point, &polygon, &t));
+    const ZtMeshMapID mapId = t.map;
+    const ZtPointID pointId = t.point;
+    const ZtPolygonID polygonId = t.polygon;
     capture(s.points.Select(pointId));
 
     capture(s.maps.Select(mapId));
@@ -221,11 +222,9 @@ void CZtSceneHelper::setEdgeMapValue(const float* values, int pointA, int pointB
     if (!meshReady())
         return;
     CZtSceneState& s = *m_state;
-    ZTresult code;
-    const ZtPointID a = PointAt(s.pointList, pointA, &code);
-    capture(code);
-    const ZtPointID b = PointAt(s.pointList, pointB, &code);
-    capture(code);
+    ZtPointID a = nullptr, b = nullptr;
+    capture(ZtSceneAt(s.pointList, pointA, &a));
+    capture(ZtSceneAt(s.pointList, pointB, &b));
     if (!s.mesh.GetEdges(s.edges))
         return;
     // A missing edge or a map that is no edge map changes nothing.
