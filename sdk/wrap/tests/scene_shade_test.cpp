@@ -68,6 +68,20 @@ TEST_F(SceneBuild, ImageMapsGoUnderTheLatestMaskWithAClipAndATextureLocator)
     EXPECT_NE(dump.find("item videoStill#6 setup filename=\"" + image + "\"\n"), std::string::npos);
 }
 
+TEST_F(SceneBuild, LoadImageMakesAClipAndNothingElse)
+{
+    ztfake::TempFolder folder;
+    folder.write("wood.tga", "pixels");
+    helper.addItem("locator");
+    helper.loadImage(folder.path("wood.tga").c_str());
+    helper.loadImage(folder.path("missing.tga").c_str()); // no failure
+    EXPECT_TRUE(helper.ok());
+    EXPECT_EQ(helper.currentIndex(), 0);
+    ASSERT_EQ(scene->items().size(), 2u);
+    EXPECT_EQ(scene->items()[1]->type().name, "videoStill");
+    EXPECT_EQ(scene->calls(ZtGuids::Scene1, 16), 2);
+}
+
 TEST_F(SceneBuild, RoughnessComesFromTheSpecularExponentWithinZeroAndOne)
 {
     const struct
