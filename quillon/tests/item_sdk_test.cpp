@@ -31,8 +31,10 @@
 #include <quillon/itemiface.h>
 #include <quillon/meshiface.h>
 #include <quillon/poly.h>
+#include <quillon/xfrm.h>
 
 #include "capture.h"
+#include "iloc_xfrm_fixture.h"
 #include "item_fixture.h"
 #include "modules/scene_guest.h"
 
@@ -799,6 +801,59 @@ TEST_F(SdkSceneLoaderTest, TheToyLoaderImportsAFileIntoTheSetupAction)
     EXPECT_STREQ(tag, "Steel");
     for (void* o : {polyTags, mapAcc, polyAcc, pointAcc, meshIfc, value, read, setup, plate, child, root})
         XObjectRelease(o);
+}
+
+// With the locator module: the toy loader places a locator through the
+// engine's locator interface; the transform items' vectors sit in the
+// "setup" action.
+class SdkSceneXfrmTest : public XfrmFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The interfaces are added before the first scene object exists.
+        ASSERT_EQ(IZtItemStartup(), 1);
+        ASSERT_NO_FATAL_FAILURE(XfrmFixture::SetUp());
+        folder = std::filesystem::temp_directory_path() / ("toyxfrm" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        XfrmFixture::TearDown();
+        IZtItemShutdown();
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(SdkSceneXfrmTest, TheToyLoaderPlacesALocatorThroughTheLocatorInterface)
+{
+    const std::string path = (folder / "placed.toy").string();
+    std::ofstream(path) << "toyscene\n"
+                           "item locator Placed\n"
+                           "transform 2 1 2 3\n"
+                           "transform 0 2 2 2\n";
+    ASSERT_EQ(HostAddModule(TOY_LOADER, nullptr, 0), 1);
+    ASSERT_EQ(CinemaImport(path.c_str(), scene, 0), 1);
+    CineItem* placed = nullptr;
+    for (int i = 0; i < CineItemCount(scene, ILOC_TYPE_LOCATOR); ++i) {
+        CineItem* item = CineItemByIndex(scene, ILOC_TYPE_LOCATOR, i);
+        if (CineItemName(item) && std::string(CineItemName(item)) == "Placed")
+            placed = item;
+    }
+    ASSERT_NE(placed, nullptr);
+    CineItem* translation = XfrmFindTransformOfType(placed, ILOC_TYPE_TRANSLATION, 1);
+    CineItem* scale = XfrmFindTransformOfType(placed, ILOC_TYPE_SCALE, 1);
+    ASSERT_NE(translation, nullptr);
+    ASSERT_NE(scale, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Setup(translation, XFRM_CHAN_VALUE + k), 1.0 + k);
+        EXPECT_EQ(Setup(scale, XFRM_CHAN_VALUE + k), 2.0);
+    }
+    // A kind the engine refuses ends the load with its code: no import.
+    const std::string refused = (folder / "refused.toy").string();
+    std::ofstream(refused) << "toyscene\nitem locator Refused\ntransform 4 1 1 1\n";
+    EXPECT_EQ(CinemaImport(refused.c_str(), scene, 0), 0);
 }
 
 } // namespace
