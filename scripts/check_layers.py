@@ -328,7 +328,8 @@ def check_links(root, libs):
                 words = re.findall(r"[A-Za-z0-9_:]+", rest)
                 if kind.startswith("glisten_"):
                     words = words[words.index("LINK") + 1 :] if "LINK" in words else []
-                test = kind in ("glisten_tests", "glisten_benchmarks") or "test" in name or name.endswith("_fuzz")
+                test = (kind in ("glisten_tests", "glisten_benchmarks") or "test" in name or name.endswith("_fuzz")
+                        or name.endswith("_bench"))
                 allowed = set(rule_of(lib)) | {lib} | (set(TEST_EXTRA) | set(rule_of("testsupport")) if test else set())
                 for w in words:
                     o = owner.get(w)

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include <ztcom.h>
+#include <ztmesh.h>
 #include <ztscene.h>
 
 #include <sollum/exotype.h>
 #include <sollum/guid.h>
+#include <sollum/host.h>
 #include <sollum/hygraph.h>
 #include <sollum/nfile.h>
 #include <sollum/xcom.h>
@@ -27,8 +29,12 @@
 #include <quillon/eval.h>
 #include <quillon/evalmod.h>
 #include <quillon/itemiface.h>
+#include <quillon/meshiface.h>
+#include <quillon/poly.h>
+#include <quillon/xfrm.h>
 
 #include "capture.h"
+#include "iloc_xfrm_fixture.h"
 #include "item_fixture.h"
 #include "modules/scene_guest.h"
 
@@ -627,6 +633,227 @@ TEST_F(SceneIfcTest, ServicesLoadAndImportSavedScenes)
     XObjectRelease(two);
     XObjectRelease(global);
     std::filesystem::remove_all(folder);
+}
+
+// The toy scene loader, a plug-in module built on the SDK's scene loader
+// base, imports a file into a scene through the plug-in host: items by type
+// name with names, tags, parents and links, channel values in the "setup"
+// action at time 0, and a mesh with polygon tags and a UV map.
+class SdkSceneLoaderTest : public SceneIfcTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SceneIfcTest::SetUp());
+        ASSERT_EQ(PolyTypeStartup(), 1);
+        ASSERT_EQ(IZtMeshStartup(), 1);
+        ASSERT_EQ(CinePackageDefine("toyItem"), 1);
+        const CineChannelTag item[] = {{CINECHAN_BEGIN, "focal", 0, 0.0, "float"},
+                                       {CINECHAN_BEGIN, "resX", 0, 0.0, "integer"},
+                                       {CINECHAN_BEGIN, "label", 0, 0.0, "string"},
+                                       {CINECHAN_STORAGE, "string", 0, 0.0, nullptr},
+                                       {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr}};
+        ASSERT_EQ(CinePackageAddChannelTags("toyItem", item, 5), 1);
+        toyItem = CineDefineType(0, locator, nullptr);
+        ASSERT_GE(toyItem, 0);
+        ASSERT_EQ(CinePackageDefine("mesh"), 1);
+        const CineChannelTag mesh[] = {{CINECHAN_BEGIN, "mesh", 0, 0.0, "mesh"},
+                                       {CINECHAN_STORAGE, "mesh", 0, 0.0, nullptr},
+                                       {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr}};
+        ASSERT_EQ(CinePackageAddChannelTags("mesh", mesh, 3), 1);
+        toyMesh = CineDefineType(0, locator, nullptr);
+        ASSERT_GE(toyMesh, 0);
+        folder = std::filesystem::temp_directory_path() / ("toyscene" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        SceneIfcTest::TearDown();
+        IZtMeshShutdown();
+        PolyTypeShutdown();
+    }
+    // The IZtItem of the scene's item of that name (one reference), or null.
+    void* Item(const char* name)
+    {
+        void* object = nullptr;
+        if (ZT_FAILED(T<IZtSceneTable>(sceneIfc)->ItemLookup(sceneIfc, name, &object)) || !object)
+            return nullptr;
+        void* item = Ifc(object, ZT_GUID_ITEM);
+        XObjectRelease(object);
+        return item;
+    }
+    int32_t Channel(void* item, const char* name)
+    {
+        int32_t channel = -1;
+        T<IZtItemTable>(item)->ChannelLookup(item, name, &channel);
+        return channel;
+    }
+
+    int32_t toyItem = 0, toyMesh = 0;
+    std::filesystem::path folder;
+};
+
+TEST_F(SdkSceneLoaderTest, TheToyLoaderImportsAFileIntoTheSetupAction)
+{
+    const std::string path = (folder / "scene.toy").string();
+    std::ofstream(path) << "toyscene\n"
+                           "item toyItem Root\n"
+                           "tag NOTE imported\n"
+                           "float focal 0.05\n"
+                           "int resX 640\n"
+                           "string label front view\n"
+                           "item toyItem Child\n"
+                           "parent 0\n"
+                           "link source 0\n"
+                           "mesh Plate\n"
+                           "parent 0\n"
+                           "point 0 0 0\npoint 1 0 0\npoint 1 1 0\npoint 0 1 0\n"
+                           "poly 0 1 2\npoly 0 2 3\n"
+                           "ptag 1 MATR Steel\n"
+                           "vmap TXUV Texture\n"
+                           "uv 0 0 0 0 0\nuv 0 2 0 1 1\nuv 0 2 1 1 1\nuv 0 0 1 0.5 0\n";
+    ASSERT_EQ(HostAddModule(TOY_LOADER, nullptr, 0), 1);
+    ASSERT_EQ(CinemaImport(path.c_str(), scene, 0), 1);
+
+    void* root = Item("Root");
+    void* child = Item("Child");
+    void* plate = Item("Plate");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(T<IZtItemTable>(root)->TestType(root, toyItem), ZTe_OK);
+    EXPECT_EQ(T<IZtItemTable>(plate)->TestType(plate, toyMesh), ZTe_OK);
+    const char* tag = nullptr;
+    void* rootTags = Ifc(root, ZT_GUID_STRINGTAG);
+    ASSERT_NE(rootTags, nullptr);
+    EXPECT_EQ(T<IZtStringTagTable>(rootTags)->Get(rootTags, 0x4E4F5445u, &tag), ZTe_OK);
+    EXPECT_STREQ(tag, "imported");
+    XObjectRelease(rootTags);
+    for (void* item : {child, plate}) {
+        void* parent = nullptr;
+        EXPECT_EQ(T<IZtItemTable>(item)->Parent(item, &parent), ZTe_OK);
+        EXPECT_EQ(XObjectPtr(parent), XObjectPtr(root));
+        XObjectRelease(parent);
+    }
+    void* sources = nullptr;
+    ASSERT_EQ(T<IZtSceneTable>(sceneIfc)->GraphLookup(sceneIfc, "source", &sources), ZTe_OK);
+    void* linked = nullptr;
+    EXPECT_EQ(T<IZtItemGraphTable>(sources)->FwdByIndex(sources, child, 0, &linked), ZTe_OK);
+    EXPECT_EQ(XObjectPtr(linked), XObjectPtr(root));
+    XObjectRelease(linked);
+    XObjectRelease(sources);
+
+    // The values are in the "setup" action at time 0.
+    void* setup = nullptr;
+    ASSERT_EQ(T<IZtSceneTable>(sceneIfc)->GetChannels(sceneIfc, "setup", 0.0, &setup), ZTe_OK);
+    void* read = Ifc(setup, ZT_GUID_CHANNELREAD);
+    ASSERT_NE(read, nullptr);
+    const auto* r = T<IZtChannelReadTable>(read);
+    double focal = 0.0;
+    int32_t resX = 0;
+    const char* label = nullptr;
+    EXPECT_EQ(r->Double(read, root, Channel(root, "focal"), &focal), ZTe_OK);
+    EXPECT_EQ(r->Integer(read, root, Channel(root, "resX"), &resX), ZTe_OK);
+    EXPECT_EQ(r->String(read, root, Channel(root, "label"), &label), ZTe_OK);
+    EXPECT_EQ(focal, 0.05);
+    EXPECT_EQ(resX, 640);
+    EXPECT_STREQ(label, "front view");
+    EXPECT_EQ(r->Time(read), 0.0);
+
+    // The mesh, its polygon tag and the UV map: shared where the values
+    // agree, the second polygon's own value at its first corner.
+    void* value = nullptr;
+    ASSERT_EQ(r->ValueObj(read, plate, Channel(plate, "mesh"), &value), ZTe_OK);
+    void* meshIfc = Ifc(value, ZT_GUID_MESH);
+    ASSERT_NE(meshIfc, nullptr);
+    const auto* m = T<IZtMeshTable>(meshIfc);
+    int32_t points = 0, polygons = 0;
+    EXPECT_EQ(m->PointCount(meshIfc, &points), ZTe_OK);
+    EXPECT_EQ(m->PolygonCount(meshIfc, &polygons), ZTe_OK);
+    EXPECT_EQ(points, 4);
+    EXPECT_EQ(polygons, 2);
+    void *pointAcc = nullptr, *polyAcc = nullptr, *mapAcc = nullptr;
+    ASSERT_EQ(m->PointAccessor(meshIfc, &pointAcc), ZTe_OK);
+    ASSERT_EQ(m->PolygonAccessor(meshIfc, &polyAcc), ZTe_OK);
+    ASSERT_EQ(m->MeshMapAccessor(meshIfc, &mapAcc), ZTe_OK);
+    const auto* pt = T<IZtPointTable>(pointAcc);
+    const auto* pg = T<IZtPolygonTable>(polyAcc);
+    const auto* mp = T<IZtMeshMapTable>(mapAcc);
+    ASSERT_EQ(mp->SelectByName(mapAcc, 0x54585556u, "Texture"), ZTe_OK);
+    void* uvMap = mp->ID(mapAcc);
+    float uv[2] = {-1.0f, -1.0f};
+    ASSERT_EQ(pt->SelectByIndex(pointAcc, 2), ZTe_OK);
+    EXPECT_EQ(pt->MapValue(pointAcc, uvMap, uv), ZTe_OK);
+    EXPECT_EQ(uv[0], 1.0f);
+    EXPECT_EQ(uv[1], 1.0f);
+    ASSERT_EQ(pt->SelectByIndex(pointAcc, 0), ZTe_OK);
+    void* first = pt->ID(pointAcc);
+    EXPECT_EQ(pt->MapValue(pointAcc, uvMap, uv), ZTe_OK);
+    EXPECT_EQ(uv[0], 0.0f);
+    ASSERT_EQ(pg->SelectByIndex(polyAcc, 1), ZTe_OK);
+    EXPECT_EQ(pg->MapValue(polyAcc, uvMap, first, uv), ZTe_OK);
+    EXPECT_EQ(uv[0], 0.5f);
+    EXPECT_EQ(uv[1], 0.0f);
+    void* polyTags = Ifc(polyAcc, ZT_GUID_STRINGTAG);
+    ASSERT_NE(polyTags, nullptr);
+    EXPECT_EQ(T<IZtStringTagTable>(polyTags)->Get(polyTags, 0x4D415452u, &tag), ZTe_OK);
+    EXPECT_STREQ(tag, "Steel");
+    for (void* o : {polyTags, mapAcc, polyAcc, pointAcc, meshIfc, value, read, setup, plate, child, root})
+        XObjectRelease(o);
+}
+
+// With the locator module: the toy loader places a locator through the
+// engine's locator interface; the transform items' vectors sit in the
+// "setup" action.
+class SdkSceneXfrmTest : public XfrmFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The interfaces are added before the first scene object exists.
+        ASSERT_EQ(IZtItemStartup(), 1);
+        ASSERT_NO_FATAL_FAILURE(XfrmFixture::SetUp());
+        folder = std::filesystem::temp_directory_path() / ("toyxfrm" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        XfrmFixture::TearDown();
+        IZtItemShutdown();
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(SdkSceneXfrmTest, TheToyLoaderPlacesALocatorThroughTheLocatorInterface)
+{
+    const std::string path = (folder / "placed.toy").string();
+    std::ofstream(path) << "toyscene\n"
+                           "item locator Placed\n"
+                           "transform 2 1 2 3\n"
+                           "transform 0 2 2 2\n";
+    ASSERT_EQ(HostAddModule(TOY_LOADER, nullptr, 0), 1);
+    ASSERT_EQ(CinemaImport(path.c_str(), scene, 0), 1);
+    CineItem* placed = nullptr;
+    for (int i = 0; i < CineItemCount(scene, ILOC_TYPE_LOCATOR); ++i) {
+        CineItem* item = CineItemByIndex(scene, ILOC_TYPE_LOCATOR, i);
+        if (CineItemName(item) && std::string(CineItemName(item)) == "Placed")
+            placed = item;
+    }
+    ASSERT_NE(placed, nullptr);
+    CineItem* translation = XfrmFindTransformOfType(placed, ILOC_TYPE_TRANSLATION, 1);
+    CineItem* scale = XfrmFindTransformOfType(placed, ILOC_TYPE_SCALE, 1);
+    ASSERT_NE(translation, nullptr);
+    ASSERT_NE(scale, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Setup(translation, XFRM_CHAN_VALUE + k), 1.0 + k);
+        EXPECT_EQ(Setup(scale, XFRM_CHAN_VALUE + k), 2.0);
+    }
+    // A kind the engine refuses ends the load with its code: no import.
+    const std::string refused = (folder / "refused.toy").string();
+    std::ofstream(refused) << "toyscene\nitem locator Refused\ntransform 4 1 1 1\n";
+    EXPECT_EQ(CinemaImport(refused.c_str(), scene, 0), 0);
 }
 
 } // namespace

@@ -41,6 +41,38 @@ ZT_CHECK_SLOT(IZtValueTextureTable, Evaluate, 7);
 ZT_CHECK_SLOT(IZtValueTextureTable, Cleanup, 8);
 ZT_STATIC_ASSERT(sizeof(IZtValueTextureTable) == ZT_SLOT_OFFSET(9), "value texture has 9 slots");
 
+/* ---- texture: the texture-layer interface of shader-tree layers ------------
+ * On the objects that texture layer items carry. The operations scene
+ * builders use: 4 links a texture locator item to the layer ("shadeLoc"),
+ * null removes the first linked locator; 6 links a clip item (replacing the
+ * linked clip; the same clip changes nothing; null removes it); 12 writes
+ * the layer's "effect" channel. Each answers ZTe_OK. */
+
+#define ZT_GUID_TEXTURELAYER "90B198EE-2656-5dbD-8480-CFCA01F60393" /* "texture" */
+
+typedef struct IZtTextureLayerTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Slot3)(void* self);                         /* 3 */
+    ZTresult (*SetLocator)(void* self, void* locator);     /* 4 */
+    ZTresult (*Slot5)(void* self);                         /* 5 */
+    ZTresult (*SetClip)(void* self, void* clip);           /* 6 */
+    ZTresult (*Slot7)(void* self);                         /* 7 */
+    ZTresult (*Slot8)(void* self);                         /* 8 */
+    ZTresult (*Slot9)(void* self);                         /* 9 */
+    ZTresult (*Slot10)(void* self);                        /* 10 */
+    ZTresult (*Slot11)(void* self);                        /* 11 */
+    ZTresult (*SetEffect)(void* self, const char* effect); /* 12 */
+} IZtTextureLayerTable;
+
+ZT_INTERFACE_POINTER(IZtTextureLayer);
+
+ZT_CHECK_COMMON(IZtTextureLayerTable);
+ZT_CHECK_SLOT(IZtTextureLayerTable, SetLocator, 4);
+ZT_CHECK_SLOT(IZtTextureLayerTable, SetClip, 6);
+ZT_CHECK_SLOT(IZtTextureLayerTable, SetEffect, 12);
+ZT_STATIC_ASSERT(sizeof(IZtTextureLayerTable) == ZT_SLOT_OFFSET(13), "texture layer has 13 slots");
+
 ZTCOM_EXTERN_C_END
 
 #endif /* ZTTEXTURE_H */

@@ -67,8 +67,26 @@ std::string Values(const std::vector<float>& v)
 // ---------------------------------------------------------------------------
 // Mesh data
 
+namespace {
+
+std::map<uint32_t, std::pair<int, uint32_t>>& DefinedTypes()
+{
+    static std::map<uint32_t, std::pair<int, uint32_t>> types;
+    return types;
+}
+
+} // namespace
+
+void MeshData::DefineType(uint32_t type, int dimension, uint32_t flags)
+{
+    DefinedTypes()[type] = {dimension, flags};
+}
+
 int MeshData::Dimension(uint32_t type)
 {
+    auto defined = DefinedTypes().find(type);
+    if (defined != DefinedTypes().end())
+        return defined->second.first;
     switch (type) {
     case Code("TXUV"):
         return 2;
@@ -90,6 +108,9 @@ int MeshData::Dimension(uint32_t type)
 
 uint32_t MeshData::Flags(uint32_t type)
 {
+    auto defined = DefinedTypes().find(type);
+    if (defined != DefinedTypes().end())
+        return defined->second.second;
     switch (type) {
     case Code("WGHT"):
         return 4;

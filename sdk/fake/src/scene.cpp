@@ -26,6 +26,8 @@ const ZtGUID kChannelRead = Guid(ZT_GUID_CHANNELREAD);
 const ZtGUID kChannelWrite = Guid(ZT_GUID_CHANNELWRITE);
 const ZtGUID kTriangleGroup = Guid(ZT_GUID_TRIANGLEGROUP);
 const ZtGUID kTriangleSurface = Guid(ZT_GUID_TRIANGLESURFACE);
+const ZtGUID kTextureLayer = Guid(ZT_GUID_TEXTURELAYER);
+const ZtGUID kScene1 = Guid(ZT_GUID_SCENE1);
 
 // The IZtStringTag slots over a tag map reached through the object.
 template <class Owner, std::map<uint32_t, std::string>& (*Tags)(Owner*)>
@@ -105,6 +107,18 @@ TypeTable::TypeTable()
     add("mask", "", {{"enable", I}, {"ptag", S}});
     add("imageMap", "", {{"enable", I}, {"effect", S}});
     add("videoStill", "", {{"filename", S}});
+    add("scene", "", {{"fps", F}});
+    add("polyRender", "", {{"enable", I}});
+    add("advancedMaterial", "",
+        {{"enable", I}, {"diffCol.R", F}, {"diffCol.G", F}, {"diffCol.B", F}, {"diffAmt", F}, {"rough", F}});
+    add("txtrLocator", "", {{"uvMap", S}, {"projType", I}});
+}
+
+void TypeTable::setHints(const std::string& type, const std::string& channel, const void* hints)
+{
+    for (TypeDef& d : m_types)
+        if (d.name == type)
+            d.hints[channel] = hints;
 }
 
 const TypeDef& TypeTable::add(const std::string& name, const std::string& super,
@@ -326,9 +340,16 @@ const IZtItemTable& ItemTable()
             ZTFAKE_ENTER(self, 30);
             return ZTe_FALSE;
         };
-        t.ChannelIntHint = [](void* self, int32_t, const void**) noexcept {
+        t.ChannelIntHint = [](void* self, int32_t channel, const void** out) noexcept {
             ZTFAKE_ENTER(self, 31);
-            return ZTe_NOTAVAILABLE;
+            const TypeDef& d = ItemOf(self)->type();
+            if (channel < 0 || static_cast<size_t>(channel) >= d.channels.size())
+                return ZTe_NOTAVAILABLE;
+            auto it = d.hints.find(d.channels[static_cast<size_t>(channel)].name);
+            if (it == d.hints.end())
+                return ZTe_NOTAVAILABLE;
+            *out = it->second;
+            return ZTe_OK;
         };
         t.ChannelPackage = [](void* self, int32_t, const char**) noexcept {
             ZTFAKE_ENTER(self, 32);
@@ -483,6 +504,85 @@ const IZtLocatorTable& LocatorTable()
     return table;
 }
 
+// The texture-layer interface of "imageMap" items: links in "shadeLoc" to a
+// texture locator and a clip, and the "effect" channel.
+Item* FirstLinked(Item* layer, const char* type)
+{
+    Scene* s = layer->scene();
+    ItemGraph* g = s ? s->graph("shadeLoc") : nullptr;
+    if (!g)
+        return nullptr;
+    const int32_t code = s->types().code(type);
+    for (Item* to : g->forward(layer))
+        if (s->types().isA(to->type().code, code))
+            return to;
+    return nullptr;
+}
+
+void Unlink(Item* layer, Item* to)
+{
+    if (ItemGraph* g = layer->scene() ? layer->scene()->graph("shadeLoc") : nullptr) {
+        auto& l = g->links();
+        auto it = std::find(l.begin(), l.end(), std::make_pair(layer, to));
+        if (it != l.end())
+            l.erase(it);
+    }
+}
+
+void Link(Item* layer, Item* to)
+{
+    if (ItemGraph* g = layer->scene() ? layer->scene()->graph("shadeLoc") : nullptr)
+        g->links().emplace_back(layer, to);
+}
+
+const IZtTextureLayerTable& TextureLayerTable()
+{
+    static const IZtTextureLayerTable table = [] {
+        IZtTextureLayerTable t{};
+        ZTFAKE_COMMON(t);
+        ZTFAKE_STUB(t, Slot3);
+        t.SetLocator = [](void* self, void* locator) noexcept {
+            ZTFAKE_ENTER(self, 4);
+            Item* layer = ItemOf(self);
+            if (locator)
+                Link(layer, ItemOf(locator));
+            else if (Item* old = FirstLinked(layer, "txtrLocator"))
+                Unlink(layer, old);
+            return ZTe_OK;
+        };
+        ZTFAKE_STUB(t, Slot5);
+        t.SetClip = [](void* self, void* clip) noexcept {
+            ZTFAKE_ENTER(self, 6);
+            Item* layer = ItemOf(self);
+            Item* now = clip ? ItemOf(clip) : nullptr;
+            Item* old = FirstLinked(layer, "videoStill");
+            if (old == now)
+                return ZTe_OK;
+            if (old)
+                Unlink(layer, old);
+            if (now)
+                Link(layer, now);
+            return ZTe_OK;
+        };
+        ZTFAKE_STUB(t, Slot7);
+        ZTFAKE_STUB(t, Slot8);
+        ZTFAKE_STUB(t, Slot9);
+        ZTFAKE_STUB(t, Slot10);
+        ZTFAKE_STUB(t, Slot11);
+        t.SetEffect = [](void* self, const char* effect) noexcept {
+            ZTFAKE_ENTER(self, 12);
+            Item* layer = ItemOf(self);
+            if (Value* v = layer->writable("setup", layer->channel("effect"))) {
+                v->s = effect ? effect : "";
+                v->set = true;
+            }
+            return ZTe_OK;
+        };
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 Item::Item(Scene* scene, const TypeDef& type, int serial)
@@ -497,6 +597,8 @@ Item::Item(Scene* scene, const TypeDef& type, int serial)
     add(kStringTag, &tags);
     if (scene && scene->types().isA(type.code, scene->types().code("locator")))
         add(kLocator, &LocatorTable());
+    if (scene && scene->types().isA(type.code, scene->types().code("imageMap")))
+        add(kTextureLayer, &TextureLayerTable());
     for (size_t c = 0; c < type.channels.size(); ++c) {
         if (type.channels[c].kind == ChannelKind::Mesh)
             m_objects[static_cast<int>(c)] = new Mesh(std::make_shared<MeshData>(), true);
@@ -1151,9 +1253,45 @@ Scene::Scene(TypeTable& types)
         };
         return t;
     }();
+    static const IZtScene1Table older = [] {
+        IZtScene1Table t{};
+        ZTFAKE_COMMON(t);
+        ZTFAKE_STUB(t, ItemLookup);
+        ZTFAKE_STUB(t, ItemCount);
+        ZTFAKE_STUB(t, ItemByIndex);
+        ZTFAKE_STUB(t, ItemLookup2);
+        ZTFAKE_STUB(t, ItemCreate);
+        ZTFAKE_STUB(t, ClientObject);
+        ZTFAKE_STUB(t, SetClientObject);
+        ZTFAKE_STUB(t, GetTag);
+        ZTFAKE_STUB(t, SetTag);
+        ZTFAKE_STUB(t, SetupAction);
+        ZTFAKE_STUB(t, EditAction);
+        ZTFAKE_STUB(t, SceneAction);
+        ZTFAKE_STUB(t, AttachSetupListener);
+        // An existing file becomes a new "videoStill" clip item naming it.
+        t.LoadImage = [](void* self, const char* path, int32_t* flags, void*, void** clip) noexcept {
+            ZTFAKE_ENTER(self, 16);
+            *clip = nullptr;
+            FILE* f = path ? fopen(path, "rb") : nullptr;
+            if (!f)
+                return ZTe_NOTFOUND;
+            fclose(f);
+            Item* still = SceneSlots::S(self)->add("videoStill");
+            if (Value* v = still->writable("setup", still->channel("filename"))) {
+                v->s = path;
+                v->set = true;
+            }
+            if (flags)
+                *flags = 0;
+            return GiveItem(still, clip, ZTe_FAILED);
+        };
+        return t;
+    }();
     static const IZtStringTagTable tags = TagTable<Scene, &TagsOf<Scene>>();
     add(kScene, &table);
     add(kStringTag, &tags);
+    add(kScene1, &older);
     addGraph("shadeLoc");
     addGraph("xfrmCore");
 }

@@ -1,10 +1,12 @@
-// services.cpp -- the fake engine's log, message, file, dialog and platform
-// services.
+// services.cpp -- the fake engine's log, message, file, dialog, platform and
+// value services.
 //
 // Sections: log service, subsystems and entries; message service; file
-// service; dialog service; platform service.
+// service; dialog service; platform service; value service.
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <ztfake/services.h>
@@ -563,6 +565,33 @@ PlatformService::PlatformService()
         return t;
     }();
     add(kPlatformService, &table);
+}
+
+ValueService::ValueService()
+    : Object("valueservice")
+{
+    static const IZtValueServiceTable table = [] {
+        IZtValueServiceTable t{};
+        ZTFAKE_COMMON(t);
+        ZTFAKE_STUB(t, Unused3);
+        ZTFAKE_STUB(t, HintEncode);
+        t.HintDecode = [](void* self, const char* text, const void* hints, int32_t* out) noexcept {
+            ZTFAKE_ENTER(self, 5);
+            const auto* h = static_cast<const Hint*>(hints);
+            for (; h && h->name; ++h)
+                if (text && !strcasecmp(text, h->name)) {
+                    *out = h->value;
+                    return ZTe_OK;
+                }
+            char* end = nullptr;
+            const long number = text ? strtol(text, &end, 10) : 0;
+            *out = text && *text && end && !*end ? static_cast<int32_t>(number) : h ? h->value : 0;
+            return ZTe_HINT_NOCHOICE;
+        };
+        ZTFAKE_STUB(t, CreateValue);
+        return t;
+    }();
+    add(Guid(ZT_GUID_VALUESERVICE), &table);
 }
 
 } // namespace ztfake

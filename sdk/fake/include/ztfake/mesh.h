@@ -7,7 +7,7 @@
 // every changing operation answers ZTe_NOACCESS and changes nothing. Map
 // types: 'TXUV' 2 values, 'WGHT' 1 (evaluates where no value is stored),
 // 'RGB ' 3, 'RGBA' 4, 'MORF' and 'SPOT' 3, 'PICK' 0, 'SUBV' 1 and 'EPCK' 0
-// on edges; other types take 1 value.
+// on edges; other types take 1 value, unless a test defines them.
 #pragma once
 
 #include <memory>
@@ -47,6 +47,9 @@ public:
 
     static int Dimension(uint32_t type);
     static uint32_t Flags(uint32_t type);
+    // Gives a map type of the test's own a dimension and flags (for the
+    // rest of the process).
+    static void DefineType(uint32_t type, int dimension, uint32_t flags);
 
     std::vector<Point> points;
     std::vector<Polygon> polygons;

@@ -41,19 +41,25 @@ struct TypeDef
     std::string name;
     int32_t super; // 0 for none
     std::vector<ChannelDef> channels;
+    std::map<std::string, const void*> hints; // integer channels' text hints, by name
 };
 
 // Item types: "locator" (with IZtLocator) and its kinds "mesh" (channel "mesh"
 // an object: its mesh), "triSurf" ("surf": its triangle group), "camera",
 // "light", "groupLocator", "textureLoc"; the transform items "scale",
 // "rotation", "translation" (vector channels 2 to 4); "group", "meshInst"
-// (a mesh instance: its source is the mesh), "mask", "imageMap", "videoStill".
+// (a mesh instance: its source is the mesh), "mask", "imageMap" (with the
+// texture-layer interface), "videoStill" (an image clip), "scene",
+// "polyRender", "advancedMaterial" and "txtrLocator".
 class TypeTable
 {
 public:
     TypeTable();
     // A new type whose channels follow its super type's.
     const TypeDef& add(const std::string& name, const std::string& super, std::vector<ChannelDef> channels);
+    // Gives an integer channel of the type a text-hint table ({value, name}
+    // pairs ended by a null name), which ChannelIntHint hands out.
+    void setHints(const std::string& type, const std::string& channel, const void* hints);
     const TypeDef* byName(const std::string& name) const;
     const TypeDef* byCode(int32_t code) const;
     int32_t code(const std::string& name) const; // 0 when unknown

@@ -2,7 +2,8 @@
 // package plug-ins use: the log service with recording subsystems and
 // entries, the message service over a table of test texts, the file
 // service over the real file system, the standard dialog service (monitors,
-// message dialogs answered from a script) and the platform service.
+// message dialogs answered from a script), the platform service and the
+// value service's text hints.
 // Engine::offer... makes and offers each (engine.h).
 //
 //   auto& log = engine.offerLogService();
@@ -143,6 +144,21 @@ public:
 private:
     friend struct PlatformSlots;
     int32_t m_osType = 0;
+};
+
+// "valueservice": text hints decoded over {value, name} tables ended by a
+// null name (whose value is the default): a name matches without regard to
+// case (ZTe_OK), a number is used as it is and anything else gives the
+// default (both ZTe_HINT_NOCHOICE). A null table takes numbers only.
+class ValueService : public Object
+{
+public:
+    struct Hint
+    {
+        int32_t value;
+        const char* name;
+    };
+    ValueService();
 };
 
 } // namespace ztfake

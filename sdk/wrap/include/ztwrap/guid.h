@@ -128,6 +128,7 @@ inline constexpr ZtGUID ViewItem3D = ZtGuidOf(ZT_GUID_VIEWITEM3D);
 inline constexpr ZtGUID ChannelUI = ZtGuidOf(ZT_GUID_CHANNELUI);
 inline constexpr ZtGUID SelectionListener = ZtGuidOf(ZT_GUID_SELECTIONLISTENER);
 inline constexpr ZtGUID ValueTexture = ZtGuidOf(ZT_GUID_VALUETEXTURE);
+inline constexpr ZtGUID TextureLayer = ZtGuidOf(ZT_GUID_TEXTURELAYER);
 inline constexpr ZtGUID TextScriptInterpreter = ZtGuidOf(ZT_GUID_TEXTSCRIPTINTERPRETER);
 inline constexpr ZtGUID PlatformService = ZtGuidOf(ZT_GUID_PLATFORMSERVICE);
 inline constexpr ZtGUID StdDialogService = ZtGuidOf(ZT_GUID_STDDIALOGSERVICE);
