@@ -20,9 +20,13 @@
 
 namespace {
 
+// The table of an interface; an interface that was not made (a failed
+// allocation under the sweeps) stops the test instead of being read.
 template <class T>
 const T* Table(void* ifc)
 {
+    if (!ifc)
+        throw std::runtime_error("an interface was not made");
     return static_cast<const T*>(static_cast<ZtEntry*>(ifc)->table);
 }
 
