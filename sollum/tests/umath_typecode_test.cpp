@@ -170,6 +170,7 @@ TEST_F(TypeCodeTest, TracksWithDetents)
     // A distance track on the unit grid: mark 2, a hold of 36 (12 coarse).
     UnitSystemSet(0);
     t = ExoTrackCreate(EXOCODE_DISTANCE);
+    ASSERT_MADE(t);
     ExoTrackSetScale(t, 0.01); // grid of NiceUnitStep(1.0) = 1 m; steps of 1 cm
     EXPECT_EQ(t->step.flags, static_cast<uint32_t>(EXOSTEP_UNITS));
     ExoTrackSetFlags(t, EXOSTEP_COARSE | 0x40);
@@ -188,6 +189,7 @@ TEST_F(TypeCodeTest, TracksWithDetents)
 
     // Integer tracks hold one increment after every step (four with fine steps).
     t = ExoTrackCreate(EXOCODE_INTEGER);
+    ASSERT_MADE(t);
     ExoTrackSetInt(t, 7);
     ExoTrackDelta(t, 4);
     EXPECT_EQ(ExoTrackInt(t), 9);
@@ -227,6 +229,7 @@ TEST_F(TypeCodeTest, CompoundTypes)
     EXPECT_STREQ(mt->name, "distance");
     EXPECT_STREQ(reinterpret_cast<char*>(ExoCompGet(type, a, 0x4E414D45, nullptr)), "box");
     EXPECT_EQ(ExoCompGet(type, a, 0x50414952, &mt), 0); // no value yet
+    ASSERT_MADE(mt);
     EXPECT_STREQ(mt->name, "@ip");
 
     // The letter compound member: members 0xF00 and 0xF01.
@@ -236,8 +239,8 @@ TEST_F(TypeCodeTest, CompoundTypes)
     ASSERT_EQ(pairType, ExoTypeLookup(0, "@ip"));
     int32_t seven = 7;
     double half = 0.5;
-    EXPECT_EQ(ExoCompSet(pairType, pair, 0xF00, &seven), 1);
-    EXPECT_EQ(ExoCompSet(pairType, pair, 0xF01, &half), 1);
+    ASSERT_EQ(ExoCompSet(pairType, pair, 0xF00, &seven), 1);
+    ASSERT_EQ(ExoCompSet(pairType, pair, 0xF01, &half), 1);
     EXPECT_EQ(*reinterpret_cast<int32_t*>(ExoCompGet(pairType, pair, 0xF00, nullptr)), 7);
     EXPECT_EQ(ExoTypeLookup(0, "@iq"), nullptr); // 'q' names no type
 
@@ -336,7 +339,9 @@ TEST_F(TypeCodeTest, CompoundsStreamAsNestedBlocks)
 
     ReadStream* in = MemStrmReadCreate(bytes, length, 1);
     MemStrmFreeBlock(bytes);
+    ASSERT_MADE(in);
     IZtBlockRead* reader = BlkReadCreate(in, BLK_MODE_BINARY);
+    ASSERT_MADE(reader);
     ASSERT_EQ(BlkFindBlock(reader, kOuter, 0), 0x54455354u);
     struct Seen
     {
@@ -396,24 +401,28 @@ TEST_F(TypeCodeTest, CompoundOfBuiltInMembersRoundTrips)
     int32_t show = 1, axis = 2, left = -9;
     double pos[3] = {1, -2, 0.5};
     const double xform[9] = {1, 2, 3, 0, 1, 4, 5, 6, 0};
-    ExoCompSet(type, value, 0x4E414D45, const_cast<char*>("box \"one\""));
-    ExoCompSet(type, value, 0x53495A45, &size);
-    ExoCompSet(type, value, 0x53484F57, &show);
-    ExoCompSet(type, value, 0x41584953, &axis);
-    ExoCompSet(type, value, 0x4D454D20, &cache);
-    ExoCompSet(type, value, 0x504F5320, pos);
-    ExoCompSet(type, value, 0x5846524D, const_cast<double*>(xform));
-    ExoCompSet(type, value, 0x44415445, &made);
+    ASSERT_EQ(ExoCompSet(type, value, 0x4E414D45, const_cast<char*>("box \"one\"")), 1);
+    ASSERT_EQ(ExoCompSet(type, value, 0x53495A45, &size), 1);
+    ASSERT_EQ(ExoCompSet(type, value, 0x53484F57, &show), 1);
+    ASSERT_EQ(ExoCompSet(type, value, 0x41584953, &axis), 1);
+    ASSERT_EQ(ExoCompSet(type, value, 0x4D454D20, &cache), 1);
+    ASSERT_EQ(ExoCompSet(type, value, 0x504F5320, pos), 1);
+    ASSERT_EQ(ExoCompSet(type, value, 0x5846524D, const_cast<double*>(xform)), 1);
+    ASSERT_EQ(ExoCompSet(type, value, 0x44415445, &made), 1);
     void* pair = ExoCompExoGet(type, value, 0x50414952, nullptr);
-    ExoCompSet(pairType, pair, 0x4C454654, &left);
-    ExoCompSet(pairType, pair, 0x52474854, &right);
+    ASSERT_MADE(pair);
+    ASSERT_EQ(ExoCompSet(pairType, pair, 0x4C454654, &left), 1);
+    ASSERT_EQ(ExoCompSet(pairType, pair, 0x52474854, &right), 1);
 
     for (int mode : {BLK_MODE_BINARY, BLK_MODE_TEXT, BLK_MODE_XML_DECL}) {
         SCOPED_TRACE(mode);
         const std::string bytes = StreamOut(type, value, mode);
         void** back = ExoCompNew(type);
         ASSERT_MADE(back);
-        EXPECT_EQ(StreamIn(type, back, bytes, mode), 1);
+        const int read = StreamIn(type, back, bytes, mode);
+        if (read != 1)
+            ExoCompFree(type, back);
+        ASSERT_EQ(read, 1);
         for (uint32_t m = 0; kShape[m].id; ++m) {
             const uint32_t id = kShape[m].id;
             if (id == 0x50414952 || id == 0x4E4F5420)
@@ -426,11 +435,14 @@ TEST_F(TypeCodeTest, CompoundOfBuiltInMembersRoundTrips)
             void* mine = ExoCompExoGet(type, value, id, &mt);
             void* theirs = ExoCompExoGet(type, back, id, nullptr);
             ASSERT_NE(theirs, nullptr) << kShape[m].name;
+            ASSERT_MADE(mine);
+            ASSERT_MADE(mt);
             EXPECT_EQ(mt->modify(mt, theirs, EXOOP_COMPARE, mine), 0) << kShape[m].name;
         }
         EXPECT_EQ(ExoCompGet(type, back, 0x4E4F5420, nullptr), 0); // still absent
         void* backPair = ExoCompExoGet(type, back, 0x50414952, nullptr);
         ASSERT_NE(ExoCompGet(pairType, backPair, 0x4C454654, nullptr), 0);
+        ASSERT_NE(ExoCompGet(pairType, backPair, 0x52474854, nullptr), 0);
         EXPECT_EQ(*reinterpret_cast<int32_t*>(ExoCompGet(pairType, backPair, 0x4C454654, nullptr)), -9);
         EXPECT_EQ(*reinterpret_cast<double*>(ExoCompGet(pairType, backPair, 0x52474854, nullptr)), -0.25);
         if (mode == BLK_MODE_BINARY) {
