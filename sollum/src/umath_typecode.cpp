@@ -331,18 +331,23 @@ intptr_t ExoCompSet(ExoType* type, void* value, int32_t op, void* arg)
     CompType* c = CompOf(type);
     void** slots = static_cast<void**>(value);
     if (op == EXOOP_COPY) {
+        // A present member that could not be made fails the copy (0): it is
+        // not left out of the copy silently.
         void** source = static_cast<void**>(arg);
+        bool complete = true;
         for (uint32_t i = 0; i < c->count; ++i) {
             if (source && source[i]) {
                 ExoType* mt = nullptr;
                 void* mine = Ensure(c, slots, i, &mt);
                 if (mine)
                     mt->modify(mt, mine, EXOOP_COPY, source[i]);
+                else
+                    complete = false;
             } else {
                 ClearMember(c, slots, i);
             }
         }
-        return 1;
+        return complete ? 1 : 0;
     }
     if (op == EXOOP_STREAM) {
         ReadMembers(c, slots, static_cast<IZtBlockRead*>(arg));

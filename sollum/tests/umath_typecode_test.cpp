@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <assert_made.h>
+#include <fault_points.h>
 
 #include <math.h>
 #include <string.h>
@@ -247,7 +248,7 @@ TEST_F(TypeCodeTest, CompoundTypes)
     // Copy takes present members and drops absent ones; raw is copy.
     double other = 9;
     ExoCompSet(type, b, 0x53495A45, &other);
-    EXPECT_EQ(type->modify(type, b, EXOOP_RAW, a), 1);
+    ASSERT_EQ(type->modify(type, b, EXOOP_RAW, a), 1);
     EXPECT_EQ(*reinterpret_cast<double*>(ExoCompGet(type, b, 0x53495A45, nullptr)), 2.5);
     EXPECT_STREQ(reinterpret_cast<char*>(ExoCompGet(type, b, 0x4E414D45, nullptr)), "box");
     void* bPair = ExoCompExoGet(type, b, 0x50414952, nullptr);
@@ -369,6 +370,44 @@ TEST_F(TypeCodeTest, CompoundsStreamAsNestedBlocks)
 
 // A compound of built-in members, one of them itself a compound, written
 // through the stream operation and read back in every block form.
+TEST_F(TypeCodeTest, ACompoundCopyThatCannotMakeAMemberFails)
+{
+    static const ExoCompMember kMembers[] = {
+        {0x57494454, "width", "distance"}, // 'WIDT'
+        {0x48474854, "height", "float"},   // 'HGHT'
+        {0, nullptr, nullptr},
+    };
+    ExoType* type = ExoCompNewType_FromDef("test.extent", kMembers);
+    ASSERT_NE(type, nullptr);
+    void** source = ExoCompNew(type);
+    ASSERT_MADE(source);
+    double width = 2, height = 3;
+    ASSERT_EQ(ExoCompSet(type, source, 0x57494454, &width), 1);
+    ASSERT_EQ(ExoCompSet(type, source, 0x48474854, &height), 1);
+    // Each allocation of the copy fails in turn: a copy answering 1 holds
+    // every member, one that lost a member answers 0.
+    for (long n = 1;; ++n) {
+        void** copy = ExoCompNew(type);
+        ASSERT_MADE(copy);
+        intptr_t copied = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            copied = type->modify(type, copy, EXOOP_COPY, source);
+            fired = FaultPoints::fired();
+        }
+        const bool whole =
+            ExoCompGet(type, copy, 0x57494454, nullptr) && ExoCompGet(type, copy, 0x48474854, nullptr);
+        ExoCompFree(type, copy);
+        EXPECT_EQ(copied, whole ? 1 : 0) << n;
+        if (!fired) {
+            EXPECT_TRUE(whole);
+            break;
+        }
+    }
+    ExoCompFree(type, source);
+}
+
 TEST_F(TypeCodeTest, CompoundOfBuiltInMembersRoundTrips)
 {
     ASSERT_EQ(StreamStartup(), 1);
