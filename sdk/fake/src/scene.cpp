@@ -820,8 +820,11 @@ std::vector<Item*> ItemGraph::reverse(Item* to) const
 struct ChannelSlots
 {
     static Channels* C(void* self) { return Object::as<Channels>(self); }
-    // The item and its channel definition; a failure code when they do not fit.
-    static ZTresult Check(void* self, void* item, int32_t channel, ChannelKind want, Item** out)
+    // The item and its channel definition, when the channel's kind is one
+    // of those wanted (a second kind: either); a failure code when they do
+    // not fit.
+    static ZTresult Check(void* self, void* item, int32_t channel, ChannelKind want, Item** out,
+                          ChannelKind orWant)
     {
         Item* i = ItemOf(item);
         if (!i || !C(self)->m_scene)
@@ -829,10 +832,15 @@ struct ChannelSlots
         const auto& defs = i->type().channels;
         if (channel < 0 || static_cast<size_t>(channel) >= defs.size())
             return ZTe_OUTOFBOUNDS;
-        if (defs[static_cast<size_t>(channel)].kind != want)
+        const ChannelKind kind = defs[static_cast<size_t>(channel)].kind;
+        if (kind != want && kind != orWant)
             return ZTe_NOACCESS;
         *out = i;
         return ZTe_OK;
+    }
+    static ZTresult Check(void* self, void* item, int32_t channel, ChannelKind want, Item** out)
+    {
+        return Check(self, item, channel, want, out, want);
     }
     // The action values are read from: an evaluation reads "setup".
     static std::string ReadAction(void* self)
@@ -859,17 +867,11 @@ struct ChannelSlots
     static ZTresult Envelope(void* self, void* item, int32_t channel, void** out) noexcept
     {
         ZTFAKE_ENTER(self, 7);
-        Item* i = ItemOf(item);
-        if (!i || !C(self)->m_scene)
-            return ZTe_INVALIDARG;
-        const auto& defs = i->type().channels;
-        if (channel < 0 || static_cast<size_t>(channel) >= defs.size())
-            return ZTe_OUTOFBOUNDS;
-        const ChannelKind kind = defs[static_cast<size_t>(channel)].kind;
-        if (kind != ChannelKind::Integer && kind != ChannelKind::Float)
-            return ZTe_NOACCESS;
-        *out = (new ztfake::Envelope(i, ReadAction(self), channel))->first();
-        return ZTe_OK;
+        Item* i = nullptr;
+        const ZTresult code = Check(self, item, channel, ChannelKind::Integer, &i, ChannelKind::Float);
+        if (ZT_SUCCEEDED(code))
+            *out = (new ztfake::Envelope(i, ReadAction(self), channel))->first();
+        return code;
     }
 };
 
