@@ -454,7 +454,8 @@ QUILLON_API void PSUBTableEvalUV(PSNet* net, const PSLevelTable* table, float* o
 // Grows box (min xyz, max xyz) by a quad's surface; first is set while empty.
 QUILLON_API void PSQuadBound(PSNet* net, PSQuad* quad, float* box, bool* first);
 void PSUBFillOperations(PolyType* type);
-// The UV net of a map, built apart and linked in when complete.
+// The UV net of a map; a missing one is built apart and linked in when
+// complete on the main thread, and answered null on other threads.
 QUILLON_API PSNet* PSUBUVNet(Mesh* mesh, VMap* map);
 // Unlinked nets, for building apart from the list that readers walk.
 PSNet* PSUBNetCreateApart(PSUBMeta* meta, VMap* uvMap);

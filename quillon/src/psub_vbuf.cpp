@@ -209,13 +209,6 @@ PSNet* PSUBUVNet(Mesh* mesh, VMap* map)
     PSUBMeta* meta = PSUBMetaOf(mesh);
     if (!meta || !map)
         return nullptr;
-    if (!DBonMainThread())
-        DBfail(PTCH_SOURCE, __LINE__, "ERROR:", "validating PSUB UVs in thread");
-    // The geometry the builder takes is made valid first, so that the
-    // builder does not wait for the metadata lock while it holds the
-    // semaphore.
-    MeshICValidate(mesh);
-    MeshPPValidate(mesh);
     // Looked up, built apart and linked in under the semaphore, so that
     // other threads never meet a half-built net or make a second one.
     MTSemaphoreWait(meta->sem);
@@ -223,14 +216,27 @@ PSNet* PSUBUVNet(Mesh* mesh, VMap* map)
     for (PSNet* net = meta->nets; net && !found; net = net->next)
         if (net->uvMap == map)
             found = net;
-    if (!found) {
-        PSNet* net = CkptFrame([&] { return PSUBNetCreateApart(meta, map); }, []() -> PSNet* { return nullptr; });
-        if (net && PSUBNetBuild(net, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS)) {
-            PSUBNetLink(meta, net);
-            found = net;
-        } else if (net) {
-            PSUBNetDestroy(meta, net);
-        }
+    MTSemaphoreSignal(meta->sem);
+    if (found)
+        return found;
+    if (!DBonMainThread()) {
+        // A new net adds extra-data slots to the mesh, which lays out the
+        // value arrays of all its elements again while other threads read
+        // them: workers do without (their requests take linear UVs).
+        DBfail(PTCH_SOURCE, __LINE__, "ERROR:", "validating PSUB UVs in thread");
+        return nullptr;
+    }
+    // What the builder takes is made valid first, so that it does not wait
+    // for the metadata lock while it holds the semaphore.
+    MeshICValidate(mesh);
+    MeshPPValidate(mesh);
+    MTSemaphoreWait(meta->sem);
+    PSNet* net = CkptFrame([&] { return PSUBNetCreateApart(meta, map); }, []() -> PSNet* { return nullptr; });
+    if (net && PSUBNetBuild(net, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS)) {
+        PSUBNetLink(meta, net);
+        found = net;
+    } else if (net) {
+        PSUBNetDestroy(meta, net);
     }
     MTSemaphoreSignal(meta->sem);
     return found;
@@ -292,8 +298,10 @@ void* VBAlloc(Mesh* mesh, PolyVBDesc* d, int count)
         const bool linear = SUBDGetLinearUV(mesh) != 0;
         for (int i = 0; i < count; ++i) {
             s->nets[i] = s->posNet;
-            if (d[i].kind == POLYVB_MAP && d[i].map && VMapType(d[i].map) == VMAP_TEXTURE && !linear)
-                s->nets[i] = PSUBUVNet(mesh, d[i].map);
+            if (d[i].kind == POLYVB_MAP && d[i].map && VMapType(d[i].map) == VMAP_TEXTURE && !linear) {
+                PSNet* uv = PSUBUVNet(mesh, d[i].map);
+                s->nets[i] = uv ? uv : posNet;
+            }
             const int bit = d[i].pass == POLYVB_SURFACE ? NEED_ALL : NEED_OUTLINE;
             if (d[i].kind == POLYVB_POSITIONS || d[i].kind == POLYVB_POLYNORMAL)
                 s->positionNeed |= bit;

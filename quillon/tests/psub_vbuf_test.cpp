@@ -264,14 +264,47 @@ TEST_F(PsubVbufTest, UVsAreLinearWithTheFlagAndSmoothFromAUVNetWithout)
     Free(&smooth, 1);
 }
 
+// The UV values of every polygon through one buffer build.
+std::vector<float> BuildUVs(Mesh* mesh, VMap* uv, const std::vector<MeshPolygon*>& quads)
+{
+    PolyVBDesc d = {};
+    d.pass = 0;
+    d.kind = POLYVB_MAP;
+    d.map = uv;
+    PolyVBuf* buffer = PolyVBufCreate(mesh, &d, 1);
+    if (!buffer)
+        return {};
+    PolyVBufResetCount(buffer);
+    for (MeshPolygon* p : quads)
+        PolyVBufCountPoly(p, buffer);
+    std::vector<float> out;
+    if (PolyVBufAllocate(buffer, 0) && d.buffer) {
+        PolyVBufResetCount(buffer);
+        AVBUpdateBegin(d.buffer, 0);
+        for (MeshPolygon* p : quads)
+            PolyVBufGenPoly(p, buffer);
+        AVBUpdateEnd(d.buffer);
+        int components = 0, count = 0;
+        auto* data = static_cast<float*>(AVBGetSystemData(d.buffer, nullptr, &components, &count, nullptr));
+        out.assign(data, data + static_cast<size_t>(components) * static_cast<size_t>(count));
+    }
+    PolyVBufDestroy(buffer);
+    if (d.buffer)
+        AVBDestroy(d.buffer);
+    return out;
+}
+
 TEST_F(PsubVbufTest, SeveralThreadsTessellateAndBuildAtOnce)
 {
     // Regular patches (no multiresolution) so that points come from each
-    // thread's grids; the UV net is made by whichever thread comes first.
+    // thread's grids.
     Levels(3, 0);
     std::vector<MeshPolygon*> quads;
     std::vector<MeshVertex*> v = Grid(3, &quads, 0.2, 0.1);
     VMap* uv = FlatUVs(v);
+    const float bent[2] = {0.3f, 0.2f}; // an inner vertex off the plane of UVs
+    VMapSet(uv, v[5], bent);
+    MeshChangeEvent(mesh, MESH_CHANGE_MAPS);
     std::vector<std::vector<float>> reference;
     for (MeshPolygon* p : quads) {
         PolyTess t = {};
@@ -279,50 +312,49 @@ TEST_F(PsubVbufTest, SeveralThreadsTessellateAndBuildAtOnce)
         p->type->tessellate(p, mesh, &t);
         reference.emplace_back(t.positions, t.positions + 3 * t.vertexCount);
     }
+    SUBDSetLinearUV(mesh, 1);
+    const std::vector<float> linear = BuildUVs(mesh, uv, quads);
+    SUBDSetLinearUV(mesh, 0);
+    auto run = [&](std::vector<std::vector<float>>& uvs) {
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < 4; ++w)
+            threads.emplace_back([&, w] {
+                for (int round = 0; round < 3; ++round)
+                    for (size_t i = 0; i < quads.size(); ++i) {
+                        const size_t at = (i + static_cast<size_t>(w)) % quads.size();
+                        MeshPolygon* p = quads[at];
+                        PolyTess t = {};
+                        t.flags = 1;
+                        p->type->tessellate(p, mesh, &t);
+                        const auto& want = reference[at];
+                        if (t.vertexCount * 3 != static_cast<int>(want.size())
+                            || memcmp(t.positions, want.data(), want.size() * sizeof(float)) != 0)
+                            mismatches++;
+                        float n[3];
+                        if (!PSUBCornerNormal(mesh, p, 0, n))
+                            mismatches++;
+                    }
+                uvs[static_cast<size_t>(w)] = BuildUVs(mesh, uv, quads);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(mismatches.load(), 0);
+    };
+    // Workers do not make the UV net: they take linear UVs.
     std::vector<std::vector<float>> uvs(4);
-    std::atomic<int> mismatches{0};
-    std::vector<std::thread> threads;
-    for (int w = 0; w < 4; ++w)
-        threads.emplace_back([&, w] {
-            for (int round = 0; round < 3; ++round)
-                for (size_t i = 0; i < quads.size(); ++i) {
-                    MeshPolygon* p = quads[(i + static_cast<size_t>(w)) % quads.size()];
-                    PolyTess t = {};
-                    t.flags = 1;
-                    p->type->tessellate(p, mesh, &t);
-                    const auto& want = reference[(i + static_cast<size_t>(w)) % quads.size()];
-                    if (t.vertexCount * 3 != static_cast<int>(want.size())
-                        || memcmp(t.positions, want.data(), want.size() * sizeof(float)) != 0)
-                        mismatches++;
-                    float n[3];
-                    if (!PSUBCornerNormal(mesh, p, 0, n))
-                        mismatches++;
-                }
-            PolyVBDesc d = Desc(0, POLYVB_MAP, 0, uv);
-            PolyVBuf* buffer = PolyVBufCreate(mesh, &d, 1);
-            PolyVBufResetCount(buffer);
-            for (MeshPolygon* p : quads)
-                PolyVBufCountPoly(p, buffer);
-            PolyVBufAllocate(buffer, 0);
-            PolyVBufResetCount(buffer);
-            AVBUpdateBegin(d.buffer, 0);
-            for (MeshPolygon* p : quads)
-                PolyVBufGenPoly(p, buffer);
-            AVBUpdateEnd(d.buffer);
-            PolyVBufDestroy(buffer);
-            uvs[static_cast<size_t>(w)] = Data<float>(d);
-            AVBDestroy(d.buffer);
-        });
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(mismatches.load(), 0);
-    int uvNets = 0;
+    run(uvs);
     for (PSNet* net = Meta()->nets; net; net = net->next)
-        uvNets += net->uvMap == uv;
-    EXPECT_EQ(uvNets, 1);
-    for (int w = 1; w < 4; ++w)
-        EXPECT_EQ(uvs[static_cast<size_t>(w)], uvs[0]);
-    EXPECT_FALSE(uvs[0].empty());
+        EXPECT_NE(net->uvMap, uv);
+    for (const auto& got : uvs)
+        EXPECT_EQ(got, linear);
+    // Once the main thread made it, they use it.
+    const std::vector<float> smooth = BuildUVs(mesh, uv, quads);
+    ASSERT_NE(PSUBFindNet(mesh, quads[0], uv), nullptr);
+    EXPECT_NE(smooth, linear);
+    run(uvs);
+    for (const auto& got : uvs)
+        EXPECT_EQ(got, smooth);
 }
 
 } // namespace
