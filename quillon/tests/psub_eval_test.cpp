@@ -4,6 +4,8 @@
 // corner, and the quad enumeration down to the current or finest level.
 #include <math.h>
 
+#include <algorithm>
+
 #include <random>
 #include <thread>
 
@@ -164,7 +166,11 @@ TEST_F(PsubEvalTest, PointsOfIrregularQuadsSnapToTheNearestCorner)
     Levels(1, 1);
     std::vector<MeshPolygon*> quads;
     Grid(1, &quads);
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
+    ASSERT_NE(Poly(quads.at(0)), nullptr);
     PSQuad* q = &Poly(quads[0])->quads[0];
     ASSERT_FALSE(q->flags & PSQ_PATCH);
     struct Case
@@ -189,7 +195,11 @@ TEST_F(PsubEvalTest, RegularQuadsUseTheirGridBelowTheCurrentLevel)
     Levels(3, 0);
     std::vector<MeshPolygon*> quads;
     std::vector<MeshVertex*> v = Grid(3, &quads);
+    ASSERT_EQ(quads.size(), 9u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
+    ASSERT_NE(Poly(quads.at(4)), nullptr);
     PSQuad* q = &Poly(quads[4])->quads[0];
     ASSERT_TRUE(q->flags & PSQ_PATCH);
     ASSERT_EQ(PSQuadLevelOf(q), 1);
@@ -232,6 +242,8 @@ TEST_F(PsubEvalTest, EnumerationReachesTheCurrentOrTheFinestLevel)
     Levels(3, 1, 1);
     std::vector<MeshPolygon*> quads;
     Grid(1, &quads);
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     Visits current;
     EXPECT_EQ(PSUBEnumeratePolyQuads(mesh, quads[0], CountQuad, 0, &current), 0);
     EXPECT_EQ(current.levels, (std::map<int, int>{{1, 4}}));
@@ -249,6 +261,8 @@ TEST_F(PsubEvalTest, EnumerationHandsRegularQuadsAsGrids)
     Levels(2, 0);
     std::vector<MeshPolygon*> quads;
     Grid(3, &quads);
+    ASSERT_EQ(quads.size(), 9u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     Visits v;
     EXPECT_EQ(PSUBEnumeratePolyQuads(mesh, quads[4], CountQuad, 0, &v), 0);
     EXPECT_EQ(v.grids, 4);

@@ -3,6 +3,8 @@
 // with interpolated UVs that stores what its callback changes.
 #include <math.h>
 
+#include <algorithm>
+
 #include "psub_fixture.h"
 
 namespace {
@@ -13,6 +15,8 @@ protected:
     VMap* UVs(const std::vector<MeshVertex*>& v, const std::vector<std::array<float, 2>>& values)
     {
         VMap* uv = VMapFindPublic(mesh, VMAP_TEXTURE, "uv", 1);
+        if (!uv)
+            return nullptr;
         for (size_t i = 0; i < v.size() && i < values.size(); ++i)
             VMapSet(uv, v[i], values[i].data());
         MeshChangeEvent(mesh, MESH_CHANGE_MAPS);
@@ -30,14 +34,18 @@ TEST_F(PsubUvTest, RangeTestRefusesSpansAndHalfUnitCrossings)
     Levels(1, 1);
     std::vector<MeshPolygon*> quads;
     std::vector<MeshVertex*> v = Grid(1, &quads);
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     for (Case c : {Case{0.4f, 0.6f, 0.1f, 0.2f, 0}, Case{0.6f, 1.4f, 0.1f, 0.2f, 1},
                    Case{0.0f, 1.0f, 0.1f, 0.2f, 0}, Case{0.1f, 0.2f, 0.0f, 1.0f, 0},
                    Case{-0.4f, 0.4f, 2.0f, 2.9f, 1}}) {
         SCOPED_TRACE(testing::Message() << c.u0 << ".." << c.u1 << ", " << c.v0 << ".." << c.v1);
         VMap* uv = UVs(v, {{c.u0, c.v0}, {c.u1, c.v0}, {c.u0, c.v1}, {c.u1, c.v1}});
+        ASSERT_NE(uv, nullptr);
         EXPECT_EQ(PSUBUVRangeOK(uv, quads[0]), c.ok);
     }
     VMap* partial = VMapFindPublic(mesh, VMAP_TEXTURE, "partial", 1);
+    ASSERT_NE(partial, nullptr);
     const float one[2] = {0.1f, 0.1f};
     VMapSet(partial, v[0], one);
     EXPECT_EQ(PSUBUVRangeOK(partial, quads[0]), 0);
@@ -48,10 +56,13 @@ TEST_F(PsubUvTest, CornerNormalsAndCornerUVs)
     Levels(2, 1);
     std::vector<MeshPolygon*> quads;
     std::vector<MeshVertex*> v = Grid(2, &quads, 0.0, 0.0);
+    ASSERT_EQ(quads.size(), 4u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     std::vector<std::array<float, 2>> values;
     for (int i = 0; i < 9; ++i)
         values.push_back({static_cast<float>(i % 3) / 4, static_cast<float>(i / 3) / 4});
     VMap* uv = UVs(v, values);
+    ASSERT_NE(uv, nullptr);
     for (int corner = 0; corner < 4; ++corner) {
         float n[3] = {0, 0, 0};
         ASSERT_EQ(PSUBCornerNormal(mesh, quads[0], corner, n), 1);
@@ -107,6 +118,7 @@ TEST_F(PsubUvTest, NodeWalkOfATriangleAtLevelOne)
     MeshPolygon* tri = Cage({a, b, c});
     Changed();
     VMap* uv = UVs({a, b, c}, {{0.1f, 0.2f}, {0.4f, 0.2f}, {0.1f, 0.8f}});
+    ASSERT_NE(uv, nullptr);
     PSPoly* poly = Poly(tri);
     ASSERT_NE(poly, nullptr);
     std::vector<std::pair<void*, uint16_t>> before;
@@ -161,6 +173,7 @@ TEST_F(PsubUvTest, NodeWalkStoresObjectDeltasDuringASession)
     MeshPolygon* tri = Cage({a, b, c});
     Changed();
     VMap* uv = UVs({a, b, c}, {{0.1f, 0.2f}, {0.4f, 0.2f}, {0.1f, 0.8f}});
+    ASSERT_NE(uv, nullptr);
     PSPoly* poly = Poly(tri);
     ASSERT_NE(poly, nullptr);
     // A short record made outside the session is lengthened, keeping its d.

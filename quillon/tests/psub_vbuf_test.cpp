@@ -3,6 +3,8 @@
 // as counted, flat normals, linear and smooth UVs, and tessellation and
 // buffer builds on several threads at once.
 #include <math.h>
+
+#include <algorithm>
 #include <string.h>
 
 #include <atomic>
@@ -71,7 +73,11 @@ protected:
     VMap* FlatUVs(const std::vector<MeshVertex*>& v)
     {
         VMap* uv = VMapFindPublic(mesh, VMAP_TEXTURE, "uv", 1);
+        if (!uv)
+            return nullptr;
         for (MeshVertex* vertex : v) {
+            if (!vertex)
+                return nullptr; // the cage was not made
             double p[3] = {0, 0, 0};
             MeshVertexPos(mesh, vertex, p);
             const float value[2] = {static_cast<float>(p[0] / 4), static_cast<float>(p[1] / 4)};
@@ -96,7 +102,10 @@ TEST_F(PsubVbufTest, TessellationAndEdgePointsAtTheCurrentLevel)
     Levels(2, 1);
     std::vector<MeshPolygon*> quads;
     Grid(1, &quads);
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     MeshPolygon* p = quads[0];
+    ASSERT_TRUE(p->type && p->type->code == POLY_PSUBDIV);
     for (Case c : {Case{0, 9, 3}, Case{1, 9, 3}, Case{2, 25, 5}}) {
         SCOPED_TRACE(testing::Message() << "current level " << c.current);
         PSUBSetCurrentLevel(mesh, c.current);
@@ -137,13 +146,17 @@ TEST_F(PsubVbufTest, BoundIsCachedUntilThePolygonChanges)
     Levels(2, 1);
     std::vector<MeshPolygon*> quads;
     Grid(2, &quads, 0.0, 0.5);
+    ASSERT_EQ(quads.size(), 4u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     MeshPolygon* p = quads[3];
-    float box[6];
+    ASSERT_NE(Poly(p), nullptr);
+    float box[6] = {};
     p->type->bound(p, mesh, nullptr, box);
     EXPECT_NEAR(box[0], 1.0f, 0.2f);
     EXPECT_NEAR(box[3], 2.0f, 0.2f);
     EXPECT_LT(box[2], box[5]);
     PSPoly* poly = Poly(p);
+    ASSERT_NE(poly, nullptr);
     ASSERT_TRUE(poly->flags & PSP_BOUND);
     // A second bound answers the cached box (planted here to show it).
     poly->bound[0] = -100.0f;
@@ -159,8 +172,10 @@ TEST_F(PsubVbufTest, EveryRequestIsWrittenAsCounted)
 {
     Levels(2, 1);
     std::vector<MeshVertex*> v = Grid(1);
+    ASSERT_EQ(MeshNumPols(mesh), 1);
     MeshVertex* apex = Vertex(mesh, 0.5, 2.0, 0.0);
-    Cage({v[2], v[3], apex}); // a triangle above the quad
+    ASSERT_EQ(v.size(), 4u);
+    ASSERT_NE(Cage({v[2], v[3], apex}), nullptr); // a triangle above the quad
     Changed();
     const float values[2] = {0.25f, 4.0f};
     std::vector<PolyVBDesc> d;
@@ -173,10 +188,11 @@ TEST_F(PsubVbufTest, EveryRequestIsWrittenAsCounted)
     ASSERT_NO_FATAL_FAILURE(Build(d.data(), static_cast<int>(d.size())));
     auto at = [&](int pass, int kind) -> PolyVBDesc& { return d[static_cast<size_t>(pass * POLYVB_KINDS + kind)]; };
     // c = 2: a quad has 25 table points and 32 quads' triangles, a triangle 19 and 12.
-    EXPECT_EQ(at(0, POLYVB_POSITIONS).vertexCount, 25 + 19);
-    EXPECT_EQ(at(0, POLYVB_TRIANGLES).elementCount, 2 * (16 + 12));
+    ASSERT_EQ(at(0, POLYVB_POSITIONS).vertexCount, 25 + 19);
+    ASSERT_EQ(at(0, POLYVB_TRIANGLES).elementCount, 2 * (16 + 12));
     EXPECT_EQ(at(1, POLYVB_LINES).elementCount, 16 + 12);
-    EXPECT_EQ(at(2, POLYVB_POSITIONS).vertexCount, 2 * (4 + 3));
+    ASSERT_EQ(at(2, POLYVB_POSITIONS).vertexCount, 2 * (4 + 3));
+    ASSERT_EQ(at(1, POLYVB_POSITIONS).vertexCount, 16 + 12);
     EXPECT_EQ(at(3, POLYVB_LINES).elementCount, 4 + 3);
     EXPECT_EQ(at(1, POLYVB_EDGE).elementCount, 4 + 4);
     // Not written and not counted: triangles of the outline, normals of the cage.
@@ -193,6 +209,7 @@ TEST_F(PsubVbufTest, EveryRequestIsWrittenAsCounted)
                     all[3 * static_cast<size_t>(t->outline[k]) + 1], all[3 * static_cast<size_t>(t->outline[k]) + 2]);
     // Cage pairs: the vertex, then its node.
     const std::vector<float> pairs = Data<float>(at(2, POLYVB_POSITIONS));
+    ASSERT_NE(Poly(MeshPolByIndex(mesh, 0)), nullptr);
     PSNode* node = Poly(MeshPolByIndex(mesh, 0))->quads[2].vert->node;
     EXPECT_VEC3(&pairs[12], 1.0f, 1.0f, 0.0f);
     EXPECT_VEC3(&pairs[15], node->pos[0], node->pos[1], node->pos[2]);
@@ -214,10 +231,13 @@ TEST_F(PsubVbufTest, EveryRequestIsWrittenAsCounted)
 TEST_F(PsubVbufTest, FlatNormalsReachBothOuterPointsWithMultiresolution)
 {
     Levels(2, 1);
-    Grid(1);
+    std::vector<MeshPolygon*> quads;
+    Grid(1, &quads);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     PolyVBDesc d[2] = {Desc(0, POLYVB_POLYNORMAL), Desc(0, POLYVB_TRIANGLES)};
     ASSERT_NO_FATAL_FAILURE(Build(d, 2));
     const std::vector<float> n = Data<float>(d[0]);
+    ASSERT_EQ(n.size(), 3u * 25u);
     PSLevelTable* t = PSUBLevelTable(Meta(), 4);
     ASSERT_NE(t, nullptr);
     for (int q = 0; q < t->quadCount; ++q)
@@ -233,15 +253,20 @@ TEST_F(PsubVbufTest, UVsAreLinearWithTheFlagAndSmoothFromAUVNetWithout)
     Levels(2, 1);
     std::vector<MeshPolygon*> quads;
     std::vector<MeshVertex*> v = Grid(2, &quads, 0.0, 0.0);
+    ASSERT_EQ(quads.size(), 4u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     VMap* uv = FlatUVs(v);
+    ASSERT_NE(uv, nullptr);
     SUBDSetLinearUV(mesh, 1);
     PolyVBDesc linear = Desc(0, POLYVB_MAP, 0, uv);
     ASSERT_NO_FATAL_FAILURE(Build(&linear, 1));
     PSUBMeta* meta = Meta();
+    ASSERT_NE(meta, nullptr);
     for (PSNet* net = meta->nets; net; net = net->next)
         EXPECT_EQ(net->uvMap, nullptr);
     // The centre of the first quad is the mean of its corners' UVs.
     std::vector<float> values = Data<float>(linear);
+    ASSERT_EQ(values.size(), 2u * 4u * 25u);
     EXPECT_NEAR(values[0], 0.125f, 1e-6);
     EXPECT_NEAR(values[1], 0.125f, 1e-6);
     Free(&linear, 1);
@@ -255,6 +280,7 @@ TEST_F(PsubVbufTest, UVsAreLinearWithTheFlagAndSmoothFromAUVNetWithout)
     PSLevelTable* t = PSUBLevelTable(meta, 4);
     ASSERT_NE(t, nullptr);
     values = Data<float>(smooth);
+    ASSERT_EQ(values.size(), 2u * 4u * 25u);
     std::vector<float> expected(2 * static_cast<size_t>(t->pointCount));
     PSUBTableEvalUV(uvNet, t, expected.data(), quads[0], nullptr, t->pointCount);
     for (size_t k = 0; k < expected.size(); ++k)
@@ -301,7 +327,10 @@ TEST_F(PsubVbufTest, SeveralThreadsTessellateAndBuildAtOnce)
     Levels(3, 0);
     std::vector<MeshPolygon*> quads;
     std::vector<MeshVertex*> v = Grid(3, &quads, 0.2, 0.1);
+    ASSERT_EQ(quads.size(), 9u);
+    ASSERT_EQ(std::count(quads.begin(), quads.end(), nullptr), 0);
     VMap* uv = FlatUVs(v);
+    ASSERT_NE(uv, nullptr);
     const float bent[2] = {0.3f, 0.2f}; // an inner vertex off the plane of UVs
     VMapSet(uv, v[5], bent);
     MeshChangeEvent(mesh, MESH_CHANGE_MAPS);
@@ -310,10 +339,12 @@ TEST_F(PsubVbufTest, SeveralThreadsTessellateAndBuildAtOnce)
         PolyTess t = {};
         t.flags = 1;
         p->type->tessellate(p, mesh, &t);
+        ASSERT_EQ(t.vertexCount, 81);
         reference.emplace_back(t.positions, t.positions + 3 * t.vertexCount);
     }
     SUBDSetLinearUV(mesh, 1);
     const std::vector<float> linear = BuildUVs(mesh, uv, quads);
+    ASSERT_FALSE(linear.empty());
     SUBDSetLinearUV(mesh, 0);
     auto run = [&](std::vector<std::vector<float>>& uvs) {
         std::atomic<int> mismatches{0};
@@ -350,6 +381,7 @@ TEST_F(PsubVbufTest, SeveralThreadsTessellateAndBuildAtOnce)
         EXPECT_EQ(got, linear);
     // Once the main thread made it, they use it.
     const std::vector<float> smooth = BuildUVs(mesh, uv, quads);
+    ASSERT_FALSE(smooth.empty());
     ASSERT_NE(PSUBFindNet(mesh, quads[0], uv), nullptr);
     EXPECT_NE(smooth, linear);
     run(uvs);
