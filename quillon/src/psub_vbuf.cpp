@@ -398,94 +398,27 @@ void VBCount(void* state, MeshPolygon* polygon)
 
 // --- Writing ---------------------------------------------------------------------------------
 
-void WriteIndices(PolyVBDesc& d, const PSLevelTable* t, int n, int elements)
+// The table as the subdivision type's buffer writers read it (the same
+// arrays; only the parameter records differ, which they do not read).
+SUBDLevelTable View(const PSLevelTable* t)
 {
-    auto* out = elements > 0 ? PolyVBGrab<uint32_t>(&d, elements) : nullptr;
-    if (!out)
-        return;
-    const uint32_t base = static_cast<uint32_t>(d.vertexCount);
-    const int loop = t->outlineCount;
-    const int c = t->c;
-    const int e = ((d.width % n) + n) % n;
-    auto outlineAt = [&](int k) -> uint32_t {
-        k %= loop;
-        return base + static_cast<uint32_t>(d.pass == 0 ? t->outline[k] : k);
-    };
-    auto at = [&](int k) { return base + static_cast<uint32_t>(k); };
-    uint32_t* w = out;
-    switch (d.kind) {
-    case POLYVB_TRIANGLES:
-        for (int q = 0; q < t->quadCount; ++q) {
-            const int32_t* a = t->quads + 4 * q;
-            const int tri[6] = {a[0], a[1], a[2], a[3], a[0], a[2]};
-            for (int idx : tri)
-                *w++ = at(idx);
-        }
-        break;
-    case POLYVB_LINES:
-        for (int k = 0; k < (d.pass <= 1 ? loop : n); ++k) {
-            if (d.pass <= 1) {
-                *w++ = outlineAt(k);
-                *w++ = outlineAt(k + 1);
-            } else if (d.pass == 3) {
-                *w++ = at(k);
-                *w++ = at((k + 1) % n);
-            } else {
-                *w++ = at(2 * k);
-                *w++ = at(2 * k + 1);
-            }
-        }
-        break;
-    case POLYVB_EDGE:
-        if (d.pass <= 1) {
-            for (int k = 0; k < 2 * c; ++k) {
-                *w++ = outlineAt(2 * c * e + k);
-                *w++ = outlineAt(2 * c * e + k + 1);
-            }
-        } else if (d.pass == 3) {
-            *w++ = at(e);
-            *w++ = at((e + 1) % n);
-        } else {
-            *w++ = at(2 * e);
-            *w++ = at(2 * e + 1);
-        }
-        break;
-    default:
-        *w++ = d.pass <= 1 ? outlineAt(2 * c * e) : at(d.pass == 3 ? e : 2 * e);
-        break;
-    }
-    AVBDrop(d.buffer);
+    SUBDLevelTable v = {};
+    v.quads = t->quads;
+    v.corners = t->cornerIndex;
+    v.outline = t->outline;
+    v.weights = t->cornerWeight;
+    v.pointCount = t->pointCount;
+    v.quadCount = t->quadCount;
+    v.weightsPerPoint = t->weightsPerPoint;
+    v.outlineCount = t->outlineCount;
+    v.cornerCount = t->corners;
+    v.level = t->c;
+    return v;
 }
 
 bool IsZero(const float* a)
 {
     return a[0] == 0.0f && a[1] == 0.0f && a[2] == 0.0f;
-}
-
-// Values of kinds 7 and 8 as the corners' values weighted by the table;
-// false when a corner (or the map) gave none.
-bool CornerValues(const PolyVBDesc& d, MeshPolygon* polygon, const PSLevelTable* t, const int32_t* list,
-                  int count, int dim, float* out)
-{
-    const int n = polygon->vertexCount;
-    bool complete = d.kind != POLYVB_MAP || d.map;
-    std::vector<const float*> values(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        values[static_cast<size_t>(i)] = PolyVBValue(&d, polygon->vertexList[i], polygon);
-        complete = complete && values[static_cast<size_t>(i)];
-    }
-    for (int k = 0; k < count; ++k) {
-        const int p = list ? list[k] : k;
-        const float* w = t->cornerWeight + static_cast<size_t>(p) * static_cast<size_t>(n);
-        float* at = out + static_cast<size_t>(k) * static_cast<size_t>(dim);
-        for (int m = 0; m < dim; ++m)
-            at[m] = 0.0f;
-        for (int i = 0; i < n; ++i)
-            if (const float* v = values[static_cast<size_t>(i)])
-                for (int m = 0; m < dim; ++m)
-                    at[m] += w[i] * v[m];
-    }
-    return complete;
 }
 
 void WriteValues(VBState* s, int index, MeshPolygon* polygon, PSPoly* poly, const PSLevelTable* t,
@@ -561,7 +494,8 @@ void WriteValues(VBState* s, int index, MeshPolygon* polygon, PSPoly* poly, cons
             }
             break;
         }
-        if (!CornerValues(d, polygon, t, list, vertices, dim, out) && d.kind == POLYVB_MAP
+        const SUBDLevelTable view = View(t);
+        if (!SUBDVBCornerValues(d, polygon, &view, list, vertices, dim, out) && d.kind == POLYVB_MAP
             && (!d.map || !(VMapFlags(d.map) & VMAP_ZERO_MISSING)))
             memset(out, 0, floats * sizeof(float));
         break;
@@ -595,8 +529,10 @@ void VBStore(void* state, MeshPolygon* polygon, void* points)
         int vertices, elements;
         if (!Built(s->nets[i]) || !Sizes(d, t, n, &vertices, &elements))
             continue;
-        if (PolyVBCountsElements(d.kind))
-            WriteIndices(d, t, n, elements);
+        if (PolyVBCountsElements(d.kind)) {
+            const SUBDLevelTable view = View(t);
+            SUBDVBWriteIndices(d, polygon, &view, elements);
+        }
         else
             WriteValues(s, i, polygon, poly, t, vertices, points);
         d.vertexCount += vertices;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <assert_made.h>
+
 #include "psub_fixture.h"
 
 namespace {
@@ -21,6 +23,19 @@ protected:
             VMapSet(uv, v[i], values[i].data());
         MeshChangeEvent(mesh, MESH_CHANGE_MAPS);
         return uv;
+    }
+    // A triangle at level 1 with UVs that pass the range test.
+    void Triangle(MeshVertex** first, MeshPolygon** tri, VMap** uv)
+    {
+        Levels(1, 1);
+        MeshVertex* a = Vertex(mesh, 0, 0, 0);
+        MeshVertex* b = Vertex(mesh, 1, 0, 0);
+        MeshVertex* c = Vertex(mesh, 0, 1, 0);
+        ASSERT_MADE(*tri = Cage({a, b, c}));
+        Changed();
+        ASSERT_MADE(*uv = UVs({a, b, c}, {{0.1f, 0.2f}, {0.4f, 0.2f}, {0.1f, 0.8f}}));
+        ASSERT_NE(Poly(*tri), nullptr);
+        *first = a;
     }
 };
 
@@ -111,16 +126,11 @@ int Collect(void* user, MeshPolygon*, PSNode* node, float* uv, float* disp)
 
 TEST_F(PsubUvTest, NodeWalkOfATriangleAtLevelOne)
 {
-    Levels(1, 1);
-    MeshVertex* a = Vertex(mesh, 0, 0, 0);
-    MeshVertex* b = Vertex(mesh, 1, 0, 0);
-    MeshVertex* c = Vertex(mesh, 0, 1, 0);
-    MeshPolygon* tri = Cage({a, b, c});
-    Changed();
-    VMap* uv = UVs({a, b, c}, {{0.1f, 0.2f}, {0.4f, 0.2f}, {0.1f, 0.8f}});
-    ASSERT_NE(uv, nullptr);
+    MeshVertex* a = nullptr;
+    MeshPolygon* tri = nullptr;
+    VMap* uv = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Triangle(&a, &tri, &uv));
     PSPoly* poly = Poly(tri);
-    ASSERT_NE(poly, nullptr);
     std::vector<std::pair<void*, uint16_t>> before;
     for (uint32_t i = 0; i < PSNodeCount(Net()); ++i)
         before.emplace_back(PSNodeAt(Net(), i)->link, PSNodeAt(Net(), i)->flags);
@@ -166,16 +176,11 @@ TEST_F(PsubUvTest, NodeWalkOfATriangleAtLevelOne)
 
 TEST_F(PsubUvTest, NodeWalkStoresObjectDeltasDuringASession)
 {
-    Levels(1, 1);
-    MeshVertex* a = Vertex(mesh, 0, 0, 0);
-    MeshVertex* b = Vertex(mesh, 1, 0, 0);
-    MeshVertex* c = Vertex(mesh, 0, 1, 0);
-    MeshPolygon* tri = Cage({a, b, c});
-    Changed();
-    VMap* uv = UVs({a, b, c}, {{0.1f, 0.2f}, {0.4f, 0.2f}, {0.1f, 0.8f}});
-    ASSERT_NE(uv, nullptr);
+    MeshVertex* a = nullptr;
+    MeshPolygon* tri = nullptr;
+    VMap* uv = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Triangle(&a, &tri, &uv));
     PSPoly* poly = Poly(tri);
-    ASSERT_NE(poly, nullptr);
     // A short record made outside the session is lengthened, keeping its d.
     Seen store;
     store.answer = 1;
