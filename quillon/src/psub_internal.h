@@ -398,6 +398,69 @@ QUILLON_API int PSNodeCreaseSide(PSNet* net, PSQuad* quad, int corner, PSQuad* t
 int PSUBNormCacheStore(PSNet* net, PSNode* node, const float* normal);
 void PSUBNormCacheFree(PSUBMeta* meta);
 
+// --- Surface evaluation, polygon operations and vertex buffers (psub_eval.cpp,
+// psub_vbuf.cpp, psub_uv.cpp) ----------------------------------------------------------
+
+// A level table's parameter record: table coordinates and the corner quad.
+struct PSTableParam
+{
+    float v;
+    float x;
+    int32_t quad;
+};
+
+// Segments per corner-quad side at the current level: 2^(max(curLevel, 1) - 1).
+inline int PSUBSegments(const PSUBMeta* meta)
+{
+    return 1 << ((meta->curLevel > 1 ? meta->curLevel : 1) - 1);
+}
+inline const PSTableParam* PSTableParams(const PSLevelTable* table)
+{
+    return static_cast<const PSTableParam*>(table->params);
+}
+
+QUILLON_API PSLevelTable* PSLevelTableCreate(int n, int c);
+QUILLON_API void PSLevelTableFree(PSLevelTable* table);
+// The record's table of n corners, made on first use under its semaphore;
+// null for sizes outside 3..255 or when it cannot be made.
+QUILLON_API PSLevelTable* PSUBLevelTable(PSUBMeta* meta, int n);
+QUILLON_API PSPair* PSUBPairAlloc(void);
+QUILLON_API void PSUBPairFree(PSPair* pair);
+// Grows the pair to at least count entries (new zeroed arrays).
+QUILLON_API void PSUBPairReserve(PSPair* pair, int count);
+// The calling thread's pair of the polygon operations, reserved for count.
+PSPair* PSUBThreadPair(int count);
+// The shown position of a node (with the open session's object delta).
+QUILLON_API void PSUBShownPos(PSNet* net, PSNode* node, float* out);
+// The leaf quad holding (s, t) of a quad, with its own coordinates.
+QUILLON_API PSQuad* PSQuadDescend(PSNet* net, PSQuad* quad, double* s, double* t);
+QUILLON_API void PSQuadPointAt(PSNet* net, PSQuad* quad, double s, double t, float* out);
+// The calling thread's refined grid of a regular quad ((2^k + 1)^2 points,
+// k = curLevel - quad level >= 1), null when none can be had. With compute
+// 0 only a grid already held is answered.
+QUILLON_API const float* PSQuadPatchGrid(PSNet* net, PSQuad* quad, int compute);
+QUILLON_API void PSQuadPatchNormal(PSNet* net, PSQuad* quad, double s, double t, float* out);
+QUILLON_API void PSUBTablePoint(PSNet* net, PSQuad* quad, double v, double x, float* pos);
+QUILLON_API void PSUBTablePointNormal(PSNet* net, PSQuad* quad, double v, double x, float* pos,
+                                      float* normal);
+// Table points k (or list[k]) for k < count into pair A (and B).
+QUILLON_API void PSUBTableEvalPos(PSNet* net, const PSLevelTable* table, PSPair* pair, MeshPolygon* polygon,
+                                  const int32_t* list, int count);
+QUILLON_API void PSUBTableEvalPosNormal(PSNet* net, const PSLevelTable* table, PSPair* pair,
+                                        MeshPolygon* polygon, const int32_t* list, int count);
+// u and v of table points on a UV net, two floats each.
+QUILLON_API void PSUBTableEvalUV(PSNet* net, const PSLevelTable* table, float* out, MeshPolygon* polygon,
+                                 const int32_t* list, int count);
+// Grows box (min xyz, max xyz) by a quad's surface; first is set while empty.
+QUILLON_API void PSQuadBound(PSNet* net, PSQuad* quad, float* box, bool* first);
+void PSUBFillOperations(PolyType* type);
+// The UV net of a map; a missing one is built apart and linked in when
+// complete on the main thread, and answered null on other threads.
+QUILLON_API PSNet* PSUBUVNet(Mesh* mesh, VMap* map);
+// Unlinked nets, for building apart from the list that readers walk.
+PSNet* PSUBNetCreateApart(PSUBMeta* meta, VMap* uvMap);
+void PSUBNetLink(PSUBMeta* meta, PSNet* net);
+
 // --- Template bodies ---------------------------------------------------------------------
 
 template <class Fn>

@@ -123,6 +123,8 @@ void NetFreeArm(void* net)
 
 void Unlink(PSUBMeta* meta, PSNet* net)
 {
+    if (!net->prev && meta->nets != net)
+        return; // built apart, never linked
     if (net->prev)
         net->prev->next = net->next;
     else
@@ -135,6 +137,27 @@ void Unlink(PSUBMeta* meta, PSNet* net)
 } // namespace
 
 PSNet* PSUBNetCreate(PSUBMeta* meta, VMap* uvMap)
+{
+    return CkptInner<PSNet*>(nullptr, [&] {
+        PSNet* net = PSUBNetCreateApart(meta, uvMap);
+        PSUBNetLink(meta, net);
+        return net;
+    });
+}
+
+void PSUBNetLink(PSUBMeta* meta, PSNet* net)
+{
+    PSNet** at = &meta->nets;
+    PSNet* prev = nullptr;
+    while (*at) {
+        prev = *at;
+        at = &(*at)->next;
+    }
+    net->prev = prev;
+    *at = net;
+}
+
+PSNet* PSUBNetCreateApart(PSUBMeta* meta, VMap* uvMap)
 {
     return CkptInner<PSNet*>(nullptr, [&] {
         auto* net = static_cast<PSNet*>(StdAlloc(sizeof(PSNet)));
@@ -161,14 +184,6 @@ PSNet* PSUBNetCreate(PSUBMeta* meta, VMap* uvMap)
             net->value = PosValue;
         }
         PSUBResetNodeArray(net);
-        PSNet** at = &meta->nets;
-        PSNet* prev = nullptr;
-        while (*at) {
-            prev = *at;
-            at = &(*at)->next;
-        }
-        *at = net;
-        net->prev = prev;
         return net;
     });
 }
@@ -280,27 +295,32 @@ void PSUBNetCountCurrent(PSNet* net)
 
 // --- The record ------------------------------------------------------------------------------
 
+void PSLevelTableFree(PSLevelTable* table)
+{
+    if (!table)
+        return;
+    const size_t points = static_cast<size_t>(table->paramCapacity);
+    const size_t n = static_cast<size_t>(table->corners);
+    if (table->params)
+        FreeHeap(table->params, points * static_cast<size_t>(table->paramSize));
+    if (table->quads)
+        FreeHeap(table->quads, 4 * sizeof(int32_t) * static_cast<size_t>(table->quadCount));
+    if (table->cornerIndex)
+        FreeHeap(table->cornerIndex, n * sizeof(int32_t) * static_cast<size_t>(table->pointCount));
+    if (table->outline)
+        FreeHeap(table->outline, sizeof(int32_t) * static_cast<size_t>(table->outlineCount));
+    if (table->cornerWeight)
+        FreeHeap(table->cornerWeight, n * sizeof(float) * static_cast<size_t>(table->pointCount));
+    FreeHeap(table, sizeof(PSLevelTable));
+}
+
 void PSUBFreeLevelTables(PSUBMeta* meta)
 {
     // Workers fill slots under the semaphore; taking it here too costs
     // nothing on the main thread and closes the race with a filling worker.
     MTSemaphoreWait(meta->sem);
     for (PSLevelTable*& table : meta->levelTables) {
-        if (!table)
-            continue;
-        const size_t points = static_cast<size_t>(table->paramCapacity);
-        const size_t n = static_cast<size_t>(table->corners);
-        if (table->params)
-            FreeHeap(table->params, points * static_cast<size_t>(table->paramSize));
-        if (table->quads)
-            FreeHeap(table->quads, 4 * sizeof(int32_t) * static_cast<size_t>(table->quadCount));
-        if (table->cornerIndex)
-            FreeHeap(table->cornerIndex, n * sizeof(int32_t) * static_cast<size_t>(table->pointCount));
-        if (table->outline)
-            FreeHeap(table->outline, sizeof(int32_t) * static_cast<size_t>(table->outlineCount));
-        if (table->cornerWeight)
-            FreeHeap(table->cornerWeight, n * sizeof(float) * static_cast<size_t>(table->pointCount));
-        FreeHeap(table, sizeof(PSLevelTable));
+        PSLevelTableFree(table);
         table = nullptr;
     }
     MTSemaphoreSignal(meta->sem);
@@ -325,18 +345,6 @@ bool PSUBMetaSetLevels(PSUBMeta* meta, int subdLevel, int currentLevel)
 }
 
 namespace {
-
-void PairFree(PSPair* pair)
-{
-    if (!pair)
-        return;
-    const size_t bytes = 3 * sizeof(float) * static_cast<size_t>(pair->count);
-    if (pair->a)
-        FreeHeap(pair->a, bytes);
-    if (pair->b)
-        FreeHeap(pair->b, bytes);
-    FreeHeap(pair, sizeof(PSPair));
-}
 
 void MetaDestroy(void* data)
 {
@@ -363,7 +371,7 @@ void MetaDestroy(void* data)
         PSUBFreeLevelTables(meta);
         MTDestroySemaphore(meta->sem);
     }
-    PairFree(meta->pairCache);
+    PSUBPairFree(meta->pairCache);
     FreeHeap(meta, sizeof(PSUBMeta));
 }
 
@@ -388,7 +396,7 @@ void* MetaCreate(Mesh* mesh)
         meta->sem = MTCreateSemaphore(1, 1);
         if (!meta->sem)
             CkptRecover(ZTe_OUTOFMEMORY);
-        meta->pairCache = static_cast<PSPair*>(StdAlloc(sizeof(PSPair)));
+        meta->pairCache = PSUBPairAlloc();
         meta->posNet = PSUBNetCreate(meta, nullptr);
         if (!meta->posNet)
             CkptRecover(ZTe_OUTOFMEMORY);

@@ -62,18 +62,10 @@ float CreaseValue(PSNet* net, PSQuad* q, int side)
 // edit of the position net, moved by the object-space delta.
 void NodePos(PSNet* net, PSNode* node, bool withDelta, float* out)
 {
-    memcpy(out, node->pos, sizeof(float) * 3);
-    if (!withDelta)
-        return;
-    PSUBMeta* meta = net->meta;
-    PSNode* from = node;
-    if (meta->srcMeta && meta->srcMeta->posNet && node->index < PSNodeCount(meta->srcMeta->posNet))
-        from = PSNodeAt(meta->srcMeta->posNet, node->index);
-    if ((from->flags & (PSN_DISP | PSN_DISP_LONG)) == (PSN_DISP | PSN_DISP_LONG)) {
-        const auto* d = static_cast<const PSDispLong*>(from->link);
-        for (int k = 0; k < 3; ++k)
-            out[k] += d->delta[k];
-    }
+    if (withDelta)
+        PSUBShownPos(net, node, out);
+    else
+        memcpy(out, node->pos, sizeof(float) * 3);
 }
 
 bool CacheLookup(PSUBMeta* meta, const PSNode* node, float* out)

@@ -196,6 +196,15 @@ void SUBDQuadSpan(const float* p1, const float* pm, const float* p0, float t, fl
 void SUBDGridEval(SUBDLayer* layer, MeshPolygon* polygon, SUBDLevelTable* table, const int32_t* list,
                   int count, float* positions, float* normals);
 
+// The index kinds (0 to 3) of a vertex-buffer request for a polygon over a
+// table, elements of them from the request's running counts; and the
+// table-weighted corner values of kinds 7 and 8 (false when a corner, or
+// the map, gave none). The multiresolution type writes its buffers with
+// them too.
+void SUBDVBWriteIndices(PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, int elements);
+bool SUBDVBCornerValues(const PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, const int32_t* list,
+                        int count, int dim, float* out);
+
 // --- Type records (ptch_level.cpp, ptch_subdop.cpp, ptch_spatch.cpp, ptch_patch.cpp) ---
 
 void SUBDFillOperations(PolyType* type);

@@ -55,11 +55,6 @@ void SubdivMeshInit(Mesh* mesh)
     VMapFindPublic(mesh, VMAP_SUBDIV, "Subdivision", 1);
 }
 
-int PsubUsable(MeshPolygon* polygon)
-{
-    return polygon->vertexCount >= 3 && polygon->vertexCount <= 255;
-}
-
 PolyType s_psubdiv;
 PolyType s_subdiv;
 
@@ -115,8 +110,7 @@ PolyType* PSUBPolyType(void)
     type.code = POLY_PSUBDIV;
     type.name = "psubdiv";
     type.flags = POLYTYPE_SURFACE | POLYTYPE_CONTROL | POLYTYPE_MULTIRES;
-    type.usable = PsubUsable;
-    type.meshInit = SubdivMeshInit;
+    PSUBFillOperations(&type);
     type.metaHandlers = PSUBMetaHandlers();
     type.metaChangeMask = 0xbbb;
     type.metaDeleteMask = 0;

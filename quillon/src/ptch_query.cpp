@@ -113,9 +113,16 @@ int HookUVEdgeBezier(MeshPolygon* polygon, VMap* map, int edge, float* points)
     return 1;
 }
 
-int HookUVBox(MeshPolygon*, VMap*, float*)
+int HookUVBox(MeshPolygon* polygon, VMap* map, float* box)
 {
-    return 0; // multiresolution nodes are not built yet
+    float b[6];
+    if (!polygon || !PSUBGetUVBBox(polygon->head.mesh, map, polygon, b))
+        return 0;
+    box[0] = b[0];
+    box[1] = b[1];
+    box[2] = b[3];
+    box[3] = b[4];
+    return 1;
 }
 
 int HookLimitPosition(uint32_t code, Mesh* mesh, MeshVertex* vertex, float* out)
@@ -129,11 +136,15 @@ int HookLimitPosition(uint32_t code, Mesh* mesh, MeshVertex* vertex, float* out)
 
 int HookLimitNormal(uint32_t code, Mesh* mesh, MeshPolygon* polygon, int corner, float* out)
 {
+    if (code == POLY_PSUBDIV)
+        return PSUBCornerNormal(mesh, polygon, corner, out);
     return code == POLY_SUBDIV ? SUBDCornerNormal(mesh, polygon, corner, out) : 0;
 }
 
 int HookLimitUV(uint32_t code, Mesh* mesh, VMap* map, MeshPolygon* polygon, int corner, float* out)
 {
+    if (code == POLY_PSUBDIV)
+        return PSUBGetUVCorner(mesh, map, polygon, corner, out);
     return code == POLY_SUBDIV ? SUBDGetUVCorner(mesh, map, polygon, corner, out) : 0;
 }
 

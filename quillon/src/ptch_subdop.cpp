@@ -355,7 +355,9 @@ const int32_t* PointList(const SUBDLevelTable* t, int pass, int* count)
     return pass == 0 ? nullptr : t->outline;
 }
 
-void WriteIndices(PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, int vertices, int elements)
+} // namespace
+
+void SUBDVBWriteIndices(PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, int elements)
 {
     const int n = polygon->vertexCount;
     const int L = t->level;
@@ -417,9 +419,10 @@ void WriteIndices(PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, 
         *w++ = d.pass <= 1 ? outlineAt(2 * e * L) : base + static_cast<uint32_t>(d.pass == 3 ? e : 2 * e);
         break;
     }
-    (void)vertices;
     AVBDrop(d.buffer);
 }
+
+namespace {
 
 void Normalize(float* a)
 {
@@ -429,10 +432,10 @@ void Normalize(float* a)
             a[k] /= l;
 }
 
-// Weighted sums of the corners' values (kinds 7 and 8 over the position
-// layer); false when a corner lacked a value.
-bool CornerValues(PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, const int32_t* list,
-                  int count, int dim, float* out)
+} // namespace
+
+bool SUBDVBCornerValues(const PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, const int32_t* list,
+                        int count, int dim, float* out)
 {
     const int n = polygon->vertexCount;
     bool missing = false;
@@ -454,6 +457,8 @@ bool CornerValues(PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, 
     }
     return !missing;
 }
+
+namespace {
 
 void WriteValues(VBState* s, int index, MeshPolygon* polygon, SUBDLevelTable* t, int vertices,
                  const float* positions, const float* normals, void* points)
@@ -526,7 +531,7 @@ void WriteValues(VBState* s, int index, MeshPolygon* polygon, SUBDLevelTable* t,
         }
         if (d.kind == POLYVB_MAP && !d.map)
             break;
-        if (!CornerValues(d, polygon, t, list, count, dim, out) && d.kind == POLYVB_MAP
+        if (!SUBDVBCornerValues(d, polygon, t, list, count, dim, out) && d.kind == POLYVB_MAP
             && !(VMapFlags(d.map) & VMAP_ZERO_MISSING))
             memset(out, 0, sizeof(float) * static_cast<size_t>(dim) * static_cast<size_t>(vertices));
         break;
@@ -564,7 +569,7 @@ void VBStore(void* state, MeshPolygon* polygon, void* points)
         int vertices, elements;
         Sizes(d, t, n, &vertices, &elements);
         if (PolyVBCountsElements(d.kind))
-            WriteIndices(d, polygon, t, vertices, elements);
+            SUBDVBWriteIndices(d, polygon, t, elements);
         else if (d.kind < POLYVB_KINDS)
             WriteValues(s, i, polygon, t, vertices, positions, normals, points);
         d.vertexCount += vertices;

@@ -133,4 +133,38 @@ QUILLON_API void PSUBUpdateTopology(Mesh* mesh);
 // displacements are not copied.
 QUILLON_API void PSUBCopyMesh(Mesh* target, Mesh* source);
 
+// --- Surface evaluation and corner and UV queries --------------------------------------
+//
+// The surface of a polygon at the current level; safe on render threads
+// (PSUBCornerNormal too); the UV queries and the UV node walk stay on the
+// main thread.
+
+// Called for each quad of a polygon: a regular quad's refined grid (isGrid
+// 1: (2^(current level - quad level) + 1)^2 points, row by row) or a leaf's
+// four corners (isGrid 0), with four corner normals. Non-zero stops the walk.
+typedef int (*PSQuadVisitFn)(void* user, const float* positions, const float* normals, int isGrid,
+                             int quadLevel, int levelLimit);
+// Called for each node of a polygon with its UV (the polygon's corner UVs
+// interpolated over the grid) and its displacement; non-zero stores disp.
+typedef int (*PSUVNodeFn)(void* user, MeshPolygon* polygon, PSNode* node, float* uv, float* disp);
+
+// Visits the quads of a polygon down to the current level (PSUB_OPT_FINEST:
+// the level); answers the first non-zero visit, else 0.
+QUILLON_API int PSUBEnumeratePolyQuads(Mesh* mesh, MeshPolygon* polygon, PSQuadVisitFn visit,
+                                       uint32_t flags, void* user);
+// The unit surface normal at a polygon corner; 0 without data.
+QUILLON_API int PSUBCornerNormal(Mesh* mesh, MeshPolygon* polygon, int corner, float* normal);
+// The subdivided UV of a corner (third component 0); 0 without a UV net.
+QUILLON_API int PSUBGetUVCorner(Mesh* mesh, VMap* map, MeshPolygon* polygon, int corner, float* uv);
+// The box (min x, y, z, max x, y, z) of the polygon's UV net points; 1 when
+// it was written, 0 without a UV net.
+QUILLON_API int PSUBGetUVBBox(Mesh* mesh, VMap* map, MeshPolygon* polygon, float* box);
+// Calls visit for every node of the polygon at the current level
+// (PSUB_OPT_FINEST: the level) when its UVs pass PSUBUVRangeOK.
+QUILLON_API void PSUBEnumeratePolyUVNodes(Mesh* mesh, VMap* map, MeshPolygon* polygon, PSUVNodeFn visit,
+                                          uint32_t options, void* user);
+// 1 when every corner has a UV, the UVs span less than 1 in u and in v and
+// u does not cross a half-unit boundary.
+QUILLON_API int PSUBUVRangeOK(VMap* map, MeshPolygon* polygon);
+
 QUILLON_EXTERN_C_END
