@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <ztlocator.h>
+#include <ztsurface.h>
 
 #include <sollum/guid.h>
 #include <sollum/undo.h>
@@ -249,6 +250,22 @@ TEST_F(RenderTest, AnInstancedItemTheFilterRejectsKeepsHideShadersButItsInstance
     ASSERT_MADE(dissolve);
     EXPECT_EQ(*dissolve, 0.5f);
     EXPECT_EQ(TableauInstItem(elt, 0), instancer);
+}
+
+TEST_F(RenderTest, AnItemsSurfaceInAnActionComesFromItsSurfaceItem)
+{
+    TriGroup* g = nullptr;
+    CineItem* item = Item(&g);
+    CineItem* locator = Make(ILOC_TYPE_LOCATOR);
+    ASSERT_MADE(item);
+    ASSERT_MADE(locator);
+    ASSERT_MADE(Triangle(g, "m", nullptr));
+    auto* surface = static_cast<IZtSurface*>(Hold(CineItemGetActionSurface(item, setup, 0)));
+    ASSERT_MADE(surface);
+    int32_t bins = 0;
+    EXPECT_EQ(surface->table->BinCount(surface, &bins), ZTe_OK);
+    EXPECT_EQ(bins, 1);
+    EXPECT_EQ(CineItemGetActionSurface(locator, setup, 0), nullptr);
 }
 
 TEST_F(RenderTest, ACadPartFilledByAGuestReachesTheRendererInItsPlace)
