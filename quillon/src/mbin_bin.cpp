@@ -120,9 +120,12 @@ MeshBinSet* MeshSet(Mesh* mesh, int create)
 
 // --- The octree's bin table -----------------------------------------------------------
 
+// The context is the mesh itself: its set is found again in the mesh's
+// slot, so an octree that outlives a stop and start of this module never
+// holds a freed set.
 void* BinsContextCreate(Mesh* mesh)
 {
-    return MeshSet(mesh, 1);
+    return mesh;
 }
 
 void BinsContextRelease(Mesh*, void*) {}
@@ -149,7 +152,7 @@ void* BinsOf(void*, MeshPolygon* polygon)
 
 void BinsDone(void* context)
 {
-    auto* set = static_cast<MeshBinSet*>(context);
+    MeshBinSet* set = MeshSet(static_cast<Mesh*>(context), 0);
     if (!set)
         return;
     OrdArray list{};

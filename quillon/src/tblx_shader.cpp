@@ -5,6 +5,8 @@
 #include <atomic>
 #include <string.h>
 
+#include <ztsurface.h>
+
 #include <sollum/ckpt.h>
 #include <sollum/guid.h>
 #include <sollum/heap.h>
@@ -26,7 +28,6 @@ struct GenVector
 namespace {
 
 constexpr const char* kShaderObject = "lShader";
-#define GUID_SURFACEITEM "111F362B-2568-5298-899B-8C70D8CC1915"
 
 typedef struct StaticPacket
 {
@@ -44,16 +45,6 @@ typedef struct LShaderRecord
     MeshBin* bin;
     OrdArray statics; // StaticPacket, ascending priority, stable
 } LShaderRecord;
-
-// The item's surface interface (slots 3-5), as this module calls it.
-typedef struct SurfaceItemTable
-{
-    ZT_COMMON_SLOTS;
-    ZTresult (*GetSurface)(void* self, void* channels, int32_t morph, void** surface);
-    ZTresult (*Prepare)(void* self, void* evaluation, int32_t* index);
-    ZTresult (*Evaluate)(void* self, void* attributes, int32_t index, void** surface);
-} SurfaceItemTable;
-ZT_INTERFACE_POINTER(SurfaceItem);
 
 std::atomic<int> s_live{0};
 void* s_hide;
@@ -256,7 +247,7 @@ const char* GVCategory(GenVector* vector)
 void* CineItemGetActionSurface(CineItem* item, CineAction* action, int flag)
 {
     return CkptInner<void*>(nullptr, [&]() -> void* {
-        auto* source = static_cast<SurfaceItem*>(CineItemInterface(item, GUIDLookup(GUID_SURFACEITEM)));
+        auto* source = static_cast<IZtSurfaceItem*>(CineItemInterface(item, GUIDLookup(ZT_GUID_SURFACEITEM)));
         if (!source)
             return nullptr;
         CkptArm1(1, Release, source);

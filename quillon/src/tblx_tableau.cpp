@@ -162,6 +162,7 @@ void TblxAppend(OrdArray* array, void* element)
 
 void TblxDefineTableauTypes(void)
 {
+    TableauKind(); // slots on the kind may be allocated before the first tableau
     if (XCOMSetPacket(kTableauObject, 0, nullptr, nullptr))
         return;
     XCOMDefineObject(kTableauObject, nullptr);

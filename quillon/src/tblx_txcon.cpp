@@ -98,6 +98,8 @@ ZTresult Con_ItemTest(void* self, void* item) noexcept
 
 ZTresult Con_ItemShader(void* self, void* itemObject, void* tags, void** shader) noexcept
 {
+    if (!shader)
+        return ZTe_INVALIDARG;
     *shader = nullptr;
     return CkptBoundary([&]() -> ZTresult {
         TxCon* con = ConOf(self);

@@ -12,7 +12,10 @@
 
 #include <quillon/iloc.h>
 
+#include <quillon/tblx.h>
+
 #include "tsurf_internal.h"
+#include "tsurf_render_internal.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ int TriSurfStartup(void)
     return ZtModuleStart(s_module, [] {
         ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
         ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        if (!TableauStartup())
+            CkptRecover(CkptLatchCode());
+        CkptArm0(0, [] { TableauShutdown(); });
         if (!ILocatorStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, [] { ILocatorShutdown(); });
@@ -39,14 +45,17 @@ int TriSurfStartup(void)
         GUIDSetAlias("surfaceItem", ZT_GUID_SURFACEITEM);
         GUIDSetAlias("surfaceBin", ZT_GUID_SURFACEBIN);
         TriSurfDefineItemType();
+        TriSurfRenderStartup();
     });
 }
 
 void TriSurfShutdown(void)
 {
     ZtModuleStop(s_module, [] {
+        TriSurfRenderShutdown();
         TriGroupFreeBoxEdges();
         ILocatorShutdown();
+        TableauShutdown();
         XCOMShutdown();
         ExoTypeShutdown();
     });
