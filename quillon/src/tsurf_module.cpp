@@ -1,5 +1,6 @@
 // tsurf_module.cpp -- the start and stop of the triangle-surface module:
-// the modules it needs, the surface, group and item surface object types,
+// the modules it needs (value types, object model, render snapshot,
+// locators), the surface, group and item surface object types,
 // the "tgroup" value type, the GUID names of the surface interfaces and the
 // "triSurf" item type.
 #include <ztsurface.h>
@@ -11,6 +12,7 @@
 #include <sollum/xcom.h>
 
 #include <quillon/iloc.h>
+#include <quillon/tblx.h>
 
 #include "tsurf_internal.h"
 
@@ -27,6 +29,7 @@ int TriSurfStartup(void)
     return ZtModuleStart(s_module, [] {
         ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
         ZtModuleRequire(XCOMStartup, XCOMShutdown);
+        ZtModuleRequire(TableauStartup, TableauShutdown);
         if (!ILocatorStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, [] { ILocatorShutdown(); });
@@ -47,6 +50,7 @@ void TriSurfShutdown(void)
     ZtModuleStop(s_module, [] {
         TriGroupFreeBoxEdges();
         ILocatorShutdown();
+        TableauShutdown();
         XCOMShutdown();
         ExoTypeShutdown();
     });

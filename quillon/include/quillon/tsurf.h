@@ -44,6 +44,7 @@ typedef struct TriSurf TriSurf;
 typedef struct TriGroup TriGroup;
 typedef struct TriGen TriGen;
 typedef struct Mesh Mesh;
+typedef struct MeshBin MeshBin;
 
 // The "surf" channel of a "triSurf" item.
 #define TRISURF_CHAN_SURF 23
@@ -67,8 +68,8 @@ QUILLON_EXTERN_C_BEGIN
 
 // --- Module ----------------------------------------------------------------------
 
-// Counted. The first start starts the value types, the object model and the
-// locator module, defines the "trisurf", "trigroup" and item surface object
+// Counted. The first start starts the value types, the object model, the
+// render snapshot (with the mesh bins) and the locator module, defines the "trisurf", "trigroup" and item surface object
 // types, the "tgroup" value type and the "triSurf" item type, and sets the
 // GUID names "surface", "surfaceItem" and "surfaceBin" where missing. 1, or
 // 0 when the first start failed (everything it did undone).
@@ -121,6 +122,9 @@ QUILLON_API const BBox* TriSurfBound(TriSurf* surface);
 QUILLON_API int TriSurfHitTestByRay(TriSurf* surface, int cull, int forward, const double* origin,
                                     const double* direction, int32_t* triangle, double* distance, double* u,
                                     double* v, double* normal);
+
+// The item's mesh bin for the surface's tag set, made when missing.
+QUILLON_API MeshBin* TriSurfMeshBin(TriSurf* surface, CineItem* item);
 
 // --- Groups ----------------------------------------------------------------------
 
