@@ -82,6 +82,15 @@ struct TriGroup
     uint64_t boundChanges;
 };
 
+// The data of a "surfBin.triSurf" object: one surface of a group and the
+// item's mesh bin for its tags (locked while the object lives).
+struct TriBinData
+{
+    TriGroup* group;
+    TriSurf* surface;
+    MeshBin* bin;
+};
+
 inline TriVector* TriSurfVec(TriSurf* s, int32_t index)
 {
     return static_cast<TriVector*>(s->vectors.items[index]);
@@ -130,11 +139,11 @@ void TriGroupDefineValueType(void);
 // The "triSurf" item type and the item surface objects.
 void TriSurfDefineItemType(void);
 void TriSurfDefineSurfaceObjects(void);
-// Mesh bins: the item's bin for the surface's tag set (null without the
-// shading model's bins), its lock value, and the query fallback of a bin
-// object (its tags and its render element).
-void* TriSurfBinOf(TriSurf* surface, CineItem* item);
-void TriSurfBinLock(void* bin, int value);
+// Mesh bins: the item's bin for the surface's tag set (null without an
+// item), its lock value, and the query fallback of a bin object (its tags
+// and its render element).
+MeshBin* TriSurfBinOf(TriSurf* surface, CineItem* item);
+void TriSurfBinLock(MeshBin* bin, int value);
 void* TriSurfBinQuery(void* data, const ZtGUID* guid, void* self);
 // The shared box-edge buffer, destroyed at the module's last stop.
 void TriGroupFreeBoxEdges(void);

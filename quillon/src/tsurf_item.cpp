@@ -44,13 +44,6 @@ struct SurfaceData
     OrdArray collected; // TriTag* of the last TagCount
 };
 
-struct BinData
-{
-    TriGroup* group;
-    TriSurf* surface;
-    void* bin; // the item's mesh bin for the surface's tags, or null
-};
-
 void SurfaceReference(void* data, int flag)
 {
     if (flag != 0 || !data)
@@ -68,7 +61,7 @@ void BinReference(void* data, int flag)
 {
     if (flag != 0 || !data)
         return;
-    FreeHeap(data, sizeof(BinData));
+    FreeHeap(data, sizeof(TriBinData));
 }
 
 SurfaceData* SurfaceOf(void* self)
@@ -76,9 +69,9 @@ SurfaceData* SurfaceOf(void* self)
     return static_cast<SurfaceData*>(XObjectPtr(self));
 }
 
-BinData* BinOf(void* self)
+TriBinData* BinOf(void* self)
 {
-    return static_cast<BinData*>(XObjectPtr(self));
+    return static_cast<TriBinData*>(XObjectPtr(self));
 }
 
 // The surface over a "trigroup" object whose reference it takes over (it is
@@ -202,13 +195,15 @@ ZTresult SurfRayCast(void* self, const ZtSurfaceRay* ray, ZtSurfaceHit* hit) noe
     if (!TriGroupHitTestByRay(d->group, ray->cull, ray->forward, ray->origin, ray->direction, &surface, nullptr,
                               &distance, &u, &v, normal))
         return ZTe_OK;
-    hit->distance = distance;
-    memcpy(hit->normal, normal, sizeof(normal));
-    hit->uv[0] = u;
-    hit->uv[1] = v;
-    hit->uv[2] = 0.0;
-    hit->bin = TriSurfBinOf(surface, d->item);
-    return ZTe_OK;
+    return CkptBoundary([&] {
+        MeshBin* bin = TriSurfBinOf(surface, d->item);
+        hit->distance = distance;
+        memcpy(hit->normal, normal, sizeof(normal));
+        hit->uv[0] = u;
+        hit->uv[1] = v;
+        hit->uv[2] = 0.0;
+        hit->bin = bin;
+    });
 }
 
 ZTresult SurfBinCount(void* self, int32_t* count) noexcept
@@ -224,8 +219,8 @@ ZTresult SurfBinByIndex(void* self, uint32_t index, void** bin) noexcept
     if (index >= d->group->surfaces.count)
         return ZTe_OUTOFBOUNDS;
     return CkptBoundary([&] {
-        auto* b = static_cast<BinData*>(StdAlloc(sizeof(BinData)));
-        CkptArm2PS(0, StdFreeArm, b, sizeof(BinData));
+        auto* b = static_cast<TriBinData*>(StdAlloc(sizeof(TriBinData)));
+        CkptArm2PS(0, StdFreeArm, b, sizeof(TriBinData));
         b->group = d->group;
         b->surface = SurfaceAt(d->group, index);
         b->bin = TriSurfBinOf(b->surface, d->item);
@@ -296,7 +291,7 @@ IZtSurfaceBinTable s_bin = {nullptr, nullptr, nullptr, BinBound, BinFrontBox};
 void BinRelease(void* data, int flag)
 {
     if (flag == 0 && data)
-        TriSurfBinLock(static_cast<BinData*>(data)->bin, 0);
+        TriSurfBinLock(static_cast<TriBinData*>(data)->bin, 0);
     BinReference(data, flag);
 }
 

@@ -1,5 +1,6 @@
 // tsurf_module.cpp -- the start and stop of the triangle-surface module:
-// the modules it needs, the surface, group and item surface object types,
+// the modules it needs (value types, object model, render snapshot,
+// locators), the surface, group and item surface object types,
 // the "tgroup" value type, the GUID names of the surface interfaces and the
 // "triSurf" item type.
 #include <ztsurface.h>
@@ -11,7 +12,6 @@
 #include <sollum/xcom.h>
 
 #include <quillon/iloc.h>
-
 #include <quillon/tblx.h>
 
 #include "tsurf_internal.h"
@@ -30,9 +30,7 @@ int TriSurfStartup(void)
     return ZtModuleStart(s_module, [] {
         ZtModuleRequire(ExoTypeStartup, ExoTypeShutdown);
         ZtModuleRequire(XCOMStartup, XCOMShutdown);
-        if (!TableauStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, [] { TableauShutdown(); });
+        ZtModuleRequire(TableauStartup, TableauShutdown);
         if (!ILocatorStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, [] { ILocatorShutdown(); });

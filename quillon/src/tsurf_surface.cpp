@@ -628,9 +628,14 @@ AVBuffer* TriSurfCastAVBType(TriSurf* s, AVBuffer* buffer, int kind)
             return nullptr;
         CkptArm1(0, DestroyArm, converted);
         auto* c = static_cast<TriConversion*>(StdAlloc(sizeof(TriConversion)));
+        CkptArm2PS(0, StdFreeArm, c, sizeof(TriConversion));
         c->source = buffer;
         c->converted = converted;
         c->kind = kind;
+        // A table that cannot grow fails after linking the entry: it leaves again.
+        CkptArm2(
+            0, [](void* table, void* entry) { HashRemove(static_cast<HashTable*>(table), entry); }, s->conversions,
+            c);
         HashAdd(s->conversions, c);
         return converted;
     });

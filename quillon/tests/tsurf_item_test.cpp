@@ -18,6 +18,7 @@
 #include <quillon/iloc.h>
 #include <quillon/item.h>
 #include <quillon/itemtype.h>
+#include <quillon/mbin.h>
 
 #include "tsurf_fixture.h"
 
@@ -201,11 +202,49 @@ TEST_F(ItemTest, ARayCastWritesDistanceNormalAndUVButNotThePosition)
     EXPECT_DOUBLE_EQ(hit.uv[1], 0.5);
     EXPECT_EQ(hit.uv[2], 0.0);
     EXPECT_EQ(hit.position[0], 42.0);
+    // The bin: the item's bin for the tags of the surface hit (the second).
+    ASSERT_MADE(hit.bin);
+    EXPECT_EQ(hit.bin, TriSurfMeshBin(TriGroupByIndex(g, 1), item));
+    EXPECT_NE(hit.bin, TriSurfMeshBin(TriGroupByIndex(g, 0), item));
     // From below with culling every face looks away: nothing is written.
     ZtSurfaceRay below = {{0.25, 0.5, -3.0}, {0.0, 0.0, 1.0}, 1, 1, nullptr, VMAP_TEXTURE};
     hit.distance = -5.0;
     ASSERT_EQ(s->table->RayCast(s, &below, &hit), ZTe_OK);
     EXPECT_EQ(hit.distance, -5.0);
+}
+
+// Surfaces 0 and 2 carry one tag set and share a bin; a bin object locks
+// its bin while it lives and answers the bin's tags.
+TEST_F(ItemTest, BinObjectsLockTheirBinAndAnswerItsTags)
+{
+    CineItem* item = Make();
+    ASSERT_MADE(item);
+    TriGroup* g = SetupGroup(item);
+    ASSERT_MADE(g);
+    ASSERT_MADE(Triangle(g, 0, 0, 0, "steel"));
+    ASSERT_MADE(Triangle(g, 2, 0, 0, "brass"));
+    ASSERT_MADE(Triangle(g, 4, 0, 0, "steel"));
+    MeshBin* steel = TriSurfMeshBin(TriGroupByIndex(g, 0), item);
+    ASSERT_MADE(steel);
+    EXPECT_EQ(TriSurfMeshBin(TriGroupByIndex(g, 2), item), steel);
+    EXPECT_NE(TriSurfMeshBin(TriGroupByIndex(g, 1), item), steel);
+    IZtSurface* s = Surface(item);
+    ASSERT_MADE(s);
+    void* bin = nullptr;
+    ASSERT_EQ(s->table->BinByIndex(s, 2, &bin), ZTe_OK);
+    ASSERT_MADE(bin);
+    EXPECT_EQ(MeshBinGetLock(steel), 1);
+    auto* tags = static_cast<IZtStringTag*>(XObjectQuery(bin, GUIDLookup(ZT_GUID_STRINGTAG)));
+    if (tags) {
+        const char* text = nullptr;
+        EXPECT_EQ(tags->table->Get(tags, kMatr, &text), ZTe_OK);
+        EXPECT_STREQ(text, "steel");
+        XObjectRelease(tags);
+    }
+    EXPECT_NE(tags, nullptr);
+    EXPECT_EQ(XObjectQuery(bin, GUIDLookup(ZT_GUID_SURFACE)), nullptr);
+    XObjectRelease(bin);
+    EXPECT_EQ(MeshBinGetLock(steel), 0);
 }
 
 TEST_F(ItemTest, TheFrontBoxTakesTheGroupBoxOrTheTrianglesInFront)

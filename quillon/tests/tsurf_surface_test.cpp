@@ -254,6 +254,33 @@ TEST_F(SurfaceTest, KindZeroIsTheBufferItselfAndKindOneOneCopyUntilTheSourceGoes
     EXPECT_EQ(TriSurfCastAVBType(s, TriSurfVector(s, 0), 3), nullptr);
 }
 
+// 120 converted copies outgrow the conversion table's first size: every
+// copy stays found, and the surface frees them all (the leak check and the
+// allocation sweep watch the growth).
+TEST_F(SurfaceTest, ConvertedCopiesOutlastTheirTableGrowing)
+{
+    const AVBKind* before = AVBSetDefinition(2, &AVBSystemKind);
+    TriSurf* s = nullptr;
+    IZtTriangleSurface* ifc = NewSurface(&s);
+    if (!ifc || !Fill(ifc, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}))
+        AVBSetDefinition(2, before);
+    ASSERT_MADE(ifc);
+    std::vector<AVBuffer*> copies;
+    for (int v = 0; v < 60; ++v) {
+        int32_t index = -1;
+        if (ifc->table->AddVector(ifc, kUV, "uv", &index) != ZTe_OK)
+            break;
+        for (int kind : {1, 2})
+            copies.push_back(TriSurfCastAVBType(s, TriSurfVector(s, index), kind));
+    }
+    EXPECT_EQ(copies.size(), 120u);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const int32_t index = static_cast<int32_t>(i / 2 + 1);
+        EXPECT_EQ(TriSurfCastAVBType(s, TriSurfVector(s, index), static_cast<int>(i % 2 + 1)), copies[i]) << i;
+    }
+    AVBSetDefinition(2, before);
+}
+
 // Vertex 0 joins a large triangle facing +z and a small one facing +x: the
 // face normals count alike, whatever their area.
 TEST_F(SurfaceTest, NormalsAreTheMeanOfUnweightedFaceNormals)

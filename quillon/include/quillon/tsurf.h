@@ -42,6 +42,9 @@
 
 typedef struct TriSurf TriSurf;
 typedef struct TriGroup TriGroup;
+typedef struct TriGen TriGen;
+typedef struct Mesh Mesh;
+typedef struct MeshBin MeshBin;
 
 // The "surf" channel of a "triSurf" item.
 #define TRISURF_CHAN_SURF 23
@@ -65,8 +68,8 @@ QUILLON_EXTERN_C_BEGIN
 
 // --- Module ----------------------------------------------------------------------
 
-// Counted. The first start starts the value types, the object model and the
-// locator module, defines the "trisurf", "trigroup" and item surface object
+// Counted. The first start starts the value types, the object model, the
+// render snapshot (with the mesh bins) and the locator module, defines the "trisurf", "trigroup" and item surface object
 // types, the "tgroup" value type and the "triSurf" item type, and sets the
 // GUID names "surface", "surfaceItem" and "surfaceBin" where missing. 1, or
 // 0 when the first start failed (everything it did undone).
@@ -120,6 +123,9 @@ QUILLON_API int TriSurfHitTestByRay(TriSurf* surface, int cull, int forward, con
                                     const double* direction, int32_t* triangle, double* distance, double* u,
                                     double* v, double* normal);
 
+// The item's mesh bin for the surface's tag set, made when missing.
+QUILLON_API MeshBin* TriSurfMeshBin(TriSurf* surface, CineItem* item);
+
 // --- Groups ----------------------------------------------------------------------
 
 // A new empty group without an object; its creator destroys it.
@@ -161,5 +167,38 @@ QUILLON_API int TriGroupHitTestByRayF(TriGroup* group, int cull, int forward, co
 // answers non-zero) and calls fn for each triangle reached. 0, or the first
 // non-zero answer of fn. A surface without triangles fails with ZTe_FAILED.
 QUILLON_API int TriGroupEnumerate(TriGroup* group, TriGroupBoxTestFn test, TriGroupTriangleFn fn, void* data);
+
+// --- Building surfaces ------------------------------------------------------------
+//
+// A builder collects vertices with their vector values, welds a vertex to an
+// earlier one when its position lies within the tolerance (the largest
+// absolute coordinate / 3,360,000, at least 1e-10) and every value differs
+// by at most 1e-5, and writes one compact surface. Add every vector before
+// the first vertex. One builder makes one surface and is then destroyed.
+
+QUILLON_API TriGen* TriGenCreate(void);
+QUILLON_API void TriGenDestroy(TriGen* gen);
+// Appends a vector of a registered vertex-map type; answers its first value
+// slot (positions take slots 0 to 2). Logs a failure line, and still adds
+// it, after the first vertex.
+QUILLON_API int32_t TriGenAddVector(TriGen* gen, uint32_t type, const char* name);
+// The values the next vertex carries in the vector at that slot.
+QUILLON_API void TriGenSetVector(TriGen* gen, int32_t slot, const float* values);
+// The index of the welded or new vertex at the position.
+QUILLON_API int32_t TriGenAddVert(TriGen* gen, const float* position);
+QUILLON_API void TriGenAddTriangle(TriGen* gen, int32_t a, int32_t b, int32_t c);
+// Replaces the surface's vectors and size with the built ones. Triangles
+// come out newest thousand first, each thousand in insertion order.
+QUILLON_API void TriGenMakeSurf(TriGen* gen, TriSurf* surface);
+
+// Adds one surface per distinct polygon tag set of the mesh (vectors
+// "opos", "normals" and one per public vertex map), tagged like its
+// polygons. 1, or 0 after a failure (surfaces added before it stay).
+QUILLON_API int TriGroupFromMesh(TriGroup* group, Mesh* mesh);
+// Adds the group's triangles to the mesh as 'FACE' polygons, welding equal
+// positions across surfaces, with the surfaces' vectors as vertex maps and
+// their tags as polygon tags; reports change 3. 1, or 0 after a failure
+// (what was added before it stays).
+QUILLON_API int TriGroupToMesh(TriGroup* group, Mesh* mesh);
 
 QUILLON_EXTERN_C_END
