@@ -117,6 +117,7 @@ PolyType* PSUBPolyType(void)
     type.flags = POLYTYPE_SURFACE | POLYTYPE_CONTROL | POLYTYPE_MULTIRES;
     type.usable = PsubUsable;
     type.meshInit = SubdivMeshInit;
+    type.undoRecord = PSUBMergeEdited;
     type.metaHandlers = PSUBMetaHandlers();
     type.metaChangeMask = 0xbbb;
     type.metaDeleteMask = 0;
