@@ -197,8 +197,10 @@ void PSNodeUndisplaced(PSNet* net, PSNode* node, float* out)
     const float* base = PosOf(net, node, true);
     float pd[3], pb[3];
     if (PSNodePredict(net, node, pd) && PSNodePredictBase(net, node, pb)) {
+        // The base moved by how far the parents moved: exactly the base
+        // when they did not.
         for (int k = 0; k < 3; ++k)
-            out[k] = pd[k] + (base[k] - pb[k]);
+            out[k] = base[k] + (pd[k] - pb[k]);
         return;
     }
     Set3(out, base);

@@ -200,6 +200,7 @@ extern "C" void PSUBEditEnd(Mesh* mesh)
     if (!meta || !PSUBEditActive(meta))
         return;
     PSNet* net = meta->posNet;
+    bool foldedOutside = false;
     CkptInnerVoid([&] {
         if (!morph) {
             PSUBNodesClearFlags(net, static_cast<uint16_t>(PSN_CLAIMED | kFreeMarks));
@@ -217,15 +218,23 @@ extern "C" void PSUBEditEnd(Mesh* mesh)
                     q = q->next;
                 } while (q && q != first);
             });
-            for (uint32_t i = 0; i < PSNodeCount(net); ++i)
-                if (PSNodeAt(net, i)->flags & PSN_CLAIMED)
-                    PSNodeStoreDisp(net, PSNodeAt(net, i));
+            // A delta outside the listed polygons is folded too: no long
+            // record outlives object mode.
+            for (uint32_t i = 0; i < PSNodeCount(net); ++i) {
+                PSNode* node = PSNodeAt(net, i);
+                if (node->flags & PSN_CLAIMED) {
+                    PSNodeStoreDisp(net, node);
+                } else if (node->flags & PSN_DISP_LONG) {
+                    PSNodeStoreDisp(net, node);
+                    foldedOutside = true;
+                }
+            }
         } else {
             PSUBNodesClearFlags(net, kFreeMarks);
             for (uint32_t i = 0; i < PSNodeCount(net); ++i)
                 PSNodeStoreDisp(net, PSNodeAt(net, i));
         }
-        PSUBPolysUpdateDispFlag(net, MESH_MARK_DELTA);
+        PSUBPolysUpdateDispFlag(net, foldedOutside ? 0 : MESH_MARK_DELTA);
     });
     meta->editActive = 0;
     meta->strokeMorph = 0;

@@ -407,66 +407,66 @@ void PSUBNormCacheFree(PSUBMeta* meta);
 
 // The short record, null for a long one; without a record null, or with
 // create a new zeroed one.
-PSDisp* PSDispShort(PSNode* node, int create);
+QUILLON_API PSDisp* PSDispShort(PSNode* node, int create);
 // The long record; a short one is lengthened when create is set.
-PSDispLong* PSDispLongRecord(PSNode* node, int create);
+QUILLON_API PSDispLong* PSDispLongRecord(PSNode* node, int create);
 // A short record replaced by a long one with the same d; null without a record.
-PSDispLong* PSDispLengthen(PSNode* node);
+QUILLON_API PSDispLong* PSDispLengthen(PSNode* node);
 // A long record replaced by a short one with the same d; null otherwise.
-PSDisp* PSDispShorten(PSNode* node);
+QUILLON_API PSDisp* PSDispShorten(PSNode* node);
 // Drops the record (link restored); nothing without one.
-void PSDispRemove(PSNode* node);
+QUILLON_API void PSDispRemove(PSNode* node);
 // d of the node's record (short or long), null without one.
-float* PSDispVector(PSNode* node);
+QUILLON_API float* PSDispVector(PSNode* node);
 // 1 with a prediction from the node's parents (working positions, or base positions).
-int PSNodePredict(PSNet* net, PSNode* node, float* out);
-int PSNodePredictBase(PSNet* net, PSNode* node, float* out);
+QUILLON_API int PSNodePredict(PSNet* net, PSNode* node, float* out);
+QUILLON_API int PSNodePredictBase(PSNet* net, PSNode* node, float* out);
 // The undisplaced position P: prediction moved by the base offset, else the base position.
-void PSNodeUndisplaced(PSNet* net, PSNode* node, float* out);
+QUILLON_API void PSNodeUndisplaced(PSNet* net, PSNode* node, float* out);
 // The node of the same index in the source's position net, else the node.
-PSNode* PSNodeSource(PSNet* net, PSNode* node);
-PSNet* PSNodeSourceNet(PSNet* net, PSNode* node);
-int PSPolyUpdateDispFlag(MeshPolygon* polygon, PSNet* net);
-void PSUBNormCacheClear(PSNet* net, PSNode* node);
+QUILLON_API PSNode* PSNodeSource(PSNet* net, PSNode* node);
+QUILLON_API PSNet* PSNodeSourceNet(PSNet* net, PSNode* node);
+QUILLON_API int PSPolyUpdateDispFlag(MeshPolygon* polygon, PSNet* net);
+QUILLON_API void PSUBNormCacheClear(PSNet* net, PSNode* node);
 
 // Frames: 1 with a frame, else 0 and the unit axes.
-int PSNodeFrame(PSNet* net, PSNode* node, float* T, float* B, float* N);
-void PSNodeToObject(PSNet* net, PSNode* node, const float* d, float* out);
-void PSNodeToLocal(PSNet* net, PSNode* node, const float* v, float* out);
-PSPoly* PSNodeFramePoly(PSNode* node);
-PSQuad* PSNodeMaker(PSNode* node);
-PSPoly* PSQuadFramePoly(PSNet* net, PSQuad* quad);
-PSVert* PSNodeFrameVert(PSNode* node);
-int PSUBFramesSave(PSNet* net);
-void PSUBFramesRestore(PSNet* net);
-int PSUBNetCopySource(PSNet* net);
-void PSUBDispApply(PSNet* net, int refresh);
-void PSUBBasePosStore(PSNet* net, int updatedOnly);
-int PSNodeHasDisp(PSNet* net, PSNode* node);
-void PSNodeApplyDisp(PSNet* net, PSNode* node);
-void PSNodeStoreDisp(PSNet* net, PSNode* node);
-void PSUBPolysUpdateDispFlag(PSNet* net, uint32_t markMode);
-void PSUBNetRaiseLevel(PSNet* net, int prevLevel);
+QUILLON_API int PSNodeFrame(PSNet* net, PSNode* node, float* T, float* B, float* N);
+QUILLON_API void PSNodeToObject(PSNet* net, PSNode* node, const float* d, float* out);
+QUILLON_API void PSNodeToLocal(PSNet* net, PSNode* node, const float* v, float* out);
+QUILLON_API PSPoly* PSNodeFramePoly(PSNode* node);
+QUILLON_API PSQuad* PSNodeMaker(PSNode* node);
+QUILLON_API PSPoly* PSQuadFramePoly(PSNet* net, PSQuad* quad);
+QUILLON_API PSVert* PSNodeFrameVert(PSNode* node);
+QUILLON_API int PSUBFramesSave(PSNet* net);
+QUILLON_API void PSUBFramesRestore(PSNet* net);
+QUILLON_API int PSUBNetCopySource(PSNet* net);
+QUILLON_API void PSUBDispApply(PSNet* net, int refresh);
+QUILLON_API void PSUBBasePosStore(PSNet* net, int updatedOnly);
+QUILLON_API int PSNodeHasDisp(PSNet* net, PSNode* node);
+QUILLON_API void PSNodeApplyDisp(PSNet* net, PSNode* node);
+QUILLON_API void PSNodeStoreDisp(PSNet* net, PSNode* node);
+QUILLON_API void PSUBPolysUpdateDispFlag(PSNet* net, uint32_t markMode);
+QUILLON_API void PSUBNetRaiseLevel(PSNet* net, int prevLevel);
 
 // Position passes the displacement steps reuse (psub_pos.cpp).
-void PSUBLevelZeroPass(PSNet* net);
+QUILLON_API void PSUBLevelZeroPass(PSNet* net);
 // Level passes buildLevel = from .. to - 1 over the polygons of a mark mode.
-void PSUBLevelPasses(PSNet* net, uint32_t markMode, int from, int to);
-void PSUBLevelBufFree(PSNet* net);
+QUILLON_API void PSUBLevelPasses(PSNet* net, uint32_t markMode, int from, int to);
+QUILLON_API void PSUBLevelBufFree(PSNet* net);
 
 // Sessions: the session octree goes before any rebuild or trim of its net.
-void PSUBSessionOctreeDestroy(PSNet* net);
+QUILLON_API void PSUBSessionOctreeDestroy(PSNet* net);
 // The shown position of a node; stroke: the net's mesh is a stroke instance.
-void PSNodeShowPos(PSNet* net, PSNode* node, int stroke, float* pos);
+QUILLON_API void PSNodeShowPos(PSNet* net, PSNode* node, int stroke, float* pos);
 // The node mark mask of the stroke merge running (0 outside one).
-uint32_t PSUBStrokeMergeMask(void);
+QUILLON_API uint32_t PSUBStrokeMergeMask(void);
 // The undo record of a clear: it swaps the displacements it holds with the
 // mesh's on every undo and redo.
-void PSUBClearDispRecord(Mesh* mesh);
+QUILLON_API void PSUBClearDispRecord(Mesh* mesh);
 
 // The 'PSUB' record's merge hooks (psub_undo.cpp).
-void* PSUBMergeEdited(MeshPolygon* target, Mesh* mesh, void* step);
-void PSUBMergeNew(MeshPolygon* polygon, Mesh* other, Mesh* mesh, void* step);
+QUILLON_API void* PSUBMergeEdited(MeshPolygon* target, Mesh* mesh, void* step);
+QUILLON_API void PSUBMergeNew(MeshPolygon* polygon, Mesh* other, Mesh* mesh, void* step);
 
 // --- Template bodies ---------------------------------------------------------------------
 
