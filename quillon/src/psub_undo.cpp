@@ -248,6 +248,8 @@ extern "C" void PSUBPolyAddUndoAction(Mesh* mesh, MeshPolygon* polygon, uint32_t
 
 namespace {
 
+void WriteNodes(UndoRecord* r, PSNet* net);
+
 // A record of every node of the net that has a displacement record.
 UndoRecord* MeshRecord(Mesh* mesh, PSNet* net, int32_t state, UndoRecord** slot)
 {
@@ -270,8 +272,15 @@ UndoRecord* MeshRecord(Mesh* mesh, PSNet* net, int32_t state, UndoRecord** slot)
 }
 
 // Gives the net's nodes the record's displacements: a recorded node its d
-// in a short record, every other node no short record.
+// in a short record, every other node no short record. The polygons' flags
+// follow, so that a later rebuild carries the displacements over.
 void WriteAll(UndoRecord* r, PSNet* net)
+{
+    WriteNodes(r, net);
+    PSUBPolysUpdateDispFlag(net, 0);
+}
+
+void WriteNodes(UndoRecord* r, PSNet* net)
 {
     int32_t k = 0;
     for (uint32_t i = 0; i < PSNodeCount(net); ++i) {
