@@ -4,6 +4,7 @@
 // refreshes).
 #include <math.h>
 
+#include <quillon/meshinst.h>
 #include <quillon/ptch.h>
 
 #include "psub_disp_fixture.h"
@@ -178,6 +179,35 @@ TEST_F(PsubDispFrameTest, ARefreshOfFewPolygonsReappliesOnlyTheirNodes)
     MeshChangeEvent(mesh, MESH_CHANGE_VIRTUAL);
     ASSERT_EQ(Net(), net);
     EXPECT_NEAR(far->pos[2], 0.3f, 1e-5);
+}
+
+TEST_F(PsubDispFrameTest, AnInstanceOnItsSourcesCageCopiesTheSourcesNodes)
+{
+    Levels(2, 1);
+    std::vector<MeshVertex*> v = Grid(1);
+    Sculpt({{NodeNear(0.25f, 0.25f, 1), {0.0f, 0.0f, 0.3f}}});
+    PSNet* source = Net();
+    // A copy, not a pass of its own: a source node out of place stays so.
+    PSNodeAt(source, 1)->pos[2] = 9.0f;
+    Mesh* instance = MeshInstCreate(mesh, 0);
+    ASSERT_MADE(instance);
+    auto* own = static_cast<PSUBMeta*>(MeshMetaInstValidate(Psub()->meta, instance));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, Meta());
+    ASSERT_EQ(PSNodeCount(own->posNet), PSNodeCount(source));
+    for (uint32_t i = 0; i < PSNodeCount(source); ++i) {
+        ASSERT_EQ(PSNodeAt(own->posNet, i)->pos[2], PSNodeAt(source, i)->pos[2]) << i;
+        ASSERT_EQ(own->basePos[3 * i + 2], Meta()->basePos[3 * i + 2]) << i;
+    }
+    // Once a vertex of the instance moves, it smooths its own cage.
+    const double lifted[3] = {1, 1, 1};
+    MeshVertexSet(instance, v[3], lifted);
+    MeshChangeEvent(instance, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+    own = static_cast<PSUBMeta*>(MeshMetaInstValidate(Psub()->meta, instance));
+    ASSERT_NE(own, nullptr);
+    EXPECT_GT(PSNodeAt(own->posNet, PSUBVertOf(own->posNet, v[3])->node->index)->pos[2], 0.5f);
+    EXPECT_EQ(VertNode(v[3])->pos[2], 0.0f);
+    MeshDestroy(instance);
 }
 
 using PsubDispRecordTest = PsubDispTest;
