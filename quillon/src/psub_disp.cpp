@@ -428,18 +428,7 @@ extern "C" void PSUBClearDisp(Mesh* mesh, uint32_t markMode)
     const bool editing = PSUBEditActive(meta);
     if (markMode) {
         PSUBForPolygons(mesh, markMode, [&](MeshPolygon* p) {
-            PSPoly* poly = PSUBPolyOf(net, p);
-            PSQuad* first = PSQuadFirstAtLevel(poly, meta->level);
-            if (!first)
-                return;
-            poly->levelList = first;
-            PSQuad* q = first;
-            do {
-                for (int k = 0; k < 4; ++k)
-                    if (q->flags & (PSQ_OWNS0 << k))
-                        ClearNode(q->corner[k], editing);
-                q = q->next;
-            } while (q && q != first);
+            PSUBForOwnedCorners(net, PSUBPolyOf(net, p), meta->level, [&](PSNode* node) { ClearNode(node, editing); });
         });
         return;
     }

@@ -205,18 +205,8 @@ extern "C" void PSUBEditEnd(Mesh* mesh)
         if (!morph) {
             PSUBNodesClearFlags(net, static_cast<uint16_t>(PSN_CLAIMED | kFreeMarks));
             PSUBForPolygons(mesh, MESH_MARK_DELTA, [&](MeshPolygon* p) {
-                PSPoly* poly = PSUBPolyOf(net, p);
-                PSQuad* first = PSQuadFirstAtLevel(poly, meta->level);
-                if (!first)
-                    return;
-                poly->levelList = first;
-                PSQuad* q = first;
-                do {
-                    for (int k = 0; k < 4; ++k)
-                        if (q->flags & (PSQ_OWNS0 << k))
-                            q->corner[k]->flags |= PSN_CLAIMED;
-                    q = q->next;
-                } while (q && q != first);
+                PSUBForOwnedCorners(net, PSUBPolyOf(net, p), meta->level,
+                                    [](PSNode* node) { node->flags |= PSN_CLAIMED; });
             });
             // A delta outside the listed polygons is folded too: no long
             // record outlives object mode.

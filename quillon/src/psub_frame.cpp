@@ -308,21 +308,6 @@ void QuadFramesCollect(PSNet* net, PSQuad* quad, FrameRec* r, bool restore)
     }
 }
 
-template <class Fn>
-void ForLevelList(PSPoly* poly, int level, Fn&& fn)
-{
-    PSQuad* first = PSQuadFirstAtLevel(poly, level);
-    if (!first)
-        return;
-    poly->levelList = first;
-    PSQuad* q = first;
-    do {
-        PSQuad* next = q->next;
-        fn(q);
-        q = next;
-    } while (q && q != first);
-}
-
 void PolyFramesSave(MeshPolygon* polygon, PSNet* net)
 {
     PSPoly* poly = PSUBPolyOf(net, polygon);
@@ -331,7 +316,7 @@ void PolyFramesSave(MeshPolygon* polygon, PSNet* net)
     auto* r = static_cast<FrameRec*>(StdAlloc(sizeof(FrameRec)));
     XtraSet(net->frameSlot, &polygon->head, r);
     const int level = net->meta->level;
-    ForLevelList(poly, level, [&](PSQuad* q) { QuadFramesCollect(net, q, r, false); });
+    PSUBForQuadsAtLevel(net, poly, level, [&](PSQuad* q) { QuadFramesCollect(net, q, r, false); });
     if (r->count <= 0)
         return;
     const size_t n = static_cast<size_t>(r->count);
@@ -339,7 +324,7 @@ void PolyFramesSave(MeshPolygon* polygon, PSNet* net)
     r->vectors = static_cast<float*>(StdAlloc(3 * sizeof(float) * n));
     net->updatedPolys++;
     r->visited = r->stored = 0;
-    ForLevelList(poly, level, [&](PSQuad* q) { QuadFramesCollect(net, q, r, false); });
+    PSUBForQuadsAtLevel(net, poly, level, [&](PSQuad* q) { QuadFramesCollect(net, q, r, false); });
 }
 
 void PolyFramesRestore(MeshPolygon* polygon, PSNet* net)
@@ -349,7 +334,7 @@ void PolyFramesRestore(MeshPolygon* polygon, PSNet* net)
     if (!r || r->count <= 0 || !r->indices)
         return;
     r->stored = r->visited = 0;
-    ForLevelList(poly, net->meta->level, [&](PSQuad* q) { QuadFramesCollect(net, q, r, true); });
+    PSUBForQuadsAtLevel(net, poly, net->meta->level, [&](PSQuad* q) { QuadFramesCollect(net, q, r, true); });
 }
 
 } // namespace

@@ -381,6 +381,9 @@ QUILLON_API PSQuad* PSQuadFirstAtLevel(PSPoly* poly, int level);
 // list with full grids, else the tree walk (leaves above the level are left).
 template <class Fn>
 void PSUBForQuadsAtLevel(PSNet* net, PSPoly* poly, int level, Fn&& fn);
+// Calls fn (node) for each corner node of the level's quads that its quad owns.
+template <class Fn>
+void PSUBForOwnedCorners(PSNet* net, PSPoly* poly, int level, Fn&& fn);
 
 // --- Positions (psub_pos.cpp) ------------------------------------------------------------
 
@@ -517,4 +520,14 @@ void PSUBForQuadsAtLevel(PSNet* net, PSPoly* poly, int level, Fn&& fn)
     }
     for (int i = 0; i < poly->n; ++i)
         PSQuadTreeAtLevel(&poly->quads[i], level, fn);
+}
+
+template <class Fn>
+void PSUBForOwnedCorners(PSNet* net, PSPoly* poly, int level, Fn&& fn)
+{
+    PSUBForQuadsAtLevel(net, poly, level, [&](PSQuad* q) {
+        for (int k = 0; k < 4; ++k)
+            if (q->flags & (PSQ_OWNS0 << k))
+                fn(q->corner[k]);
+    });
 }
