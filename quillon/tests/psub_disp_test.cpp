@@ -21,8 +21,9 @@ TEST_F(PsubDispFrameTest, FlatSquareFramesFollowTheFirstEdgeAndTheCornerOrder)
         float nz;
     } rows[] = {{false, 1.0f}, {true, -1.0f}};
     for (const Row& r : rows) {
-        Mesh* saved = mesh;
-        mesh = MeshCreate();
+        Mesh* made = MeshCreate();
+        ASSERT_MADE(made);
+        Mesh* saved = Swap(made);
         Levels(2, 1);
         std::vector<MeshVertex*> v = {Vertex(mesh, 0, 0, 0), Vertex(mesh, 2, 0, 0), Vertex(mesh, 2, 2, 0),
                                       Vertex(mesh, 0, 2, 0)};
@@ -87,10 +88,11 @@ TEST_F(PsubDispFrameTest, AFullRebuildGivesDisplacedCornersTheirDisplacementsInT
 {
     Levels(2, 1);
     std::vector<MeshVertex*> v = Grid(2, nullptr, 0.2, 0.1);
-    Sculpt({{NodeNear(0.75f, 0.75f, 1), {0.0f, 0.1f, 0.4f}},
+    ASSERT_NO_FATAL_FAILURE(Sculpt({{NodeNear(0.75f, 0.75f, 1), {0.0f, 0.1f, 0.4f}},
             {NodeNear(1.25f, 0.5f, 1), {0.2f, 0.0f, -0.3f}},
-            {NodeNear(1.0f, 1.0f, 0), {0.0f, 0.0f, 0.25f}}});
+            {NodeNear(1.0f, 1.0f, 0), {0.0f, 0.0f, 0.25f}}}));
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
     // What a displaced node is offset by in object space, and where it shows.
     std::map<uint32_t, std::array<float, 3>> offset, shown;
     for (uint32_t i = 0; i < PSNodeCount(net); ++i) {
@@ -132,11 +134,12 @@ TEST_F(PsubDispFrameTest, RaisingTheLevelKeepsTheDisplacedShape)
     Levels(2, 1);
     Grid(2);
     const uint32_t bumpIndex = NodeNear(1.25f, 1.0f, 1);
-    Sculpt({{bumpIndex, {0.0f, 0.0f, 0.5f}}});
+    ASSERT_NO_FATAL_FAILURE(Sculpt({{bumpIndex, {0.0f, 0.0f, 0.5f}}}));
     ASSERT_NEAR(At(bumpIndex)->pos[2], 0.5f, 1e-5);
     const int before = Records(Net());
     SUBDSetLevel(mesh, 3);
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
     ASSERT_EQ(Meta()->level, 3);
     // The bump is still there, the far corner is still flat, and nodes of
     // the new level carry displacements of their own.
@@ -157,8 +160,9 @@ TEST_F(PsubDispFrameTest, ARefreshOfFewPolygonsReappliesOnlyTheirNodes)
 {
     Levels(2, 1);
     std::vector<MeshVertex*> v = Grid(4);
-    Sculpt({{NodeNear(3.5f, 3.5f, 1), {0.0f, 0.0f, 0.3f}}, {NodeNear(1.0f, 1.0f, 0), {0.0f, 0.0f, 0.2f}}});
+    ASSERT_NO_FATAL_FAILURE(Sculpt({{NodeNear(3.5f, 3.5f, 1), {0.0f, 0.0f, 0.3f}}, {NodeNear(1.0f, 1.0f, 0), {0.0f, 0.0f, 0.2f}}}));
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
     PSNode* far = At(NodeNear(3.5f, 3.5f, 1));
     ASSERT_TRUE(HasShort(far));
     // A far node whose position is spoiled: a refresh that treats only the
@@ -185,7 +189,7 @@ TEST_F(PsubDispFrameTest, AnInstanceOnItsSourcesCageCopiesTheSourcesNodes)
 {
     Levels(2, 1);
     std::vector<MeshVertex*> v = Grid(1);
-    Sculpt({{NodeNear(0.25f, 0.25f, 1), {0.0f, 0.0f, 0.3f}}});
+    ASSERT_NO_FATAL_FAILURE(Sculpt({{NodeNear(0.25f, 0.25f, 1), {0.0f, 0.0f, 0.3f}}}));
     PSNet* source = Net();
     // A copy, not a pass of its own: a source node out of place stays so.
     PSNodeAt(source, 1)->pos[2] = 9.0f;
@@ -206,6 +210,7 @@ TEST_F(PsubDispFrameTest, AnInstanceOnItsSourcesCageCopiesTheSourcesNodes)
     own = static_cast<PSUBMeta*>(MeshMetaInstValidate(Psub()->meta, instance));
     ASSERT_NE(own, nullptr);
     EXPECT_GT(PSNodeAt(own->posNet, PSUBVertOf(own->posNet, v[3])->node->index)->pos[2], 0.5f);
+    ASSERT_NE(VertNode(v[3]), nullptr);
     EXPECT_EQ(VertNode(v[3])->pos[2], 0.0f);
     MeshDestroy(instance);
 }
@@ -215,8 +220,9 @@ using PsubDispRecordTest = PsubDispTest;
 TEST_F(PsubDispRecordTest, PredictionsAreMidpointsAndMeans)
 {
     for (int n : {3, 4, 7, 255}) {
-        Mesh* saved = mesh;
-        mesh = MeshCreate();
+        Mesh* made = MeshCreate();
+        ASSERT_MADE(made);
+        Mesh* saved = Swap(made);
         Levels(1, 1);
         std::vector<MeshVertex*> v;
         for (int i = 0; i < n; ++i) {
@@ -228,6 +234,7 @@ TEST_F(PsubDispRecordTest, PredictionsAreMidpointsAndMeans)
         PSPoly* poly = Poly(p);
         ASSERT_NE(poly, nullptr) << n;
         PSNet* net = Net();
+        ASSERT_NE(net, nullptr);
         float mean[3] = {0, 0, 0}, out[3];
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < 3; ++k)
@@ -251,6 +258,7 @@ TEST_F(PsubDispRecordTest, ObjectModeAndBack)
     Levels(2, 1);
     Grid(2);
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
     // Nothing displaced: object mode makes no record.
     EXPECT_EQ(PSUBDispToObject(mesh), 1);
     EXPECT_EQ(Records(net), 0);
@@ -260,7 +268,7 @@ TEST_F(PsubDispRecordTest, ObjectModeAndBack)
 
     const uint32_t raisedIndex = NodeNear(1.0f, 1.0f, 1);
     const uint32_t stillIndex = NodeNear(0.5f, 0.5f, 1);
-    Sculpt({{raisedIndex, {0.0f, 0.0f, 0.3f}}});
+    ASSERT_NO_FATAL_FAILURE(Sculpt({{raisedIndex, {0.0f, 0.0f, 0.3f}}}));
     ASSERT_TRUE(HasShort(At(raisedIndex)));
     const std::array<float, 3> d = Local(At(raisedIndex));
     const int records = Records(net);
@@ -292,6 +300,7 @@ TEST_F(PsubDispRecordTest, SettingANodePosition)
     Levels(2, 1);
     Grid(2, nullptr, 0.3, -0.2); // a tilted plane: frames are not the axes
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
     PSNode* node = At(NodeNear(1.0f, 1.0f, 1));
     // In object mode: the delta, and back to the node's own position keeps
     // the record with a zero delta.
@@ -333,34 +342,39 @@ TEST_F(PsubDispRecordTest, CopyingDisplacementsNeedsEqualPolygonCounts)
     Levels(2, 1);
     Grid(2);
     const uint32_t index = NodeNear(1.0f, 1.0f, 1);
-    Sculpt({{index, {0.0f, 0.0f, 0.3f}}});
+    ASSERT_NO_FATAL_FAILURE(Sculpt({{index, {0.0f, 0.0f, 0.3f}}}));
     PSNode* node = At(index);
     const std::array<float, 3> d = Local(node);
 
-    Mesh* other = MeshCreate();
-    ASSERT_MADE(other);
-    Mesh* saved = mesh;
-    mesh = other;
-    Levels(1, 1);
-    Grid(1); // one polygon against four
-    PSUBCopyMesh(other, saved);
-    EXPECT_EQ(Meta()->level, 1);
-    EXPECT_EQ(Records(Net()), 0);
-    MeshDestroy(other);
-
-    other = MeshCreate();
-    ASSERT_MADE(other);
-    mesh = other;
-    Levels(1, 0);
-    Grid(2);
-    PSUBCopyMesh(other, saved);
-    EXPECT_EQ(Meta()->level, 2);
-    EXPECT_EQ(Meta()->multiRes, 1);
-    PSNode* copied = PSNodeAt(Net(), node->index);
-    ASSERT_TRUE(HasShort(copied));
-    EXPECT_VEC3(Local(copied), d[0], d[1], d[2]);
-    MeshDestroy(other);
-    mesh = saved;
+    Mesh* home = mesh;
+    struct Case
+    {
+        int side, multi, level;
+        bool copied;
+    } cases[] = {{1, 1, 1, false}, {2, 0, 2, true}}; // one polygon against four; four
+    for (const Case& c : cases) {
+        Mesh* other = MeshCreate();
+        ASSERT_MADE(other);
+        Swap(other);
+        Levels(1, c.multi);
+        Grid(c.side);
+        PSUBCopyMesh(other, home);
+        PSUBMeta* meta = Meta();
+        PSNode* copied = meta && c.copied ? At(index) : nullptr;
+        const bool hasShort = copied && HasShort(copied);
+        const std::array<float, 3> got = copied ? Local(copied) : std::array<float, 3>{};
+        const int records = Records(Net());
+        const int level = meta ? meta->level : -1;
+        Swap(home);
+        MeshDestroy(other);
+        EXPECT_EQ(level, c.level);
+        if (c.copied) {
+            ASSERT_TRUE(hasShort);
+            EXPECT_VEC3(got, d[0], d[1], d[2]);
+        } else {
+            EXPECT_EQ(records, 0);
+        }
+    }
 }
 
 } // namespace

@@ -71,8 +71,10 @@ TEST_F(PsubEditTest, StrokesSpreadTheCurrentLevelsDeltas)
     Levels(3, 1, 1);
     std::vector<MeshVertex*> v = Grid(2);
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
     ASSERT_EQ(Meta()->curLevel, 1);
     PSNode* top = VertNode(v[4]); // the inner vertex (1, 1)
+    ASSERT_NE(top, nullptr);
     std::vector<std::array<float, 3>> working;
     for (uint32_t i = 0; i < PSNodeCount(net); ++i)
         working.push_back({PSNodeAt(net, i)->pos[0], PSNodeAt(net, i)->pos[1], PSNodeAt(net, i)->pos[2]});
@@ -121,8 +123,10 @@ TEST_F(PsubEditTest, AFailedStrokePutsTheWorkingPositionsBack)
     Levels(3, 1, 1);
     std::vector<MeshVertex*> v = Grid(2);
     PSNet* net = Net();
+    ASSERT_NE(net, nullptr);
     ASSERT_EQ(PSUBEditBegin(mesh), 1);
     PSNode* top = VertNode(v[4]);
+    ASSERT_NE(top, nullptr);
     const float to[3] = {top->pos[0], top->pos[1], top->pos[2] + 0.8f};
     PSUBSetNodePos(mesh, top, to);
     std::vector<float> z;
@@ -155,10 +159,12 @@ TEST_F(PsubEditTest, NodesAroundANodeStopAtTheRingsSize)
     } rows[] = {{4, 4}, {1, 2}}; // inner (a closed fan of 4), border (2 quads, 3 sides)
     for (const Row& r : rows) {
         PSNode* centre = VertNode(v[r.vertex]);
+        ASSERT_NE(centre, nullptr);
         PSQuad* quad = nullptr;
         int corner = -1;
         for (int i = 0; i < MeshNumPols(mesh) && !quad; ++i) {
             PSPoly* p = Poly(MeshPolByIndex(mesh, static_cast<uint32_t>(i)));
+            ASSERT_NE(p, nullptr);
             for (int k = 0; k < p->n && !quad; ++k)
                 if ((corner = PSQuadIndexOf(&p->quads[k], centre)) >= 0)
                     quad = &p->quads[k];
@@ -189,6 +195,9 @@ TEST_F(PsubEditTest, MirrorsAreFoundOnceAndRememberedForTheSession)
     int oc = -1;
     // A node on the plane is its own candidate.
     PSNode* onPlane = VertNode(v[1]);
+    ASSERT_NE(onPlane, nullptr);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(Poly(quads[i]), nullptr);
     PSQuad* from = &Poly(quads[0])->quads[1];
     ASSERT_EQ(from->corner[0], onPlane);
     EXPECT_EQ(PSUBSymmetricNode(mesh, quads[0], quads[1], onPlane, 0, 1.0f, from, 0, &oq, &oc), onPlane);
@@ -208,6 +217,8 @@ TEST_F(PsubEditTest, MirrorsAreFoundOnceAndRememberedForTheSession)
     Changed();
     ASSERT_NE(Net(), nullptr);
     EXPECT_EQ(Net()->octree, nullptr);
+    ASSERT_NE(Poly(quads[0]), nullptr);
+    ASSERT_NE(Poly(quads[1]), nullptr);
     left = Poly(quads[0])->quads[0].edge->node;
     right = Poly(quads[1])->quads[0].edge->node;
     EXPECT_EQ(PSUBSymmetricNode(mesh, quads[0], quads[2], left, 0, 1.0f, nullptr, 1, &oq, &oc), nullptr);
@@ -229,6 +240,7 @@ TEST_F(PsubEditTest, EndingThroughAStrokeMorphInstanceMovesItsNodes)
     ASSERT_EQ(PSUBEditBegin(stroke), 1);
     EXPECT_EQ(Meta()->strokeMorph, 1);
     PSNode* node = VertNode(v[2]);
+    ASSERT_NE(node, nullptr);
     const float to[3] = {node->pos[0], node->pos[1], node->pos[2] + 0.5f};
     PSUBSetNodePos(mesh, node, to);
     PSNode* mine = PSNodeAt(own->posNet, node->index);

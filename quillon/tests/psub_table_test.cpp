@@ -13,22 +13,39 @@ struct TableGuard
 class PsubTableTest : public PsubDispTest
 {
 protected:
-    // A second mesh of one unit quad at its own level, made current.
-    Mesh* OtherQuad(int level, MeshPolygon** polygon)
+    // A second mesh of one unit quad at its own level, current while the
+    // scope lasts; destroyed with it.
+    struct OtherQuad
     {
-        Mesh* other = MeshCreate();
-        mesh = other;
-        Levels(level, 1);
-        std::vector<MeshPolygon*> quads;
-        Grid(1, &quads);
-        *polygon = quads[0];
-        return other;
-    }
+        PsubTableTest* test;
+        Mesh* home;
+        Mesh* other;
+        MeshPolygon* polygon = nullptr;
+        OtherQuad(PsubTableTest* t, int level)
+            : test(t)
+            , home(t->mesh)
+            , other(MeshCreate())
+        {
+            if (!other)
+                return;
+            t->mesh = other;
+            t->Levels(level, 1);
+            std::vector<MeshPolygon*> quads;
+            t->Grid(1, &quads);
+            polygon = quads.empty() ? nullptr : quads[0];
+        }
+        ~OtherQuad()
+        {
+            test->mesh = home;
+            if (other)
+                MeshDestroy(other);
+        }
+    };
     // The object delta of every node, by index.
     std::vector<float> DeltaZ()
     {
         std::vector<float> z;
-        for (uint32_t i = 0; i < PSNodeCount(Net()); ++i) {
+        for (uint32_t i = 0; Net() && i < PSNodeCount(Net()); ++i) {
             PSDispLong* d = PSDispLongRecord(PSNodeAt(Net(), i), 0);
             z.push_back(d ? d->delta[2] : 0.0f);
         }
@@ -49,6 +66,7 @@ TEST_F(PsubTableTest, ATriangleAtLevelOneGivesThreeRowsOfItsCornerQuads)
     EXPECT_EQ(t->side, 2);
     EXPECT_EQ(t->level, 1);
     PSPoly* poly = Poly(tri);
+    ASSERT_NE(poly, nullptr);
     for (int i = 0; i < 3; ++i) {
         const PSUBDispRow& row = t->rows[i];
         EXPECT_EQ(row.vertex, tri->vertexList[i]);
@@ -70,10 +88,11 @@ TEST_F(PsubTableTest, PastingReachesOnlyTheGridsBothHave)
     Levels(2, 1);
     std::vector<MeshPolygon*> quads;
     Grid(1, &quads);
+    ASSERT_NE(Net(), nullptr);
     std::vector<std::pair<uint32_t, std::array<float, 3>>> moves;
     for (uint32_t i = 0; i < PSNodeCount(Net()); ++i)
         moves.push_back({i, {0.0f, 0.0f, 0.01f * static_cast<float>(i + 1)}});
-    Sculpt(moves);
+    ASSERT_NO_FATAL_FAILURE(Sculpt(moves));
     // Made outside object mode: the nodes stand where they are shown.
     PSUBDispTable* t = PSUBDispTableCreate(mesh, quads[0], PSUB_TABLE_DISP | PSUB_TABLE_NODES | PSUB_TABLE_BASE);
     ASSERT_MADE(t);
@@ -83,43 +102,47 @@ TEST_F(PsubTableTest, PastingReachesOnlyTheGridsBothHave)
         for (int e = 0; e < 9; ++e)
             ASSERT_NEAR(t->rows[i].disp[3 * e + 2], 0.01f * static_cast<float>(t->rows[i].nodes[e]->index + 1),
                         1e-5);
-    Mesh* home = mesh;
-
     // Onto a finer grid: nodes down to level 2's quads; deeper ones keep theirs.
-    MeshPolygon* p = nullptr;
-    Mesh* finer = OtherQuad(3, &p);
-    ASSERT_EQ(PSUBEditBegin(finer), 1);
-    PSNode* deep = At(NodeNear(0.125f, 0.125f, 2));
-    const float deepTo[3] = {deep->pos[0], deep->pos[1], deep->pos[2] + 0.7f};
-    PSUBSetNodePos(finer, deep, deepTo);
-    PSUBDispTablePaste(finer, p, t);
-    std::vector<float> z = DeltaZ();
-    for (uint32_t i = 0; i < PSNodeCount(Net()); ++i) {
-        PSNode* n = PSNodeAt(Net(), i);
-        if (n == deep)
-            EXPECT_NEAR(z[i], 0.7f, 1e-6);
-        else if (PSNodeLevelOf(n) == 2)
-            EXPECT_EQ(z[i], 0.0f) << i;
-        else
-            EXPECT_GT(z[i], 0.0f) << i;
+    {
+        OtherQuad finer(this, 3);
+        ASSERT_NE(finer.polygon, nullptr);
+        ASSERT_NE(Poly(finer.polygon), nullptr);
+        ASSERT_EQ(PSUBEditBegin(mesh), 1);
+        PSNode* deep = At(NodeNear(0.125f, 0.125f, 2));
+        const float deepTo[3] = {deep->pos[0], deep->pos[1], deep->pos[2] + 0.7f};
+        PSUBSetNodePos(mesh, deep, deepTo);
+        PSUBDispTablePaste(mesh, finer.polygon, t);
+        std::vector<float> z = DeltaZ();
+        for (uint32_t i = 0; i < z.size(); ++i) {
+            PSNode* n = PSNodeAt(Net(), i);
+            if (n == deep)
+                EXPECT_NEAR(z[i], 0.7f, 1e-6);
+            else if (PSNodeLevelOf(n) == 2)
+                EXPECT_EQ(z[i], 0.0f) << i;
+            else
+                EXPECT_GT(z[i], 0.0f) << i;
+        }
+        PSUBEditEnd(mesh);
     }
-    PSUBEditEnd(finer);
-    MeshDestroy(finer);
-
     // Onto a coarser grid: every other point of the table.
-    Mesh* coarser = OtherQuad(1, &p);
-    ASSERT_EQ(PSUBEditBegin(coarser), 1);
-    PSUBDispTablePaste(coarser, p, t);
-    PSPoly* poly = Poly(p);
-    for (int i = 0; i < 4; ++i) {
-        PSQuad* q = &poly->quads[i];
-        const int at[4] = {0, 2, 8, 6}; // (0, 0), (2, 0), (2, 2), (0, 2)
-        for (int k = 0; k < 4; ++k)
-            EXPECT_NEAR(PSDispLongRecord(q->corner[k], 0)->delta[2], t->rows[i].disp[3 * at[k] + 2], 1e-6);
+    {
+        OtherQuad coarser(this, 1);
+        ASSERT_NE(coarser.polygon, nullptr);
+        PSPoly* poly = Poly(coarser.polygon);
+        ASSERT_NE(poly, nullptr);
+        ASSERT_EQ(PSUBEditBegin(mesh), 1);
+        PSUBDispTablePaste(mesh, coarser.polygon, t);
+        for (int i = 0; i < 4; ++i) {
+            PSQuad* q = &poly->quads[i];
+            const int at[4] = {0, 2, 8, 6}; // (0, 0), (2, 0), (2, 2), (0, 2)
+            for (int k = 0; k < 4; ++k) {
+                PSDispLong* d = PSDispLongRecord(q->corner[k], 0);
+                ASSERT_NE(d, nullptr);
+                EXPECT_NEAR(d->delta[2], t->rows[i].disp[3 * at[k] + 2], 1e-6);
+            }
+        }
+        PSUBEditEnd(mesh);
     }
-    PSUBEditEnd(coarser);
-    MeshDestroy(coarser);
-    mesh = home;
 }
 
 TEST_F(PsubTableTest, PastingNeedsObjectModeAndZerosMakeNoRecords)
@@ -140,7 +163,10 @@ TEST_F(PsubTableTest, PastingNeedsObjectModeAndZerosMakeNoRecords)
     EXPECT_EQ(Records(Net()), 0);
     PSUBDispTablePaste(mesh, quads[0], t);
     EXPECT_EQ(Records(Net(), true), 1);
-    EXPECT_NEAR(PSDispLongRecord(Poly(quads[0])->quads[1].corner[0], 0)->delta[2], 0.5f, 1e-6);
+    ASSERT_NE(Poly(quads[0]), nullptr);
+    PSDispLong* d = PSDispLongRecord(Poly(quads[0])->quads[1].corner[0], 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(d->delta[2], 0.5f, 1e-6);
     PSUBEditEnd(mesh);
 }
 

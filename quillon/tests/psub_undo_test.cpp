@@ -30,7 +30,9 @@ protected:
     {
         std::map<uint32_t, std::array<float, 3>> out;
         PSNet* net = Net();
-        for (uint32_t i = 0; i < PSNodeCount(net); ++i)
+        if (!net)
+            ADD_FAILURE() << "no net";
+        for (uint32_t i = 0; net && i < PSNodeCount(net); ++i)
             if (const float* d = PSDispVector(PSNodeAt(net, i)))
                 out[i] = {d[0], d[1], d[2]};
         return out;
@@ -45,19 +47,19 @@ protected:
         }
     }
     // A grid of four quads with two displaced nodes.
-    std::vector<MeshPolygon*> SculptedGrid()
+    void SculptedGrid(std::vector<MeshPolygon*>* quads)
     {
         Levels(2, 1);
-        std::vector<MeshPolygon*> quads;
-        Grid(2, &quads);
-        Sculpt({{NodeNear(0.75f, 0.75f, 1), {0.0f, 0.0f, 0.3f}}, {NodeNear(1.25f, 1.25f, 1), {0.1f, 0.0f, 0.2f}}});
-        return quads;
+        Grid(2, quads);
+        ASSERT_NO_FATAL_FAILURE(
+            Sculpt({{NodeNear(0.75f, 0.75f, 1), {0.0f, 0.0f, 0.3f}}, {NodeNear(1.25f, 1.25f, 1), {0.1f, 0.0f, 0.2f}}}));
     }
 };
 
 TEST_F(PsubUndoTest, NothingIsRecordedUnlessUndoRecords)
 {
-    std::vector<MeshPolygon*> quads = SculptedGrid();
+    std::vector<MeshPolygon*> quads;
+    ASSERT_NO_FATAL_FAILURE(SculptedGrid(&quads));
     const int before = UndoNumUndo();
     PSUBPolyAddUndoAction(mesh, quads[0], 0); // no block
     PSUBMeshAddUndoAction(mesh);
@@ -73,7 +75,8 @@ TEST_F(PsubUndoTest, NothingIsRecordedUnlessUndoRecords)
 
 TEST_F(PsubUndoTest, APolygonRecordWritesOnlyNodesWithoutRecords)
 {
-    std::vector<MeshPolygon*> quads = SculptedGrid();
+    std::vector<MeshPolygon*> quads;
+    ASSERT_NO_FATAL_FAILURE(SculptedGrid(&quads));
     const uint32_t kept = NodeNear(0.75f, 0.75f, 1); // displaced, in quad 0
     const uint32_t other = NodeNear(0.5f, 0.5f, 1);  // not displaced, in quad 0
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
@@ -91,13 +94,15 @@ TEST_F(PsubUndoTest, APolygonRecordWritesOnlyNodesWithoutRecords)
     EXPECT_VEC3(PSDispVector(At(kept)), changed[0], changed[1], changed[2]);
     ASSERT_NE(PSDispVector(At(other)), nullptr); // recorded with a zero displacement
     EXPECT_VEC3(PSDispVector(At(other)), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(Poly(quads[0]), nullptr);
     EXPECT_NE(Poly(quads[0])->flags & PSP_DISPLACED, 0);
     EXPECT_EQ(At(NodeNear(1.5f, 1.5f, 1))->flags & PSN_DISP, 0); // another polygon's
 }
 
 TEST_F(PsubUndoTest, AClearIsUndoneAndRedone)
 {
-    SculptedGrid();
+    std::vector<MeshPolygon*> quads;
+    ASSERT_NO_FATAL_FAILURE(SculptedGrid(&quads));
     const auto sculpted = Snapshot();
     ASSERT_EQ(sculpted.size(), 2u);
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
@@ -116,7 +121,8 @@ TEST_F(PsubUndoTest, AClearIsUndoneAndRedone)
 
 TEST_F(PsubUndoTest, AMeshRecordRestoresOnItsFirstCallOnly)
 {
-    SculptedGrid();
+    std::vector<MeshPolygon*> quads;
+    ASSERT_NO_FATAL_FAILURE(SculptedGrid(&quads));
     const auto sculpted = Snapshot();
     UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
     PSUBMeshAddUndoAction(mesh);
