@@ -447,6 +447,10 @@ void PolyPrepare(PSNet* net, MeshPolygon* polygon)
     poly->quads = nullptr;
     poly->quads = NewGroup(net, n, false);
     poly->n = static_cast<uint8_t>(n);
+    // Level 1 from the start: a build that fails before the corners are
+    // filled frees the group as a level-1 group.
+    for (int i = 0; i < n; ++i)
+        poly->quads[i].flags = 1;
     meta->polyCount++;
     for (int i = 0; i < n; ++i) {
         MeshVertex* v = polygon->vertexList[i];

@@ -24,6 +24,7 @@ TEST_F(PsubDispFrameTest, FlatSquareFramesFollowTheFirstEdgeAndTheCornerOrder)
         Mesh* made = MeshCreate();
         ASSERT_MADE(made);
         Mesh* saved = Swap(made);
+        ASSERT_NE(PolyTypeGetLevels(mesh), nullptr);
         Levels(2, 1);
         std::vector<MeshVertex*> v = {Vertex(mesh, 0, 0, 0), Vertex(mesh, 2, 0, 0), Vertex(mesh, 2, 2, 0),
                                       Vertex(mesh, 0, 2, 0)};
@@ -117,6 +118,7 @@ TEST_F(PsubDispFrameTest, AFullRebuildGivesDisplacedCornersTheirDisplacementsInT
     net = Net();
     ASSERT_EQ(net->netFlags & PSNET_BUILT, PSNET_BUILT);
     for (auto& [i, o] : offset) {
+        ASSERT_LT(i, PSNodeCount(net));
         PSNode* n = PSNodeAt(net, i);
         ASSERT_TRUE(HasShort(n)) << i;
         float v[3];
@@ -223,6 +225,7 @@ TEST_F(PsubDispRecordTest, PredictionsAreMidpointsAndMeans)
         Mesh* made = MeshCreate();
         ASSERT_MADE(made);
         Mesh* saved = Swap(made);
+        ASSERT_NE(PolyTypeGetLevels(mesh), nullptr);
         Levels(1, 1);
         std::vector<MeshVertex*> v;
         for (int i = 0; i < n; ++i) {

@@ -29,6 +29,8 @@ protected:
             if (!other)
                 return;
             t->mesh = other;
+            if (!PolyTypeGetLevels(other))
+                return;
             t->Levels(level, 1);
             std::vector<MeshPolygon*> quads;
             t->Grid(1, &quads);
