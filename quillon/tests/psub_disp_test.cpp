@@ -116,6 +116,7 @@ TEST_F(PsubDispFrameTest, AFullRebuildGivesDisplacedCornersTheirDisplacementsInT
     }
     Changed();
     net = Net();
+    ASSERT_NE(net, nullptr);
     ASSERT_EQ(net->netFlags & PSNET_BUILT, PSNET_BUILT);
     for (auto& [i, o] : offset) {
         ASSERT_LT(i, PSNodeCount(net));
