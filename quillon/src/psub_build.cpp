@@ -447,6 +447,10 @@ void PolyPrepare(PSNet* net, MeshPolygon* polygon)
     poly->quads = nullptr;
     poly->quads = NewGroup(net, n, false);
     poly->n = static_cast<uint8_t>(n);
+    // Level 1 from the start: a build that fails before the corners are
+    // filled frees the group as a level-1 group.
+    for (int i = 0; i < n; ++i)
+        poly->quads[i].flags = 1;
     meta->polyCount++;
     for (int i = 0; i < n; ++i) {
         MeshVertex* v = polygon->vertexList[i];
@@ -996,10 +1000,16 @@ int PSUBNetBuild(PSNet* net, uint32_t bits)
                     net->buildLevel = meta->builtLevel;
                     SplitPasses(net);
                 } else {
+                    PSUBSessionOctreeDestroy(net);
                     Trim(net);
                 }
             } else if (kind == 2) {
+                // Displacements of the finest level ride across the rebuild
+                // in object space.
+                PSUBSessionOctreeDestroy(net);
+                PSUBFramesSave(net);
                 FullRebuild(net);
+                PSUBFramesRestore(net);
             }
             if (kind != 0) {
                 if (meta->level > meta->builtLevel)
@@ -1014,15 +1024,22 @@ int PSUBNetBuild(PSNet* net, uint32_t bits)
                 meta->builtLevel = meta->level;
                 meta->builtCurLevel = meta->curLevel;
             }
-            (void)prevLevel;
             if (bits & MESH_CHANGE_DELTA)
                 net->netFlags |= PSNET_REFRESH;
             else
                 net->netFlags &= static_cast<uint8_t>(~PSNET_REFRESH);
-            if (bits & MESH_CHANGE_DELTA)
+            if (bits & MESH_CHANGE_DELTA) {
                 PSUBPositionsRefresh(net);
-            else if (meta->polyCount > 0)
+            } else if (!PSUBNetCopySource(net) && meta->polyCount > 0) {
                 PSUBPositionsFull(net);
+                if (!net->uvMap && PSUBMultiRes(meta)) {
+                    net->netFlags |= PSNET_BUILT; // frames need a built net
+                    if (prevLevel < meta->level)
+                        PSUBNetRaiseLevel(net, prevLevel);
+                    else
+                        PSUBDispApply(net, 0);
+                }
+            }
             if (meta->polyCount > 0)
                 net->netFlags |= PSNET_BUILT;
             else
@@ -1030,6 +1047,9 @@ int PSUBNetBuild(PSNet* net, uint32_t bits)
             return 1;
         },
         [&]() -> int {
+            if (net->frameSlot)
+                XtraFree(net->frameSlot);
+            net->frameSlot = nullptr;
             ClearRecords(net);
             net->netFlags &= static_cast<uint8_t>(~PSNET_BUILT);
             return 0;

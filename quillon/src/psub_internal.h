@@ -381,6 +381,9 @@ QUILLON_API PSQuad* PSQuadFirstAtLevel(PSPoly* poly, int level);
 // list with full grids, else the tree walk (leaves above the level are left).
 template <class Fn>
 void PSUBForQuadsAtLevel(PSNet* net, PSPoly* poly, int level, Fn&& fn);
+// Calls fn (node) for each corner node of the level's quads that its quad owns.
+template <class Fn>
+void PSUBForOwnedCorners(PSNet* net, PSPoly* poly, int level, Fn&& fn);
 
 // --- Positions (psub_pos.cpp) ------------------------------------------------------------
 
@@ -460,6 +463,75 @@ QUILLON_API PSNet* PSUBUVNet(Mesh* mesh, VMap* map);
 // Unlinked nets, for building apart from the list that readers walk.
 PSNet* PSUBNetCreateApart(PSUBMeta* meta, VMap* uvMap);
 void PSUBNetLink(PSUBMeta* meta, PSNet* net);
+// --- Displacements: records, frames, sessions, undo (psub_disp.cpp, psub_frame.cpp, psub_edit.cpp) ---
+//
+// A node's displacement record sits in front of its link (PSN_DISP; the
+// long form also PSN_DISP_LONG). The short form holds d in the node's
+// local frame (tangent, bitangent, normal); the long form, made only in
+// object mode (editActive), also holds an object-space delta o.
+
+// The short record, null for a long one; without a record null, or with
+// create a new zeroed one.
+QUILLON_API PSDisp* PSDispShort(PSNode* node, int create);
+// The long record; a short one is lengthened when create is set.
+QUILLON_API PSDispLong* PSDispLongRecord(PSNode* node, int create);
+// A short record replaced by a long one with the same d; null without a record.
+QUILLON_API PSDispLong* PSDispLengthen(PSNode* node);
+// A long record replaced by a short one with the same d; null otherwise.
+QUILLON_API PSDisp* PSDispShorten(PSNode* node);
+// Drops the record (link restored); nothing without one.
+QUILLON_API void PSDispRemove(PSNode* node);
+// d of the node's record (short or long), null without one.
+QUILLON_API float* PSDispVector(PSNode* node);
+// 1 with a prediction from the node's parents (working positions, or base positions).
+QUILLON_API int PSNodePredict(PSNet* net, PSNode* node, float* out);
+QUILLON_API int PSNodePredictBase(PSNet* net, PSNode* node, float* out);
+// The undisplaced position P: prediction moved by the base offset, else the base position.
+QUILLON_API void PSNodeUndisplaced(PSNet* net, PSNode* node, float* out);
+// The node of the same index in the source's position net, else the node.
+QUILLON_API PSNode* PSNodeSource(PSNet* net, PSNode* node);
+QUILLON_API PSNet* PSNodeSourceNet(PSNet* net, PSNode* node);
+QUILLON_API int PSPolyUpdateDispFlag(MeshPolygon* polygon, PSNet* net);
+QUILLON_API void PSUBNormCacheClear(PSNet* net, PSNode* node);
+
+// Frames: 1 with a frame, else 0 and the unit axes.
+QUILLON_API int PSNodeFrame(PSNet* net, PSNode* node, float* T, float* B, float* N);
+QUILLON_API void PSNodeToObject(PSNet* net, PSNode* node, const float* d, float* out);
+QUILLON_API void PSNodeToLocal(PSNet* net, PSNode* node, const float* v, float* out);
+QUILLON_API PSPoly* PSNodeFramePoly(PSNode* node);
+QUILLON_API PSQuad* PSNodeMaker(PSNode* node);
+QUILLON_API PSPoly* PSQuadFramePoly(PSNet* net, PSQuad* quad);
+QUILLON_API PSVert* PSNodeFrameVert(PSNode* node);
+QUILLON_API int PSUBFramesSave(PSNet* net);
+QUILLON_API void PSUBFramesRestore(PSNet* net);
+QUILLON_API int PSUBNetCopySource(PSNet* net);
+QUILLON_API void PSUBDispApply(PSNet* net, int refresh);
+QUILLON_API void PSUBBasePosStore(PSNet* net, int updatedOnly);
+QUILLON_API int PSNodeHasDisp(PSNet* net, PSNode* node);
+QUILLON_API void PSNodeApplyDisp(PSNet* net, PSNode* node);
+QUILLON_API void PSNodeStoreDisp(PSNet* net, PSNode* node);
+QUILLON_API void PSUBPolysUpdateDispFlag(PSNet* net, uint32_t markMode);
+QUILLON_API void PSUBNetRaiseLevel(PSNet* net, int prevLevel);
+
+// Position passes the displacement steps reuse (psub_pos.cpp).
+QUILLON_API void PSUBLevelZeroPass(PSNet* net);
+// Level passes buildLevel = from .. to - 1 over the polygons of a mark mode.
+QUILLON_API void PSUBLevelPasses(PSNet* net, uint32_t markMode, int from, int to);
+QUILLON_API void PSUBLevelBufFree(PSNet* net);
+
+// Sessions: the session octree goes before any rebuild or trim of its net.
+QUILLON_API void PSUBSessionOctreeDestroy(PSNet* net);
+// The shown position of a node; stroke: the net's mesh is a stroke instance.
+QUILLON_API void PSNodeShowPos(PSNet* net, PSNode* node, int stroke, float* pos);
+// The node mark mask of the stroke merge running (0 outside one).
+QUILLON_API uint32_t PSUBStrokeMergeMask(void);
+// The undo record of a clear: it swaps the displacements it holds with the
+// mesh's on every undo and redo.
+QUILLON_API void PSUBClearDispRecord(Mesh* mesh);
+
+// The 'PSUB' record's merge hook (psub_undo.cpp): the undo-record hook of
+// a polygon an edit copy replaces.
+QUILLON_API void* PSUBMergeEdited(MeshPolygon* target, Mesh* mesh, void* step);
 
 // --- Template bodies ---------------------------------------------------------------------
 
@@ -510,4 +582,14 @@ void PSUBForQuadsAtLevel(PSNet* net, PSPoly* poly, int level, Fn&& fn)
     }
     for (int i = 0; i < poly->n; ++i)
         PSQuadTreeAtLevel(&poly->quads[i], level, fn);
+}
+
+template <class Fn>
+void PSUBForOwnedCorners(PSNet* net, PSPoly* poly, int level, Fn&& fn)
+{
+    PSUBForQuadsAtLevel(net, poly, level, [&](PSQuad* q) {
+        for (int k = 0; k < 4; ++k)
+            if (q->flags & (PSQ_OWNS0 << k))
+                fn(q->corner[k]);
+    });
 }

@@ -88,16 +88,6 @@ void PolyFree(void* value, void* user)
     poly->flags |= PSP_RELEASED;
 }
 
-void DispFree(PSNode* node)
-{
-    if (!(node->flags & PSN_DISP))
-        return;
-    auto* disp = static_cast<PSDisp*>(node->link);
-    node->link = disp->link;
-    FreeHeap(disp, (node->flags & PSN_DISP_LONG) ? sizeof(PSDispLong) : sizeof(PSDisp));
-    node->flags = static_cast<uint16_t>(node->flags & ~(PSN_DISP | PSN_DISP_LONG));
-}
-
 void NetFree(PSNet* net)
 {
     if (net->vertSlot)
@@ -249,7 +239,7 @@ void PSUBNodesFree(PSNet* net)
 {
     for (uint32_t i = 0; i < net->nodes.count; ++i) {
         PSNode* node = PSNodeAt(net, i);
-        DispFree(node);
+        PSDispRemove(node);
         BZFree(net->nodeZone, node);
     }
     OrdFree(&net->nodes);
@@ -265,7 +255,7 @@ void PSUBNodesCompact(PSNet* net)
             node->index = kept;
             net->nodes.items[kept++] = node;
         } else {
-            DispFree(node);
+            PSDispRemove(node);
             BZFree(net->nodeZone, node);
         }
     }

@@ -416,17 +416,21 @@ PSPoly* ListSetup(Mesh* mesh, MeshPolygon* polygon, uint32_t options, PSNet** ne
     return *total > 0 ? poly : nullptr;
 }
 
+// A block of exactly the found entries (at least one) holding the first
+// of the filled ones; freed again when the frame fails.
 template <class T>
-T* Shrink(T* block, int from, int to)
+T* Exact(const T* filled, int found)
 {
-    if (!block || from == to)
-        return block;
-    return static_cast<T*>(StdRealloc(block, sizeof(T) * static_cast<size_t>(from),
-                                      sizeof(T) * static_cast<size_t>(to > 0 ? to : 1)));
+    const size_t bytes = sizeof(T) * static_cast<size_t>(found > 0 ? found : 1);
+    auto* out = static_cast<T*>(StdAlloc(bytes));
+    CkptArm2PS(0, StdFreeArm, out, bytes);
+    memcpy(out, filled, sizeof(T) * static_cast<size_t>(found));
+    return out;
 }
 
-// The filling pass into allocated arrays for the counted total, shrunk to
-// the nodes found; the index buffer (when given) is the caller's.
+// The filling pass into scratch arrays for the counted total, then copied
+// into blocks of the nodes found; the index buffer (when given) is the
+// caller's. The scratch goes on every path, and a failure leaves nothing.
 PSNode** FillAllocated(PSNet* net, PSPoly* poly, int L, int total, PSQuad*** quadsOut, uint16_t** cornersOut,
                        uint16_t* indices, int* count, int* indexCount)
 {
@@ -434,22 +438,24 @@ PSNode** FillAllocated(PSNet* net, PSPoly* poly, int L, int total, PSQuad*** qua
         const size_t n = static_cast<size_t>(total);
         ListBlock list = {};
         list.nodes = static_cast<PSNode**>(StdAlloc(sizeof(PSNode*) * n));
-        CkptArm2PS(0, StdFreeArm, list.nodes, sizeof(PSNode*) * n);
+        CkptArm2PS(1, StdFreeArm, list.nodes, sizeof(PSNode*) * n);
         if (quadsOut) {
             list.quads = static_cast<PSQuad**>(StdAlloc(sizeof(PSQuad*) * n));
-            CkptArm2PS(0, StdFreeArm, list.quads, sizeof(PSQuad*) * n);
+            CkptArm2PS(1, StdFreeArm, list.quads, sizeof(PSQuad*) * n);
         }
         if (cornersOut) {
             list.corners = static_cast<uint16_t*>(StdAlloc(sizeof(uint16_t) * n));
-            CkptArm2PS(0, StdFreeArm, list.corners, sizeof(uint16_t) * n);
+            CkptArm2PS(1, StdFreeArm, list.corners, sizeof(uint16_t) * n);
         }
         list.cornerIndex = indices;
         ListPass(net, poly, &list, L);
-        PSNode** nodes = Shrink(list.nodes, total, list.count);
+        PSNode** nodes = Exact(list.nodes, list.count);
+        PSQuad** quads = quadsOut ? Exact(list.quads, list.count) : nullptr;
+        uint16_t* corners = cornersOut ? Exact(list.corners, list.count) : nullptr;
         if (quadsOut)
-            *quadsOut = Shrink(list.quads, total, list.count);
+            *quadsOut = quads;
         if (cornersOut)
-            *cornersOut = Shrink(list.corners, total, list.count);
+            *cornersOut = corners;
         if (count)
             *count = list.count;
         if (indexCount)

@@ -477,7 +477,7 @@ void LevelBegin(PSNet* net)
         meta->levelBuf = nullptr;
         meta->levelBufCapacity = 0;
         meta->levelBuf =
-            static_cast<PSLevelEntry*>(AllocHeap(sizeof(PSLevelEntry) * static_cast<size_t>(count)));
+            static_cast<PSLevelEntry*>(StdAlloc(sizeof(PSLevelEntry) * static_cast<size_t>(count)));
         meta->levelBufCapacity = count;
     }
     meta->levelBufCount = 0;
@@ -501,7 +501,9 @@ void LevelCommit(PSNet* net)
     meta->levelBufCount = 0;
 }
 
-void LevelBufFree(PSNet* net)
+} // namespace
+
+void PSUBLevelBufFree(PSNet* net)
 {
     PSUBMeta* meta = net->meta;
     if (meta->levelBuf)
@@ -511,12 +513,14 @@ void LevelBufFree(PSNet* net)
     meta->levelBufCount = 0;
 }
 
-// The level passes over the polygons of a mark mode.
-void LevelPasses(PSNet* net, uint32_t mode, EdgeScratch* scratch)
+namespace {
+
+// The level passes buildLevel = from .. to - 1 over the polygons of a mark mode.
+void LevelPassRange(PSNet* net, uint32_t mode, int from, int to, EdgeScratch* scratch)
 {
     PSUBMeta* meta = net->meta;
     Mesh* mesh = meta->mesh;
-    for (net->buildLevel = 1; net->buildLevel < meta->level; ++net->buildLevel) {
+    for (net->buildLevel = from; net->buildLevel < to; ++net->buildLevel) {
         const int level = net->buildLevel;
         LevelBegin(net);
         PSUBForPolygons(mesh, mode, [&](MeshPolygon* p) {
@@ -531,7 +535,12 @@ void LevelPasses(PSNet* net, uint32_t mode, EdgeScratch* scratch)
         });
         LevelCommit(net);
     }
-    net->buildLevel = meta->level;
+}
+
+void LevelPasses(PSNet* net, uint32_t mode, EdgeScratch* scratch)
+{
+    LevelPassRange(net, mode, 1, net->meta->level, scratch);
+    net->buildLevel = net->meta->level;
 }
 
 // --- Base positions --------------------------------------------------------------------------
@@ -609,7 +618,9 @@ void PolyBaseSwap(PSNet* net, MeshPolygon* polygon, bool save)
         QuadBaseSwap(net, &poly->quads[i], save);
 }
 
-void BasePosStore(PSNet* net, bool updatedOnly)
+} // namespace
+
+void PSUBBasePosStore(PSNet* net, int updatedOnly)
 {
     PSUBMeta* meta = net->meta;
     if (PSNodeCount(net) == 0)
@@ -621,8 +632,6 @@ void BasePosStore(PSNet* net, bool updatedOnly)
             Set3(meta->basePos + 3 * i, node->pos);
     }
 }
-
-} // namespace
 
 int PSQuadGatherPatch(float* patch, PSQuad* quad)
 {
@@ -655,11 +664,30 @@ void PSUBPositionsFull(PSNet* net)
         MeshForLiveVertices(mesh, 0, [&](MeshVertex* v) { VertPoints(net, v, scratch); });
         if (meta->curLevel > 0) {
             LevelPasses(net, 0, scratch);
-            LevelBufFree(net);
+            PSUBLevelBufFree(net);
         }
-        if (!net->uvMap && PSUBMultiRes(meta))
-            BasePosStore(net, false);
         FreeHeap(scratch, sizeof(EdgeScratch));
+    });
+}
+
+void PSUBLevelZeroPass(PSNet* net)
+{
+    Mesh* mesh = net->meta->mesh;
+    CkptInnerVoid([&] {
+        auto* scratch = static_cast<EdgeScratch*>(StdAlloc(sizeof(EdgeScratch)));
+        CkptArm2PS(1, StdFreeArm, scratch, sizeof(EdgeScratch));
+        PSUBForPolygons(mesh, 0, [&](MeshPolygon* p) { PolyCentrePos(net, p); });
+        MeshForLiveVertices(mesh, 0, [&](MeshVertex* v) { VertEdgePoints(net, v); });
+        MeshForLiveVertices(mesh, 0, [&](MeshVertex* v) { VertPoints(net, v, scratch); });
+    });
+}
+
+void PSUBLevelPasses(PSNet* net, uint32_t markMode, int from, int to)
+{
+    CkptInnerVoid([&] {
+        auto* scratch = static_cast<EdgeScratch*>(StdAlloc(sizeof(EdgeScratch)));
+        CkptArm2PS(1, StdFreeArm, scratch, sizeof(EdgeScratch));
+        LevelPassRange(net, markMode, from, to, scratch);
     });
 }
 
@@ -711,12 +739,12 @@ void PSUBPositionsRefresh(PSNet* net)
         MeshForLiveVertices(mesh, PSUB_MARK_AROUND, [&](MeshVertex* v) { VertPoints(net, v, scratch); });
         if (meta->curLevel > 0) {
             LevelPasses(net, PSUB_MARK_AROUND, scratch);
-            LevelBufFree(net);
+            PSUBLevelBufFree(net);
         }
         if (!multi)
             PSUBForPolygons(mesh, PSUB_MARK_RING2, [&](MeshPolygon* p) { PolyBaseSwap(net, p, false); });
         else if (!net->uvMap)
-            BasePosStore(net, true);
+            PSUBDispApply(net, 1);
         FreeHeap(scratch, sizeof(EdgeScratch));
     });
 }

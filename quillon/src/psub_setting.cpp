@@ -117,6 +117,4 @@ void PSUBUpdateTopology(Mesh* mesh)
     PSUBNetBuild(PSUBMeshNet(mesh), MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
 }
 
-void PSUBCopyMesh(Mesh*, Mesh*) {}
-
 } // extern "C"

@@ -111,6 +111,7 @@ PolyType* PSUBPolyType(void)
     type.name = "psubdiv";
     type.flags = POLYTYPE_SURFACE | POLYTYPE_CONTROL | POLYTYPE_MULTIRES;
     PSUBFillOperations(&type);
+    type.undoRecord = PSUBMergeEdited;
     type.metaHandlers = PSUBMetaHandlers();
     type.metaChangeMask = 0xbbb;
     type.metaDeleteMask = 0;

@@ -129,8 +129,33 @@ QUILLON_API int PSUBGetNormCache(Mesh* mesh);
 QUILLON_API void PSUBSetNormCache(Mesh* mesh, int on);
 // Rebuilds the position net after polygon changes.
 QUILLON_API void PSUBUpdateTopology(Mesh* mesh);
-// Copies the multiresolution data of source to target: nothing yet, as
-// displacements are not copied.
+
+// --- Displacements, sculpt sessions, displacement undo and tables --------------------
+//
+// A node's displacement is kept in its local frame (tangent, bitangent,
+// normal) relative to where its parents predict it, so that sculpted detail
+// follows the cage. In object mode (an edit session, PSUBDispToObject or
+// PSUBEditSet) each edited node also carries an object-space delta from its
+// working position to its shown one. Main thread only.
+
+// objectSpace: the node's object delta; else its local displacement (zeros
+// when that record is missing).
+QUILLON_API void PSUBGetNodeDisp(Mesh* mesh, PSNode* node, int objectSpace, float* out);
+// Moves the node's shown position to pos: in object mode as its object
+// delta, otherwise folded into its local displacement.
+QUILLON_API void PSUBSetNodePos(Mesh* mesh, PSNode* node, const float* pos);
+// Enters or leaves object mode without converting anything.
+QUILLON_API void PSUBEditSet(Mesh* mesh, int value);
+// Every displacement into object deltas (answers 1); every delta back into
+// local displacements (0); every delta dropped (0).
+QUILLON_API int PSUBDispToObject(Mesh* mesh);
+QUILLON_API int PSUBDispToLocal(Mesh* mesh);
+QUILLON_API int PSUBDispToBase(Mesh* mesh);
+// Removes the displacements of the polygons of a mark mode (0: all), as
+// one undoable step.
+QUILLON_API void PSUBClearDisp(Mesh* mesh, uint32_t markMode);
+// Copies the multiresolution settings and local displacements of source
+// to target when both have as many polygons.
 QUILLON_API void PSUBCopyMesh(Mesh* target, Mesh* source);
 
 // --- Surface evaluation and corner and UV queries --------------------------------------
@@ -166,5 +191,70 @@ QUILLON_API void PSUBEnumeratePolyUVNodes(Mesh* mesh, VMap* map, MeshPolygon* po
 // 1 when every corner has a UV, the UVs span less than 1 in u and in v and
 // u does not cross a half-unit boundary.
 QUILLON_API int PSUBUVRangeOK(VMap* map, MeshPolygon* polygon);
+// Sessions. Begin answers 0 when multiresolution is off or a session is
+// open. The functions accept a stroke instance of the mesh.
+QUILLON_API int PSUBEditBegin(Mesh* mesh);
+QUILLON_API void PSUBEditEnd(Mesh* mesh);
+// Spreads the current level's deltas to the finer levels of the polygons
+// of a mark mode: by midpoints, or with smooth by the subdivision rules.
+QUILLON_API void PSUBEditStroke(Mesh* mesh, uint32_t markMode, int smooth);
+QUILLON_API void PSUBStrokeMergeBegin(uint32_t strokeId, uint32_t nodeMask);
+QUILLON_API void PSUBStrokeMergeEnd(void);
+// The shown position of the vertex's node; 0 without one.
+QUILLON_API int PSUBGetCorner(Mesh* mesh, MeshVertex* vertex, float* pos);
+
+typedef struct PSICNode
+{
+    PSNode* node;
+    float pos[3];
+    float normal[3];
+} PSICNode;
+
+// The nodes joined by a quad side to the node at the quad's corner, in a
+// rolling buffer (valid until the thread's ring comes round; not freed).
+QUILLON_API PSICNode* PSUBICNodeList(Mesh* mesh, PSQuad* quad, int corner, int* count);
+// The mirror of a node across the plane coordinate[axis] = plane among the
+// nodes of search, or null; pairs found are remembered for the session.
+QUILLON_API PSNode* PSUBSymmetricNode(Mesh* mesh, MeshPolygon* polygon, MeshPolygon* search, PSNode* node,
+                                      int axis, float plane, PSQuad* quad, int corner, PSQuad** outQuad,
+                                      int* outCorner);
+
+// Undo: nothing is recorded unless undo records on the main thread. mask 0
+// records every node of the polygon's finest level, else those whose flags
+// share a bit with it.
+QUILLON_API void PSUBPolyAddUndoAction(Mesh* mesh, MeshPolygon* polygon, uint32_t mask);
+QUILLON_API void PSUBMeshAddUndoAction(Mesh* mesh);
+
+// A polygon's displacements on one grid per corner (side 2^(level - 1) + 1
+// points, x + y * side), in object space.
+typedef struct PSUBDispRow
+{
+    float* disp;     // side * side * 3, or null
+    float* base;     // side * side * 3, or null
+    PSNode** nodes;  // side * side, or null
+    MeshVertex* vertex;
+} PSUBDispRow;
+
+typedef struct PSUBDispTable
+{
+    PSUBDispRow* rows;
+    int32_t count;
+    int32_t side;
+    int32_t level;
+} PSUBDispTable;
+
+enum {
+    PSUB_TABLE_DISP = 0x1,
+    PSUB_TABLE_BASE = 0x2,
+    PSUB_TABLE_NODES = 0x4,
+};
+
+// The caller owns the table; null for a polygon of fewer than 3 or more
+// than 255 vertices, nothing asked for, or multiresolution off.
+QUILLON_API PSUBDispTable* PSUBDispTableCreate(Mesh* mesh, MeshPolygon* polygon, uint32_t what);
+// Writes the table's disp grids onto a polygon of as many vertices as
+// object deltas; needs object mode.
+QUILLON_API void PSUBDispTablePaste(Mesh* mesh, MeshPolygon* polygon, const PSUBDispTable* table);
+QUILLON_API void PSUBDispTableDestroy(PSUBDispTable* table);
 
 QUILLON_EXTERN_C_END
