@@ -41,12 +41,20 @@ protected:
             IMeshShutdown();
     }
 
+    // Runs the changes as one undo step.
+    template <class Changes>
+    static void Step(Changes&& changes)
+    {
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        changes();
+        UndoBlockEnd();
+    }
+
     // A new item of the type, made as one undo step.
     CineItem* Make(int32_t type)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItem* item = CineItemCreate(scene, type);
-        UndoBlockEnd();
+        CineItem* item = nullptr;
+        Step([&] { item = CineItemCreate(scene, type); });
         return item;
     }
 
