@@ -61,6 +61,7 @@ protected:
     // The writable stored mesh of a mesh item in "setup".
     Mesh* Stored(CineItem* item) { return static_cast<Mesh*>(CineActionWriteCustom(setup, item, IMESH_CHAN_MESH)); }
 
+public:
     static MeshVertex* Vertex(Mesh* mesh, double x, double y = 0.0, double z = 0.0)
     {
         const double p[3] = {x, y, z};
@@ -73,6 +74,7 @@ protected:
                               vertices.data(), 0);
     }
 
+protected:
     // n vertices along x and, from 3 on, one face over them (call it inside
     // ASSERT_NO_FATAL_FAILURE).
     static void Fill(Mesh* mesh, int n)
