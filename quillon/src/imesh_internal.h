@@ -9,10 +9,13 @@
 #include <vector>
 
 #include <sollum/btree.h>
+#include <sollum/evalstack.h>
+#include <sollum/geombox.h>
 #include <sollum/hygraph.h>
 #include <sollum/xtra.h>
 
 #include <quillon/cinema.h>
+#include <quillon/export.h>
 #include <quillon/imesh.h>
 #include <quillon/item.h>
 
@@ -75,3 +78,95 @@ ZTresult IMeshFileRead(Cinema* scene, int32_t phase, CineTrans* trans);
 // listener; installs the face type's material callbacks. Arms its undoing.
 void IMeshMorphStart();
 void IMeshMorphStop();
+
+// --- Render elements (imesh_elt.cpp) ---
+
+struct IMeshElement;
+
+// A mesh item's proxy in a render snapshot: the item's meshes at the
+// shutter times, its placement, and its elements (one per bin and kind).
+struct IMeshProxy
+{
+    CineItem* item = nullptr;
+    void* context = nullptr;
+    EvalStack* startStack = nullptr; // owned copies
+    EvalStack* endStack = nullptr;
+    EvalStack* basisStack = nullptr;
+    Mesh* sampleMesh = nullptr; // the mesh given for items that are no mesh items
+    Mesh* deformRoot = nullptr; // on-demand elements of a deformed instance mesh
+    double sampleMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double startMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double endMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double inverseMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double startOffset[3] = {0, 0, 0};
+    double endOffset[3] = {0, 0, 0};
+    std::vector<IMeshElement*> elements;
+    BBox localBound = {};
+    BBox worldBound = {};
+    float radius = 0.0f;
+    float dissolve = 0.0f;
+    bool preview = false;
+    bool draft = false;
+    bool curves = false;
+    bool shown = false;
+    bool motion = false;
+    bool complete = false;
+    bool validated = false;
+};
+
+// Element flags
+enum {
+    IMESH_ELT_ADDED = 0x1,
+    IMESH_ELT_REFERENCED = 0x2,
+    IMESH_ELT_FUR_STRIPS = 0x4,
+    IMESH_ELT_BOUNDS = 0x8, // the local bound must be computed
+    IMESH_ELT_MARGIN = 0x10,
+    IMESH_ELT_OWNS_PROXY = 0x20,
+};
+
+// Element kinds
+enum {
+    IMESH_KIND_SURFACE = 0,
+    IMESH_KIND_FUR = 1,
+    IMESH_KIND_STRANDS = 2,
+};
+
+// One element: the polygons of a bin (or of a list) as one kind.
+struct IMeshElement
+{
+    IMeshProxy* proxy = nullptr;
+    Mesh* mesh = nullptr; // on-demand elements
+    void* bin = nullptr;  // null: the polygon list
+    std::vector<MeshPolygon*> polygons;
+    void* shader = nullptr;    // held
+    void* vertex = nullptr;    // the renderer's vertex description, held
+    void* companion = nullptr; // held
+    BBox localBound = {};
+    BBox worldBound = {};
+    float margin = 0.0f;
+    uint32_t flags = 0;
+    int index = 0;
+    int shaderKind = 1;
+    int layer = 0;
+    int kind = IMESH_KIND_SURFACE;
+};
+
+// The object type of elements, defined by the module's start.
+#define IMESH_SURFACE_TYPE "imesh.surface"
+void IMeshDefineElementObjects();
+// An on-demand element over the mesh's bin (null: an empty polygon list to
+// fill), as an "imesh.surface" object through its tableau surface interface
+// that frees its whole record with it. (Exported for the library's tests.)
+QUILLON_API void* IMeshElementCreate(CineItem* item, void* context, Mesh* mesh, void* bin, bool strands);
+QUILLON_API IMeshElement* IMeshElementOf(void* object);
+// The mesh an element's polygons belong to.
+Mesh* IMeshElementMesh(IMeshElement* element);
+// The element's local bound (computed when its flag asks).
+void IMeshElementBound(IMeshElement* element);
+void IMeshProxyFree(IMeshProxy* proxy);
+
+// --- Tessellation (imesh_tess.cpp) ---
+
+// Samples the element into the soup (IZtTriangleSoup) at the scale; the
+// code of the first failure.
+ZTresult IMeshElementSample(IMeshElement* element, const float* box, float scale, void* soup);

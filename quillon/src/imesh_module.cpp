@@ -54,6 +54,7 @@ void Start()
     if (!CinePackageFind("mesh"))
         IMeshDefineTypes();
     CinemaGraphDefault(IMESH_GRAPH_INSTANCE, kGraphFlags);
+    IMeshDefineElementObjects();
     IMeshMorphStart();
     if (!GlobalPortAttach("cinema-db", &g_imesh.cinemaKey, IMeshDbListener))
         CkptRecover(ZTe_FAILED);
