@@ -75,7 +75,8 @@ void ReadMesh(CineTrans* trans)
     IZtBlockRead* r = CineTransReadStrm(trans);
     RefTab* table = CineTransRefTable(trans, kClient);
     Loaded* loaded = LoadedOf(trans);
-    loaded->reserve(loaded->size() + 1);
+    if (loaded->size() == loaded->capacity()) // room first: a read mesh always finds its place
+        loaded->reserve(loaded->empty() ? 8 : 2 * loaded->size());
     Mesh* mesh = MeshCreate();
     CkptArm1(0, DestroyArm, mesh);
     bool numbered = false;

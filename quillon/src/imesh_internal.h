@@ -12,6 +12,8 @@
 #include <sollum/evalstack.h>
 #include <sollum/geombox.h>
 #include <sollum/hygraph.h>
+#include <sollum/octree.h>
+#include <sollum/zone.h>
 #include <sollum/xtra.h>
 
 #include <quillon/cinema.h>
@@ -170,3 +172,56 @@ void IMeshProxyFree(IMeshProxy* proxy);
 // Samples the element into the soup (IZtTriangleSoup) at the scale; the
 // code of the first failure.
 ZTresult IMeshElementSample(IMeshElement* element, const float* box, float scale, void* soup);
+
+// --- Freezing surfaces into meshes (imesh_trisoup.cpp) ---
+
+#define IMESH_TRISOUP_TYPE "imesh.trisoup"
+
+struct IMeshSoupVertex
+{
+    MeshVertex* point;       // the target point, once built
+    float* vector;           // the vertex vector (vertex size floats)
+    IMeshSoupVertex* twin;   // an earlier vertex of the same position, or null
+};
+
+struct IMeshSoupPrimitive
+{
+    IMeshSoupVertex* vertices[3];
+    int32_t connect; // the connect code it came with, -1 for none
+};
+
+// A target UV map and the offset of its values in the vertex vector.
+struct IMeshSoupUV
+{
+    VMap* map;
+    int offset;
+};
+
+// The record of one conversion into a mesh.
+struct IMeshTriSoup
+{
+    CineItem* item = nullptr;
+    Mesh* mesh = nullptr;
+    void* tags = nullptr; // the current element's string-tag interface, or null
+    VMap* normals = nullptr;
+    std::vector<IMeshSoupUV> uvs;
+    int vertexSize = 12; // floats
+    int normalOffset = 6;
+    GoPool* pool = nullptr;
+    Octree* octree = nullptr;
+    std::vector<IMeshSoupVertex*> vertices;
+    std::vector<IMeshSoupPrimitive> primitives;
+    size_t segmentBase = 0;
+    int32_t connect = -1;
+};
+
+void IMeshDefineTriSoupObject();
+// A soup writing into the mesh (its "normals" map made when missing), as an
+// "imesh.trisoup" object (IZtTriangleSoup) that frees its record with it.
+// (Exported for the library's tests, like the next three.)
+QUILLON_API void* IMeshTriSoupCreate(CineItem* item, Mesh* mesh);
+QUILLON_API IMeshTriSoup* IMeshTriSoupOf(void* object);
+// Empties the vertices, primitives and point octree for the next element.
+QUILLON_API void IMeshTriSoupReset(IMeshTriSoup* soup);
+// Gives the vertices their points and writes the polygons.
+QUILLON_API void IMeshTriSoupBuild(IMeshTriSoup* soup);

@@ -55,6 +55,7 @@ void Start()
         IMeshDefineTypes();
     CinemaGraphDefault(IMESH_GRAPH_INSTANCE, kGraphFlags);
     IMeshDefineElementObjects();
+    IMeshDefineTriSoupObject();
     IMeshMorphStart();
     if (!GlobalPortAttach("cinema-db", &g_imesh.cinemaKey, IMeshDbListener))
         CkptRecover(ZTe_FAILED);
