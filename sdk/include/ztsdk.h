@@ -20,6 +20,7 @@
 #include <ztlocator.h>
 #include <ztmesh.h>
 #include <zttrisurf.h>
+#include <ztsurface.h>
 #include <ztselect.h>
 #include <ztpreset.h>
 #include <zttableau.h>

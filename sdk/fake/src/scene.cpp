@@ -985,7 +985,7 @@ TriangleSurface::TriangleSurface()
                 *index = static_cast<int32_t>(s->m_vectors.size() - 1);
             return ZTe_OK;
         };
-        t.VectorData = [](void* self, int32_t vector, int32_t point) noexcept -> float* {
+        t.VectorAccess = [](void* self, int32_t vector, int32_t point) noexcept -> float* {
             ZTFAKE_COUNT(self, 5);
             TriangleSurface* s = SurfaceSlots::S(self);
             if (vector < 0 || static_cast<size_t>(vector) >= s->m_vectors.size() || point < 0
@@ -994,23 +994,24 @@ TriangleSurface::TriangleSurface()
             auto& v = s->m_vectors[static_cast<size_t>(vector)];
             return v.data.data() + static_cast<size_t>(point * v.dimension);
         };
-        t.TriangleData = [](void* self, int32_t triangle) noexcept -> int32_t* {
+        t.TriangleAccess = [](void* self, int32_t triangle) noexcept -> int32_t* {
             ZTFAKE_COUNT(self, 6);
             TriangleSurface* s = SurfaceSlots::S(self);
             if (triangle < 0 || static_cast<size_t>(triangle) * 3 >= s->m_triangles.size())
                 return nullptr;
             return s->m_triangles.data() + static_cast<size_t>(triangle) * 3;
         };
-        ZTFAKE_STUB(t, FixNormals);
-        t.Size = [](void* self, int32_t* points, int32_t* triangles) noexcept {
-            ZTFAKE_COUNT(self, 8);
+        ZTFAKE_STUB(t, ComputeNormals);
+        t.GetSize = [](void* self, int32_t* points, int32_t* triangles) noexcept {
+            ZTFAKE_ENTER(self, 8);
             TriangleSurface* s = SurfaceSlots::S(self);
             if (points)
                 *points = s->m_points;
             if (triangles)
                 *triangles = static_cast<int32_t>(s->m_triangles.size() / 3);
+            return ZTe_OK;
         };
-        t.Triangles = [](void* self) noexcept -> const int32_t* {
+        t.TriangleData = [](void* self) noexcept -> const int32_t* {
             ZTFAKE_COUNT(self, 9);
             TriangleSurface* s = SurfaceSlots::S(self);
             return s->m_triangles.empty() ? nullptr : s->m_triangles.data();
@@ -1030,7 +1031,7 @@ TriangleSurface::TriangleSurface()
                 *dim = v.dimension;
             return ZTe_OK;
         };
-        t.VectorRead = [](void* self, int32_t vector) noexcept -> const float* {
+        t.VectorData = [](void* self, int32_t vector) noexcept -> const float* {
             ZTFAKE_COUNT(self, 11);
             TriangleSurface* s = SurfaceSlots::S(self);
             if (vector < 0 || static_cast<size_t>(vector) >= s->m_vectors.size())
@@ -1057,10 +1058,10 @@ TriangleGroup::TriangleGroup()
             *out = s->ref(kTriangleSurface);
             return ZTe_OK;
         };
-        t.GetSurface = [](void* self, int32_t index, void** out) noexcept {
+        t.SurfaceByIndex = [](void* self, uint32_t index, void** out) noexcept {
             ZTFAKE_ENTER(self, 4);
             const auto& list = Object::as<TriangleGroup>(self)->m_surfaces;
-            if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+            if (static_cast<size_t>(index) >= list.size()) {
                 *out = nullptr;
                 return ZTe_OUTOFBOUNDS;
             }

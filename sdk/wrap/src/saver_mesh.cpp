@@ -125,7 +125,7 @@ int CZtSceneSaver::pointCount()
     CZtUser_TriangleSurface surface;
     for (int32_t i = 0; m_scan->triangleGroup.GetSurface(i, surface); ++i) {
         int32_t points = 0, triangles = 0;
-        surface.ifc()->table->Size(surface.ifc(), &points, &triangles);
+        surface.ifc()->table->GetSize(surface.ifc(), &points, &triangles);
         total += points;
     }
     return total;
@@ -163,7 +163,7 @@ void CZtSceneSaver::scanSurfacePoints()
     for (int32_t i = 0; s.triangleGroup.GetSurface(i, s.triangleSurface); ++i) {
         IZtTriangleSurface* surface = s.triangleSurface.ifc();
         int32_t points = 0, triangles = 0;
-        surface->table->Size(surface, &points, &triangles);
+        surface->table->GetSize(surface, &points, &triangles);
         s.positionVector = -1;
         for (int32_t v = 0;; ++v) {
             uint32_t type = 0;
@@ -244,8 +244,8 @@ bool CZtSceneSaver::readPosition(float out[3])
         return false;
     IZtTriangleSurface* surface = m_scan->triangleSurface.ifc();
     int32_t points = 0, triangles = 0;
-    surface->table->Size(surface, &points, &triangles);
-    const float* data = surface->table->VectorRead(surface, m_scan->positionVector);
+    surface->table->GetSize(surface, &points, &triangles);
+    const float* data = surface->table->VectorData(surface, m_scan->positionVector);
     if (!data || m_scan->surfacePoint < 0 || m_scan->surfacePoint >= points)
         return false;
     for (int i = 0; i < 3; ++i)

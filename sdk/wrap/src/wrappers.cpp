@@ -105,7 +105,7 @@ bool CZtUser_ChannelWrite::Envelope(void* item, int32_t channel, CZtLocalizedObj
 bool CZtUser_TriangleGroup::GetSurface(int32_t index, CZtLocalizedObject& target) const
 {
     target.unbind();
-    return ZtAdoptFrom(target, [&](void** out) { return m_ifc->table->GetSurface(m_ifc, index, out); });
+    return ZtAdoptFrom(target, [&](void** out) { return m_ifc->table->SurfaceByIndex(m_ifc, static_cast<uint32_t>(index), out); });
 }
 
 bool CZtUser_Message::SetArgInt(int32_t argument, int32_t value) const

@@ -81,7 +81,7 @@ TEST_F(SceneSaver, TriangleSurfacePointsComeSurfaceAfterSurface)
         s->table->AddVector(s, ztfake::Code("NORM"), "Normals", &normals);
         s->table->AddVector(s, ztfake::Code("OPOS"), "Position", &positions);
         for (int32_t p = 0; p < points; ++p) {
-            float* pos = s->table->VectorData(s, positions, p);
+            float* pos = s->table->VectorAccess(s, positions, p);
             pos[0] = next++, pos[1] = 0.5f, pos[2] = -1.0f;
         }
     }

@@ -275,13 +275,13 @@ public:
     ~CZtLoc_TriangleSurface() override = default;
     ZT_FORWARD(SetSize)
     ZT_FORWARD(AddVector)
-    ZT_FORWARD(VectorData)
+    ZT_FORWARD(VectorAccess)
+    ZT_FORWARD(TriangleAccess)
+    ZT_FORWARD(ComputeNormals)
+    ZT_FORWARD(GetSize)
     ZT_FORWARD(TriangleData)
-    ZT_FORWARD(FixNormals)
-    ZT_FORWARD(Size)
-    ZT_FORWARD(Triangles)
     ZT_FORWARD(VectorInfo)
-    ZT_FORWARD(VectorRead)
+    ZT_FORWARD(VectorData)
 };
 
 class CZtUser_TriangleSurface : public CZtLoc_TriangleSurface
@@ -298,7 +298,7 @@ public:
     {}
     ~CZtLoc_TriangleGroup() override = default;
     ZT_FORWARD(AddSurface)
-    ZT_FORWARD(GetSurface)
+    ZT_FORWARD(SurfaceByIndex)
 };
 
 class CZtUser_TriangleGroup : public CZtLoc_TriangleGroup
