@@ -225,3 +225,11 @@ QUILLON_API IMeshTriSoup* IMeshTriSoupOf(void* object);
 QUILLON_API void IMeshTriSoupReset(IMeshTriSoup* soup);
 // Gives the vertices their points and writes the polygons.
 QUILLON_API void IMeshTriSoupBuild(IMeshTriSoup* soup);
+
+// --- Surface interfaces (imesh_surf.cpp) ---
+
+// The GUIDs the surface objects use ("surface", "surfaceItem", "surfaceBin" set).
+void IMeshDefineSurfaceGuids();
+// The "mesh" and "meshInst" packages' attach functions (surfaceItem).
+void IMeshAttachSurfaceItems();
+void IMeshDefineSurfaceObjects();

@@ -184,6 +184,7 @@ void IMeshDefineTypes()
     MakeType(IMESH_TYPE_INSTANCE, ILOC_TYPE_LOCATOR, "meshInst");
     CineTypeAddTag(IMESH_TYPE_INSTANCE, "isMaskItem", ".");
     CineTypeAddTag(IMESH_TYPE_INSTANCE, "pkg.createCmd", "-");
+    IMeshAttachSurfaceItems();
     if (!CinemaIOClient("mesh", "mesh", 0, IMeshFileWrite, IMeshFileRead))
         CkptRecover(ZTe_FAILED);
 }

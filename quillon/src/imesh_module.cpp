@@ -51,9 +51,11 @@ void Start()
     CkptArm0(0, StopLocator);
     // The packages, types and the file client last as long as the scene
     // database's run: a later first start finds them.
+    IMeshDefineSurfaceGuids();
     if (!CinePackageFind("mesh"))
         IMeshDefineTypes();
     CinemaGraphDefault(IMESH_GRAPH_INSTANCE, kGraphFlags);
+    IMeshDefineSurfaceObjects();
     IMeshDefineElementObjects();
     IMeshDefineTriSoupObject();
     IMeshMorphStart();
