@@ -184,27 +184,17 @@ void BuildEntries(Sampler& s)
                     s.plenOffset = static_cast<int>(offset);
                 continue;
             }
-            if (type == kDerivative) {
-                VMap* map = VMapFindPublic(s.mesh, VMAP_TEXTURE, name, 0);
-                if (!map)
-                    continue;
-                Entry& entry = AddEntry(s);
-                entry.type = ENTRY_FUNCTION;
-                entry.map = map;
-                entry.derivatives = MeshUVDerivValidate(s.mesh);
-                entry.offset = static_cast<int>(offset);
-                entry.width = 6;
-                s.width += 6;
-                continue;
-            }
-            VMap* map = VMapFindPublic(s.mesh, type, name, 0);
+            // UV derivatives of a 'TXUV' map, or the values of any map.
+            const bool derivative = type == kDerivative;
+            VMap* map = VMapFindPublic(s.mesh, derivative ? VMAP_TEXTURE : type, name, 0);
             if (!map)
                 continue;
             Entry& entry = AddEntry(s);
-            entry.type = ENTRY_MAP;
+            entry.type = derivative ? ENTRY_FUNCTION : ENTRY_MAP;
             entry.map = map;
+            entry.derivatives = derivative ? MeshUVDerivValidate(s.mesh) : nullptr;
             entry.offset = static_cast<int>(offset);
-            entry.width = VMapDimension(map);
+            entry.width = derivative ? 6 : VMapDimension(map);
             s.width += entry.width;
         }
     }
