@@ -996,21 +996,26 @@ CineModifierType* ModTypeOf(CineEvalData* data, ServerRecord* server, void* obje
             return record;
     if (!object)
         return nullptr;
-    auto* record = new CineModifierType();
-    record->server = server;
-    PlugServerAddRef(server);
-    record->object = XObjectAddRef(object);
-    AddWords(ServerGetInfoTag(server, "modifier.typeList"), true, record);
-    AddWords(ServerGetInfoTag(server, "modifier.graphList"), false, record);
-    record->upToDate = 0;
-    if (!record->types.empty()) {
-        bool any = false;
-        for (int32_t type : record->types)
-            any = any || (type > 0 && CinemaAnyItem(data->scene, type));
-        record->upToDate = any ? 0 : 1;
-    }
-    data->modifierTypes.push_back(record);
-    return record;
+    // A record that fails part-way (a word or the list cannot grow) is freed
+    // with the references it took.
+    return CkptInner<CineModifierType*>(nullptr, [&] {
+        auto* record = new CineModifierType();
+        CkptArm1(0, [](void* p) { FreeType(static_cast<CineModifierType*>(p)); }, record);
+        record->server = server;
+        PlugServerAddRef(server);
+        record->object = XObjectAddRef(object);
+        AddWords(ServerGetInfoTag(server, "modifier.typeList"), true, record);
+        AddWords(ServerGetInfoTag(server, "modifier.graphList"), false, record);
+        record->upToDate = 0;
+        if (!record->types.empty()) {
+            bool any = false;
+            for (int32_t type : record->types)
+                any = any || (type > 0 && CinemaAnyItem(data->scene, type));
+            record->upToDate = any ? 0 : 1;
+        }
+        data->modifierTypes.push_back(record);
+        return record;
+    });
 }
 
 void CineModStartup(void)

@@ -10,8 +10,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include <sollum/host.h>
 #include <sollum/hygraph.h>
 #include <sollum/nfile.h>
+#include <sollum/texthint.h>
 #include <sollum/xcom.h>
 
 #include <quillon/eval.h>
@@ -648,12 +650,15 @@ protected:
         ASSERT_EQ(PolyTypeStartup(), 1);
         ASSERT_EQ(IZtMeshStartup(), 1);
         ASSERT_EQ(CinePackageDefine("toyItem"), 1);
-        const CineChannelTag item[] = {{CINECHAN_BEGIN, "focal", 0, 0.0, "float"},
-                                       {CINECHAN_BEGIN, "resX", 0, 0.0, "integer"},
-                                       {CINECHAN_BEGIN, "label", 0, 0.0, "string"},
-                                       {CINECHAN_STORAGE, "string", 0, 0.0, nullptr},
-                                       {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr}};
-        ASSERT_EQ(CinePackageAddChannelTags("toyItem", item, 5), 1);
+        static const TextHint kModes[] = {{0, "off"}, {1, "point"}, {2, "spot"}, {0, nullptr}};
+        const CineChannelTag item[] = {
+            {CINECHAN_BEGIN, "focal", 0, 0.0, "float"},    {CINECHAN_BEGIN, "resX", 0, 0.0, "integer"},
+            {CINECHAN_BEGIN, "label", 0, 0.0, "string"},   {CINECHAN_STORAGE, "string", 0, 0.0, nullptr},
+            {CINECHAN_BEGIN, "shadow", 0, 0.0, "integer"}, {CINECHAN_BEGIN, "mode", 0, 0.0, "integer"},
+            {CINECHAN_HINTS, nullptr, 0, 0.0, kModes},     {CINECHAN_BEGIN, "tint.R", 0, 0.0, "float"},
+            {CINECHAN_BEGIN, "tint.G", 0, 0.0, "float"},   {CINECHAN_BEGIN, "tint.B", 0, 0.0, "float"},
+            {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr}};
+        ASSERT_EQ(CinePackageAddChannelTags("toyItem", item, static_cast<int>(std::size(item))), 1);
         toyItem = CineDefineType(0, locator, nullptr);
         ASSERT_GE(toyItem, 0);
         ASSERT_EQ(CinePackageDefine("mesh"), 1);
@@ -713,7 +718,7 @@ TEST_F(SdkSceneLoaderTest, TheToyLoaderImportsAFileIntoTheSetupAction)
                            "ptag 1 MATR Steel\n"
                            "vmap TXUV Texture\n"
                            "uv 0 0 0 0 0\nuv 0 2 0 1 1\nuv 0 2 1 1 1\nuv 0 0 1 0.5 0\n";
-    ASSERT_EQ(HostAddModule(TOY_LOADER, nullptr, 0), 1);
+    ASSERT_EQ(HostAddModule(TOY_LOADER, nullptr, 0), 2); // the loader and the saver
     ASSERT_EQ(CinemaImport(path.c_str(), scene, 0), 1);
 
     void* root = Item("Root");
@@ -803,6 +808,53 @@ TEST_F(SdkSceneLoaderTest, TheToyLoaderImportsAFileIntoTheSetupAction)
         XObjectRelease(o);
 }
 
+// The toy scene saver of the same module writes the imported scene back
+// through the plug-in host (reading the "edit" action, which lies over
+// "setup"): the file it writes is the file the loader read, when that file
+// is in the saver's order.
+TEST_F(SdkSceneLoaderTest, TheToySaverWritesBackTheFileTheToyLoaderRead)
+{
+    const std::string text = "toyscene\n"
+                             "item toyItem Root\n"
+                             "tag NOTE imported\n"
+                             "float focal 0.05\n"
+                             "int resX 640\n"
+                             "string label front view\n"
+                             "flag shadow 1\n"
+                             "hint mode spot\n"
+                             "color tint 0.5 0.25 1\n"
+                             "item toyItem Child\n"
+                             "float focal 0.035\n"
+                             "int resX 1920\n"
+                             "string label side\n"
+                             "flag shadow 0\n"
+                             "hint mode off\n"
+                             "color tint 0 0 0.125\n"
+                             "mesh Plate\n"
+                             "parent 0\n"
+                             "tag NOTE floor\n"
+                             "point 0 0 0\npoint 1 0 0\npoint 1 1 0.25\npoint 0 1 0\n"
+                             "poly 0 1 2\nptag 0 MATR Steel\npoly 0 2 3\nptag 1 MATR Wood\n"
+                             "vmap TXUV Texture\n"
+                             "uv 0 0 0 0 0\nuv 0 1 0 1 0\nuv 0 2 0 1 1\n"
+                             "uv 0 0 1 0.5 0\nuv 0 2 1 1 1\nuv 0 3 1 0 1\n"
+                             "select 1\n"
+                             "parent 2\n";
+    const std::string in = (folder / "in.toy").string(), out = (folder / "out.toy").string();
+    std::ofstream(in) << text;
+    ASSERT_EQ(HostAddModule(TOY_LOADER, nullptr, 0), 2); // the loader and the saver
+    ASSERT_EQ(CinemaImport(in.c_str(), scene, 0), 1);
+    // The shading links, which the shader tree makes in every scene of the
+    // application; a saver reads them.
+    ASSERT_NE(CinemaGraphCreate(scene, "shadeLoc", CINEGRAPH_ITEM), nullptr);
+    ZTresult result = ZTe_FAILED;
+    ASSERT_EQ(CinemaExport(scene, "toyscene", out.c_str(), nullptr, &result), 1);
+    EXPECT_EQ(result, ZTe_OK);
+    std::ifstream written(out);
+    const std::string back((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, text);
+}
+
 // With the locator module: the toy loader places a locator through the
 // engine's locator interface; the transform items' vectors sit in the
 // "setup" action.
@@ -833,7 +885,7 @@ TEST_F(SdkSceneXfrmTest, TheToyLoaderPlacesALocatorThroughTheLocatorInterface)
                            "item locator Placed\n"
                            "transform 2 1 2 3\n"
                            "transform 0 2 2 2\n";
-    ASSERT_EQ(HostAddModule(TOY_LOADER, nullptr, 0), 1);
+    ASSERT_EQ(HostAddModule(TOY_LOADER, nullptr, 0), 2); // the loader and the saver
     ASSERT_EQ(CinemaImport(path.c_str(), scene, 0), 1);
     CineItem* placed = nullptr;
     for (int i = 0; i < CineItemCount(scene, ILOC_TYPE_LOCATOR); ++i) {

@@ -38,7 +38,7 @@ typedef struct IZtTableauTable
     ZT_COMMON_SLOTS;
     ZTresult (*TimeValues)(void* self, float* first, float* second);           /* 3 */
     ZTresult (*AddElement)(void* self, void* element, void* shader);           /* 4 */
-    ZTresult (*AddInstance)(void* self, void* instance, void* element);        /* 5 */
+    ZTresult (*AddInstance)(void* self, void* element, void* instance, void* shader); /* 5: shader may be null */
     ZTresult (*EvalChannels)(void* self, int32_t time, void** reader);         /* 6: a channel-read object */
     ZTresult (*ItemTest)(void* self, void* item);                              /* 7: 0 included, 1 left out */
     ZTresult (*ItemShader)(void* self, void* item, void* tags, void** shader); /* 8 */
@@ -49,6 +49,12 @@ typedef struct IZtTableauTable
 typedef struct IZtTableauShaderTable
 {
     ZT_COMMON_SLOTS;
+    /* 3: adds the vertex features the shader needs for an element (its kind
+     *    interface) to a tableau.vertex object */
+    ZTresult (*DeclareFeatures)(void* self, void* element, void* vertex);
+    /* 4: a slice for the packets of a vector type; ZTe_NOTFOUND when the
+     *    shader gives none of them */
+    ZTresult (*Slice)(void* self, void* vectorType, void* argument, void** slice);
 } IZtTableauShaderTable;
 
 /* tableau.vertex: the layout of a surface element's vertex vector. */
@@ -86,7 +92,7 @@ typedef struct IZtTableauSurfaceTable
     ZTresult (*FeatureName)(void* self, uint32_t type, uint32_t index, const char** name); /* 5 */
     ZTresult (*SetVertexLayout)(void* self, void* vertex);                                 /* 6 */
     ZTresult (*SampleElement)(void* self, const float* box, float scale, void* soup);      /* 7 */
-    ZTresult (*Slot8)(void* self, void** out);                                             /* 8 */
+    ZTresult (*Slot8)(void* self, void** out); /* 8: the margin; elements without one write 0 */
 } IZtTableauSurfaceTable;
 
 /* An item that adds elements to the snapshot. */
@@ -95,8 +101,8 @@ typedef struct IZtTableauSourceTable
     ZT_COMMON_SLOTS;
     ZTresult (*AddElements)(void* self, void* tableau); /* 3 */
     ZTresult (*Slot4)(void* self, void* tableau);       /* 4: the elements of a preview */
-    ZTresult (*Slot5)(void* self, void* a, void* b);    /* 5 */
-    ZTresult (*Slot6)(void* self, void* a, void* b);    /* 6 */
+    ZTresult (*Slot5)(void* self, void* a, void* b);    /* 5: (tableau, instance) places instances */
+    ZTresult (*Slot6)(void* self, void* a, void* b);    /* 6: (tableau, &shader) the item's own shader */
     /* 7: whether a change of the channel needs a new preview (flags 1) */
     ZTresult (*PreviewNeedsUpdate)(void* self, int32_t channel, int32_t* flags);
     ZTresult (*Slot8)(void* self, void* a); /* 8 */
@@ -129,7 +135,9 @@ ZT_CHECK_SLOT(IZtTableauTable, ItemShader, 8);
 ZT_CHECK_SLOT(IZtTableauTable, InstancedItem, 9);
 ZT_STATIC_ASSERT(sizeof(IZtTableauTable) == ZT_SLOT_OFFSET(10), "tableau has 10 slots");
 ZT_CHECK_COMMON(IZtTableauShaderTable);
-ZT_STATIC_ASSERT(sizeof(IZtTableauShaderTable) == ZT_SLOT_OFFSET(3), "tableau shader: common slots so far");
+ZT_CHECK_SLOT(IZtTableauShaderTable, DeclareFeatures, 3);
+ZT_CHECK_SLOT(IZtTableauShaderTable, Slice, 4);
+ZT_STATIC_ASSERT(sizeof(IZtTableauShaderTable) == ZT_SLOT_OFFSET(5), "tableau shader has 5 slots");
 ZT_CHECK_COMMON(IZtTableauVertexTable);
 ZT_CHECK_SLOT(IZtTableauVertexTable, AddFeature, 3);
 ZT_CHECK_SLOT(IZtTableauVertexTable, LookupFeature, 4);

@@ -620,6 +620,7 @@ public:
         add(kSelectionService, &table);
     }
     std::map<uint32_t, std::vector<void*>> m_selected;
+    std::deque<std::pair<uint32_t, std::string>> m_mapPackets; // the "vmap" packets selected
 };
 
 } // namespace
@@ -673,6 +674,13 @@ void Engine::select(void* itemIfc)
 {
     auto& s = static_cast<SelectionService&>(offerSelectionService());
     s.m_selected[kItemType].push_back(Object::of(itemIfc));
+}
+
+void Engine::selectVertexMap(uint32_t type, const char* name)
+{
+    auto& s = static_cast<SelectionService&>(offerSelectionService());
+    s.m_mapPackets.emplace_back(type, name ? name : "");
+    s.m_selected[kVMapType].push_back(&s.m_mapPackets.back());
 }
 
 void Engine::adopt(Object* service)

@@ -513,6 +513,27 @@ struct AccessorSlots
 
 namespace {
 
+// The unit normal of a polygon (Newell's method); zeros for a degenerate one.
+void PolygonNormal(const MeshData& d, const MeshData::Polygon& p, double n[3])
+{
+    double v[3] = {0, 0, 0};
+    for (size_t k = 0; k < p.points.size(); ++k) {
+        const double* a = d.points[static_cast<size_t>(p.points[k])].pos;
+        const double* b = d.points[static_cast<size_t>(p.points[(k + 1) % p.points.size()])].pos;
+        v[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        v[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        v[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    const double len = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int k = 0; k < 3; ++k)
+        n[k] = len > 0 ? v[k] / len : 0.0;
+}
+
+bool HasPoint(const MeshData::Polygon& p, int point)
+{
+    return std::find(p.points.begin(), p.points.end(), point) != p.points.end();
+}
+
 const IZtPointTable& PointTable()
 {
     using S = AccessorSlots;
@@ -546,7 +567,34 @@ const IZtPointTable& PointTable()
                 pos[k] = static_cast<float>(p.pos[k]);
             return ZTe_OK;
         };
-        ZTFAKE_STUB(t, Normal);
+        // In a polygon that holds the point: that polygon's normal; otherwise
+        // the mean of the normals of the polygons around it (zeros for none).
+        t.Normal = [](void* self, ZtPolygonID polygon, double* n) noexcept {
+            ZTFAKE_ENTER(self, 13);
+            const int c = S::Cur(self);
+            if (c < 0)
+                return ZTe_FAILED;
+            const MeshData& d = S::D(self);
+            const int p = IndexOf(polygon);
+            if (p >= 0 && static_cast<size_t>(p) < d.polygons.size()
+                && HasPoint(d.polygons[static_cast<size_t>(p)], c)) {
+                PolygonNormal(d, d.polygons[static_cast<size_t>(p)], n);
+                return ZTe_OK;
+            }
+            double sum[3] = {0, 0, 0};
+            for (const MeshData::Polygon& around : d.polygons) {
+                if (!HasPoint(around, c))
+                    continue;
+                double one[3];
+                PolygonNormal(d, around, one);
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += one[k];
+            }
+            const double len = sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            for (int k = 0; k < 3; ++k)
+                n[k] = len > 0 ? sum[k] / len : 0.0;
+            return ZTe_OK;
+        };
         t.MapValue = [](void* self, ZtMeshMapID map, float* values) noexcept {
             ZTFAKE_ENTER(self, 14);
             MeshData::Map* m;
@@ -754,18 +802,7 @@ const IZtPolygonTable& PolygonTable()
             MeshData::Polygon* p = CurrentPolygon(self);
             if (!p)
                 return ZTe_FAILED;
-            const auto& pts = S::D(self).points;
-            double v[3] = {0, 0, 0};
-            for (size_t k = 0; k < p->points.size(); ++k) {
-                const double* a = pts[static_cast<size_t>(p->points[k])].pos;
-                const double* b = pts[static_cast<size_t>(p->points[(k + 1) % p->points.size()])].pos;
-                v[0] += (a[1] - b[1]) * (a[2] + b[2]);
-                v[1] += (a[2] - b[2]) * (a[0] + b[0]);
-                v[2] += (a[0] - b[0]) * (a[1] + b[1]);
-            }
-            const double len = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            for (int k = 0; k < 3; ++k)
-                n[k] = len > 0 ? v[k] / len : 0.0;
+            PolygonNormal(S::D(self), *p, n);
             return ZTe_OK;
         };
         t.MapValue = [](void* self, ZtMeshMapID map, ZtPointID point, float* values) noexcept {

@@ -646,13 +646,21 @@ const Value& Item::value(const std::string& action, int channel) const
     return it->second[static_cast<size_t>(channel)];
 }
 
+const Value& Item::read(const std::string& action, int channel) const
+{
+    const Value& own = value(action, channel);
+    return own.set || action != "edit" ? own : value("setup", channel);
+}
+
 Value* Item::writable(const std::string& action, int channel)
 {
     if (channel < 0 || static_cast<size_t>(channel) >= m_type->channels.size())
         return nullptr;
     auto& values = m_values[action];
     values.resize(m_type->channels.size());
-    return &values[static_cast<size_t>(channel)];
+    Value* v = &values[static_cast<size_t>(channel)];
+    v->set = true;
+    return v;
 }
 
 Object* Item::channelObject(int channel)
@@ -812,8 +820,11 @@ std::vector<Item*> ItemGraph::reverse(Item* to) const
 struct ChannelSlots
 {
     static Channels* C(void* self) { return Object::as<Channels>(self); }
-    // The item and its channel definition; a failure code when they do not fit.
-    static ZTresult Check(void* self, void* item, int32_t channel, ChannelKind want, Item** out)
+    // The item and its channel definition, when the channel's kind is one
+    // of those wanted (a second kind: either); a failure code when they do
+    // not fit.
+    static ZTresult Check(void* self, void* item, int32_t channel, ChannelKind want, Item** out,
+                          ChannelKind orWant)
     {
         Item* i = ItemOf(item);
         if (!i || !C(self)->m_scene)
@@ -821,10 +832,15 @@ struct ChannelSlots
         const auto& defs = i->type().channels;
         if (channel < 0 || static_cast<size_t>(channel) >= defs.size())
             return ZTe_OUTOFBOUNDS;
-        if (defs[static_cast<size_t>(channel)].kind != want)
+        const ChannelKind kind = defs[static_cast<size_t>(channel)].kind;
+        if (kind != want && kind != orWant)
             return ZTe_NOACCESS;
         *out = i;
         return ZTe_OK;
+    }
+    static ZTresult Check(void* self, void* item, int32_t channel, ChannelKind want, Item** out)
+    {
+        return Check(self, item, channel, want, out, want);
     }
     // The action values are read from: an evaluation reads "setup".
     static std::string ReadAction(void* self)
@@ -847,12 +863,76 @@ struct ChannelSlots
         *out = o->first();
         return ZTe_OK;
     }
-    static ZTresult Envelope(void* self, void*, int32_t, void**) noexcept
+    // Numeric channels have envelopes; strings and objects have none.
+    static ZTresult Envelope(void* self, void* item, int32_t channel, void** out) noexcept
     {
         ZTFAKE_ENTER(self, 7);
-        return ZTe_NOTIMPL;
+        Item* i = nullptr;
+        const ZTresult code = Check(self, item, channel, ChannelKind::Integer, &i, ChannelKind::Float);
+        if (ZT_SUCCEEDED(code))
+            *out = (new ztfake::Envelope(i, ReadAction(self), channel))->first();
+        return code;
     }
 };
+
+struct EnvelopeSlots
+{
+    static ztfake::Envelope* E(void* self) { return Object::as<ztfake::Envelope>(self); }
+    static bool IsInt(void* self)
+    {
+        const ztfake::Envelope* e = E(self);
+        return e->m_item->type().channels[static_cast<size_t>(e->m_channel)].kind == ChannelKind::Integer;
+    }
+    static const Value& Read(void* self)
+    {
+        return E(self)->m_item->read(E(self)->m_action, E(self)->m_channel);
+    }
+};
+
+Envelope::Envelope(Item* item, std::string action, int channel)
+    : Object("env.access")
+    , m_item(item)
+    , m_action(std::move(action))
+    , m_channel(channel)
+{
+    static const IZtEnvelopeAccessTable table = [] {
+        IZtEnvelopeAccessTable t{};
+        ZTFAKE_COMMON(t);
+        t.IsInt = [](void* self) noexcept -> int32_t {
+            ZTFAKE_COUNT(self, 3);
+            return EnvelopeSlots::IsInt(self) ? 1 : 0;
+        };
+        ZTFAKE_STUB(t, Keys);
+        t.Value = [](void* self, double, double* value) noexcept {
+            ZTFAKE_ENTER(self, 5);
+            if (EnvelopeSlots::IsInt(self))
+                return ZTe_NOTAVAILABLE;
+            *value = EnvelopeSlots::Read(self).d;
+            return ZTe_OK;
+        };
+        t.IntValue = [](void* self, double, int32_t* value) noexcept {
+            ZTFAKE_ENTER(self, 6);
+            if (!EnvelopeSlots::IsInt(self))
+                return ZTe_NOTAVAILABLE;
+            *value = EnvelopeSlots::Read(self).i;
+            return ZTe_OK;
+        };
+        t.Behavior = [](void* self, int32_t) noexcept -> int32_t {
+            ZTFAKE_COUNT(self, 7);
+            return 0;
+        };
+        ZTFAKE_STUB(t, SetBehavior);
+        ZTFAKE_STUB(t, Clear);
+        return t;
+    }();
+    add(Guid(ZT_GUID_ENVELOPEACCESS), &table);
+    m_item->addRef();
+}
+
+Envelope::~Envelope()
+{
+    m_item->release();
+}
 
 Channels::Channels(Scene* scene, std::string action, double time, bool evaluated)
     : Object(evaluated ? "cineeval" : "action.t")
@@ -869,7 +949,7 @@ Channels::Channels(Scene* scene, std::string action, double time, bool evaluated
             Item* i = nullptr;
             const ZTresult code = ChannelSlots::Check(self, item, channel, ChannelKind::Integer, &i);
             if (ZT_SUCCEEDED(code))
-                *out = i->value(ChannelSlots::ReadAction(self), channel).i;
+                *out = i->read(ChannelSlots::ReadAction(self), channel).i;
             return code;
         };
         t.Double = [](void* self, void* item, int32_t channel, double* out) noexcept {
@@ -877,7 +957,7 @@ Channels::Channels(Scene* scene, std::string action, double time, bool evaluated
             Item* i = nullptr;
             const ZTresult code = ChannelSlots::Check(self, item, channel, ChannelKind::Float, &i);
             if (ZT_SUCCEEDED(code))
-                *out = i->value(ChannelSlots::ReadAction(self), channel).d;
+                *out = i->read(ChannelSlots::ReadAction(self), channel).d;
             return code;
         };
         t.String = [](void* self, void* item, int32_t channel, const char** out) noexcept {
@@ -885,7 +965,7 @@ Channels::Channels(Scene* scene, std::string action, double time, bool evaluated
             Item* i = nullptr;
             const ZTresult code = ChannelSlots::Check(self, item, channel, ChannelKind::String, &i);
             if (ZT_SUCCEEDED(code))
-                *out = i->value(ChannelSlots::ReadAction(self), channel).s.c_str();
+                *out = i->read(ChannelSlots::ReadAction(self), channel).s.c_str();
             return code;
         };
         t.Envelope = &ChannelSlots::Envelope;
@@ -1123,7 +1203,20 @@ Scene::Scene(TypeTable& types)
             *out = s->m_filename.c_str();
             return ZTe_OK;
         };
-        ZTFAKE_STUB(t, FriendlyFilename);
+        // The file's name without its folders (flag 2: without its extension).
+        t.FriendlyFilename = [](void* self, int32_t flags, const char** out) noexcept {
+            Scene* s = SceneSlots::S(self);
+            if (s->m_filename.empty())
+                return SceneSlots::False(self, out, 5);
+            ZTFAKE_ENTER(self, 5);
+            std::string name = s->m_filename.substr(s->m_filename.rfind('/') + 1);
+            const size_t dot = name.rfind('.');
+            if ((flags & 2) && dot != std::string::npos && dot > 0)
+                name.resize(dot);
+            s->m_friendly = name;
+            *out = s->m_friendly.c_str();
+            return ZTe_OK;
+        };
         t.FileFormat = [](void* self, const char** out) noexcept { return SceneSlots::False(self, out, 6); };
         t.Changed = [](void* self, int32_t) noexcept {
             ZTFAKE_ENTER(self, 7);

@@ -4,6 +4,7 @@
 // Sections: log service, subsystems and entries; message service; file
 // service; dialog service; platform service; value service.
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -574,7 +575,16 @@ ValueService::ValueService()
         IZtValueServiceTable t{};
         ZTFAKE_COMMON(t);
         ZTFAKE_STUB(t, Unused3);
-        ZTFAKE_STUB(t, HintEncode);
+        t.HintEncode = [](void* self, int32_t value, const void* hints, char* buffer) noexcept {
+            ZTFAKE_ENTER(self, 4);
+            for (const auto* h = static_cast<const Hint*>(hints); h && h->name; ++h)
+                if (h->value == value) {
+                    snprintf(buffer, 256, "%s", h->name);
+                    return ZTe_OK;
+                }
+            snprintf(buffer, 256, "%d", static_cast<int>(value));
+            return ZTe_HINT_NOCHOICE;
+        };
         t.HintDecode = [](void* self, const char* text, const void* hints, int32_t* out) noexcept {
             ZTFAKE_ENTER(self, 5);
             const auto* h = static_cast<const Hint*>(hints);

@@ -1,6 +1,6 @@
 // saver_mesh.cpp -- scan operations of the scene saver on the geometry of the
 // current item: counts, the point, edge and polygon scans (the sorted one
-// included), element reads, vertex maps and bounds.
+// included), element reads, vertex maps (the selected one too) and bounds.
 #include <map>
 #include <string>
 #include <string_view>
@@ -387,6 +387,28 @@ bool CZtSceneSaver::selectMap(uint32_t type, const char* name)
     } first;
     m_scan->maps.Enum(first);
     return m_scan->maps.ID() != nullptr;
+}
+
+bool CZtSceneSaver::selectSelectedMap(uint32_t type)
+{
+    if (!m_scan)
+        return false;
+    CZtUser_SelectionService selection;
+    CZtUser_VMapPacketTranslation translation;
+    if (!selection.isBound() || !translation.autoInit())
+        return false;
+    const uint32_t mapType = selection.LookupType("vmap");
+    for (int32_t i = selection.Count(mapType) - 1; i >= 0; --i) {
+        void* packet = selection.ByIndex(mapType, i);
+        uint32_t packetType = 0;
+        if (!packet || ZT_FAILED(translation.Type(packet, &packetType)) || packetType != type)
+            continue;
+        const char* name = nullptr;
+        if (ZT_FAILED(translation.Name(packet, &name)) || !name)
+            return false;
+        return selectMap(type, name);
+    }
+    return false;
 }
 
 ZTresult CZtSceneSaver::meshBounds(double box[12])

@@ -144,7 +144,7 @@ TEST_F(Meshes, BuildingThroughTheAccessorsShowsInTheSceneDump)
     CZtUser_ChannelWrite setup;
     ASSERT_TRUE(s.bind(scene->first()) && s.GetChannels(setup, "setup", 0.0));
     CZtUser_Mesh m;
-    ASSERT_TRUE(setup.Envelope(box.pointer(), 0, m) == false); // no envelopes in the fake
+    ASSERT_TRUE(setup.Envelope(box.pointer(), 0, m) == false); // an object channel has no envelope
     void* value = nullptr;
     ASSERT_EQ(setup.ValueObj(box.pointer(), box.ChannelIndex("mesh"), &value), ZTe_OK);
     ASSERT_TRUE(m.adopt(value));

@@ -1,5 +1,6 @@
 // Mesh reading in the scene saver: the point, edge and polygon scans in both
-// passes, triangle surfaces, the sorted polygon scan and the element reads.
+// passes, triangle surfaces, the sorted polygon scan, the element reads
+// (normals and map values included) and the selected vertex map.
 #include "saver_fixture.h"
 
 #include <cmath>
@@ -242,6 +243,116 @@ TEST_F(SceneSaver, AMeshInstanceReadsItsSourceAndALightHasNoElements)
     EXPECT_FALSE(mapValue);
     EXPECT_EQ(polygons, 0);
     EXPECT_EQ(visits, 0);
+}
+
+TEST_F(SceneSaver, NormalsOfAPointInAPolygonAndAroundIt)
+{
+    ztfake::Item* mesh = Cube(scene);
+    AddPolygon(mesh, kQuad, {0, 1, 3, 2}, ""); // z = 0, facing +z
+    AddPolygon(mesh, kQuad, {0, 1, 5, 4}, ""); // y = 0, facing -y
+    const auto first = reinterpret_cast<ZtPolygonID>(1), second = reinterpret_cast<ZtPolygonID>(2);
+    const auto corner = reinterpret_cast<ZtPointID>(1); // point 0, in both
+    const double r = std::sqrt(0.5);
+    struct Case
+    {
+        const char* read;
+        std::vector<double> normal;
+    };
+    std::vector<std::pair<bool, std::vector<double>>> got;
+    auto keep = [&got](bool made, const double n[3]) {
+        got.emplace_back(made, std::vector<double>(n, n + 3));
+    };
+    saver.scan = [&](TestSaver& s) {
+        double n[3] = {9, 9, 9};
+        ASSERT_TRUE(s.setItem(mesh->first()));
+        ASSERT_EQ(s.selectPolygon(second), ZTe_OK);
+        keep(s.polygonNormal(corner, n), n); // makes the point current
+        keep(s.pointNormal(first, n), n);
+        keep(s.pointNormal(nullptr, n), n);
+        keep(s.polygonNormal(nullptr, n), n);
+    };
+    EXPECT_EQ(saver.save(scene->first(), "/tmp/m.toy", nullptr), ZTe_OK);
+    const Case cases[] = {{"the point in the current polygon", {0, -1, 0}},
+                          {"the point in another polygon", {0, 0, 1}},
+                          {"the point averaged", {0, -r, r}},
+                          {"the polygon", {0, -1, 0}}};
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_TRUE(got[i].first) << cases[i].read;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[i].second[k], cases[i].normal[k], 1e-12) << cases[i].read;
+    }
+}
+
+TEST_F(SceneSaver, EdgeValuesComeFromTheCurrentEdgeMap)
+{
+    ztfake::Item* mesh = Cube(scene);
+    AddPolygon(mesh, kTri, {0, 1, 2}, "");
+    const uint32_t sharp = ztfake::Code("SUBV"), uv = ztfake::Code("TXUV");
+    mesh->mesh()->maps.push_back(
+        {sharp, "sharp", 1, ztfake::MeshData::Flags(sharp), {}, {}, {{{0, 1}, {0.5f}}}});
+    mesh->mesh()->maps.push_back({uv, "uv", 2, ztfake::MeshData::Flags(uv), {}, {}, {}});
+    std::vector<float> values;
+    int refused = 0;
+    saver.onEdge = [&](TestSaver& s) {
+        float value[2] = {-1, -1};
+        if (s.edgeMapValue(value))
+            values.push_back(value[0]);
+        else
+            ++refused;
+    };
+    saver.scan = [&](TestSaver& s) {
+        ASSERT_TRUE(s.setItem(mesh->first()));
+        ASSERT_TRUE(s.selectMap(sharp, "sharp"));
+        s.scanEdges();
+        ASSERT_TRUE(s.selectMap(uv, "uv")); // no edge map: no edge values
+        s.scanEdges();
+    };
+    EXPECT_EQ(saver.save(scene->first(), "/tmp/m.toy", nullptr), ZTe_OK);
+    EXPECT_EQ(values, (std::vector<float>{0.5f, 0.0f, 0.0f})); // edges (0,1), (0,2), (1,2)
+    EXPECT_EQ(refused, 3);
+}
+
+TEST_F(SceneSaver, TheSelectedMapIsTheLastOfItsTypeInTheSelection)
+{
+    ztfake::Item* mesh = Cube(scene);
+    const uint32_t uv = ztfake::Code("TXUV"), weight = ztfake::Code("WGHT");
+    for (const char* name : {"front", "back"})
+        mesh->mesh()->maps.push_back({uv, name, 2, ztfake::MeshData::Flags(uv), {}, {}, {}});
+    mesh->mesh()->maps.push_back({weight, "soft", 1, ztfake::MeshData::Flags(weight), {}, {}, {}});
+    // Each step selects more maps (after those before) and asks for a type.
+    struct Step
+    {
+        std::vector<std::pair<uint32_t, const char*>> select;
+        uint32_t type;
+        const char* current; // null: false
+    };
+    const Step steps[] = {
+        {{}, uv, nullptr},
+        {{{uv, "back"}, {uv, "front"}, {weight, "soft"}}, uv, "front"},
+        {{}, weight, "soft"},
+        {{{uv, "back"}}, uv, "back"},
+        {{{uv, "gone"}}, uv, nullptr}, // the last of the type names no map of the mesh
+    };
+    engine.offerSelectionService();
+    for (const Step& step : steps) {
+        for (const auto& map : step.select)
+            engine.selectVertexMap(map.first, map.second);
+        bool selected = !step.current;
+        std::string current;
+        saver.scan = [&](TestSaver& s) {
+            ASSERT_TRUE(s.setItem(mesh->first()));
+            selected = s.selectSelectedMap(step.type);
+            const char* name = nullptr;
+            if (s.scanner()->maps.ID() && ZT_SUCCEEDED(s.scanner()->maps.Name(&name)) && name)
+                current = name;
+        };
+        EXPECT_EQ(saver.save(scene->first(), "/tmp/m.toy", nullptr), ZTe_OK);
+        EXPECT_EQ(selected, step.current != nullptr) << ztfake::CodeText(step.type);
+        if (step.current) {
+            EXPECT_EQ(current, step.current);
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The scene saver base on the fake engine: its passes and their result, the
-// scan state's item walks and reads, and paths against the written file.
+// scan state's item walks and reads (channel objects, envelopes and hint
+// texts too), the scene's file names, and paths against the written file.
+#include <ztfake/services.h>
+
 #include "saver_fixture.h"
 
 namespace {
@@ -228,6 +231,117 @@ TEST_F(SceneSaver, PathsAreMadeRelativeToTheFilesFolderOrTheOneAbove)
     std::string out;
     EXPECT_TRUE(saver.absolutePath("tex/x.png", out));
     EXPECT_EQ(out, "/scenes/a/tex/x.png");
+}
+
+TEST_F(SceneSaver, HintTextsNameTheValue)
+{
+    engine.service<ztfake::ValueService>();
+    static const ztfake::ValueService::Hint kModes[] = {{0, "off"}, {2, "spot"}, {0, nullptr}};
+    engine.types().add("lamp", "locator", {{"mode", ztfake::ChannelKind::Integer}});
+    engine.types().setHints("lamp", "mode", kModes);
+    auto* item = scene->add("lamp");
+    struct Case
+    {
+        int32_t value;
+        size_t size; // of the buffer
+        const char* text;
+    };
+    const Case cases[] = {{2, 16, "spot"}, {7, 16, "7"}, {2, 3, "sp"}}; // a small buffer gets the start
+    for (const Case& c : cases) {
+        item->writable("setup", item->channel("mode"))->i = c.value;
+        char text[16] = "stale";
+        saver.scan = [&](TestSaver& s) {
+            s.setItem(item->first());
+            s.channelHint("mode", text, c.size);
+        };
+        EXPECT_EQ(saver.save(ifc(scene), "/tmp/x.toy", nullptr), ZTe_OK);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+// An envelope held through its interface.
+struct EnvelopeRef : CZtLocalize<IZtEnvelopeAccess>
+{
+    EnvelopeRef()
+        : CZtLocalize(ztfake::Guid(ZT_GUID_ENVELOPEACCESS))
+    {}
+};
+
+TEST_F(SceneSaver, ChannelValueObjectsAndEnvelopesAreAdopted)
+{
+    auto* camera = scene->add("camera");
+    camera->writable("setup", camera->channel("focalLen"))->d = 0.05;
+    camera->writable("edit", camera->channel("resX"))->i = 640; // the edit action's own value
+    auto* mesh = scene->add("mesh");
+    mesh->mesh()->points.push_back({{1, 2, 3}});
+    int points = -1;
+    bool fromInteger = true, missing = true;
+    ZTresult afterMissing = ZTe_FAILED;
+    EnvelopeRef focal, resX, none;
+    saver.scan = [&](TestSaver& s) {
+        CZtUser_Mesh value;
+        s.setItem(mesh->first());
+        if (s.channelValue("mesh", value))
+            points = value.PointCount();
+        s.setItem(camera->first());
+        fromInteger = s.channelValue("resX", value); // no object behind an integer
+        s.channelEnvelope("focalLen", focal);
+        s.channelEnvelopeAt(s.channelIndex("resX"), resX);
+        missing = s.channelEnvelope("noSuchChannel", none);
+        afterMissing = s.result();
+    };
+    EXPECT_EQ(saver.save(ifc(scene), "/tmp/x.toy", nullptr), ZTe_NOTFOUND);
+    EXPECT_EQ(points, 1);
+    EXPECT_FALSE(fromInteger);
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(none.isBound());
+    EXPECT_EQ(afterMissing, ZTe_NOTFOUND);
+    // The envelopes outlive the scan and read the "edit" action.
+    ASSERT_TRUE(focal.isBound() && resX.isBound());
+    double d = 0.0;
+    int32_t i = 0;
+    EXPECT_EQ(focal.ifc()->table->IsInt(focal.ifc()), 0);
+    EXPECT_EQ(focal.ifc()->table->Value(focal.ifc(), 0.0, &d), ZTe_OK);
+    EXPECT_EQ(d, 0.05);
+    EXPECT_EQ(resX.ifc()->table->IsInt(resX.ifc()), 1);
+    EXPECT_EQ(resX.ifc()->table->IntValue(resX.ifc(), 0.0, &i), ZTe_OK);
+    EXPECT_EQ(i, 640);
+}
+
+TEST_F(SceneSaver, TheScenesFileNames)
+{
+    struct Case
+    {
+        const char* file; // "" for none
+        bool has;
+        const char* full;
+        const char* friendly;
+        const char* bare; // without the extension
+    };
+    const Case cases[] = {{"/scenes/a/shot.v2.toy", true, "/scenes/a/shot.v2.toy", "shot.v2.toy", "shot.v2"},
+                          {"", false, nullptr, nullptr, nullptr}};
+    for (const Case& c : cases) {
+        scene->filename() = c.file;
+        bool has = !c.has;
+        std::string full, friendly, bare;
+        const char* fullText = "x";
+        saver.scan = [&](TestSaver& s) {
+            has = s.hasFilename();
+            fullText = s.filename();
+            if (fullText)
+                full = fullText;
+            const char* f = s.friendlyFilename(0);
+            friendly = f ? f : "(null)";
+            const char* b = s.friendlyFilename(2);
+            bare = b ? b : "(null)";
+        };
+        EXPECT_EQ(saver.save(ifc(scene), "/tmp/x.toy", nullptr), ZTe_OK);
+        EXPECT_EQ(has, c.has) << c.file;
+        EXPECT_EQ(fullText == nullptr, c.full == nullptr);
+        EXPECT_EQ(full, c.full ? c.full : "");
+        EXPECT_EQ(friendly, c.friendly ? c.friendly : "(null)");
+        EXPECT_EQ(bare, c.bare ? c.bare : "(null)");
+    }
 }
 
 } // namespace

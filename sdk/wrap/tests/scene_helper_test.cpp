@@ -53,7 +53,7 @@ TEST_F(SceneBuild, TheFirstFailureIsThrownRecordedAndEndsEveryLaterCall)
              h.setChannelString("visible", "text");
          },
          ZTe_FAILED},
-        {"envelope the edit action cannot give",
+        {"envelope into a wrapper of another interface",
          [](CZtSceneHelper& h) {
              h.addItem("locator");
              CZtUser_Item target;

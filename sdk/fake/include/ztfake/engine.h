@@ -140,6 +140,9 @@ public:
     Object& offerSelectionService();
     // The "item" selection type's selected packets (items of a fake scene).
     void select(void* itemIfc);
+    // Selects a vertex map: a "vmap" packet of the map's type and name, after
+    // those selected before (the packet translation reads both).
+    void selectVertexMap(uint32_t type, const char* name);
 
     // A new scene; the caller owns its reference (Scene::release).
     Scene* newScene();

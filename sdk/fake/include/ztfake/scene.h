@@ -1,7 +1,8 @@
 // scene.h -- the recording scene of the fake engine: item types with their
 // channels, a scene of items (parents, tags, packages, channel values per
-// action, transforms of locators), item graphs with links, channel objects,
-// triangle groups and surfaces; and a sorted text dump of all of it.
+// action, transforms of locators), item graphs with links, channel objects
+// and envelopes, triangle groups and surfaces; and a sorted text dump of all
+// of it.
 //
 //   ztfake::Scene* scene = engine.newScene();
 //   CZtUser_Scene s; s.bind(scene->first());    // IZtScene
@@ -95,6 +96,10 @@ public:
     void setParent(Item* parent);
     int channel(const std::string& name) const;
     const Value& value(const std::string& action, int channel) const;
+    // The value a channel object of the action reads: "edit" lies over
+    // "setup", so an edit value not set reads the setup value.
+    const Value& read(const std::string& action, int channel) const;
+    // A value to write (it counts as set from now on); null for no channel.
     Value* writable(const std::string& action, int channel);
     // The object behind an object channel (a mesh or a triangle group).
     Object* channelObject(int channel);
@@ -164,6 +169,22 @@ private:
     double m_time;
 };
 
+// "env.access": the envelope of a numeric channel of an item in an action.
+// The fake keeps no keys: the envelope is the channel's value at any time
+// (Value or IntValue, the other answers ZTe_NOTAVAILABLE).
+class Envelope : public Object
+{
+public:
+    Envelope(Item* item, std::string action, int channel);
+    ~Envelope() override;
+
+private:
+    friend struct EnvelopeSlots;
+    Item* m_item; // one reference
+    std::string m_action;
+    int m_channel;
+};
+
 class TriangleSurface : public Object
 {
 public:
@@ -231,7 +252,7 @@ private:
     std::vector<Item*> m_items;
     std::vector<ItemGraph*> m_graphs;
     std::map<uint32_t, std::string> m_tags;
-    std::string m_filename;
+    std::string m_filename, m_friendly;
     int m_serial = 0;
 };
 

@@ -146,10 +146,12 @@ private:
     int32_t m_osType = 0;
 };
 
-// "valueservice": text hints decoded over {value, name} tables ended by a
-// null name (whose value is the default): a name matches without regard to
+// "valueservice": text hints over {value, name} tables ended by a null name
+// (whose value is the default). Decoding: a name matches without regard to
 // case (ZTe_OK), a number is used as it is and anything else gives the
-// default (both ZTe_HINT_NOCHOICE). A null table takes numbers only.
+// default (both ZTe_HINT_NOCHOICE); a null table takes numbers only.
+// Encoding: the name of the value (ZTe_OK), else its number
+// (ZTe_HINT_NOCHOICE), into the 256-byte buffer.
 class ValueService : public Object
 {
 public:

@@ -242,6 +242,9 @@ public:
 
     // Makes the map of the type and name (null: the first of the type) current.
     bool selectMap(uint32_t type, const char* name);
+    // Makes current the selected vertex map of the type that stands last in
+    // the selection; false when none of the type is selected.
+    bool selectSelectedMap(uint32_t type);
     // The bounding box of the current mesh: minimum, maximum, extent and
     // centre, three doubles each.
     ZTresult meshBounds(double box[12]);

@@ -1,0 +1,115 @@
+// tblx_internal.h -- the records of the render snapshot, its texture
+// contexts and its placeholder shaders, shared by the tblx sources.
+#pragma once
+
+#include <stdint.h>
+
+#include <sollum/ord.h>
+#include <sollum/port.h>
+#include <sollum/xcon.h>
+
+#include <quillon/action.h>
+#include <quillon/tblx.h>
+
+struct Tableau
+{
+    void* spare[2];
+    uintptr_t* xconArray; // the 'TBLX' container's word: never touch
+    XConGroup* group;     // the tableau's own 'TBLX' group
+    Port* port;           // owner key: &port
+    void* object;         // "tableau"
+    OrdArray environments; // tableauShader interfaces, one reference each
+    OrdArray elements[TABLEAU_KINDS];
+    TableauElt* remembered;
+    CineItem* currentItem;
+    CineItem* instanceItem;
+    double instanceOffset;
+    float instanceDissolve;
+    float time;
+    float duration;
+};
+
+typedef struct TableauInst
+{
+    TableauElt* owner;
+    void* instance; // tableauInstance interface, one reference
+    void* shader;   // tableauShader interface, one reference, or null
+    CineItem* item;
+} TableauInst;
+
+struct TableauElt
+{
+    void* kindIfc; // one reference
+    Tableau* tableau;
+    void* element;  // one reference
+    void* shader;   // tableauShader interface, one reference, or null
+    void* instance; // the element's tableauInstance interface, one reference, or null
+    void* vertex;   // "tableau.vertex", built on first request
+    CineItem* item;
+    OrdArray instances; // TableauInst
+    int32_t kind;
+};
+
+typedef struct TxStep
+{
+    Tableau* tableau;
+    OrdArray cache; // TxShaderEntry, newest first
+    CineEval* start;
+    CineEval* end;
+    double startTime, endTime;
+    double startOffset, endOffset;
+} TxStep;
+
+typedef struct TxShaderEntry
+{
+    CineItem* item;
+    MeshBin* bin;
+    int32_t surfaceKind;
+    int32_t shaderIndex;
+    float dissolve;
+    void* shader; // one reference
+} TxShaderEntry;
+
+struct TxCon
+{
+    CineItem* render;
+    CineAction* action;
+    Cinema* scene;
+    TxStep* steps;
+    int32_t stepCount;
+    int32_t current;
+    CineEval* frameEval;
+    double frameTime;
+    void* object; // "tableau.ctxt"
+    CineItem* preview;
+    Mesh* sampleMesh;
+    double previewMatrix[9];
+    int32_t draft;
+    int32_t refreshKind; // -1: every kind
+    TxConItemFilterFn filter;
+    void* filterData;
+};
+
+// The GUID records of the element kinds, the shader and instance aliases
+// (set by TableauStartup).
+const ZtGUID* TblxKindGuid(int kind);
+const ZtGUID* TblxShaderGuid(void);
+const ZtGUID* TblxInstanceGuid(void);
+
+// Defines the object types of the tableau, context and shader sources.
+void TblxDefineTableauTypes(void);
+void TblxDefineVertexTypes(void);
+void TblxDefineSourceTypes(void);
+void TblxDefineContextTypes(void);
+void TblxDefineShaderTypes(void);
+// The shared hide shader, made and released by the module.
+void TblxShaderStart(void);
+void TblxShaderStop(void);
+
+// TableauAddElement with a kind restriction (-1: none).
+void TblxAddElement(Tableau* tableau, void* element, void* shader, int kind);
+// Drops every element of one kind.
+void TblxDropKind(Tableau* tableau, int kind);
+
+// OrdAppend that raises ZTe_OUTOFMEMORY when the array cannot grow.
+void TblxAppend(OrdArray* array, void* element);
