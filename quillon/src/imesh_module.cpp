@@ -13,6 +13,7 @@
 #include <quillon/itempackage.h>
 #include <quillon/mesh.h>
 #include <quillon/pvmath.h>
+#include <quillon/tblx.h>
 
 #include "imesh_internal.h"
 
@@ -46,6 +47,7 @@ void Start()
     if (!CinemaStartup())
         CkptRecover(CkptLatchCode());
     CkptArm0(0, StopCinema);
+    ZtModuleRequire(TableauStartup, TableauShutdown);
     if (!ILocatorStartup())
         CkptRecover(CkptLatchCode());
     CkptArm0(0, StopLocator);
@@ -86,6 +88,7 @@ void IMeshShutdown(void)
         DetachCinema();
         IMeshInstStop();
         ILocatorShutdown();
+        TableauShutdown();
         CinemaShutdown();
         PVMathShutdown();
         MeshShutdown();

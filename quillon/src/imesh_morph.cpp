@@ -3,6 +3,7 @@
 // instance), the face type's material callbacks (the smoothing of a polygon
 // comes from its bin), and smoothed normals written into a vertex map.
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <sollum/xtra.h>
 
 #include <quillon/imesh.h>
+#include <quillon/mbin.h>
 #include <quillon/meshdelta.h>
 #include <quillon/meshinst.h>
 #include <quillon/meshvmap.h>
@@ -209,11 +211,13 @@ void MaterialFree(void* data)
     FreeHeap(record, sizeof(MaterialRecord));
 }
 
-// The smoothing record of a bin. The shading model gives bins no settings
-// yet: every bin answers none.
-const FACESmoothing* BinSmoothing(void*)
+// A bin's smoothing record is the face type's record: the same two doubles.
+static_assert(sizeof(MeshBinSmooth) == sizeof(FACESmoothing), "smoothing records agree");
+static_assert(offsetof(MeshBinSmooth, cosLimit) == offsetof(FACESmoothing, minCosine), "smoothing records agree");
+
+const FACESmoothing* BinSmoothing(void* bin)
 {
-    return nullptr;
+    return reinterpret_cast<const FACESmoothing*>(MeshBinSmoothing(static_cast<MeshBin*>(bin), 0));
 }
 
 // The last answer, per thread (the callback may run on render threads).

@@ -20,6 +20,7 @@
 #include <quillon/imesh.h>
 #include <quillon/itempackage.h>
 #include <quillon/itemtype.h>
+#include <quillon/mbin.h>
 #include <quillon/meshinst.h>
 #include <quillon/meshstack.h>
 #include <quillon/meshvmap.h>
@@ -38,34 +39,6 @@ constexpr const char* kInstanceType = "surfItem.instance";
 constexpr const char* kSurfaceType = "surface.imesh";
 constexpr const char* kBinType = "surfBin.imesh";
 constexpr const char* kStringTagGuid = "CECE293E-346B-5CA8-999C-270267394E57";
-
-// --- Bins ----------------------------------------------------------------------------------
-//
-// The shading model's bins of a mesh arrive with it; until then a mesh has
-// none.
-struct MeshBin;
-
-OrdArray* MeshBinList(Mesh*)
-{
-    return nullptr;
-}
-
-int MeshNumBins(Mesh*)
-{
-    return 0;
-}
-
-MeshBin* MeshBinFromPol(CineItem*, MeshPolygon*)
-{
-    return nullptr;
-}
-
-void MeshBinSetLock(MeshBin*, int32_t) {}
-
-void* MeshBinAcquireTags(MeshBin*)
-{
-    return nullptr;
-}
 
 struct Guids
 {

@@ -185,9 +185,23 @@ TEST_F(SurfaceTest, BinsTagsAndRaysOfAMeshSurface)
     const auto* t = TableOf<IZtSurfaceTable>(surface);
     int32_t bins = -1;
     ASSERT_EQ(t->BinCount(surface, &bins), ZTe_OK);
+    ASSERT_EQ(bins, 1); // one material and part
     void* bin = surface;
     EXPECT_EQ(t->BinByIndex(surface, static_cast<uint32_t>(bins), &bin), ZT_RESULT(0x80000015));
     EXPECT_EQ(bin, nullptr);
+    ASSERT_EQ(t->BinByIndex(surface, 0, &bin), ZTe_OK);
+    ASSERT_NE(bin, nullptr);
+    ZtSurfaceBox box = {};
+    EXPECT_EQ(TableOf<IZtSurfaceBinTable>(bin)->Bound(bin, &box), ZTe_OK);
+    EXPECT_DOUBLE_EQ(box.max[1], 4.0);
+    void* binTags = XObjectQuery(bin, GUIDLookup("CECE293E-346B-5CA8-999C-270267394E57"));
+    ASSERT_NE(binTags, nullptr); // the bin's tags, through the fallback
+    const char* binMaterial = nullptr;
+    EXPECT_EQ(TableOf<IZtStringTagTable>(binTags)->Get(binTags, ZT_ID4('M', 'A', 'T', 'R'), &binMaterial),
+              ZTe_OK);
+    EXPECT_STREQ(binMaterial, MeshDefaultMaterialName());
+    XObjectRelease(binTags);
+    XObjectRelease(bin);
 
     const uint32_t material = ZT_ID4('M', 'A', 'T', 'R');
     int32_t tags = 0;
