@@ -1,7 +1,8 @@
 // scene_fuzz.cpp -- libFuzzer target for the "$Cinema" scene loader: the
 // input is written to a file and loaded as a new scene, with items of a type
 // whose channels take every kind of value (floats, hinted integers, strings,
-// gradients) and a "mesh" client that reads mesh blocks. Every input must
+// gradients), and the mesh item module's "mesh" client, which reads mesh
+// blocks under their numbers. Every input must
 // end in a scene or a refusal, never a crash, a leak or a read out of
 // bounds; envelope keys of a loaded scene stay in time order, and a refused
 // file leaves no scene behind.
@@ -19,44 +20,26 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include <sollum/block.h>
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
-#include <sollum/reftab.h>
 #include <sollum/texthint.h>
 #include <sollum/undo.h>
 
 #include <quillon/action.h>
 #include <quillon/cinema.h>
 #include <quillon/env.h>
+#include <quillon/imesh.h>
 #include <quillon/item.h>
 #include <quillon/itempackage.h>
 #include <quillon/itemtype.h>
 #include <quillon/mesh.h>
-#include <quillon/meshblock.h>
 #include <quillon/poly.h>
 
 namespace {
 
 const TextHint kModes[] = {{0, "off"}, {1, "soft"}, {2, "hard"}, {0, nullptr}};
-
-// The meshes the "mesh" client read for the current input.
-std::vector<Mesh*> s_meshes;
-
-ZTresult ReadMesh(Cinema*, int32_t phase, CineTrans* trans)
-{
-    if (phase != CINEIO_READ)
-        return ZTe_OK;
-    Mesh* mesh = MeshCreate();
-    if (!mesh)
-        return ZTe_OUTOFMEMORY;
-    s_meshes.push_back(mesh);
-    MeshRead(mesh, CineTransReadStrm(trans));
-    RefTabAssociate(CineTransRefTable(trans, "mesh"), mesh, static_cast<int32_t>(s_meshes.size()));
-    return ZTe_OK;
-}
 
 std::string s_path;
 
@@ -64,7 +47,7 @@ bool Started()
 {
     static const bool started = [] {
         CkptInitialize();
-        if (CinemaStartup() != 1 || PolyTypeStartup() != 1)
+        if (CinemaStartup() != 1 || PolyTypeStartup() != 1 || IMeshStartup() != 1)
             return false;
         UndoSysMasterEnable();
         if (CinePackageDefine("Locator") != 1 || CineDefineType(0, 0, nullptr) <= 0)
@@ -77,7 +60,6 @@ bool Started()
             return false;
         if (CinePackageDefine("Extra") != 1)
             return false;
-        CinemaIOClient("mesh", "mesh", 0, nullptr, ReadMesh);
         char pattern[] = "/tmp/scenefuzzXXXXXX";
         const int fd = mkstemp(pattern);
         if (fd < 0)
@@ -135,8 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CkptLatchCode();
     UndoSysClear();
-    for (Mesh* mesh : s_meshes)
-        MeshDestroy(mesh);
-    s_meshes.clear();
     return 0;
 }

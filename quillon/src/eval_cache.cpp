@@ -147,9 +147,12 @@ EvalChannelSlot* GetSlot(CineEvalData* data, EvalItemNode* node, int32_t channel
                 ChannelDef* def = ActChannelDef(node->item, channel);
                 base->kind = def ? CineChannelType(node->item, channel) : 0;
                 base->type = static_cast<ExoType*>(def ? CineChannelEvalType(node->item, channel) : nullptr);
-                if (base->kind == 4)
-                    base->type = static_cast<ExoType*>(CineChannelStorageType(node->item, channel));
                 base->evalFunc = def ? reinterpret_cast<CineChannelEvalFn>(def->evalFunc) : nullptr;
+                // An object channel's values are of its storage type, unless
+                // a value constructor makes them: then of the type evaluation
+                // gives (a "mesh" channel's stack is an "evalstack").
+                if (base->kind == 4 && !base->evalFunc)
+                    base->type = static_cast<ExoType*>(CineChannelStorageType(node->item, channel));
                 slot->top.store(base, std::memory_order_release);
                 t->slots[channel].store(slot, std::memory_order_release);
             }

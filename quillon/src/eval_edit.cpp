@@ -180,7 +180,26 @@ std::vector<ActValue*> Records(CineAction* action)
     return out;
 }
 
-// The item-copy step of CineActionCopyItemAll.
+// The copies a failed item-copy step made before they were handed over.
+struct PendingCopies
+{
+    TempOrd records;
+    bool handed = false;
+};
+
+void FreePendingCopies(void* data)
+{
+    auto* pending = static_cast<PendingCopies*>(data);
+    if (pending->handed)
+        return;
+    for (uint32_t i = 0; i < pending->records.a.count; ++i)
+        ActValueFree(static_cast<ActValue*>(pending->records.a.items[i]));
+    pending->records.a.count = 0;
+}
+
+// The item-copy step of CineActionCopyItemAll. A copy finds its room in the
+// list before it is made, and the copies go with a failure until the bulk
+// add takes them.
 void CopyItemValues(CineAction* destination, CineAction* source, CineItem* to, CineItem* from,
                     bool throughChain)
 {
@@ -189,23 +208,29 @@ void CopyItemValues(CineAction* destination, CineAction* source, CineItem* to, C
         DBfail(EVAL_SOURCE, 4031, "item not in action's cinema", "BFD?");
         return;
     }
-    TempOrd removals, copies;
-    auto take = [&](int32_t c) {
-        ActValue* r = throughChain ? ActLookup(source, from, c, false) : ActFind(source, from, c, false);
-        if (!r)
-            return;
-        if (ActValue* old = ActFind(destination, to, c, true))
-            OrdAppend(&removals.a, old);
-        OrdAppend(&copies.a, ActCopyRecord(destination, r, ego, c));
-    };
-    const int32_t common = CineItemCommonChannels(to, from);
-    for (int32_t c = 0; c < common; ++c)
-        take(c);
-    for (int32_t c = CineChannelCount(from) - 1; c >= common && !CineChannelPackage(from, c); --c)
-        if (c < CineChannelCount(to))
+    TempOrd removals;
+    PendingCopies copies;
+    CkptInnerVoid([&] {
+        CkptArm1(0, FreePendingCopies, &copies);
+        auto take = [&](int32_t c) {
+            ActValue* r = throughChain ? ActLookup(source, from, c, false) : ActFind(source, from, c, false);
+            if (!r)
+                return;
+            if (ActValue* old = ActFind(destination, to, c, true))
+                OrdAppend(&removals.a, old);
+            OrdSetMax(&copies.records.a, copies.records.a.count + 1);
+            OrdAppend(&copies.records.a, ActCopyRecord(destination, r, ego, c));
+        };
+        const int32_t common = CineItemCommonChannels(to, from);
+        for (int32_t c = 0; c < common; ++c)
             take(c);
-    ActBulkRemove(destination, &removals.a, false);
-    ActBulkAdd(destination, &copies.a);
+        for (int32_t c = CineChannelCount(from) - 1; c >= common && !CineChannelPackage(from, c); --c)
+            if (c < CineChannelCount(to))
+                take(c);
+        ActBulkRemove(destination, &removals.a, false);
+        copies.handed = true; // the bulk add owns them, also when it fails
+        ActBulkAdd(destination, &copies.records.a);
+    });
 }
 
 } // namespace

@@ -245,23 +245,31 @@ ZTresult S_ImportScene(void*, void* scene, const char* path, uint32_t options) n
     return ImportInto(SceneOf(scene), path, options);
 }
 
-// Mesh instances belong to the mesh item types, which
-// answer them once they are built.
-ZTresult S_MeshInstanceSource(void*, void*, void** source) noexcept
+// Mesh instances: through the queries the mesh item module installs.
+const CineMeshInstFuncs* s_meshInst;
+
+ZTresult S_MeshInstanceSource(void*, void* item, void** source) noexcept
 {
     *source = nullptr;
-    return NotImplemented();
+    const CineMeshInstFuncs* funcs = s_meshInst;
+    if (!funcs)
+        return NotImplemented();
+    return MakeOut(source, ZTe_NOTFOUND, [&] { return ItemOut(funcs->source(ItemOf(item))); });
 }
 
-int32_t S_MeshInstanceCount(void*, void*) noexcept
+int32_t S_MeshInstanceCount(void*, void* item) noexcept
 {
-    return 0;
+    const CineMeshInstFuncs* funcs = s_meshInst;
+    return funcs ? CkptGuard<int32_t>(0, [&] { return funcs->count(ItemOf(item)); }) : 0;
 }
 
-ZTresult S_MeshInstanceByIndex(void*, void*, int32_t, void** instance) noexcept
+ZTresult S_MeshInstanceByIndex(void*, void* item, int32_t index, void** instance) noexcept
 {
     *instance = nullptr;
-    return NotImplemented();
+    const CineMeshInstFuncs* funcs = s_meshInst;
+    if (!funcs)
+        return NotImplemented();
+    return MakeOut(instance, ZTe_NOTFOUND, [&] { return ItemOut(funcs->byIndex(ItemOf(item), index)); });
 }
 
 ZTresult S_Nothing(void*) noexcept
@@ -1474,6 +1482,11 @@ int IZtItemStartup(void)
 void IZtItemShutdown(void)
 {
     ZtModuleStop(s_module, [] { CinemaShutdown(); });
+}
+
+void IZtItemSetMeshInstFuncs(const CineMeshInstFuncs* funcs)
+{
+    s_meshInst = funcs;
 }
 
 } // extern "C"

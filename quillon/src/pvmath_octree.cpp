@@ -161,10 +161,13 @@ int BinAVBIsValid(void*)
 }
 void BinAVBReset(void*) {}
 
-// The item of a mesh, for debug lines; meshes belong to no item yet.
-CineItem* MeshItemOf(Mesh*)
+// The item of a mesh, for debug lines: through the hook the mesh item
+// module installs (a scan of every scene), else none.
+MeshItemOfFn s_itemOf;
+
+CineItem* MeshItemOf(Mesh* mesh)
 {
-    return nullptr;
+    return s_itemOf ? s_itemOf(mesh) : nullptr;
 }
 
 // --- Binning -------------------------------------------------------------------------------
@@ -496,6 +499,8 @@ const MeshMetaHandlers kOTHandlers = {OTCreate, OTDestroy, OTValidate, nullptr, 
 
 void PrintInvalidateAll(Mesh* mesh)
 {
+    if (DBlevel() < 2)
+        return; // the line would not show: spare the scan
     if (CineItem* item = MeshItemOf(mesh))
         DBprintf("MeshOTInvalidateAll(): mesh =%p, item = %s \n", static_cast<void*>(mesh),
                  CineItemUniqueName(item));
@@ -558,6 +563,11 @@ void* MeshOTPolyBin(Mesh* mesh, MeshPolygon* polygon)
 void MeshOTInvalidate(Mesh* mesh)
 {
     MeshMetaInvalidate(s_otKind, mesh, 0);
+}
+
+void MeshOTSetItemHook(MeshItemOfFn fn)
+{
+    s_itemOf = fn;
 }
 
 void MeshOTInvalidateAll(Mesh* mesh)

@@ -272,8 +272,9 @@ int CacheStartup(void)
         NewList(&s_caches);
         s_cs = MTCreateCriticalSectionForSure();
         CkptArm0(0, DestroySection);
-        EvalStackInit();
+        // Armed first: what the set-up made before a failure is freed too.
         CkptArm0(0, EvalStackFreeTypes);
+        EvalStackInit();
         s_log = LogRegisterSubSystem("Cache");
         if (!s_log) {
             // A restart finds the subsystem of the earlier life.

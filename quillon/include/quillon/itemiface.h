@@ -13,7 +13,21 @@
 // scene service go through the item's locator interface (ztlocator.h).
 #pragma once
 
+#include <stdint.h>
+
 #include <quillon/export.h>
+
+typedef struct CineItem CineItem;
+
+// The mesh-instance queries of the scene services: an instance's source
+// (null when the item is no instance), the count and members of an item's
+// instances.
+typedef struct CineMeshInstFuncs
+{
+    CineItem* (*source)(CineItem* item);
+    int (*count)(CineItem* item);
+    CineItem* (*byIndex)(CineItem* item, int index);
+} CineMeshInstFuncs;
 
 QUILLON_EXTERN_C_BEGIN
 
@@ -21,5 +35,8 @@ QUILLON_EXTERN_C_BEGIN
 // (once per life of the object model); the last stop stops the scene module.
 QUILLON_API int IZtItemStartup(void);
 QUILLON_API void IZtItemShutdown(void);
+// Installs the mesh-instance queries (the table is kept, not copied; null
+// removes them).
+QUILLON_API void IZtItemSetMeshInstFuncs(const CineMeshInstFuncs* funcs);
 
 QUILLON_EXTERN_C_END

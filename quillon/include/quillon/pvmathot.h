@@ -151,6 +151,10 @@ typedef int (*MeshOTBinTestFn)(void* data, void* binKey);
 typedef int (*MeshOTCellTestFn)(void* data, const float* min, const float* max);
 typedef int (*MeshOTNumberTestFn)(void* data, uint32_t number);
 typedef int (*MeshOTVisitFn)(void* data, MeshPolygon* polygon);
+// The item that owns a mesh, or null (for the debug lines of the
+// invalidations).
+typedef struct CineItem CineItem;
+typedef CineItem* (*MeshItemOfFn)(Mesh* mesh);
 
 // The query of the geometric walks; their visits get it as data, with the
 // caller's data in its last field.
@@ -190,6 +194,9 @@ QUILLON_API void MeshOTInvalidate(Mesh* mesh);
 QUILLON_API void MeshOTInvalidateAll(Mesh* mesh);
 QUILLON_API void MeshOTBinInvalidate(Mesh* mesh);
 QUILLON_API void MeshOTBinInvalidateAll(Mesh* mesh);
+// Sets the lookup of a mesh's item that the All forms print (the mesh item
+// module installs it; null removes it).
+QUILLON_API void MeshOTSetItemHook(MeshItemOfFn fn);
 // The root boxes of a table (0 hidden, 1 visible), and its cells.
 QUILLON_API void MeshOTTableBounds(MeshOT* ot, int table);
 QUILLON_API void MeshOTTableSort(MeshOT* ot, int table);

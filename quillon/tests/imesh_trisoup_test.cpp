@@ -1,0 +1,167 @@
+// imesh_trisoup_test.cpp -- the triangle soup that freezes sampled surfaces
+// into meshes: welding, quads rebuilt from triangle pairs, points shared
+// across differing UVs, skipped strand segments, polylines longer than a
+// polygon can hold, and the element's tags on the polygons.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include <ztcom.h>
+#include <ztscene.h>
+#include <zttableau.h>
+
+#include <sollum/xcom.h>
+
+#include <quillon/meshtag.h>
+#include <quillon/meshvmap.h>
+
+#include "imesh_fixture.h"
+#include "../src/imesh_internal.h"
+
+namespace {
+
+constexpr uint32_t kMaterial = ZT_ID4('M', 'A', 'T', 'R');
+
+// The element's tags: a material only.
+struct FakeTags
+{
+    const IZtStringTagTable* table;
+};
+
+ZTresult TagGet(void*, uint32_t tag, const char** text)
+{
+    *text = tag == kMaterial ? "Steel" : nullptr;
+    return tag == kMaterial ? ZTe_OK : ZTe_NOTFOUND;
+}
+
+const IZtStringTagTable kTags = {nullptr, nullptr, nullptr, TagGet, nullptr, nullptr, nullptr};
+
+class TriSoupTest : public IMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(IMeshTest::SetUp());
+        mesh = MeshCreate();
+        ASSERT_NE(mesh, nullptr);
+        object = IMeshTriSoupCreate(nullptr, mesh);
+        ASSERT_NE(object, nullptr);
+        soup = IMeshTriSoupOf(object);
+        ASSERT_NE(soup, nullptr);
+        table = *static_cast<const IZtTriangleSoupTable* const*>(object);
+    }
+    void TearDown() override
+    {
+        if (object)
+            XObjectRelease(object);
+        MeshDestroy(mesh);
+        IMeshTest::TearDown();
+    }
+
+    // A vertex vector at the position with a +z normal and, with a UV map,
+    // its two values.
+    uint32_t Send(double x, double y, double z = 0.0, float u = 0.0f, float v = 0.0f)
+    {
+        std::vector<float> f(static_cast<size_t>(soup->vertexSize), 0.0f);
+        f[0] = f[3] = static_cast<float>(x);
+        f[1] = f[4] = static_cast<float>(y);
+        f[2] = f[5] = static_cast<float>(z);
+        f[8] = 1.0f;
+        if (soup->vertexSize >= 14) {
+            f[12] = u;
+            f[13] = v;
+        }
+        uint32_t index = 99;
+        EXPECT_EQ(table->EmitVertex(object, f.data(), &index), ZTe_OK);
+        return index;
+    }
+
+    void Triangle(uint32_t a, uint32_t b, uint32_t c) { EXPECT_EQ(table->EmitTriangle(object, a, b, c), ZTe_OK); }
+
+    Mesh* mesh = nullptr;
+    void* object = nullptr;
+    IMeshTriSoup* soup = nullptr;
+    const IZtTriangleSoupTable* table = nullptr;
+};
+
+TEST_F(TriSoupTest, TrianglePairsWithConnectCodeZeroBecomeQuads)
+{
+    FakeTags tags{&kTags};
+    soup->tags = &tags;
+    EXPECT_EQ(table->BoxVisible(object, nullptr), 1);
+    ASSERT_EQ(table->BeginSegment(object, 1, 3), ZTe_OK);
+    const uint32_t a = Send(0, 0), b = Send(1, 0), c = Send(1, 1), d = Send(0, 1);
+    EXPECT_EQ((std::vector<uint32_t>{a, b, c, d}), (std::vector<uint32_t>{0, 1, 2, 3}));
+    Triangle(a, b, c);
+    ASSERT_EQ(table->Connect(object, 0), ZTe_OK);
+    Triangle(a, c, d);
+    Triangle(a, c, d); // no code: a triangle of its own
+    IMeshTriSoupBuild(soup);
+    ASSERT_EQ(MeshNumPols(mesh), 2);
+    EXPECT_EQ(MeshNumVrts(mesh), 4);
+    MeshPolygon* quad = MeshPolByIndex(mesh, 0);
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->vertexCount, 4);
+    EXPECT_EQ(MeshPolByIndex(mesh, 1)->vertexCount, 3);
+    EXPECT_STREQ(PTagGet(quad, kMaterial), "Steel");
+    const float* normal = VMapEval(soup->normals, quad->vertexList[0], quad);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_FLOAT_EQ(normal[2], 1.0f);
+}
+
+TEST_F(TriSoupTest, EqualPositionsSharePointsAndKeepTheirOwnValues)
+{
+    soup->vertexSize = 14;
+    VMap* uv = VMapFindPublic(mesh, VMAP_TEXTURE, "uv", 1);
+    ASSERT_NE(uv, nullptr);
+    soup->uvs.push_back({uv, 12});
+    ASSERT_EQ(table->BeginSegment(object, 1, 3), ZTe_OK);
+    Triangle(Send(0, 0, 0, 0.1f, 0.1f), Send(1, 0), Send(1, 1));
+    Triangle(Send(0, 0, 0, 0.9f, 0.9f), Send(1, 1), Send(0, 1));
+    Triangle(Send(5, 0), Send(5 + 2e-5, 1), Send(5, 1));     // 2e-5 apart: apart
+    Triangle(Send(5, 0), Send(5 + 5e-6, 1.0), Send(6, 1)); // 5e-6 apart: one point
+    IMeshTriSoupBuild(soup);
+    ASSERT_EQ(MeshNumPols(mesh), 4);
+    EXPECT_EQ(MeshNumVrts(mesh), 4 + 4);
+    MeshPolygon* first = MeshPolByIndex(mesh, 0);
+    MeshPolygon* second = MeshPolByIndex(mesh, 1);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->vertexList[0], second->vertexList[0]);
+    const float* u1 = VMapEval(uv, first->vertexList[0], first);
+    const float* u2 = VMapEval(uv, second->vertexList[0], second);
+    ASSERT_TRUE(u1 && u2);
+    EXPECT_FLOAT_EQ(u1[0], 0.1f);
+    EXPECT_FLOAT_EQ(u2[0], 0.9f);
+}
+
+TEST_F(TriSoupTest, OnlySurfaceSegmentsAreTaken)
+{
+    EXPECT_EQ(table->BeginSegment(object, 1, 2), ZTe_FALSE);
+    EXPECT_EQ(table->BeginSegment(object, 2, 3), ZTe_OK);
+}
+
+// A polyline longer than a polygon can hold is written out at that length
+// and goes on from its last point.
+TEST_F(TriSoupTest, PolylinesLongerThanAPolygonGoOnInANewOne)
+{
+    ASSERT_EQ(table->BeginSegment(object, 1, 3), ZTe_OK);
+    const int points = MESH_MAX_POLYGON_VERTICES + 10;
+    for (int i = 0; i < points; ++i)
+        Send(i, 0);
+    ASSERT_EQ(table->Connect(object, 1), ZTe_OK);
+    for (uint32_t i = 0; i + 1 < static_cast<uint32_t>(points); ++i)
+        Triangle(i, i + 1, i);
+    IMeshTriSoupBuild(soup);
+    ASSERT_EQ(MeshNumPols(mesh), 2);
+    EXPECT_EQ(MeshNumVrts(mesh), points);
+    MeshPolygon* first = MeshPolByIndex(mesh, 0);
+    MeshPolygon* second = MeshPolByIndex(mesh, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->vertexCount, MESH_MAX_POLYGON_VERTICES);
+    EXPECT_EQ(second->vertexCount, points - MESH_MAX_POLYGON_VERTICES + 1);
+    EXPECT_EQ(second->vertexList[0], first->vertexList[MESH_MAX_POLYGON_VERTICES - 1]);
+}
+
+} // namespace
