@@ -4,7 +4,9 @@
 // A job without a set is added without a lock: its record comes from the
 // adding thread's own stock (refilled at once from the records that finished
 // jobs gave back, or a new block of them), and it goes onto the pool's
-// lock-free stack of pushed items.
+// lock-free stack of pushed items. Pool threads give records back in
+// batches, so that the stack of given-back records is not one more line
+// that every job writes.
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 #include <sollum/list.h>
@@ -19,7 +21,8 @@
 #include "mt_internal.h"
 #include "worker_internal.h"
 
-struct FreelanceJob
+// One cache line each, so that filling one record does not touch another.
+struct alignas(64) FreelanceJob
 {
     RWorkerLinked pushed; // first: the job is the pool's item; also the link
                           // of a record given back
@@ -57,35 +60,56 @@ std::mutex s_jobLock;
 // before is dropped unread.
 
 constexpr int kBlockJobs = 256;
+constexpr int kGiveBackBatch = 32; // records a pool thread gathers before it gives them back
 
 struct JobBlock
 {
+    void* storage; // the allocation (the block is aligned in it)
     JobBlock* next;
     FreelanceJob jobs[kBlockJobs];
 };
+
+constexpr size_t kBlockStorage = sizeof(JobBlock) + alignof(JobBlock);
 
 std::atomic<RWorkerLinked*> s_givenBack{nullptr};
 std::mutex s_blockLock; // the list of blocks
 JobBlock* s_blocks = nullptr;
 std::atomic<uint32_t> s_generation{0};
-thread_local RWorkerLinked* t_stock = nullptr;
-thread_local uint32_t t_generation = 0;
+
+// A thread's records: its stock (adding jobs) and the batch it is giving
+// back (running jobs), with the generation they belong to.
+struct ThreadRecords
+{
+    RWorkerLinked* stock;
+    RWorkerLinked* given; // the batch, newest first
+    RWorkerLinked* givenLast;
+    int32_t givenCount;
+    uint32_t generation;
+};
+thread_local ThreadRecords t_records{};
+
+ThreadRecords& Records()
+{
+    ThreadRecords& r = t_records;
+    const uint32_t generation = s_generation.load(std::memory_order_acquire);
+    if (r.generation != generation)
+        r = ThreadRecords{nullptr, nullptr, nullptr, 0, generation};
+    return r;
+}
 
 // A record from this thread's stock, or null when it and the stack of
 // given-back records are empty.
 FreelanceJob* StockRecord()
 {
-    const uint32_t generation = s_generation.load(std::memory_order_acquire);
-    if (t_generation != generation) {
-        t_stock = nullptr;
-        t_generation = generation;
-    }
-    if (!t_stock && s_givenBack.load(std::memory_order_relaxed))
-        t_stock = s_givenBack.exchange(nullptr, std::memory_order_acquire);
-    RWorkerLinked* l = t_stock;
+    ThreadRecords& r = Records();
+    if (!r.stock && s_givenBack.load(std::memory_order_relaxed))
+        r.stock = s_givenBack.exchange(nullptr, std::memory_order_acquire);
+    RWorkerLinked* l = r.stock;
     if (!l)
         return nullptr;
-    t_stock = l->next;
+    r.stock = l->next;
+    if (r.stock)
+        __builtin_prefetch(r.stock, 1); // the next add writes it: fetch it for writing now
     return new (l) FreelanceJob{};
 }
 
@@ -95,26 +119,42 @@ FreelanceJob* NewRecord()
 {
     if (FreelanceJob* job = StockRecord())
         return job;
-    auto* block = static_cast<JobBlock*>(StdAlloc(sizeof(JobBlock)));
+    void* storage = StdAlloc(kBlockStorage);
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(storage) + alignof(JobBlock) - 1)
+        & ~static_cast<uintptr_t>(alignof(JobBlock) - 1);
+    auto* block = new (reinterpret_cast<void*>(at)) JobBlock;
+    block->storage = storage;
     {
         std::lock_guard<std::mutex> guard(s_blockLock);
         block->next = s_blocks;
         s_blocks = block;
     }
+    ThreadRecords& r = Records();
     for (int i = kBlockJobs - 1; i >= 1; --i) {
-        block->jobs[i].pushed.next = t_stock;
-        t_stock = &block->jobs[i].pushed;
+        block->jobs[i].pushed.next = r.stock;
+        r.stock = &block->jobs[i].pushed;
     }
     return new (&block->jobs[0]) FreelanceJob{};
 }
 
+// Gathers a finished job's record into this thread's batch; a full batch
+// goes onto the stack of given-back records in one step.
 void GiveBackRecord(FreelanceJob* job)
 {
+    ThreadRecords& r = Records();
     RWorkerLinked* l = &job->pushed;
+    l->next = r.given;
+    if (!r.given)
+        r.givenLast = l;
+    r.given = l;
+    if (++r.givenCount < kGiveBackBatch)
+        return;
     RWorkerLinked* head = s_givenBack.load(std::memory_order_relaxed);
     do
-        l->next = head;
-    while (!s_givenBack.compare_exchange_weak(head, l, std::memory_order_release, std::memory_order_relaxed));
+        r.givenLast->next = head;
+    while (!s_givenBack.compare_exchange_weak(head, r.given, std::memory_order_release, std::memory_order_relaxed));
+    r.given = r.givenLast = nullptr;
+    r.givenCount = 0;
 }
 
 // At shutdown, once no job runs: every block goes.
@@ -125,7 +165,7 @@ void FreeRecords()
     s_generation.fetch_add(1, std::memory_order_release); // every stock goes
     while (JobBlock* block = s_blocks) {
         s_blocks = block->next;
-        FreeHeap(block, sizeof(JobBlock));
+        FreeHeap(block->storage, kBlockStorage);
     }
 }
 
