@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -152,8 +153,8 @@ void BM_FreelanceJobs(benchmark::State& state)
         for (int i = 0; i < kItems; ++i)
             FreelanceAddJob(nullptr, &user, JobItem, nullptr, 1);
         adding += ThreadNanoseconds() - start;
-        while (JobsRanTotal() < until)
-            std::this_thread::yield();
+        while (JobsRanTotal() < until) // seldom: each look takes the counters' lines from their threads
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
     state.SetItemsProcessed(state.iterations() * kItems);
     state.counters["add_ns"] = adding / static_cast<double>(state.iterations() * kItems);

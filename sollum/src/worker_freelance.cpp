@@ -77,14 +77,15 @@ JobBlock* s_blocks = nullptr;
 std::atomic<uint32_t> s_generation{0};
 
 // A thread's records: its stock (adding jobs) and the batch it is giving
-// back (running jobs), with the generation they belong to.
+// back (running jobs), with the generation they belong to. The batch is an
+// array, so that a finished job does not write its record (a line the
+// adding thread wrote last) until the batch goes back, all at once.
 struct ThreadRecords
 {
     RWorkerLinked* stock;
-    RWorkerLinked* given; // the batch, newest first
-    RWorkerLinked* givenLast;
-    int32_t givenCount;
     uint32_t generation;
+    int32_t givenCount;
+    RWorkerLinked* given[kGiveBackBatch];
 };
 thread_local ThreadRecords t_records{};
 
@@ -92,8 +93,11 @@ ThreadRecords& Records()
 {
     ThreadRecords& r = t_records;
     const uint32_t generation = s_generation.load(std::memory_order_acquire);
-    if (r.generation != generation)
-        r = ThreadRecords{nullptr, nullptr, nullptr, 0, generation};
+    if (r.generation != generation) {
+        r.stock = nullptr;
+        r.givenCount = 0;
+        r.generation = generation;
+    }
     return r;
 }
 
@@ -138,22 +142,20 @@ FreelanceJob* NewRecord()
 }
 
 // Gathers a finished job's record into this thread's batch; a full batch
-// goes onto the stack of given-back records in one step.
+// is linked and goes onto the stack of given-back records in one step.
 void GiveBackRecord(FreelanceJob* job)
 {
     ThreadRecords& r = Records();
-    RWorkerLinked* l = &job->pushed;
-    l->next = r.given;
-    if (!r.given)
-        r.givenLast = l;
-    r.given = l;
-    if (++r.givenCount < kGiveBackBatch)
+    r.given[r.givenCount++] = &job->pushed;
+    if (r.givenCount < kGiveBackBatch)
         return;
+    for (int i = 0; i + 1 < kGiveBackBatch; ++i)
+        r.given[i]->next = r.given[i + 1];
+    RWorkerLinked* last = r.given[kGiveBackBatch - 1];
     RWorkerLinked* head = s_givenBack.load(std::memory_order_relaxed);
     do
-        r.givenLast->next = head;
-    while (!s_givenBack.compare_exchange_weak(head, r.given, std::memory_order_release, std::memory_order_relaxed));
-    r.given = r.givenLast = nullptr;
+        last->next = head;
+    while (!s_givenBack.compare_exchange_weak(head, r.given[0], std::memory_order_release, std::memory_order_relaxed));
     r.givenCount = 0;
 }
 

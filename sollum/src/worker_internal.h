@@ -14,15 +14,17 @@
 constexpr int32_t kClaimMax = 64;
 
 // One pool thread's claim: items taken from the end of the list in one hold
-// of the list mutex and run last first by their owner. Only the owner writes
-// `items` (under the list mutex); another thread that finds the list empty
-// takes unstarted items from it under the list mutex. A slot is started by
+// of the list mutex, or pushed items its owner took, run last first by their
+// owner. Only the owner writes `items` (under the list mutex, or under the
+// claim's lock); another thread that finds the list empty takes unstarted
+// items from it under the list mutex and the claim's lock. A slot is started by
 // whoever moves `left` down past it, so each item runs exactly once. The
 // idle and looking flags sit on a line of their own: adders read them while
 // the owner steps `left`.
 struct alignas(64) RWorkerClaim
 {
     std::atomic<int32_t> left; // items[0 .. left-1] not started (may go below 0)
+    std::atomic<int32_t> lock; // held to write or copy items, but for the owner's steps
     uint64_t addedAt;          // the pool's add count when claimed (list mutex)
     uint64_t stirAt;           // the pool's stir count when a claim found nothing
     void* items[kClaimMax];

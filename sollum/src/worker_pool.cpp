@@ -7,6 +7,8 @@
 #include <sollum/ord.h>
 #include <sollum/worker.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -139,6 +141,30 @@ enum class Taken {
     none,
 };
 
+// A claim's lock: held by whoever writes or copies its items other than
+// its owner's own steps (a thief, a give-back, the owner adding pushed
+// items). Held for a copy of at most a claim's items.
+class ClaimGuard
+{
+public:
+    explicit ClaimGuard(RWorkerClaim* claim) : m_claim(claim)
+    {
+        for (int spin = 0; m_claim->lock.exchange(1, std::memory_order_acquire);)
+            while (m_claim->lock.load(std::memory_order_relaxed)) {
+                if (++spin % 128 == 0)
+                    sched_yield(); // the holder was descheduled
+                else
+                    __builtin_ia32_pause();
+            }
+    }
+    ~ClaimGuard() { m_claim->lock.store(0, std::memory_order_release); }
+    ClaimGuard(const ClaimGuard&) = delete;
+    ClaimGuard& operator=(const ClaimGuard&) = delete;
+
+private:
+    RWorkerClaim* m_claim;
+};
+
 uint32_t ClaimShare(const RWorker* w, uint32_t count)
 {
     uint32_t k = count / (2u * static_cast<uint32_t>(w->threadCount));
@@ -153,6 +179,7 @@ uint32_t ClaimShare(const RWorker* w, uint32_t count)
 uint32_t ReturnItems(RWorker* w, RWorkerClaim* claim, uint64_t since)
 {
     OrdArray* a = &w->items;
+    ClaimGuard guard(claim);
     const int32_t left = claim->left.exchange(0, std::memory_order_relaxed);
     if (left <= 0)
         return 0;
@@ -171,11 +198,11 @@ uint32_t ReturnItems(RWorker* w, RWorkerClaim* claim, uint64_t since)
 }
 
 // Under the list mutex, by the claim's owner: returns the unstarted items
-// when items were added since the claim (unless `always`, only while newer
-// items wait), so that the newer go first.
+// when items were added to the list since the claim (unless `always`, only
+// while newer items wait), so that the newer go first. Pushed items come
+// above them afterwards, in the next look.
 void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
 {
-    RWorkerTakeIncoming(w);
     const uint64_t added = w->added.load(std::memory_order_relaxed);
     const uint64_t since = added - own->addedAt;
     own->addedAt = added;
@@ -193,7 +220,13 @@ void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
 bool Claim(RWorker* w, RWorkerClaim* own, void** item)
 {
     OrdArray* a = &w->items;
-    RWorkerTakeIncoming(w);
+    // A claim that finds nothing keeps the stir count from before its look:
+    // items an owner adds to its claim afterwards move it.
+    own->stirAt = w->stirs.load();
+    // Pushed items are the caller's to take before it locks; they come into
+    // the list here only when it is empty (walking them holds the mutex).
+    if (!a->count)
+        RWorkerTakeIncoming(w);
     own->addedAt = w->added.load(std::memory_order_relaxed);
     if (a->count) {
         const uint32_t k = ClaimShare(w, a->count);
@@ -217,23 +250,33 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
                 mostLeft = left;
             }
         }
-        if (!most) {
-            // Any add from here on moves the stir count or the pushed stack,
-            // which the thread watches before it sleeps.
-            own->stirAt = w->stirs.load(std::memory_order_relaxed);
-            return false;
-        }
+        if (!most)
+            return false; // any add since the look moved the stir count or the pushed stack
         // The owner may start items meanwhile: what the step leaves is ours.
         const int32_t want = mostLeft > 1 ? mostLeft / 2 : 1;
-        const int32_t top = most->left.fetch_sub(want, std::memory_order_relaxed);
-        if (top <= 0)
-            continue;
-        const int32_t got = top < want ? top : want;
-        memcpy(own->items, most->items + (top - got), static_cast<size_t>(got) * sizeof(void*));
+        int32_t got;
+        {
+            ClaimGuard guard(most);
+            const int32_t top = most->left.fetch_sub(want, std::memory_order_relaxed);
+            if (top <= 0)
+                continue;
+            got = top < want ? top : want;
+            memcpy(own->items, most->items + (top - got), static_cast<size_t>(got) * sizeof(void*));
+        }
         *item = own->items[got - 1];
         own->left.store(got - 1, std::memory_order_relaxed);
         return true;
     }
+}
+
+// The claimed item below `left`, asking for the next one's memory (an
+// item that points at its record, as a job does, then finds it at hand; a
+// prefetch of any other value does nothing).
+inline void* TakeClaimed(RWorkerClaim* own, int32_t left)
+{
+    if (left > 1)
+        __builtin_prefetch(own->items[left - 2]);
+    return own->items[left - 1];
 }
 
 // The number of items in a chain of pushed items. Counted before the list
@@ -245,6 +288,32 @@ uint32_t ChainLength(const RWorkerLinked* chain)
     for (; chain; chain = chain->next)
         ++n;
     return n;
+}
+
+// By the claim's owner, when nothing was added to the list since its claim
+// (or it gave back what is older than that): puts a chain of `n` pushed
+// items (newest first) on top of its unstarted claimed items, which are
+// older, when they fit. Under the claim's lock only: the thread that walked
+// the chain runs its items with their lines at hand, and other threads
+// share them as they share any claim.
+bool TakeChain(RWorker* w, RWorkerClaim* own, RWorkerLinked* chain, uint32_t n)
+{
+    {
+        ClaimGuard guard(own);
+        int32_t left = own->left.load(std::memory_order_relaxed);
+        if (left < 0)
+            left = 0;
+        if (n > static_cast<uint32_t>(kClaimMax - left))
+            return false;
+        uint32_t at = static_cast<uint32_t>(left) + n;
+        for (RWorkerLinked* l = chain; l; l = l->next)
+            own->items[--at] = l;
+        own->left.store(left + static_cast<int32_t>(n), std::memory_order_relaxed);
+    }
+    own->addedAt = w->added.load(std::memory_order_relaxed); // the list holds only older items
+    Stir(w);                      // watching threads may share them,
+    WakeOneUnlessLooking(w, own); // or one sleeping thread
+    return true;
 }
 
 // The next item for a pool thread holding its active count.
@@ -265,27 +334,40 @@ Taken NextItem(RWorker* w, RWorkerClaim* own, void** item)
             return Taken::item;
         }
         pushed = ChainLength(chain);
+        if ((own->left.load(std::memory_order_relaxed) <= 0
+             || w->added.load(std::memory_order_relaxed) == own->addedAt)
+            && TakeChain(w, own, chain, pushed)) {
+            chain = nullptr;
+            pushed = 0;
+        }
     }
     if (!chain
         && (own->left.load(std::memory_order_relaxed) <= 0
             || w->added.load(std::memory_order_relaxed) == own->addedAt)) {
         const int32_t left = own->left.fetch_sub(1, std::memory_order_relaxed);
         if (left > 0) {
-            *item = own->items[left - 1];
+            *item = TakeClaimed(own, left);
             return Taken::item;
         }
     }
     LockList(w);
-    PlaceChain(w, chain, pushed);
     Taken taken = Taken::none;
     if (Atomic(w->pause).load()) {
+        PlaceChain(w, chain, pushed);
         taken = Taken::paused;
     } else {
-        if (own->left.load(std::memory_order_relaxed) > 0)
-            GiveBack(w, own, false); // newer items came: the unstarted ones go below them
+        // Newer items came: the unstarted ones go below them.
+        if (own->left.load(std::memory_order_relaxed) > 0
+            && w->added.load(std::memory_order_relaxed) != own->addedAt)
+            GiveBack(w, own, false);
+        if (chain && !TakeChain(w, own, chain, pushed)) {
+            PlaceChain(w, chain, pushed);
+            if (own->left.load(std::memory_order_relaxed) > 0)
+                GiveBack(w, own, false);
+        }
         const int32_t left = own->left.fetch_sub(1, std::memory_order_relaxed);
         if (left > 0) {
-            *item = own->items[left - 1];
+            *item = TakeClaimed(own, left);
             taken = Taken::item;
         } else if (Claim(w, own, item)) {
             taken = Taken::item;

@@ -678,15 +678,15 @@ struct Numbered
     std::vector<Numbered*> adds; // added, in this order, when the job runs
 };
 
+// Adds first: the note is the job's last touch of the test's memory (the
+// added jobs start only after it, on the one free thread).
 void NoteStart(void* user)
 {
     auto* job = static_cast<Numbered*>(user);
-    {
-        std::lock_guard<std::mutex> guard(job->started->lock);
-        job->started->order.push_back(job->n);
-    }
     for (Numbered* add : job->adds)
         FreelanceAddJob(nullptr, add, NoteStart, nullptr, 0);
+    std::lock_guard<std::mutex> guard(job->started->lock);
+    job->started->order.push_back(job->n);
 }
 
 TEST_F(Worker, JobsAddedMeanwhileRunNewestFirst)
