@@ -67,6 +67,7 @@ struct RWorker
     RWorkerLine pad1;                     // read before every item, written seldom:
     int32_t stopWhenEmpty;                // atomic access
     int32_t pause;                        // atomic access: a rendezvous is in progress
+    std::atomic<int32_t> pushes;          // items have been pushed (set once)
     RWorkerLine pad2;                     // written when the list grows:
     std::atomic<uint64_t> added;          // items ever put into the list
     std::atomic<uint64_t> stirs;          // moves whenever the list or a claim

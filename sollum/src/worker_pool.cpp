@@ -165,12 +165,16 @@ private:
     RWorkerClaim* m_claim;
 };
 
+// A pool that takes pushed items claims at most half a claim from the list,
+// so that the chains of pushed items that keep coming while the adder runs
+// ahead fit on top for a while before the claim must go back.
 uint32_t ClaimShare(const RWorker* w, uint32_t count)
 {
     uint32_t k = count / (2u * static_cast<uint32_t>(w->threadCount));
     if (k < 1)
         k = 1;
-    return k > static_cast<uint32_t>(kClaimMax) ? static_cast<uint32_t>(kClaimMax) : k;
+    const uint32_t most = w->pushes.load(std::memory_order_relaxed) ? kClaimMax / 2 : kClaimMax;
+    return k > most ? most : k;
 }
 
 // Under the list mutex: puts a claim's unstarted items back into the list
@@ -626,6 +630,8 @@ void RWorkerTakeIncoming(RWorker* w)
 
 void RWorkerPushLinked(RWorker* w, RWorkerLinked* item)
 {
+    if (!w->pushes.load(std::memory_order_relaxed))
+        w->pushes.store(1, std::memory_order_relaxed);
     RWorkerLinked* head = w->incoming.load(std::memory_order_relaxed);
     do
         item->next = head;
