@@ -52,12 +52,12 @@ std::atomic<RWorker*> s_pool{nullptr};
 std::mutex s_jobLock;
 
 // --- Job records ---
-// Records come in blocks that live until the thread layer shuts down. A
-// finished job gives its record back onto one lock-free stack; a thread that
-// adds jobs takes that whole stack at once into its own stock (taking all at
-// once cannot meet a record that left and came back, as taking one could).
-// The generation moves at shutdown, when the blocks go: a thread's stock from
-// before is dropped unread.
+// Records come in blocks that live until the thread layer shuts down. Pool
+// threads give finished jobs' records back onto one lock-free stack, a batch
+// at a time; a thread that adds jobs takes that whole stack at once into its
+// own stock (taking all at once cannot meet a record that left and came
+// back, as taking one could). The generation moves at shutdown, when the
+// blocks go: a thread's stock and batch from before are dropped unread.
 
 constexpr int kBlockJobs = 256;
 constexpr int kGiveBackBatch = 32; // records a pool thread gathers before it gives them back

@@ -71,8 +71,8 @@ struct RWorker
     RWorkerLine pad2;                     // written when the list grows:
     std::atomic<uint64_t> added;          // items ever put into the list
     std::atomic<uint64_t> stirs;          // moves whenever the list or a claim
-                                          // gains items (list mutex), for
-                                          // threads watching for work
+                                          // gains items, for threads
+                                          // watching for work
     std::atomic<int32_t> idleCount;       // claims whose idle flag is set
     RWorkerLine pad3;                     // written by every push:
     std::atomic<RWorkerLinked*> incoming; // items added without the list mutex,

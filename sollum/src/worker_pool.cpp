@@ -93,8 +93,8 @@ void WakeOneUnlessLooking(RWorker* w, const RWorkerClaim* self)
         WakeIdle(w, 1);
 }
 
-// Under the list mutex: the list or a claim gained items that other
-// threads may take.
+// The list or a claim gained items that other threads may take (under the
+// list mutex, or by a claim's owner adding pushed items to its claim).
 void Stir(RWorker* w)
 {
     w->stirs.fetch_add(1);
@@ -328,7 +328,8 @@ Taken NextItem(RWorker* w, RWorkerClaim* own, void** item)
         return Taken::paused;
     // Pushed items are newer than everything in the list and the claims: a
     // lone one is this thread's at once, without the list mutex; several go
-    // into the list, above this thread's unstarted items.
+    // on top of its claim, or, when they do not fit, into the list above its
+    // unstarted items.
     RWorkerLinked* chain = nullptr;
     uint32_t pushed = 0;
     if (w->incoming.load(std::memory_order_relaxed)) {
