@@ -26,7 +26,8 @@ struct alignas(64) RWorkerClaim
     std::atomic<int32_t> left; // items[0 .. left-1] not started (may go below 0)
     std::atomic<int32_t> lock; // held to write or copy items, but for the owner's steps
     uint64_t addedAt;          // the pool's add count when claimed (list mutex)
-    uint64_t stirAt;           // the pool's stir count when a claim found nothing
+    uint64_t stirAt;           // the pool's stir count when the last claim looked
+    int32_t foundNothing;      // the last claim found nothing (owner only)
     void* items[kClaimMax];
     alignas(64) std::atomic<int32_t> idle; // asleep or about to sleep: set by its
                                            // thread, cleared by whoever takes it

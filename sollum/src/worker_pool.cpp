@@ -227,6 +227,7 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
     // A claim that finds nothing keeps the stir count from before its look:
     // items an owner adds to its claim afterwards move it.
     own->stirAt = w->stirs.load();
+    own->foundNothing = 0;
     // Pushed items are the caller's to take before it locks; they come into
     // the list here only when it is empty (walking them holds the mutex).
     if (!a->count)
@@ -254,21 +255,30 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
                 mostLeft = left;
             }
         }
-        if (!most)
+        if (!most) {
+            own->foundNothing = 1;
             return false; // any add since the look moved the stir count or the pushed stack
+        }
         // The owner may start items meanwhile: what the step leaves is ours.
         const int32_t want = mostLeft > 1 ? mostLeft / 2 : 1;
-        int32_t got;
+        int32_t got, behind;
         {
             ClaimGuard guard(most);
             const int32_t top = most->left.fetch_sub(want, std::memory_order_relaxed);
             if (top <= 0)
                 continue;
             got = top < want ? top : want;
+            behind = top - got;
             memcpy(own->items, most->items + (top - got), static_cast<size_t>(got) * sizeof(void*));
         }
         *item = own->items[got - 1];
         own->left.store(got - 1, std::memory_order_relaxed);
+        if (got > 1 || behind > 0) {
+            // Items wait in claims whose owners may be held by a long item:
+            // one more thread comes to share them, and wakes the next.
+            Stir(w);
+            WakeIdle(w, 1);
+        }
         return true;
     }
 }
@@ -354,6 +364,10 @@ Taken NextItem(RWorker* w, RWorkerClaim* own, void** item)
             *item = TakeClaimed(own, left);
             return Taken::item;
         }
+        // Nothing gained since a claim found nothing (the pushed items this
+        // thread saw went to another): the claim would find nothing again.
+        if (own->foundNothing && w->stirs.load() == own->stirAt)
+            return Taken::none;
     }
     LockList(w);
     Taken taken = Taken::none;
