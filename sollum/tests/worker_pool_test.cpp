@@ -648,7 +648,8 @@ void CountJob(void* user)
 
 TEST_F(Worker, JobsAddedOneAtATimeAroundTheThreadsSleepAllRun)
 {
-    std::atomic<int> ran{0};
+    static std::atomic<int> ran; // a job that ran late finds it still there
+    ran = 0;
     for (int i = 0; i < 400; ++i) {
         const auto resume = std::chrono::steady_clock::now() + std::chrono::microseconds((i % 9) * 12);
         while (std::chrono::steady_clock::now() < resume) {}
@@ -669,6 +670,7 @@ struct Started
 {
     std::mutex lock;
     std::vector<intptr_t> order;
+    std::atomic<int> added{0}; // jobs added (by the test and by jobs)
 };
 
 struct Numbered
@@ -684,7 +686,7 @@ void NoteStart(void* user)
 {
     auto* job = static_cast<Numbered*>(user);
     for (Numbered* add : job->adds)
-        FreelanceAddJob(nullptr, add, NoteStart, nullptr, 0);
+        job->started->added += FreelanceAddJob(nullptr, add, NoteStart, nullptr, 0);
     std::lock_guard<std::mutex> guard(job->started->lock);
     job->started->order.push_back(job->n);
 }
@@ -692,18 +694,37 @@ void NoteStart(void* user)
 TEST_F(Worker, JobsAddedMeanwhileRunNewestFirst)
 {
     Jobs held, first;
-    const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
-    for (int i = 0; i < threads - 1; ++i)
-        FreelanceAddJob(nullptr, &held, JobBlock, nullptr, 0);
-    ASSERT_TRUE(Eventually([&] { return held.blocked.load() == threads - 1; }));
-    FreelanceAddJob(nullptr, &first, JobBlock, nullptr, 0);
-    ASSERT_TRUE(Eventually([&] { return first.blocked.load() == 1; }));
+    int heldAdded = 0, firstAdded = 0;
     constexpr int kJobs = 200;
     Started started;
     std::vector<Numbered> jobs(kJobs);
     // Job 190 adds two jobs, job 120 one.
     Numbered two[2] = {{&started, 1000, {}}, {&started, 1001, {}}};
     Numbered one{&started, 2000, {}};
+    // The jobs use this test's stack: whatever stops the test, the held ones
+    // are let go and every job added is waited for (its last touch).
+    struct Settle
+    {
+        std::function<void()> wait;
+        ~Settle() { wait(); }
+    } settle{[&] {
+        held.release = 1;
+        first.release = 1;
+        Eventually([&] {
+            std::lock_guard<std::mutex> guard(started.lock);
+            return held.ran.load() == heldAdded && first.ran.load() == firstAdded
+                && started.order.size() == static_cast<size_t>(started.added.load());
+        });
+    }};
+    const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
+    for (int i = 0; i < threads - 1; ++i) {
+        ASSERT_EQ(FreelanceAddJob(nullptr, &held, JobBlock, nullptr, 0), 1);
+        ++heldAdded;
+    }
+    ASSERT_TRUE(Eventually([&] { return held.blocked.load() == threads - 1; }));
+    ASSERT_EQ(FreelanceAddJob(nullptr, &first, JobBlock, nullptr, 0), 1);
+    ++firstAdded;
+    ASSERT_TRUE(Eventually([&] { return first.blocked.load() == 1; }));
     std::vector<intptr_t> expected;
     for (int i = 0; i < kJobs; ++i) {
         jobs[static_cast<size_t>(i)] = Numbered{&started, i, {}};
@@ -711,7 +732,9 @@ TEST_F(Worker, JobsAddedMeanwhileRunNewestFirst)
             jobs[static_cast<size_t>(i)].adds = {&two[0], &two[1]};
         if (i == 120)
             jobs[static_cast<size_t>(i)].adds = {&one};
-        FreelanceAddJob(nullptr, &jobs[static_cast<size_t>(i)], NoteStart, nullptr, 0);
+        const int added = FreelanceAddJob(nullptr, &jobs[static_cast<size_t>(i)], NoteStart, nullptr, 0);
+        started.added += added;
+        ASSERT_EQ(added, 1);
         expected.insert(expected.begin(), i);
     }
     expected.insert(expected.begin() + (kJobs - 120), 2000);
