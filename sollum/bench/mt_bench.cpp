@@ -7,7 +7,10 @@
 // own ceiling: the same work split statically, nothing shared.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -101,30 +104,60 @@ void BM_ProcessWorklist(benchmark::State& state)
 
 // Fire-and-forget jobs on the shared pool (one thread per processor but
 // one), added one by one from this thread; an iteration ends when all ran.
-struct JobsUser
+// Each pool thread counts the jobs it ran on a line of its own (threads
+// past the 64th share lines): a counter that every job stepped would be one
+// contended cache line and measure that instead of the pool.
+struct alignas(64) JobsRan
 {
-    int spin;
-    std::atomic<int> ran{0};
+    std::atomic<int64_t> n{0};
 };
+
+constexpr int kCounters = 64;
+JobsRan s_jobsRan[kCounters];
+std::atomic<int> s_jobsCounters{0};
+thread_local JobsRan* t_jobsRan = nullptr;
+
+double ThreadNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+int64_t JobsRanTotal()
+{
+    int64_t total = 0;
+    for (const JobsRan& c : s_jobsRan)
+        total += c.n.load(std::memory_order_acquire);
+    return total;
+}
 
 void JobItem(void* user)
 {
-    auto* u = static_cast<JobsUser*>(user);
-    Sink(Work(static_cast<uintptr_t>(u->ran.load(std::memory_order_relaxed)), u->spin));
-    u->ran.fetch_add(1, std::memory_order_release);
+    JobsRan* ran = t_jobsRan;
+    if (!ran)
+        ran = t_jobsRan = &s_jobsRan[s_jobsCounters.fetch_add(1) % kCounters];
+    Sink(Work(reinterpret_cast<uintptr_t>(ran), static_cast<PoolUser*>(user)->spin));
+    ran->n.fetch_add(1, std::memory_order_release);
 }
 
+// The counter add_ns is the adding thread's processor time per job added
+// (its own clock, so that a loaded machine's descheduling does not count).
 void BM_FreelanceJobs(benchmark::State& state)
 {
-    JobsUser user{static_cast<int>(state.range(1))};
+    PoolUser user{static_cast<int>(state.range(1))};
+    double adding = 0;
     for (auto _ : state) {
-        user.ran.store(0);
+        const int64_t until = JobsRanTotal() + kItems;
+        const double start = ThreadNanoseconds();
         for (int i = 0; i < kItems; ++i)
             FreelanceAddJob(nullptr, &user, JobItem, nullptr, 1);
-        while (user.ran.load(std::memory_order_acquire) < kItems)
-            std::this_thread::yield();
+        adding += ThreadNanoseconds() - start;
+        while (JobsRanTotal() < until) // seldom: each look takes the counters' lines from their threads
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
     state.SetItemsProcessed(state.iterations() * kItems);
+    state.counters["add_ns"] = adding / static_cast<double>(state.iterations() * kItems);
 }
 
 void BM_StdThreadQueue(benchmark::State& state)

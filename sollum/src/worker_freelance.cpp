@@ -4,7 +4,9 @@
 // A job without a set is added without a lock: its record comes from the
 // adding thread's own stock (refilled at once from the records that finished
 // jobs gave back, or a new block of them), and it goes onto the pool's
-// lock-free stack of pushed items.
+// lock-free stack of pushed items. Pool threads give records back in
+// batches, so that the stack of given-back records is not one more line
+// that every job writes.
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 #include <sollum/list.h>
@@ -19,7 +21,8 @@
 #include "mt_internal.h"
 #include "worker_internal.h"
 
-struct FreelanceJob
+// One cache line each, so that filling one record does not touch another.
+struct alignas(64) FreelanceJob
 {
     RWorkerLinked pushed; // first: the job is the pool's item; also the link
                           // of a record given back
@@ -49,43 +52,68 @@ std::atomic<RWorker*> s_pool{nullptr};
 std::mutex s_jobLock;
 
 // --- Job records ---
-// Records come in blocks that live until the thread layer shuts down. A
-// finished job gives its record back onto one lock-free stack; a thread that
-// adds jobs takes that whole stack at once into its own stock (taking all at
-// once cannot meet a record that left and came back, as taking one could).
-// The generation moves at shutdown, when the blocks go: a thread's stock from
-// before is dropped unread.
+// Records come in blocks that live until the thread layer shuts down. Pool
+// threads give finished jobs' records back onto one lock-free stack, a batch
+// at a time; a thread that adds jobs takes that whole stack at once into its
+// own stock (taking all at once cannot meet a record that left and came
+// back, as taking one could). The generation moves at shutdown, when the
+// blocks go: a thread's stock and batch from before are dropped unread.
 
 constexpr int kBlockJobs = 256;
+constexpr int kGiveBackBatch = 32; // records a pool thread gathers before it gives them back
 
 struct JobBlock
 {
+    void* storage; // the allocation (the block is aligned in it)
     JobBlock* next;
     FreelanceJob jobs[kBlockJobs];
 };
+
+constexpr size_t kBlockStorage = sizeof(JobBlock) + alignof(JobBlock);
 
 std::atomic<RWorkerLinked*> s_givenBack{nullptr};
 std::mutex s_blockLock; // the list of blocks
 JobBlock* s_blocks = nullptr;
 std::atomic<uint32_t> s_generation{0};
-thread_local RWorkerLinked* t_stock = nullptr;
-thread_local uint32_t t_generation = 0;
+
+// A thread's records: its stock (adding jobs) and the batch it is giving
+// back (running jobs), with the generation they belong to. The batch is an
+// array, so that a finished job does not write its record (a line the
+// adding thread wrote last) until the batch goes back, all at once.
+struct ThreadRecords
+{
+    RWorkerLinked* stock;
+    uint32_t generation;
+    int32_t givenCount;
+    RWorkerLinked* given[kGiveBackBatch];
+};
+thread_local ThreadRecords t_records{};
+
+ThreadRecords& Records()
+{
+    ThreadRecords& r = t_records;
+    const uint32_t generation = s_generation.load(std::memory_order_acquire);
+    if (r.generation != generation) {
+        r.stock = nullptr;
+        r.givenCount = 0;
+        r.generation = generation;
+    }
+    return r;
+}
 
 // A record from this thread's stock, or null when it and the stack of
 // given-back records are empty.
 FreelanceJob* StockRecord()
 {
-    const uint32_t generation = s_generation.load(std::memory_order_acquire);
-    if (t_generation != generation) {
-        t_stock = nullptr;
-        t_generation = generation;
-    }
-    if (!t_stock && s_givenBack.load(std::memory_order_relaxed))
-        t_stock = s_givenBack.exchange(nullptr, std::memory_order_acquire);
-    RWorkerLinked* l = t_stock;
+    ThreadRecords& r = Records();
+    if (!r.stock && s_givenBack.load(std::memory_order_relaxed))
+        r.stock = s_givenBack.exchange(nullptr, std::memory_order_acquire);
+    RWorkerLinked* l = r.stock;
     if (!l)
         return nullptr;
-    t_stock = l->next;
+    r.stock = l->next;
+    if (r.stock)
+        __builtin_prefetch(r.stock, 1); // the next add writes it: fetch it for writing now
     return new (l) FreelanceJob{};
 }
 
@@ -95,26 +123,40 @@ FreelanceJob* NewRecord()
 {
     if (FreelanceJob* job = StockRecord())
         return job;
-    auto* block = static_cast<JobBlock*>(StdAlloc(sizeof(JobBlock)));
+    void* storage = StdAlloc(kBlockStorage);
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(storage) + alignof(JobBlock) - 1)
+        & ~static_cast<uintptr_t>(alignof(JobBlock) - 1);
+    auto* block = new (reinterpret_cast<void*>(at)) JobBlock;
+    block->storage = storage;
     {
         std::lock_guard<std::mutex> guard(s_blockLock);
         block->next = s_blocks;
         s_blocks = block;
     }
+    ThreadRecords& r = Records();
     for (int i = kBlockJobs - 1; i >= 1; --i) {
-        block->jobs[i].pushed.next = t_stock;
-        t_stock = &block->jobs[i].pushed;
+        block->jobs[i].pushed.next = r.stock;
+        r.stock = &block->jobs[i].pushed;
     }
     return new (&block->jobs[0]) FreelanceJob{};
 }
 
+// Gathers a finished job's record into this thread's batch; a full batch
+// is linked and goes onto the stack of given-back records in one step.
 void GiveBackRecord(FreelanceJob* job)
 {
-    RWorkerLinked* l = &job->pushed;
+    ThreadRecords& r = Records();
+    r.given[r.givenCount++] = &job->pushed;
+    if (r.givenCount < kGiveBackBatch)
+        return;
+    for (int i = 0; i + 1 < kGiveBackBatch; ++i)
+        r.given[i]->next = r.given[i + 1];
+    RWorkerLinked* last = r.given[kGiveBackBatch - 1];
     RWorkerLinked* head = s_givenBack.load(std::memory_order_relaxed);
     do
-        l->next = head;
-    while (!s_givenBack.compare_exchange_weak(head, l, std::memory_order_release, std::memory_order_relaxed));
+        last->next = head;
+    while (!s_givenBack.compare_exchange_weak(head, r.given[0], std::memory_order_release, std::memory_order_relaxed));
+    r.givenCount = 0;
 }
 
 // At shutdown, once no job runs: every block goes.
@@ -125,7 +167,7 @@ void FreeRecords()
     s_generation.fetch_add(1, std::memory_order_release); // every stock goes
     while (JobBlock* block = s_blocks) {
         s_blocks = block->next;
-        FreeHeap(block, sizeof(JobBlock));
+        FreeHeap(block->storage, kBlockStorage);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <sollum/ord.h>
 #include <sollum/worker.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -14,6 +16,8 @@
 #include "worker_internal.h"
 
 namespace {
+
+void PlaceChain(RWorker* w, RWorkerLinked* chain, uint32_t n);
 
 template <class T>
 inline std::atomic_ref<T> Atomic(T& v)
@@ -69,6 +73,33 @@ void WakeIdle(RWorker* w, uint64_t n)
         }
 }
 
+// Whether a thread is awake and watching for new items (other than `self`).
+bool AnyLooking(const RWorker* w, const RWorkerClaim* self)
+{
+    for (int32_t i = 0; i < w->threadCount; ++i)
+        if (&w->claims[i] != self && w->claims[i].looking.load())
+            return true;
+    return false;
+}
+
+// Wakes one sleeping thread unless a thread is awake to see new work: a
+// thread that watches for items and finds some leaves its watch, so it wakes
+// the next one only when it was the last watching. While the threads run for
+// good; the idle count is read first, so that with nobody asleep this looks
+// at one word that seldom changes.
+void WakeOneUnlessLooking(RWorker* w, const RWorkerClaim* self)
+{
+    if (w->idleCount.load() && !AnyLooking(w, self))
+        WakeIdle(w, 1);
+}
+
+// The list or a claim gained items that other threads may take (under the
+// list mutex, or by a claim's owner adding pushed items to its claim).
+void Stir(RWorker* w)
+{
+    w->stirs.fetch_add(1);
+}
+
 void LockList(RWorker* w)
 {
     MTSemaphoreWait(w->listMutex);
@@ -110,12 +141,40 @@ enum class Taken {
     none,
 };
 
+// A claim's lock: held by whoever writes or copies its items other than
+// its owner's own steps (a thief, a give-back, the owner adding pushed
+// items). Held for a copy of at most a claim's items.
+class ClaimGuard
+{
+public:
+    explicit ClaimGuard(RWorkerClaim* claim) : m_claim(claim)
+    {
+        for (int spin = 0; m_claim->lock.exchange(1, std::memory_order_acquire);)
+            while (m_claim->lock.load(std::memory_order_relaxed)) {
+                if (++spin % 128 == 0)
+                    sched_yield(); // the holder was descheduled
+                else
+                    __builtin_ia32_pause();
+            }
+    }
+    ~ClaimGuard() { m_claim->lock.store(0, std::memory_order_release); }
+    ClaimGuard(const ClaimGuard&) = delete;
+    ClaimGuard& operator=(const ClaimGuard&) = delete;
+
+private:
+    RWorkerClaim* m_claim;
+};
+
+// A pool that takes pushed items claims at most half a claim from the list,
+// so that the chains of pushed items that keep coming while the adder runs
+// ahead fit on top for a while before the claim must go back.
 uint32_t ClaimShare(const RWorker* w, uint32_t count)
 {
     uint32_t k = count / (2u * static_cast<uint32_t>(w->threadCount));
     if (k < 1)
         k = 1;
-    return k > static_cast<uint32_t>(kClaimMax) ? static_cast<uint32_t>(kClaimMax) : k;
+    const uint32_t most = w->pushes.load(std::memory_order_relaxed) ? kClaimMax / 2 : kClaimMax;
+    return k > most ? most : k;
 }
 
 // Under the list mutex: puts a claim's unstarted items back into the list
@@ -124,6 +183,7 @@ uint32_t ClaimShare(const RWorker* w, uint32_t count)
 uint32_t ReturnItems(RWorker* w, RWorkerClaim* claim, uint64_t since)
 {
     OrdArray* a = &w->items;
+    ClaimGuard guard(claim);
     const int32_t left = claim->left.exchange(0, std::memory_order_relaxed);
     if (left <= 0)
         return 0;
@@ -142,17 +202,19 @@ uint32_t ReturnItems(RWorker* w, RWorkerClaim* claim, uint64_t since)
 }
 
 // Under the list mutex, by the claim's owner: returns the unstarted items
-// when items were added since the claim (unless `always`, only while newer
-// items wait), so that the newer go first.
+// when items were added to the list since the claim (unless `always`, only
+// while newer items wait), so that the newer go first. Pushed items come
+// above them afterwards, in the next look.
 void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
 {
-    RWorkerTakeIncoming(w);
     const uint64_t added = w->added.load(std::memory_order_relaxed);
     const uint64_t since = added - own->addedAt;
     own->addedAt = added;
     if (!w->items.count && !always)
         return; // the newer items are all taken: keep going
     const uint32_t k = ReturnItems(w, own, since);
+    if (k)
+        Stir(w);
     if (k && !always)
         WakeIdle(w, k); // threads that went idle meanwhile share them again
 }
@@ -162,7 +224,14 @@ void GiveBack(RWorker* w, RWorkerClaim* own, bool always)
 bool Claim(RWorker* w, RWorkerClaim* own, void** item)
 {
     OrdArray* a = &w->items;
-    RWorkerTakeIncoming(w);
+    // A claim that finds nothing keeps the stir count from before its look:
+    // items an owner adds to its claim afterwards move it.
+    own->stirAt = w->stirs.load();
+    own->foundNothing = 0;
+    // Pushed items are the caller's to take before it locks; they come into
+    // the list here only when it is empty (walking them holds the mutex).
+    if (!a->count)
+        RWorkerTakeIncoming(w);
     own->addedAt = w->added.load(std::memory_order_relaxed);
     if (a->count) {
         const uint32_t k = ClaimShare(w, a->count);
@@ -170,9 +239,10 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
         memcpy(own->items, a->items + a->count, k * sizeof(void*));
         *item = own->items[k - 1];
         own->left.store(static_cast<int32_t>(k - 1), std::memory_order_relaxed);
-        ClearIdle(w, own);
-        if (a->count)
-            WakeIdle(w, 1); // more to share: one more thread, which may wake the next
+        if (a->count) {
+            Stir(w);        // more to share: watching threads come for it,
+            WakeIdle(w, 1); // and one more sleeping thread, which may wake the next
+        }
         return true;
     }
     for (;;) {
@@ -186,29 +256,78 @@ bool Claim(RWorker* w, RWorkerClaim* own, void** item)
             }
         }
         if (!most) {
-            MarkIdle(w, own); // an add wakes it from here on
-            // An item pushed before the flag was seen goes to this thread
-            // (unless a waker took the flag first: then it comes round again).
-            if (!w->incoming.load() || !ClearIdle(w, own))
-                return false;
-            RWorkerTakeIncoming(w);
-            if (a->count)
-                return Claim(w, own, item);
-            MarkIdle(w, own); // no room for them: the next add tries again
-            return false;
+            own->foundNothing = 1;
+            return false; // any add since the look moved the stir count or the pushed stack
         }
         // The owner may start items meanwhile: what the step leaves is ours.
         const int32_t want = mostLeft > 1 ? mostLeft / 2 : 1;
-        const int32_t top = most->left.fetch_sub(want, std::memory_order_relaxed);
-        if (top <= 0)
-            continue;
-        const int32_t got = top < want ? top : want;
-        memcpy(own->items, most->items + (top - got), static_cast<size_t>(got) * sizeof(void*));
+        int32_t got, behind;
+        {
+            ClaimGuard guard(most);
+            const int32_t top = most->left.fetch_sub(want, std::memory_order_relaxed);
+            if (top <= 0)
+                continue;
+            got = top < want ? top : want;
+            behind = top - got;
+            memcpy(own->items, most->items + (top - got), static_cast<size_t>(got) * sizeof(void*));
+        }
         *item = own->items[got - 1];
         own->left.store(got - 1, std::memory_order_relaxed);
-        ClearIdle(w, own);
+        if (got > 1 || behind > 0) {
+            // Items wait in claims whose owners may be held by a long item:
+            // one more thread comes to share them, and wakes the next.
+            Stir(w);
+            WakeIdle(w, 1);
+        }
         return true;
     }
+}
+
+// The claimed item below `left`, asking for the next one's memory (an
+// item that points at its record, as a job does, then finds it at hand; a
+// prefetch of any other value does nothing).
+inline void* TakeClaimed(RWorkerClaim* own, int32_t left)
+{
+    if (left > 1)
+        __builtin_prefetch(own->items[left - 2]);
+    return own->items[left - 1];
+}
+
+// The number of items in a chain of pushed items. Counted before the list
+// mutex is taken: the walk brings the items' lines to this thread, so that
+// placing them under the mutex does not wait for them.
+uint32_t ChainLength(const RWorkerLinked* chain)
+{
+    uint32_t n = 0;
+    for (; chain; chain = chain->next)
+        ++n;
+    return n;
+}
+
+// By the claim's owner, when nothing was added to the list since its claim
+// (or it gave back what is older than that): puts a chain of `n` pushed
+// items (newest first) on top of its unstarted claimed items, which are
+// older, when they fit. Under the claim's lock only: the thread that walked
+// the chain runs its items with their lines at hand, and other threads
+// share them as they share any claim.
+bool TakeChain(RWorker* w, RWorkerClaim* own, RWorkerLinked* chain, uint32_t n)
+{
+    {
+        ClaimGuard guard(own);
+        int32_t left = own->left.load(std::memory_order_relaxed);
+        if (left < 0)
+            left = 0;
+        if (n > static_cast<uint32_t>(kClaimMax - left))
+            return false;
+        uint32_t at = static_cast<uint32_t>(left) + n;
+        for (RWorkerLinked* l = chain; l; l = l->next)
+            own->items[--at] = l;
+        own->left.store(left + static_cast<int32_t>(n), std::memory_order_relaxed);
+    }
+    own->addedAt = w->added.load(std::memory_order_relaxed); // the list holds only older items
+    Stir(w);                      // watching threads may share them,
+    WakeOneUnlessLooking(w, own); // or one sleeping thread
+    return true;
 }
 
 // The next item for a pool thread holding its active count.
@@ -217,43 +336,111 @@ Taken NextItem(RWorker* w, RWorkerClaim* own, void** item)
     // No new item starts while a rendezvous is in progress.
     if (Atomic(w->pause).load())
         return Taken::paused;
-    if (own->left.load(std::memory_order_relaxed) > 0
-        && w->added.load(std::memory_order_relaxed) != own->addedAt) {
-        LockList(w);
-        GiveBack(w, own, false);
-        UnlockList(w);
+    // Pushed items are newer than everything in the list and the claims: a
+    // lone one is this thread's at once, without the list mutex; several go
+    // on top of its claim, or, when they do not fit, into the list above its
+    // unstarted items.
+    RWorkerLinked* chain = nullptr;
+    uint32_t pushed = 0;
+    if (w->incoming.load(std::memory_order_relaxed)) {
+        chain = w->incoming.exchange(nullptr, std::memory_order_acquire);
+        if (chain && !chain->next) {
+            *item = chain;
+            return Taken::item;
+        }
+        pushed = ChainLength(chain);
+        if ((own->left.load(std::memory_order_relaxed) <= 0
+             || w->added.load(std::memory_order_relaxed) == own->addedAt)
+            && TakeChain(w, own, chain, pushed)) {
+            chain = nullptr;
+            pushed = 0;
+        }
     }
-    const int32_t left = own->left.fetch_sub(1, std::memory_order_relaxed);
-    if (left > 0) {
-        *item = own->items[left - 1];
-        return Taken::item;
+    if (!chain
+        && (own->left.load(std::memory_order_relaxed) <= 0
+            || w->added.load(std::memory_order_relaxed) == own->addedAt)) {
+        const int32_t left = own->left.fetch_sub(1, std::memory_order_relaxed);
+        if (left > 0) {
+            *item = TakeClaimed(own, left);
+            return Taken::item;
+        }
+        // Nothing gained since a claim found nothing (the pushed items this
+        // thread saw went to another): the claim would find nothing again.
+        if (own->foundNothing && w->stirs.load() == own->stirAt)
+            return Taken::none;
     }
     LockList(w);
     Taken taken = Taken::none;
-    if (Atomic(w->pause).load())
+    if (Atomic(w->pause).load()) {
+        PlaceChain(w, chain, pushed);
         taken = Taken::paused;
-    else if (Claim(w, own, item))
-        taken = Taken::item;
+    } else {
+        // Newer items came: the unstarted ones go below them.
+        if (own->left.load(std::memory_order_relaxed) > 0
+            && w->added.load(std::memory_order_relaxed) != own->addedAt)
+            GiveBack(w, own, false);
+        if (chain && !TakeChain(w, own, chain, pushed)) {
+            PlaceChain(w, chain, pushed);
+            if (own->left.load(std::memory_order_relaxed) > 0)
+                GiveBack(w, own, false);
+        }
+        const int32_t left = own->left.fetch_sub(1, std::memory_order_relaxed);
+        if (left > 0) {
+            *item = TakeClaimed(own, left);
+            taken = Taken::item;
+        } else if (Claim(w, own, item)) {
+            taken = Taken::item;
+        }
+    }
     UnlockList(w);
     return taken;
 }
 
 // --- Pool threads ---
 
-// A thread that found no work waits a few microseconds for an add to pick
-// it (clearing its idle flag) before it sleeps: items that come one by one
-// (jobs, say) then cost no sleep and wake, each a system call. Only where
-// another processor can add.
-bool WorkArrives(RWorker* w, const RWorkerClaim* own)
+// A thread of a keep-alive pool that found no work watches a few
+// microseconds for more (pushed items, or a stir of the list) before it
+// sleeps, still holding its active count: items that come one by one (jobs,
+// say) then cost no sleep and wake, each a system call, and no step of the
+// shared active count. A pause or stop ends the watch. Only where another
+// processor can add. While a thread watches, adders wake nobody; one that
+// finds work and was the last watching wakes a sleeping thread to take its
+// place.
+bool LookForWork(RWorker* w, RWorkerClaim* own)
 {
     static const int rounds = MTSysNumProcessors() > 1 ? 2000 : 0;
-    for (int r = 0; r < rounds; ++r) {
-        if (!own->idle.load(std::memory_order_acquire) || Atomic(w->pause).load()
-            || Atomic(w->stopWhenEmpty).load() || w->incoming.load(std::memory_order_relaxed))
-            return true;
-        __builtin_ia32_pause();
+    if (!rounds || Atomic(w->stopWhenEmpty).load())
+        return false;
+    own->looking.store(1);
+    bool found = false;
+    for (int r = 0; r < rounds && !found; ++r) {
+        if (w->incoming.load(std::memory_order_relaxed)
+            || w->stirs.load(std::memory_order_relaxed) != own->stirAt)
+            found = true;
+        else if (Atomic(w->pause).load(std::memory_order_relaxed)
+                 || Atomic(w->stopWhenEmpty).load(std::memory_order_relaxed))
+            break;
+        else
+            __builtin_ia32_pause();
     }
-    return false;
+    own->looking.store(0);
+    if (found)
+        WakeOneUnlessLooking(w, own);
+    return found;
+}
+
+// Sleeps until an add wakes the thread (clearing its idle flag) or a pause
+// or stop sets its signal. The flag and count are set first and the work
+// looked at afterwards, while an adder adds first and looks at the count
+// afterwards (all sequentially consistent): one of the two sees the other,
+// so no wake is lost.
+void SleepUntilWork(RWorker* w, RWorkerClaim* own, void* signal)
+{
+    MarkIdle(w, own);
+    if (!w->incoming.load() && w->stirs.load() == own->stirAt && !Atomic(w->pause).load()
+        && !Atomic(w->stopWhenEmpty).load())
+        MTSignalWait(signal);
+    ClearIdle(w, own); // a set signal left by a waker that came late costs one round
 }
 
 // Each pool thread: take items from the end of the list until it is empty,
@@ -282,21 +469,22 @@ int32_t PoolLoop(MTThread*, void* argument)
         MTSemaphoreWait(w->active);
         Taken taken;
         void* item = nullptr;
-        while ((taken = NextItem(w, own, &item)) == Taken::item) {
-            workFn(w, item, &result, user);
-            if (completionFn) {
-                LockList(w);
-                completionFn(w, result, user);
-                UnlockList(w);
+        do {
+            while ((taken = NextItem(w, own, &item)) == Taken::item) {
+                workFn(w, item, &result, user);
+                if (completionFn) {
+                    LockList(w);
+                    completionFn(w, result, user);
+                    UnlockList(w);
+                }
             }
-        }
+        } while (taken == Taken::none && LookForWork(w, own));
         MTSemaphoreSignal(w->active);
         if (taken == Taken::paused)
             continue; // a rendezvous holds the pool: wait for its end
         if (Atomic(w->stopWhenEmpty).load())
             break;
-        if (!Atomic(w->pause).load() && !WorkArrives(w, own))
-            MTSignalWait(signal);
+        SleepUntilWork(w, own, signal);
     }
     // Stopped: what the claim still holds goes back to the list.
     LockList(w);
@@ -413,21 +601,21 @@ void Start(RWorker* w, int threads, int keepAlive, int priority)
 
 } // namespace
 
-void RWorkerTakeIncoming(RWorker* w)
+namespace {
+
+// Under the list mutex: puts a chain of `n` pushed items (newest first) at
+// the list's end, newest last.
+void PlaceChain(RWorker* w, RWorkerLinked* chain, uint32_t n)
 {
-    if (!w->incoming.load(std::memory_order_relaxed))
+    if (!chain)
         return;
-    RWorkerLinked* chain = w->incoming.exchange(nullptr, std::memory_order_acquire);
-    uint32_t n = 0;
-    for (RWorkerLinked* l = chain; l; l = l->next)
-        ++n;
     OrdArray* a = &w->items;
     CkptGuard(0, [&] {
         OrdSetMax(a, a->count + n);
         return 1;
     });
     if (a->capacity < a->count + n) {
-        // No room: they wait on the stack, below anything pushed meanwhile.
+        // No room: they wait on the stack for the next look.
         RWorkerLinked* tail = chain;
         while (tail->next)
             tail = tail->next;
@@ -437,23 +625,36 @@ void RWorkerTakeIncoming(RWorker* w)
         while (!w->incoming.compare_exchange_weak(head, chain));
         return;
     }
-    // The chain is newest first; the newest goes to the end, taken first.
     uint32_t at = a->count + n;
     for (RWorkerLinked* l = chain; l; l = l->next)
         a->items[--at] = l;
     a->count += n;
+    w->added.fetch_add(n);
+    Stir(w);
+}
+
+} // namespace
+
+void RWorkerTakeIncoming(RWorker* w)
+{
+    if (w->incoming.load(std::memory_order_relaxed)) {
+        RWorkerLinked* chain = w->incoming.exchange(nullptr, std::memory_order_acquire);
+        PlaceChain(w, chain, ChainLength(chain));
+    }
 }
 
 void RWorkerPushLinked(RWorker* w, RWorkerLinked* item)
 {
-    w->added.fetch_add(1);
+    if (!w->pushes.load(std::memory_order_relaxed))
+        w->pushes.store(1, std::memory_order_relaxed);
     RWorkerLinked* head = w->incoming.load(std::memory_order_relaxed);
     do
         item->next = head;
     while (!w->incoming.compare_exchange_weak(head, item));
-    // Either this sees the idle count of a thread that is about to sleep, or
-    // that thread sees the item (both sides are sequentially consistent).
-    WakeIdle(w, 1);
+    // Either this sees the idle count of a thread about to sleep, or that
+    // thread sees the item (both sides are sequentially consistent); a
+    // thread still watching sees it too.
+    WakeOneUnlessLooking(w, nullptr);
 }
 
 extern "C" {
@@ -483,6 +684,7 @@ void RWorkerAddWork(RWorker* worker, void* item)
         if (!OrdAppend(&worker->items, item))
             CkptRecover(ZTe_OUTOFMEMORY);
         worker->added.fetch_add(1);
+        Stir(worker);
         WakeIdle(worker, 1);
     });
 }
@@ -513,6 +715,7 @@ void RWorkerBatchAddWorkEnd(RWorker* worker)
     worker->batch = 0;
     if (worker->items.count > worker->batchStart)
         worker->added.fetch_add(worker->items.count - worker->batchStart);
+    Stir(worker);
     WakeIdle(worker, worker->items.count);
     UnlockList(worker);
 }

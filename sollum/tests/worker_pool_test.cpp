@@ -637,24 +637,56 @@ TEST_F(Worker, JobsAddedFromManyThreadsRunOnceEach)
     }
 }
 
+// Jobs added one at a time, each after the one before ran and after a
+// pause that varies around the time an idle thread watches for work before
+// it sleeps: adds meet threads watching, going to sleep and asleep, and
+// every job runs (a lost wake would leave one waiting for good).
+void CountJob(void* user)
+{
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+}
+
+TEST_F(Worker, JobsAddedOneAtATimeAroundTheThreadsSleepAllRun)
+{
+    static std::atomic<int> ran; // a job that ran late finds it still there
+    ran = 0;
+    for (int i = 0; i < 400; ++i) {
+        const auto resume = std::chrono::steady_clock::now() + std::chrono::microseconds((i % 9) * 12);
+        while (std::chrono::steady_clock::now() < resume) {}
+        ASSERT_EQ(FreelanceAddJob(nullptr, &ran, CountJob, nullptr, 0), 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ran.load() <= i && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_EQ(ran.load(), i + 1) << "job " << i << " never ran";
+    }
+}
+
 // Jobs added while every pool thread is held run newest first (they wait
-// on a stack that the threads move into the list): once one thread is let
-// go while the others stay held, it runs them exactly last added, first.
+// on a stack that the threads take from before the list): once one thread
+// is let go while the others stay held, it runs them exactly last added,
+// first, and jobs that a job adds, alone or several, run before the older
+// ones it had taken with it.
 struct Started
 {
     std::mutex lock;
     std::vector<intptr_t> order;
+    std::atomic<int> added{0}; // jobs added (by the test and by jobs)
 };
 
 struct Numbered
 {
     Started* started;
     intptr_t n;
+    std::vector<Numbered*> adds; // added, in this order, when the job runs
 };
 
+// Adds first: the note is the job's last touch of the test's memory (the
+// added jobs start only after it, on the one free thread).
 void NoteStart(void* user)
 {
     auto* job = static_cast<Numbered*>(user);
+    for (Numbered* add : job->adds)
+        job->started->added += FreelanceAddJob(nullptr, add, NoteStart, nullptr, 0);
     std::lock_guard<std::mutex> guard(job->started->lock);
     job->started->order.push_back(job->n);
 }
@@ -662,25 +694,55 @@ void NoteStart(void* user)
 TEST_F(Worker, JobsAddedMeanwhileRunNewestFirst)
 {
     Jobs held, first;
-    const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
-    for (int i = 0; i < threads - 1; ++i)
-        FreelanceAddJob(nullptr, &held, JobBlock, nullptr, 0);
-    ASSERT_TRUE(Eventually([&] { return held.blocked.load() == threads - 1; }));
-    FreelanceAddJob(nullptr, &first, JobBlock, nullptr, 0);
-    ASSERT_TRUE(Eventually([&] { return first.blocked.load() == 1; }));
+    int heldAdded = 0, firstAdded = 0;
     constexpr int kJobs = 200;
     Started started;
     std::vector<Numbered> jobs(kJobs);
+    // Job 190 adds two jobs, job 120 one.
+    Numbered two[2] = {{&started, 1000, {}}, {&started, 1001, {}}};
+    Numbered one{&started, 2000, {}};
+    // The jobs use this test's stack: whatever stops the test, the held ones
+    // are let go and every job added is waited for (its last touch).
+    struct Settle
+    {
+        std::function<void()> wait;
+        ~Settle() { wait(); }
+    } settle{[&] {
+        held.release = 1;
+        first.release = 1;
+        Eventually([&] {
+            std::lock_guard<std::mutex> guard(started.lock);
+            return held.ran.load() == heldAdded && first.ran.load() == firstAdded
+                && started.order.size() == static_cast<size_t>(started.added.load());
+        });
+    }};
+    const int threads = MTSysNumProcessors() > 1 ? MTSysNumProcessors() - 1 : 1;
+    for (int i = 0; i < threads - 1; ++i) {
+        ASSERT_EQ(FreelanceAddJob(nullptr, &held, JobBlock, nullptr, 0), 1);
+        ++heldAdded;
+    }
+    ASSERT_TRUE(Eventually([&] { return held.blocked.load() == threads - 1; }));
+    ASSERT_EQ(FreelanceAddJob(nullptr, &first, JobBlock, nullptr, 0), 1);
+    ++firstAdded;
+    ASSERT_TRUE(Eventually([&] { return first.blocked.load() == 1; }));
     std::vector<intptr_t> expected;
     for (int i = 0; i < kJobs; ++i) {
-        jobs[static_cast<size_t>(i)] = Numbered{&started, i};
-        FreelanceAddJob(nullptr, &jobs[static_cast<size_t>(i)], NoteStart, nullptr, 0);
+        jobs[static_cast<size_t>(i)] = Numbered{&started, i, {}};
+        if (i == 190)
+            jobs[static_cast<size_t>(i)].adds = {&two[0], &two[1]};
+        if (i == 120)
+            jobs[static_cast<size_t>(i)].adds = {&one};
+        const int added = FreelanceAddJob(nullptr, &jobs[static_cast<size_t>(i)], NoteStart, nullptr, 0);
+        started.added += added;
+        ASSERT_EQ(added, 1);
         expected.insert(expected.begin(), i);
     }
+    expected.insert(expected.begin() + (kJobs - 120), 2000);
+    expected.insert(expected.begin() + (kJobs - 190), {1001, 1000});
     first.release = 1;
     EXPECT_TRUE(Eventually([&] {
         std::lock_guard<std::mutex> guard(started.lock);
-        return started.order.size() == static_cast<size_t>(kJobs);
+        return started.order.size() == expected.size();
     }));
     held.release = 1;
     ASSERT_TRUE(Eventually([&] { return held.ran.load() == threads - 1; }));
