@@ -268,6 +268,34 @@ TEST_F(RenderTest, AnItemsSurfaceInAnActionComesFromItsSurfaceItem)
     EXPECT_EQ(CineItemGetActionSurface(locator, setup, 0), nullptr);
 }
 
+// A bin of an item's surface answers a render element over its one surface:
+// its bounds are that surface's, whatever else the group holds.
+TEST_F(RenderTest, ABinAnswersARenderElementOverItsOwnSurface)
+{
+    TriGroup* g = nullptr;
+    CineItem* item = Item(&g);
+    ASSERT_MADE(item);
+    ASSERT_MADE(Triangle(g, "m", nullptr));
+    ASSERT_MADE(Triangle(g, "n", nullptr, 2));
+    auto* surface = static_cast<IZtSurface*>(Hold(CineItemGetActionSurface(item, setup, 0)));
+    ASSERT_MADE(surface);
+    for (uint32_t i = 0; i < 2; ++i) {
+        void* bin = nullptr;
+        ASSERT_EQ(surface->table->BinByIndex(surface, i, &bin), ZTe_OK);
+        ASSERT_MADE(bin);
+        Hold(bin);
+        auto* elt = static_cast<IZtTableauSurface*>(XObjectQuery(bin, GUIDLookup(ZT_GUID_TABLEAUSURFACE)));
+        ASSERT_MADE(elt);
+        Hold(elt);
+        float box[6] = {};
+        ASSERT_EQ(elt->table->SurfaceBounds(elt, box), ZTe_OK);
+        EXPECT_EQ(box[0], 2.0f * static_cast<float>(i)) << "bin " << i;
+        EXPECT_EQ(box[3], 2.0f * static_cast<float>(i) + 1.0f) << "bin " << i;
+        EXPECT_EQ(elt->table->CountFeatures(elt, TABLEAU_FEATURE_VRT), 4u);
+        EXPECT_EQ(XObjectQuery(elt, GUIDLookup(ZT_GUID_TABLEAUINSTANCE)), nullptr);
+    }
+}
+
 TEST_F(RenderTest, ACadPartFilledByAGuestReachesTheRendererInItsPlace)
 {
     void* module = dlopen(TSURF_GUEST, RTLD_NOW | RTLD_LOCAL);
