@@ -131,6 +131,8 @@ int HookLimitPosition(uint32_t code, Mesh* mesh, MeshVertex* vertex, float* out)
         return SUBDGetCorner(mesh, vertex, out);
     if (code == POLY_PATCH)
         return PTCHGetCorner(mesh, vertex, out);
+    if (code == POLY_PSUBDIV)
+        return PSUBGetCorner(mesh, vertex, out);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <quillon/meshdelta.h>
 #include <quillon/meshinst.h>
+#include <quillon/pvmathgeom.h>
 
 #include "fault_points.h"
 #include "psub_disp_fixture.h"
@@ -61,6 +62,25 @@ TEST_F(PsubEditTest, ShownPositionsAddTheDeltaInASession)
     PSUBEditEnd(mesh);
     // Folded: the working position is the shown one now.
     ASSERT_EQ(PSUBGetCorner(mesh, v[0], pos), 1);
+    EXPECT_NEAR(pos[2], to[2], 1e-6);
+}
+
+// The geometry library's corner position of a cage vertex is its node's
+// shown position, displacements and session deltas included.
+TEST_F(PsubEditTest, TheGeometryCornerOfAVertexIsItsShownPosition)
+{
+    Levels(1, 1);
+    std::vector<MeshVertex*> v = Grid(1);
+    PSNode* node = VertNode(v[0]);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(PSUBEditBegin(mesh), 1);
+    const float to[3] = {node->pos[0] + 0.25f, node->pos[1], node->pos[2] + 0.5f};
+    PSUBSetNodePos(mesh, node, to);
+    float pos[3] = {0, 0, 0};
+    ASSERT_EQ(VertexCornerPosition(mesh, v[0], pos), 1);
+    EXPECT_VEC3(pos, to[0], to[1], to[2]);
+    PSUBEditEnd(mesh);
+    ASSERT_EQ(VertexCornerPosition(mesh, v[0], pos), 1);
     EXPECT_NEAR(pos[2], to[2], 1e-6);
 }
 
