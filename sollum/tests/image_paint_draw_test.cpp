@@ -384,7 +384,7 @@ TEST_F(Draw, AbortKeepsWhatWasWrittenAndBadQuadsAreSkipped)
     log.abortAt = 3;
     float colour[4];
     EXPECT_EQ(ImageDrawUVQuad(inst, &q, LogPixel, nullptr, &log, colour, nullptr), -1);
-    EXPECT_EQ(WeightAt(inst, 1, 1), 1.0f);
+    ASSERT_EQ(WeightAt(inst, 1, 1), 1.0f) << "the tile was made";
     EXPECT_EQ(WeightAt(inst, 2, 1), 1.0f);
     EXPECT_EQ(WeightAt(inst, 3, 1), 0.0f);
 
