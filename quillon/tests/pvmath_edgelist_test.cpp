@@ -5,6 +5,8 @@
 
 #include <quillon/pvmathedgelist.h>
 
+#include <assert_made.h>
+
 #include "pvmath_fixture.h"
 
 namespace {
@@ -46,20 +48,24 @@ TEST_F(EdgeListTest, PolygonEdgesAndOutlines)
 {
     const std::vector<MeshVertex*> v = Vertices(4);
     MeshVertex *a = v[0], *b = v[1], *c = v[2], *d = v[3];
-    EdgeAddFromPoly(&list, AddFace(mesh, {a, b, c}));
+    MeshPolygon* faces[] = {AddFace(mesh, {a, b, c}), AddFace(mesh, {a}), AddFace(mesh, {a, b, c, d}),
+                            AddFace(mesh, {a, b, c, b}), AddFace(mesh, {a, b})};
+    for (MeshPolygon* f : faces)
+        ASSERT_MADE(f);
+    EdgeAddFromPoly(&list, faces[0]);
     EXPECT_EQ(Nodes(), (std::vector<std::pair<Pair, int>>{{{b, c}, 1}, {{a, b}, 1}, {{c, a}, 1}}));
     EdgeFreeList(&list);
-    EdgeAddFromPoly(&list, AddFace(mesh, {a}));
+    EdgeAddFromPoly(&list, faces[1]);
     EXPECT_TRUE(Nodes().empty());
 
-    EdgeContourFromPoly(&list, AddFace(mesh, {a, b, c, d}));
+    EdgeContourFromPoly(&list, faces[2]);
     EXPECT_EQ(Nodes().size(), 4u);
     EdgeFreeList(&list);
     // A slit: each edge used twice in opposite directions.
-    EdgeContourFromPoly(&list, AddFace(mesh, {a, b, c, b}));
+    EdgeContourFromPoly(&list, faces[3]);
     EXPECT_TRUE(Nodes().empty());
     // The two edges of a 2-vertex face are never merged.
-    EdgeAddFromPoly(&list, AddFace(mesh, {a, b}));
+    EdgeAddFromPoly(&list, faces[4]);
     EdgeConsolidate(&list, 0);
     EXPECT_EQ(Nodes().size(), 2u);
 }

@@ -511,7 +511,9 @@ TEST_F(Draw, SamePixelsWithOneAndEightThreads)
         ZEZE_ProcessorCountOverride(8);
         const std::vector<uint8_t> eight = PaintScene(format, IMAGE_BLEND_OVERLAY);
         EXPECT_EQ(one, eight);
-        EXPECT_NE(one, Bytes(PatternImage(format, 150, 110, 7))) << "something was painted";
+        Ref pattern = PatternImage(format, 150, 110, 7);
+        ASSERT_MADE(pattern);
+        EXPECT_NE(one, Bytes(pattern)) << "something was painted";
     }
 }
 
