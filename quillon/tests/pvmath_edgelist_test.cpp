@@ -277,6 +277,7 @@ TEST_F(EdgeListTest, CurveSamplesBecomeNewVerticesAndNodes)
     for (int i = 0; i < 4; ++i)
         v.push_back(Vertex(mesh, i, (i % 2) * 2.0));
     MeshPolygon* curve = MeshNewPolygon(mesh, PolyTypeCodeLookup(POLY_CURVE), 4, v.data(), 0);
+    ASSERT_MADE(curve);
     MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
     struct Made
     {
