@@ -486,11 +486,15 @@ MeshEdge** MeshPolyEdgeList(Mesh*, MeshEdgeTable* table, MeshPolygon* polygon, i
         return 0;
     });
     auto* edges = static_cast<MeshEdge**>(RollBuf(static_cast<uint32_t>(sizeof(MeshEdge*) * (n + 1))));
+    if (!edges)
+        return nullptr; // no room, no frame open: the failure is latched
     int i = 0;
-    ForPolygonEdges(polygon, [&](MeshVertex* a, MeshVertex* b) {
-        edges[i++] = FindOrMake(table, a, b);
-        return 0;
+    const bool unmade = ForPolygonEdges(polygon, [&](MeshVertex* a, MeshVertex* b) {
+        edges[i] = FindOrMake(table, a, b);
+        return edges[i++] ? 0 : 1; // an edge that could not be made ends the list
     });
+    if (unmade)
+        return nullptr;
     *count = i;
     return edges;
 }

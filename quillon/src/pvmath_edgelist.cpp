@@ -45,10 +45,13 @@ void FreeNode(EdgeListNode* node)
     FreeHeap(node, sizeof(EdgeListNode));
 }
 
-// A zero-filled node with those fields, linked nowhere.
+// A zero-filled node with those fields, linked nowhere; null when it could
+// not be allocated with no frame open.
 EdgeListNode* NewNode(MeshPolygon* polygon, MeshVertex* vrt0, MeshVertex* vrt1, int dir)
 {
     auto* node = static_cast<EdgeListNode*>(StdAlloc(sizeof(EdgeListNode)));
+    if (!node)
+        return nullptr;
     node->polygon = polygon;
     node->vrt0 = vrt0;
     node->vrt1 = vrt1;
@@ -371,7 +374,8 @@ EdgeListNode* EdgeFreeList(EdgeList* list)
 EdgeListNode* EdgeCreate(EdgeList* list, MeshPolygon* polygon, MeshVertex* vrt0, MeshVertex* vrt1, int dir)
 {
     EdgeListNode* node = NewNode(polygon, vrt0, vrt1, dir);
-    AddHead(list, LinkOf(node));
+    if (node)
+        AddHead(list, LinkOf(node));
     return node;
 }
 

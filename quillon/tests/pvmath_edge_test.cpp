@@ -248,6 +248,44 @@ TEST_F(EdgeTest, VisibilityAndMarks)
 // the caller, no record is half made or freed while in the hash, the
 // records made before keep their address, and the next full build
 // completes the table without doubles.
+// With no frame open, a polygon's edge list that cannot be had whole (the
+// list or one of its edges not made) is answered as none, never with holes.
+TEST_F(EdgeTest, PolygonEdgeListIsWholeOrNone)
+{
+    for (long k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "allocation " << k);
+        Mesh* fresh = MeshCreate();
+        ASSERT_NE(fresh, nullptr);
+        std::vector<MeshPolygon*> quads;
+        GridOn(fresh, &quads);
+        MeshChangeEvent(fresh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+        MeshEdgeTable* lazy = MeshEdgesValidate(fresh);
+        if (quads.size() != 4u || !quads[0] || !lazy) {
+            MeshDestroy(fresh);
+            FAIL() << "the grid or its edge table was not made";
+        }
+        int n = -1;
+        MeshEdge** list;
+        bool fired;
+        {
+            FaultPoints faults(FaultKind::Alloc, k);
+            list = MeshPolyEdgeList(fresh, lazy, quads[0], &n);
+            fired = FaultPoints::fired();
+        }
+        if (list) {
+            ASSERT_EQ(n, 4);
+            for (int i = 0; i < n; ++i)
+                EXPECT_NE(list[i], nullptr) << i;
+        } else {
+            EXPECT_TRUE(fired);
+            EXPECT_EQ(n, 0);
+        }
+        MeshDestroy(fresh);
+        if (!fired)
+            break;
+    }
+}
+
 TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
 {
     for (int side : {2, 8}) {

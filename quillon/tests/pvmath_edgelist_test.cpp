@@ -5,6 +5,9 @@
 
 #include <quillon/pvmathedgelist.h>
 
+#include <assert_made.h>
+#include <fault_points.h>
+
 #include "pvmath_fixture.h"
 
 namespace {
@@ -46,20 +49,24 @@ TEST_F(EdgeListTest, PolygonEdgesAndOutlines)
 {
     const std::vector<MeshVertex*> v = Vertices(4);
     MeshVertex *a = v[0], *b = v[1], *c = v[2], *d = v[3];
-    EdgeAddFromPoly(&list, AddFace(mesh, {a, b, c}));
+    MeshPolygon* faces[] = {AddFace(mesh, {a, b, c}), AddFace(mesh, {a}), AddFace(mesh, {a, b, c, d}),
+                            AddFace(mesh, {a, b, c, b}), AddFace(mesh, {a, b})};
+    for (MeshPolygon* f : faces)
+        ASSERT_MADE(f);
+    EdgeAddFromPoly(&list, faces[0]);
     EXPECT_EQ(Nodes(), (std::vector<std::pair<Pair, int>>{{{b, c}, 1}, {{a, b}, 1}, {{c, a}, 1}}));
     EdgeFreeList(&list);
-    EdgeAddFromPoly(&list, AddFace(mesh, {a}));
+    EdgeAddFromPoly(&list, faces[1]);
     EXPECT_TRUE(Nodes().empty());
 
-    EdgeContourFromPoly(&list, AddFace(mesh, {a, b, c, d}));
+    EdgeContourFromPoly(&list, faces[2]);
     EXPECT_EQ(Nodes().size(), 4u);
     EdgeFreeList(&list);
     // A slit: each edge used twice in opposite directions.
-    EdgeContourFromPoly(&list, AddFace(mesh, {a, b, c, b}));
+    EdgeContourFromPoly(&list, faces[3]);
     EXPECT_TRUE(Nodes().empty());
     // The two edges of a 2-vertex face are never merged.
-    EdgeAddFromPoly(&list, AddFace(mesh, {a, b}));
+    EdgeAddFromPoly(&list, faces[4]);
     EdgeConsolidate(&list, 0);
     EXPECT_EQ(Nodes().size(), 2u);
 }
@@ -69,6 +76,8 @@ TEST_F(EdgeListTest, ConsolidationOfAdjacentQuads)
     const std::vector<MeshVertex*> v = Vertices(6);
     MeshPolygon* left = AddFace(mesh, {v[0], v[1], v[4], v[3]});
     MeshPolygon* right = AddFace(mesh, {v[1], v[2], v[5], v[4]});
+    ASSERT_MADE(left);
+    ASSERT_MADE(right);
     for (int strict : {0, 1}) {
         EdgeAddFromPoly(&list, left);
         EdgeAddFromPoly(&list, right);
@@ -96,11 +105,11 @@ TEST_F(EdgeListTest, CleaningAndSearches)
     const std::vector<MeshVertex*> v = Vertices(3);
     MeshVertex *a = v[0], *b = v[1], *c = v[2];
     // A directed node wins over an inner one; of two inner nodes one stays.
-    EdgeCreate(&list, nullptr, b, a, EDGE_DIR_INNER);
-    EdgeCreate(&list, nullptr, a, b, EDGE_DIR_FORWARD);
-    EdgeCreate(&list, nullptr, b, c, EDGE_DIR_INNER);
-    EdgeCreate(&list, nullptr, c, b, EDGE_DIR_INNER);
-    EdgeCreate(&list, nullptr, c, c, EDGE_DIR_FORWARD);
+    ASSERT_MADE(EdgeCreate(&list, nullptr, b, a, EDGE_DIR_INNER));
+    ASSERT_MADE(EdgeCreate(&list, nullptr, a, b, EDGE_DIR_FORWARD));
+    ASSERT_MADE(EdgeCreate(&list, nullptr, b, c, EDGE_DIR_INNER));
+    ASSERT_MADE(EdgeCreate(&list, nullptr, c, b, EDGE_DIR_INNER));
+    ASSERT_MADE(EdgeCreate(&list, nullptr, c, c, EDGE_DIR_FORWARD));
     EdgeRemoveExtra(&list);
     EdgeRemoveNull(&list);
     auto nodes = Nodes();
@@ -113,6 +122,8 @@ TEST_F(EdgeListTest, CleaningAndSearches)
     EdgeFreeList(&list);
     EdgeListNode* back = EdgeCreate(&list, nullptr, a, b, EDGE_DIR_BACKWARD);
     EdgeListNode* fwd = EdgeCreate(&list, nullptr, b, c, EDGE_DIR_FORWARD);
+    ASSERT_MADE(back);
+    ASSERT_MADE(fwd);
     EXPECT_EQ(EdgeFindVertexEdge(&list, b, 0, nullptr), fwd);
     EXPECT_EQ(EdgeFindVertexEdge(&list, b, 0, fwd), back);
     EXPECT_EQ(EdgeFindVertexEdge(&list, b, 1, nullptr), nullptr);
@@ -120,10 +131,28 @@ TEST_F(EdgeListTest, CleaningAndSearches)
     EXPECT_EQ(EdgeFindVertexEdge(&list, c, 1, nullptr), fwd);
 }
 
+// With no frame open, a node that cannot be allocated is not made and the
+// list keeps what it held.
+TEST_F(EdgeListTest, NodeWithoutRoomLeavesTheListAsItWas)
+{
+    const std::vector<MeshVertex*> v = Vertices(2);
+    ASSERT_NE(EdgeCreate(&list, nullptr, v[0], v[1], EDGE_DIR_FORWARD), nullptr);
+    EdgeListNode* made;
+    {
+        FaultPoints faults(FaultKind::Alloc, 1);
+        made = EdgeCreate(&list, nullptr, v[1], v[0], EDGE_DIR_BACKWARD);
+        ASSERT_TRUE(faults.fired());
+    }
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(CkptLatchCode(), ZTe_OUTOFMEMORY);
+    EXPECT_EQ(Nodes(), (std::vector<std::pair<Pair, int>>{{{v[0], v[1]}, EDGE_DIR_FORWARD}}));
+}
+
 TEST_F(EdgeListTest, HashFindsPairsByDirection)
 {
     const std::vector<MeshVertex*> v = Vertices(150);
     EdgeHash* hash = EdgeHashCreate();
+    ASSERT_MADE(hash);
     // Enough nodes to make the table grow; each stored as (v[i + 1], v[i]).
     for (int i = 0; i + 1 < 150; ++i)
         EdgeHashCreateEdge(hash, nullptr, v[static_cast<size_t>(i + 1)], v[static_cast<size_t>(i)],
@@ -163,6 +192,8 @@ TEST_F(EdgeListTest, GroupBorderOrdersIntoOneClosedChain)
 {
     std::vector<MeshPolygon*> quads;
     const std::vector<MeshVertex*> v = QuadGrid(mesh, 2, &quads); // 3 x 3 vertices
+    for (MeshPolygon* q : quads)
+        ASSERT_MADE(q);
     // The bottom two quads form the group; vertex 8 carries scratch bits
     // that the ordering must give back.
     MeshMarkPolygon(quads[0], 0x10);
@@ -173,7 +204,7 @@ TEST_F(EdgeListTest, GroupBorderOrdersIntoOneClosedChain)
     ASSERT_EQ(nodes.size(), 6u);
     ExpectChain(&list, true);
     // The border runs the way the quads do: (0, 1) forwards.
-    EXPECT_NE(EdgeFindVertexEdge(&list, v[0], 0, nullptr), nullptr);
+    ASSERT_NE(EdgeFindVertexEdge(&list, v[0], 0, nullptr), nullptr);
     EXPECT_EQ(EdgeFindVertexEdge(&list, v[0], 0, nullptr)->vrt1, v[1]);
     EXPECT_EQ(EdgeFindAny(&list, v[1], v[4]), nullptr); // the inner edge is not part of it
     EXPECT_EQ(v[8]->head.marks & 0xC0, 0xC0);
@@ -186,8 +217,9 @@ TEST_F(EdgeListTest, GroupBorderOrdersIntoOneClosedChain)
 TEST_F(EdgeListTest, SelectedEdgesOrderFromTheirFreeEnd)
 {
     const std::vector<MeshVertex*> v = Vertices(4);
-    AddFace(mesh, {v[0], v[1], v[2], v[3]});
+    ASSERT_MADE(AddFace(mesh, {v[0], v[1], v[2], v[3]}));
     MeshEdgeTable* table = MeshEdgesAllocate(mesh);
+    ASSERT_MADE(table);
     for (int i = 0; i < 3; ++i)
         MeshMarkEdge(MeshGetEdge(mesh, table, v[static_cast<size_t>(i + 1)], v[static_cast<size_t>(i)]),
                      0x20);
@@ -204,9 +236,12 @@ TEST_F(EdgeListTest, MeshEdgeMarksAndEnumeration)
 {
     std::vector<MeshPolygon*> quads;
     QuadGrid(mesh, 2, &quads);
-    for (MeshPolygon* q : quads)
+    for (MeshPolygon* q : quads) {
+        ASSERT_MADE(q);
         MeshMarkPolygon(q, 0x4);
+    }
     MeshEdgeTable* table = MeshEdgesAllocate(mesh);
+    ASSERT_MADE(table);
     EXPECT_EQ(MeshMarkContourOfPols(mesh, 0x4, 0x8, nullptr), 0);
     struct Count
     {
@@ -228,6 +263,7 @@ TEST_F(EdgeListTest, MeshEdgeMarksAndEnumeration)
         return e == *static_cast<MeshEdge**>(data) ? 1 : 0;
     };
     MeshEdge* first = MeshIterateEdges(table, nullptr);
+    ASSERT_MADE(first);
     EXPECT_EQ(MeshMarkEdges(table, 0, 0x80000 | 0x100, firstOnly, &first, nullptr), nullptr);
     count = {};
     MeshEnumerateEdges(mesh, table, 0x100, counter, &count, nullptr);
@@ -241,6 +277,7 @@ TEST_F(EdgeListTest, CurveSamplesBecomeNewVerticesAndNodes)
     for (int i = 0; i < 4; ++i)
         v.push_back(Vertex(mesh, i, (i % 2) * 2.0));
     MeshPolygon* curve = MeshNewPolygon(mesh, PolyTypeCodeLookup(POLY_CURVE), 4, v.data(), 0);
+    ASSERT_MADE(curve);
     MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
     struct Made
     {

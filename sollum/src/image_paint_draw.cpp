@@ -67,6 +67,8 @@ void ImageDrawPixel(void* image, unsigned x, unsigned y, ImagePixelFn fn, void* 
     if (!t || !t->accum || !t->weights) {
         PaintEnsureTiles(d, px, py, px, py, 1);
         t = PaintCellLoad(PaintGrid(d), tx, ty);
+        if (!t || !t->accum || !t->weights)
+            return; // no room for the tile or its buffers (no frame open): nothing is painted
     }
     const int i = PaintIndex(px, py, tx, ty);
     float* a = t->accum + static_cast<size_t>(i) * 4;

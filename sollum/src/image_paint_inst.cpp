@@ -525,6 +525,8 @@ void ImageInstSetEditPixel(void* instance, int x, int y, const float* colour)
         return;
     const int tx = x >> 5, ty = y >> 5, i = PaintIndex(x, y, tx, ty);
     EditTile* t = PaintTileAt(d, tx, ty);
+    if (!t)
+        return; // no room for the tile, no frame open: the failure is latched
     ImageChangeLock();
     memcpy(t->paint + static_cast<size_t>(i) * 4, colour, 4 * sizeof(float));
     if (t->weights)
@@ -585,6 +587,8 @@ int ImageInstCopyPixel(void* instance, int dx, int dy, int sx, int sy)
         return 0;
     const int dtx = dx >> 5, dty = dy >> 5;
     EditTile* t = PaintTileAt(d, dtx, dty);
+    if (!t)
+        return 0; // no room for the tile, no frame open: the failure is latched
     return CkptInner(0, [&] {
         ImageChangeLock();
         CkptArm0(1, ImageChangeUnlock);

@@ -123,9 +123,13 @@ struct Raster
         return PaintCellLoad(PaintGrid(d), x >> 5, y >> 5);
     }
 
-    void Accumulate(int x, int y, int answer, float weight)
+    // False when the pixel's tile or its buffers could not be made (an
+    // allocation failed with no frame open): the quad stops there.
+    bool Accumulate(int x, int y, int answer, float weight)
     {
         EditTile* t = TileFor(x, y);
+        if (!t || !t->accum || !t->weights)
+            return false;
         const int i = PaintIndex(x, y, x >> 5, y >> 5);
         float* a = t->accum + static_cast<size_t>(i) * 4;
         if (answer == IMAGE_PIXEL_SET) {
@@ -139,6 +143,7 @@ struct Raster
             t->weights[i] += weight;
         }
         t->painted = 1;
+        return true;
     }
 
     bool InTile(int x, int y) const { return tileX < 0 || ((x >> 5) == tileX && (y >> 5) == tileY); }
@@ -158,8 +163,7 @@ struct Raster
             return -1;
         if (answer == IMAGE_PIXEL_SKIP)
             return 0;
-        Accumulate(p.x0, p.y0, answer, coverage ? p.area : 1.0f);
-        return 1;
+        return Accumulate(p.x0, p.y0, answer, coverage ? p.area : 1.0f) ? 1 : -1;
     }
 
     // The two crossings of line m, ordered by x; false when fewer.
@@ -263,7 +267,8 @@ struct Raster
                     return -1;
                 if (answer == IMAGE_PIXEL_SKIP)
                     continue;
-                Accumulate(x, y, answer, weight);
+                if (!Accumulate(x, y, answer, weight))
+                    return -1;
                 ++count;
             }
         }
@@ -330,9 +335,16 @@ void ImageDrawTileAddQuad(void* image, const ImageUVQuad* quad, void* item, cons
     // The tiles of the same clamped pixel bounds that the rasteriser draws.
     PaintEnsureTiles(d, p.x0, p.y0, p.x1, p.y1, 0);
     for (int ty = p.y0 >> 5; ty <= p.y1 >> 5; ++ty)
-        for (int tx = p.x0 >> 5; tx <= p.x1 >> 5; ++tx)
-            if (!OrdAppend(&PaintCell(g, tx, ty)->quads, item))
+        for (int tx = p.x0 >> 5; tx <= p.x1 >> 5; ++tx) {
+            EditTile* t = PaintCell(g, tx, ty);
+            // A tile that could not be made (no frame open) or a full queue
+            // that could not grow: the code is latched and the quad is not
+            // queued further.
+            if (!t || !OrdAppend(&t->quads, item)) {
                 CkptRecover(ZTe_OUTOFMEMORY);
+                return;
+            }
+        }
 }
 
 namespace {

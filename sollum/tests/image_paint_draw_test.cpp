@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <assert_made.h>
+#include <fault_points.h>
 
 #include <array>
 #include <limits>
@@ -80,6 +81,7 @@ TEST_F(Draw, PixelAddsAndSets)
     ImageDrawPixel(inst, 3, 4, ScriptedPixel, &add);
     ImageDrawPixel(inst, 3, 4, ScriptedPixel, &add);
     EditTile* t = Tile(inst, 0, 0);
+    ASSERT_TRUE(t && t->weights && t->accum);
     const int i = 4 * 32 + 3;
     EXPECT_TRUE(t->painted);
     EXPECT_EQ(t->weights[i], 2.0f);
@@ -94,6 +96,33 @@ TEST_F(Draw, PixelAddsAndSets)
     PixelScript skip{IMAGE_PIXEL_SKIP, {9, 9, 9, 9}};
     ImageDrawPixel(inst, 3, 4, ScriptedPixel, &skip);
     EXPECT_EQ(t->weights[i], 1.0f);
+}
+
+// With no frame open, a pixel whose tile or buffers cannot be had is not
+// painted (at every allocation of the first draw); drawn again, it counts once.
+TEST_F(Draw, PixelWithoutRoomForItsTileIsNotPainted)
+{
+    Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 80, 50));
+    ASSERT_MADE(base);
+    PixelScript add{IMAGE_PIXEL_ADD, {0.5f, 0.5f, 0.5f, 1}};
+    const int i = (45 - 32) * 32 + (70 - 64);
+    for (long n = 1;; ++n) {
+        Ref inst(ImageInstCreate(base, 1.0f, 0));
+        ASSERT_MADE(inst);
+        bool fired;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            ImageDrawPixel(inst, 70, 45, ScriptedPixel, &add);
+            fired = faults.fired();
+        }
+        if (!fired)
+            break;
+        ImageDrawPixel(inst, 70, 45, ScriptedPixel, &add);
+        EditTile* t = Tile(inst, 2, 1);
+        ASSERT_TRUE(t && t->weights && t->accum) << "failing at allocation " << n;
+        EXPECT_EQ(t->weights[i], 1.0f) << "failing at allocation " << n;
+        EXPECT_EQ(t->accum[i * 4], 0.5f) << "failing at allocation " << n;
+    }
 }
 
 // Records the normalised colours the shading callback sees.
@@ -286,6 +315,64 @@ TEST_F(Draw, OnePixelQuads)
     EXPECT_EQ(Tile(fresh, 0, 0), nullptr) << "skipped pixels make no tiles";
 }
 
+// With no frame open, a quad whose tiles cannot be made stops with -1, and
+// one that cannot be queued latches the failure; nothing is written through
+// a tile that is not there (at every allocation of each call).
+TEST_F(Draw, QuadsWithoutRoomForTheirTilesStop)
+{
+    Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 40, 40));
+    ASSERT_MADE(base);
+    const ImageUVQuad onePixel = Box(0.28f, 0.28f, 0.29f, 0.29f);
+    const ImageUVQuad wide = Box(0.1f, 0.1f, 0.9f, 0.9f); // over four tiles
+    struct Case
+    {
+        const char* name;
+        int (*call)(void* inst, const ImageUVQuad* q);
+        const ImageUVQuad* quad;
+    };
+    const Case cases[] = {
+        {"one pixel",
+         [](void* inst, const ImageUVQuad* q) {
+             QuadLog log;
+             float colour[4];
+             return ImageDrawUVQuad(inst, q, LogPixel, nullptr, &log, colour, nullptr);
+         },
+         &onePixel},
+        {"rows with coverage",
+         [](void* inst, const ImageUVQuad* q) {
+             QuadLog log;
+             float colour[4];
+             return ImageDrawUVQuadAA(inst, q, LogPixel, nullptr, &log, colour, nullptr);
+         },
+         &wide},
+        {"queued",
+         [](void* inst, const ImageUVQuad* q) {
+             ImageDrawTileAddQuad(inst, q, const_cast<ImageUVQuad*>(q), nullptr);
+             return CkptLatchCode() == ZTe_OUTOFMEMORY ? -1 : 1;
+         },
+         &wide},
+    };
+    for (const Case& c : cases) {
+        for (long n = 1;; ++n) {
+            Ref inst(ImageInstCreate(base, 1.0f, 0));
+            ASSERT_MADE(inst);
+            CkptLatchCode(); // reading the latch clears it
+            int answer;
+            bool fired;
+            {
+                FaultPoints faults(FaultKind::Alloc, n);
+                answer = c.call(inst, c.quad);
+                fired = faults.fired();
+            }
+            if (!fired) {
+                EXPECT_GT(answer, 0) << c.name;
+                break;
+            }
+            EXPECT_EQ(answer, -1) << c.name << ", failing at allocation " << n;
+        }
+    }
+}
+
 TEST_F(Draw, AbortKeepsWhatWasWrittenAndBadQuadsAreSkipped)
 {
     Ref base(ImageCreate(ZT_PIXFMT_FRGBA, 4, 4));
@@ -297,7 +384,7 @@ TEST_F(Draw, AbortKeepsWhatWasWrittenAndBadQuadsAreSkipped)
     log.abortAt = 3;
     float colour[4];
     EXPECT_EQ(ImageDrawUVQuad(inst, &q, LogPixel, nullptr, &log, colour, nullptr), -1);
-    EXPECT_EQ(WeightAt(inst, 1, 1), 1.0f);
+    ASSERT_EQ(WeightAt(inst, 1, 1), 1.0f) << "the tile was made";
     EXPECT_EQ(WeightAt(inst, 2, 1), 1.0f);
     EXPECT_EQ(WeightAt(inst, 3, 1), 0.0f);
 
@@ -424,7 +511,9 @@ TEST_F(Draw, SamePixelsWithOneAndEightThreads)
         ZEZE_ProcessorCountOverride(8);
         const std::vector<uint8_t> eight = PaintScene(format, IMAGE_BLEND_OVERLAY);
         EXPECT_EQ(one, eight);
-        EXPECT_NE(one, Bytes(PatternImage(format, 150, 110, 7))) << "something was painted";
+        Ref pattern = PatternImage(format, 150, 110, 7);
+        ASSERT_MADE(pattern);
+        EXPECT_NE(one, Bytes(pattern)) << "something was painted";
     }
 }
 

@@ -88,6 +88,7 @@ TEST_F(Inst, PixelReadsAndWrites)
 
     const float c[4] = {1.0f, 0.0f, 0.5f, 0.8f};
     ImageInstSetEditPixel(inst, 0, 63, c);
+    ASSERT_MADE(Tile(inst, 0, 1));
     EXPECT_EQ(ImageInstEditPixel(inst, -5, 70, out), 1);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(out[i], c[i]);
@@ -101,6 +102,7 @@ TEST_F(Inst, PixelReadsAndWrites)
     ImageAllocateTiles(inst, 0, 63, 0, 63);
     EXPECT_EQ(ImageInstAccuPixel(inst, 0, 63, out), 0) << "weight 0";
     EditTile* t = Tile(inst, 0, 1);
+    ASSERT_TRUE(t->weights && t->accum);
     const int i = (63 - 32) * 32;
     t->weights[i] = 2.0f;
     for (int k = 0; k < 4; ++k)
@@ -144,6 +146,30 @@ TEST_F(Inst, FailedTileCreationReleasesTheChangeLock)
     EXPECT_EQ(Tile(inst, 0, 0), nullptr);
     ImageAllocateTiles(inst, 0, 0, 63, 63); // the lock is free again
     EXPECT_NE(Tile(inst, 1, 1), nullptr);
+}
+
+// With no frame open, an edit or copy whose tile cannot be made latches the
+// failure and writes nothing.
+TEST_F(Inst, EditsWithoutRoomForTheirTileChangeNothing)
+{
+    Ref base(ImageCreate(ZT_PIXFMT_RGBA, 64, 64));
+    ASSERT_MADE(base);
+    Ref inst(ImageInstCreate(base, 1.0f, 0));
+    ASSERT_MADE(inst);
+    const float c[4] = {1, 0, 0, 1};
+    ImageInstSetEditPixel(inst, 1, 1, c);
+    ASSERT_NE(Tile(inst, 0, 0), nullptr);
+    StdAllocFailHook old = StdSetAllocFailHook(FailAll);
+    ImageInstSetEditPixel(inst, 40, 40, c);
+    const ZTresult setCode = CkptLatchCode();
+    const int copied = ImageInstCopyPixel(inst, 40, 1, 1, 1);
+    const ZTresult copyCode = CkptLatchCode();
+    StdSetAllocFailHook(old);
+    EXPECT_EQ(setCode, ZTe_OUTOFMEMORY);
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(copyCode, ZTe_OUTOFMEMORY);
+    EXPECT_EQ(Tile(inst, 1, 1), nullptr);
+    EXPECT_EQ(Tile(inst, 1, 0), nullptr);
 }
 
 TEST_F(Inst, TileCopiesByFormat)
@@ -199,6 +225,8 @@ TEST_F(Inst, GetPixelBlendsTheEditOverTheBaseCopy)
     EXPECT_EQ(out[1], 1.0f);
 
     ImageAllocateTiles(inst, 35, 35, 35, 35);
+    EditTile* t = Tile(inst, 1, 1);
+    ASSERT_TRUE(t && t->weights && t->accum);
     const float red[4] = {1, 0, 0, 1};
     ImageInstSetEditPixel(inst, 35, 35, red);
     ImageInstGetPixel(inst, 35, 35, nullptr, nullptr, out);
@@ -208,7 +236,6 @@ TEST_F(Inst, GetPixelBlendsTheEditOverTheBaseCopy)
     EXPECT_FLOAT_EQ(out[3], 1.0f);
 
     // With weight, the callback sees accumulation / weight (alpha clamped).
-    EditTile* t = Tile(inst, 1, 1);
     const int i = 3 * 32 + 3;
     t->weights[i] = 2.0f;
     const float acc[4] = {1.0f, 0.5f, 0.0f, 4.0f};

@@ -303,6 +303,7 @@ TEST_F(Targa, WritingGivesTheExactBytes)
     const uint8_t g[2] = {7, 200};
     ImageSetLine(Writable(grey), 0, 1, g);
     const Bytes gb = Encode(grey, &code);
+    ASSERT_EQ(gb.size(), 18u + 6u);
     EXPECT_EQ(gb[16], 24);
     EXPECT_EQ(Bytes(gb.begin() + 18, gb.end()), (Bytes{7, 7, 7, 200, 200, 200}));
     EXPECT_EQ(gb[12], 2);
@@ -329,7 +330,8 @@ TEST_F(Targa, SidesAboveTheFieldsAreRefused)
     Ref edge(ImageCreate(1, 65535, 1));
     ASSERT_MADE(edge);
     const Bytes b = Encode(edge, &code);
-    EXPECT_EQ(code, ZTe_OK);
+    ASSERT_EQ(code, ZTe_OK);
+    ASSERT_GE(b.size(), 18u);
     EXPECT_EQ(b[12], 0xff);
     EXPECT_EQ(b[13], 0xff);
 }

@@ -14,6 +14,8 @@
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
 
+#include "assert_made.h"
+
 namespace {
 
 using Entries = std::vector<std::pair<uintptr_t, uintptr_t>>;
@@ -60,6 +62,7 @@ void Collect(void* user, void* p)
 TEST(LTab, AddRemoveTest)
 {
     LTab* s = LTabCreate();
+    ASSERT_MADE(s);
     EXPECT_EQ(LTabTest(s, P(8)), 0);
     EXPECT_EQ(LTabAdd(s, P(8)), 1);
     EXPECT_EQ(LTabAdd(s, P(8)), 0);
@@ -78,9 +81,10 @@ TEST(LTab, AddRemoveTest)
 TEST(LTab, SixtyFiveMembersSplitTheRoot)
 {
     LTab* s = LTabCreate();
+    ASSERT_MADE(s);
     std::vector<uintptr_t> expect;
     for (uintptr_t i = 65; i >= 1; --i) {
-        LTabAdd(s, P(i * 16));
+        ASSERT_EQ(LTabAdd(s, P(i * 16)), 1);
         expect.insert(expect.begin(), i * 16);
         if (i == 2) { // 64 members: one full node
             ASSERT_EQ(s->root->count, 64);
@@ -105,10 +109,11 @@ TEST(LTab, BorrowAndMerge)
 {
     // Order 2: nodes of 2 to 4 elements.
     LTab* s = LTabCreateRank(2);
+    ASSERT_MADE(s);
     for (uintptr_t v = 1; v <= 5; ++v)
-        LTabAdd(s, P(v)); // root {3}, children {1,2} {4,5}
+        ASSERT_EQ(LTabAdd(s, P(v)), 1); // root {3}, children {1,2} {4,5}
     ASSERT_EQ(s->root->count, 1);
-    LTabAdd(s, P(6)); // right child {4,5,6}
+    ASSERT_EQ(LTabAdd(s, P(6)), 1); // right child {4,5,6}
     LTabRem(s, P(1)); // left falls below 2 and borrows from {4,5,6}
     ASSERT_EQ(s->root->count, 1);
     EXPECT_EQ(s->root->children[0]->count, 2);
@@ -133,6 +138,7 @@ TEST(LTab, AgreesWithStdSetUnderRandomOperations)
     for (uint32_t order : {2u, 3u, 32u}) {
         std::mt19937 rng(1234 + order);
         LTab* s = LTabCreateRank(order);
+        ASSERT_MADE(s);
         std::set<uintptr_t> ref;
         Checker c(s);
         const uintptr_t range = order == 32 ? 3000 : 400;
@@ -176,6 +182,7 @@ void CollectEntry(void* user, void* key, void* value)
 TEST(LMap, SetGetUnsetAndFreeFunction)
 {
     LMap* m = LMapCreate(2);
+    ASSERT_MADE(m);
     void* out = P(77);
     EXPECT_EQ(LMapGet(m, P(1), &out), 0);
     EXPECT_EQ(out, P(77));
@@ -216,6 +223,7 @@ int ByText(void*, const void* a, const void* b)
 TEST(LMap, KeyCompare)
 {
     LMap* m = LMapCreate(2);
+    ASSERT_MADE(m);
     LMapSetCompare(m, ByText, nullptr);
     const char* words[] = {"pear", "apple", "fig", "kiwi", "banana", "cherry"};
     for (uintptr_t i = 0; i < 6; ++i)
@@ -238,6 +246,7 @@ TEST(LMap, AgreesWithStdMapUnderRandomOperations)
     for (uint32_t order : {2u, 5u}) {
         std::mt19937 rng(99 + order);
         LMap* m = LMapCreate(order);
+        ASSERT_MADE(m);
         std::map<uintptr_t, uintptr_t> ref;
         for (int op = 0; op < 4000; ++op) {
             const uintptr_t k = 1 + rng() % 600;
@@ -268,10 +277,11 @@ TEST(LMap, AgreesWithStdMapUnderRandomOperations)
 TEST(BTree, IterationAndEmptyTree)
 {
     BTree* t = LTabCreateRank(2);
+    ASSERT_MADE(t);
     BTCursor cur;
     EXPECT_EQ(BTFirst(t, &cur), nullptr);
     for (uintptr_t v = 1; v <= 40; ++v)
-        LTabAdd(t, P(v * 3));
+        ASSERT_EQ(LTabAdd(t, P(v * 3)), 1);
     uintptr_t expect = 3;
     int n = 0;
     for (void* e = BTFirst(t, &cur); e; e = BTNext(t, &cur), expect += 3, ++n)
@@ -288,8 +298,9 @@ TEST(BTree, IterationAndEmptyTree)
 TEST(BTree, FailedAllocationLeavesTheSetIntact)
 {
     LTab* s = LTabCreateRank(2);
+    ASSERT_MADE(s);
     for (uintptr_t v = 1; v <= 4; ++v)
-        LTabAdd(s, P(v)); // the root is full: the next add splits
+        ASSERT_EQ(LTabAdd(s, P(v)), 1); // the root is full: the next add splits
     // The split needs scratch blocks that cannot be had: nothing changes.
     StdSetAllocFailHook([](size_t) { return 1; });
     EXPECT_EQ(LTabAdd(s, P(9)), -1);
@@ -317,6 +328,7 @@ TEST(BTree, FailedAllocationLeavesTheSetIntact)
 TEST(LTab, AsyncSetSharedBetweenThreads)
 {
     LTab* s = LTabCreateRank(4);
+    ASSERT_MADE(s);
     LTabSetAsync(s);
     std::vector<std::thread> threads;
     for (uintptr_t t = 0; t < 4; ++t) {
@@ -359,8 +371,9 @@ TEST(BTCheck, FindsBrokenTrees)
     };
     for (const Case& c : cases) {
         LTab* s = LTabCreateRank(4);
+        ASSERT_MADE(s);
         for (uintptr_t i = 1; i <= 40; ++i)
-            LTabAdd(s, P(i * 8));
+            ASSERT_EQ(LTabAdd(s, P(i * 8)), 1) << c.name;
         const char* fault = nullptr;
         ASSERT_EQ(BTCheck(s, &fault), 1) << c.name;
         EXPECT_EQ(fault, nullptr);

@@ -12,6 +12,8 @@
 #include <sollum/hash.h>
 #include <sollum/heap.h>
 
+#include "assert_made.h"
+
 namespace {
 
 struct Elem
@@ -36,7 +38,7 @@ Elem* Find(HashTable* t, uint32_t key)
 TEST(Hash, GrowsThroughThePrimesAtEightPerBucket)
 {
     HashTable* t = HashCreate(KeyHash);
-    ASSERT_NE(t, nullptr);
+    ASSERT_MADE(t);
     EXPECT_EQ(t->bucketCount, 13u);
     std::vector<Elem> elems(70000);
     std::vector<uint32_t> seen = {13};
@@ -57,6 +59,7 @@ TEST(Hash, GrowsThroughThePrimesAtEightPerBucket)
 
     // The 104th element gives 509.
     t = HashCreate(KeyHash);
+    ASSERT_MADE(t);
     for (uint32_t i = 0; i < 104; ++i)
         HashAdd(t, &elems[i]);
     EXPECT_EQ(t->bucketCount, 509u);
@@ -68,6 +71,7 @@ TEST(Hash, LastPrimeIsTheCap)
 {
     // A table on the last step of the list never grows, whatever it holds.
     HashTable* t = HashCreate(KeyHash);
+    ASSERT_MADE(t);
     t->sizeStep = 7; // 2097143 is the last prime
     std::vector<Elem> elems(300);
     for (uint32_t i = 0; i < elems.size(); ++i) {
@@ -93,6 +97,7 @@ void RemoveVisited(void* user, void* e)
 TEST(Hash, RemoveIterateEnumerateAndFlush)
 {
     HashTable* t = HashCreate(KeyHash);
+    ASSERT_MADE(t);
     Elem one{nullptr, 5};
     HashCursor cur;
     EXPECT_EQ(HashIterate(t, &cur, nullptr), nullptr);
@@ -143,13 +148,14 @@ TEST(Hash, RemoveIterateEnumerateAndFlush)
 TEST(Hash, ArrayCacheIsRebuiltOnlyWhenTheCountChanged)
 {
     HashTable* t = HashCreate(HashPointerIndex);
+    ASSERT_MADE(t);
     OrdArray* a = HashAsArray(t);
     EXPECT_EQ(a->count, 0u);
     std::vector<Elem> elems(30);
     for (auto& e : elems)
         HashAdd(t, &e);
     a = HashAsArray(t);
-    EXPECT_EQ(a->count, 30u);
+    ASSERT_EQ(a->count, 30u);
     void** storage = a->items;
     a->items[0] = nullptr; // untouched unless rebuilt
     EXPECT_EQ(HashAsArray(t), a);
@@ -188,6 +194,7 @@ TEST(StrHash, AddReplaceLookupRemove)
 {
     for (int copy : {0, 1}) {
         StrHash* s = StrHashCreate(copy);
+        ASSERT_MADE(s);
         char key[] = "a";
         EXPECT_EQ(StrHashAdd(s, key, V(1), 0), 1);
         EXPECT_EQ(StrHashAdd(s, "a", V(2), 0), -1);
@@ -213,6 +220,7 @@ void Collect(void* user, const char* key, void* value)
 TEST(StrHash, ManyKeysEnumerateAndClear)
 {
     StrHash* s = StrHashCreate(1);
+    ASSERT_MADE(s);
     std::map<std::string, uintptr_t> expect;
     for (uintptr_t i = 0; i < 2000; ++i) {
         std::string k = "key" + std::to_string(i * 31);
@@ -235,6 +243,7 @@ TEST(StrHash, ManyKeysEnumerateAndClear)
 TEST(StrHash, FailedAddLeavesNothingBehind)
 {
     StrHash* s = StrHashCreate(1);
+    ASSERT_MADE(s);
     StdSetAllocFailHook([](size_t) { return 1; });
     EXPECT_EQ(CkptGuard(-2, [&] { return StrHashAdd(s, "k", V(1), 0); }), -2);
     EXPECT_EQ(StrHashAdd(s, "k", V(1), 0), 0); // no frame: the failure is latched

@@ -11,6 +11,8 @@
 #include <sollum/ckpt.h>
 #include <sollum/list.h>
 
+#include "assert_made.h"
+
 namespace {
 
 struct Item
@@ -185,6 +187,7 @@ TEST(StepwiseSort, SortsOneComparisonPerStep)
             std::sort(expect.begin(), expect.end());
             int compares = 0;
             SortState* s = SortCreate(v.data(), size, CompareInts, &compares);
+            ASSERT_MADE(s);
             ASSERT_NE(s, nullptr);
             int steps = 0;
             while (true) {
@@ -213,6 +216,7 @@ TEST(StepwiseSort, EqualElementsStayInPlace)
     std::vector<void*> v(50, reinterpret_cast<void*>(intptr_t(9)));
     int compares = 0;
     SortState* s = SortCreate(v.data(), 50, CompareInts, &compares);
+    ASSERT_MADE(s);
     while (SortStep(s)) {}
     SortDestroy(s);
     EXPECT_EQ(v, std::vector<void*>(50, reinterpret_cast<void*>(intptr_t(9))));

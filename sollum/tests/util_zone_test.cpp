@@ -14,6 +14,7 @@
 #include <sollum/zone.h>
 
 #include "capture.h"
+#include "assert_made.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ std::atomic<bool> AllocCounter::fail{false};
 TEST(Zone, SlotsPerBlockAndTheOversizeLine)
 {
     BZZone* z = BZCreate(1);
+    ASSERT_MADE(z);
     EXPECT_EQ(z->objectSize, 4u);
     EXPECT_EQ(z->slotSize, 16u); // owner word and the object, 8-aligned
     EXPECT_EQ(z->slotsPerBlock, 8000u / 16 + 1);
@@ -48,6 +50,7 @@ TEST(Zone, SlotsPerBlockAndTheOversizeLine)
     DebugCapture cap;
     z = BZCreate(1000);
     DBenable(0);
+    ASSERT_MADE(z);
     EXPECT_EQ(z->slotsPerBlock, 10u);
     EXPECT_EQ(cap.str(),
               "oversize zone: 1000 obj size * 10 slots = " + std::to_string(10 * 1008 + 32) + " bytes\n");
@@ -61,6 +64,7 @@ TEST(Zone, SlotsPerBlockAndTheOversizeLine)
 TEST(Zone, BlocksComeAndGo)
 {
     BZZone* z = BZCreate(24);
+    ASSERT_MADE(z);
     const uint32_t per = z->slotsPerBlock;
     std::vector<void*> objs;
     for (uint32_t i = 0; i < per; ++i)
@@ -90,6 +94,7 @@ TEST(Zone, BlocksComeAndGo)
 
     // A slot that held data comes back zeroed.
     auto* p = static_cast<unsigned char*>(BZAlloc(z));
+    ASSERT_MADE(p);
     memset(p, 0xab, 24);
     BZFree(z, p);
     auto* q = static_cast<unsigned char*>(BZAlloc(z));
@@ -115,6 +120,7 @@ TEST(Zone, BlocksComeAndGo)
 TEST(Zone, PreAllocCoversTheRequestWithoutFurtherAllocation)
 {
     BZZone* z = BZCreate(100);
+    ASSERT_MADE(z);
     const int per = static_cast<int>(z->slotsPerBlock);
     BZPreAlloc(z, 2 * per + 1);
     EXPECT_EQ(z->blockCount, 3);
@@ -132,6 +138,7 @@ TEST(Zone, PreAllocCoversTheRequestWithoutFurtherAllocation)
 TEST(Zone, FailedBlockAllocationRaisesAndReleasesTheSemaphore)
 {
     BZZone* z = BZCreateMT(16);
+    ASSERT_MADE(z);
     {
         AllocCounter count;
         AllocCounter::fail = true;
@@ -147,8 +154,9 @@ TEST(Zone, FailedBlockAllocationRaisesAndReleasesTheSemaphore)
 TEST(Zone, SharedZoneServesSeveralThreads)
 {
     BZZone* z = BZCreateMT(32);
+    ASSERT_MADE(z);
     std::vector<std::thread> threads;
-    std::atomic<int> bad{0};
+    std::atomic<int> bad{0}, unmade{0};
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             CkptInitialize();
@@ -156,6 +164,10 @@ TEST(Zone, SharedZoneServesSeveralThreads)
             for (int round = 0; round < 3; ++round) {
                 for (int i = 0; i < 700; ++i) {
                     auto* p = static_cast<int*>(BZAlloc(z));
+                    if (!p) {
+                        ++unmade; // the zone frees what this thread holds
+                        return;
+                    }
                     if (*p != 0)
                         ++bad;
                     *p = t * 100000 + i;
@@ -172,6 +184,10 @@ TEST(Zone, SharedZoneServesSeveralThreads)
     }
     for (auto& th : threads)
         th.join();
+    if (unmade) {
+        BZDestroy(z);
+        FAIL() << unmade << " objects were not made";
+    }
     EXPECT_EQ(bad, 0);
     EXPECT_EQ(z->blockCount, 1);
     BZDestroy(z);
@@ -180,9 +196,12 @@ TEST(Zone, SharedZoneServesSeveralThreads)
 TEST(LeCache, RecyclesRecordsZeroFilled)
 {
     LeCache* c = LeCacheCreate(4); // raised to the two words of a list node
+    ASSERT_MADE(c);
     EXPECT_EQ(c->recordSize, sizeof(ListNode));
     auto* a = static_cast<uint64_t*>(LeCacheAlloc(c));
     auto* b = static_cast<uint64_t*>(LeCacheAlloc(c));
+    ASSERT_MADE(a);
+    ASSERT_MADE(b);
     EXPECT_EQ(c->count, 2);
     a[0] = a[1] = 0x1234;
     LeCacheFree(c, b);
@@ -200,10 +219,13 @@ TEST(LeCache, RecyclesRecordsZeroFilled)
 TEST(GoPool, RoundsChunksAndReuseAfterReset)
 {
     GoPool* p = GoPoolCreate();
+    ASSERT_MADE(p);
     AllocCounter count;
     auto* a = static_cast<char*>(GoPoolAlloc(p, 1));
     EXPECT_EQ(p->used, 8u);
     auto* b = static_cast<char*>(GoPoolAlloc(p, 3));
+    ASSERT_MADE(a);
+    ASSERT_MADE(b);
     EXPECT_EQ(b - a, 8);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
     void* big = GoPoolAlloc(p, 10000); // a chunk of its own size
@@ -222,7 +244,9 @@ TEST(GoPool, RoundsChunksAndReuseAfterReset)
     EXPECT_EQ(EListCount(&p->open), 2);
     EXPECT_EQ(EListCount(&p->full), 0);
     const int before = AllocCounter::calls;
-    memset(GoPoolAllocFast(p, 1), 0x55, 8);
+    void* fast = GoPoolAllocFast(p, 1);
+    ASSERT_MADE(fast);
+    memset(fast, 0x55, 8);
     auto* z = static_cast<unsigned char*>(GoPoolAlloc(p, 10000));
     ASSERT_NE(z, nullptr);
     for (int i = 0; i < 10000; i += 97)
@@ -237,6 +261,7 @@ TEST(GoPool, RoundsChunksAndReuseAfterReset)
 TEST(GoPool, NearlyFullChunksStopBeingSearched)
 {
     GoPool* p = GoPoolCreate();
+    ASSERT_MADE(p);
     GoPoolAlloc(p, 8192 - 120); // 120 left: the chunk is full
     EXPECT_EQ(EListCount(&p->full), 1);
     GoPoolAlloc(p, 8); // a new chunk, although 120 bytes were left
@@ -267,6 +292,7 @@ TEST(Aligned, HeaderAndSizes)
 
     for (uint32_t align : {4u, 8u, 32u, 64u, 128u}) {
         void* x = AlignedAlloc(align, 33);
+        ASSERT_MADE(x);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(x) % align, 0u);
         memset(x, 2, 33);
         AlignedFree(x);

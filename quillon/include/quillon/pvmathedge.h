@@ -70,7 +70,8 @@ QUILLON_API MeshEdge* MeshGetPolyEdge(Mesh* mesh, MeshEdgeTable* table, MeshVert
 QUILLON_API MeshEdge** MeshVertexEdgeList(Mesh* mesh, MeshEdgeTable* table, MeshVertex* vertex, int* count);
 QUILLON_API MeshEdge** MeshVertVisibleEdgeList(Mesh* mesh, MeshEdgeTable* table, MeshVertex* vertex,
                                                int* count);
-// Null and 0 for a polygon of fewer than 2 vertices.
+// Null and 0 for a polygon of fewer than 2 vertices, and when the list or an
+// edge cannot be made with no frame open.
 QUILLON_API MeshEdge** MeshPolyEdgeList(Mesh* mesh, MeshEdgeTable* table, MeshPolygon* polygon, int* count);
 
 // --- Polygons of an edge -----------------------------------------------------------------

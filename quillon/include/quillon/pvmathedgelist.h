@@ -56,6 +56,8 @@ QUILLON_EXTERN_C_BEGIN
 QUILLON_API void EdgeInitList(EdgeList* list);
 // Frees every node; answers null.
 QUILLON_API EdgeListNode* EdgeFreeList(EdgeList* list);
+// Adds a node at the head; null (the list unchanged) when it cannot be
+// allocated with no frame open.
 QUILLON_API EdgeListNode* EdgeCreate(EdgeList* list, MeshPolygon* polygon, MeshVertex* vrt0, MeshVertex* vrt1,
                                      int dir);
 // The first node from the head on a and b in either order.

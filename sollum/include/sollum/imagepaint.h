@@ -220,15 +220,19 @@ SOLLUM_API void ImageDrawPixel(void* image, unsigned x, unsigned y, ImagePixelFn
 
 // Rasterise a quad into the tiles' accumulation: ImageDrawUVQuad gives every
 // pixel weight 1, ImageDrawUVQuadAA its coverage. offset may be null. They
-// answer -1 when the pixel callback aborts, 0 when it skips the one pixel of
-// a one-pixel quad or the quad has coordinates that are not finite, 1 for a
-// one-pixel quad, else the number of pixels written.
+// answer -1 when the pixel callback aborts or a tile cannot be made (with no
+// frame open; else the frame fails), 0 when it skips the one pixel of a
+// one-pixel quad or the quad has coordinates that are not finite, 1 for a
+// one-pixel quad, else the number of pixels written. What was written before
+// a -1 stays.
 SOLLUM_API int ImageDrawUVQuad(void* image, const ImageUVQuad* quad, ImagePixelFn pixel, ImageInterpFn interp,
                                void* user, float* colour, const float* offset);
 SOLLUM_API int ImageDrawUVQuadAA(void* image, const ImageUVQuad* quad, ImagePixelFn pixel,
                                  ImageInterpFn interp, void* user, float* colour, const float* offset);
 // Queues item in every tile the quad's pixel bounds touch (quads with
-// coordinates that are not finite are skipped).
+// coordinates that are not finite are skipped). A tile or queue that cannot
+// be had fails the frame; with none open, it latches ZTe_OUTOFMEMORY and the
+// item is queued in no further tile.
 SOLLUM_API void ImageDrawTileAddQuad(void* image, const ImageUVQuad* quad, void* item, const float* offset);
 // Draws the queued quads of the tiles of data's rectangle, one job per tile
 // on worker threads, shades and merges them, and empties the queues.
