@@ -341,17 +341,11 @@ extern "C" void PSUBEditStroke(Mesh* mesh, uint32_t markMode, int smooth)
 
 void PSNodeShowPos(PSNet* net, PSNode* node, int stroke, float* pos)
 {
-    Set3(pos, node->pos);
-    PSUBMeta* meta = net->meta;
-    if (!PSUBMultiRes(meta))
-        return;
-    const bool object = PSUBEditActive(meta) && !net->uvMap && stroke;
-    if (!object)
-        return;
-    PSNode* from = PSNodeSource(net, node);
-    if (PSDispLong* d = PSDispLongRecord(from, 0))
-        for (int k = 0; k < 3; ++k)
-            pos[k] += d->delta[k];
+    // Outside a stroke instance the node's own position.
+    if (stroke)
+        PSUBShownPos(net, node, pos);
+    else
+        Set3(pos, node->pos);
 }
 
 extern "C" int PSUBGetCorner(Mesh* mesh, MeshVertex* vertex, float* pos)

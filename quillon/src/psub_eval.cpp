@@ -154,14 +154,9 @@ void PSUBShownPos(PSNet* net, PSNode* node, float* out)
     PSUBMeta* meta = net->meta;
     if (!PSUBMultiRes(meta) || net->uvMap || !PSUBEditActive(meta))
         return;
-    PSNode* from = node;
-    if (meta->srcMeta && meta->srcMeta->posNet && node->index < PSNodeCount(meta->srcMeta->posNet))
-        from = PSNodeAt(meta->srcMeta->posNet, node->index);
-    if ((from->flags & (PSN_DISP | PSN_DISP_LONG)) == (PSN_DISP | PSN_DISP_LONG)) {
-        const auto* d = static_cast<const PSDispLong*>(from->link);
+    if (const PSDispLong* d = PSDispLongRecord(PSNodeSource(net, node), 0))
         for (int k = 0; k < 3; ++k)
             out[k] += d->delta[k];
-    }
 }
 
 PSQuad* PSQuadDescend(PSNet* net, PSQuad* quad, double* s, double* t)

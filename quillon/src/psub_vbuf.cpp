@@ -96,12 +96,23 @@ void Bound(MeshPolygon* polygon, Mesh* mesh, void*, float* box)
     poly->flags |= PSP_BOUND;
 }
 
-void Empty(PolyTess* t)
+// The table as the subdivision type's tessellation answers and buffer
+// writers read it (the same arrays; only the parameter records differ,
+// which they do not read).
+SUBDLevelTable View(const PSLevelTable* t)
 {
-    t->kind = 0;
-    t->vertexCount = 0;
-    t->elementCount = 0;
-    t->weighted = 0;
+    SUBDLevelTable v = {};
+    v.quads = t->quads;
+    v.corners = t->cornerIndex;
+    v.outline = t->outline;
+    v.weights = t->cornerWeight;
+    v.pointCount = t->pointCount;
+    v.quadCount = t->quadCount;
+    v.weightsPerPoint = t->weightsPerPoint;
+    v.outlineCount = t->outlineCount;
+    v.cornerCount = t->corners;
+    v.level = t->c;
+    return v;
 }
 
 PSLevelTable* TableFor(Mesh* mesh, MeshPolygon* polygon, PSNet** net)
@@ -113,14 +124,12 @@ PSLevelTable* TableFor(Mesh* mesh, MeshPolygon* polygon, PSNet** net)
 
 void Count(MeshPolygon* polygon, Mesh* mesh, PolyTess* t)
 {
-    Empty(t);
+    SUBDTessNone(t);
     PSNet* net = nullptr;
-    PSLevelTable* table = TableFor(mesh, polygon, &net);
-    if (!table)
-        return;
-    t->kind = 4;
-    t->vertexCount = table->pointCount;
-    t->elementCount = table->quadCount;
+    if (PSLevelTable* table = TableFor(mesh, polygon, &net)) {
+        const SUBDLevelTable view = View(table);
+        SUBDTessCounts(t, &view);
+    }
 }
 
 // The calling thread's pair for count points, null when it cannot be had.
@@ -131,7 +140,7 @@ PSPair* ThreadPair(int count)
 
 void Tessellate(MeshPolygon* polygon, Mesh* mesh, PolyTess* t)
 {
-    Empty(t);
+    SUBDTessNone(t);
     PSNet* net = nullptr;
     PSLevelTable* table = TableFor(mesh, polygon, &net);
     PSPair* pair = table ? ThreadPair(table->pointCount) : nullptr;
@@ -142,15 +151,8 @@ void Tessellate(MeshPolygon* polygon, Mesh* mesh, PolyTess* t)
         PSUBTableEvalPosNormal(net, table, pair, polygon, nullptr, table->pointCount);
     else
         PSUBTableEvalPos(net, table, pair, polygon, nullptr, table->pointCount);
-    t->kind = 4;
-    t->vertexCount = table->pointCount;
-    t->elementCount = table->quadCount;
-    t->weighted = table->weightsPerPoint;
-    t->elements = reinterpret_cast<uint32_t*>(table->quads);
-    t->sourceIndices = table->cornerIndex;
-    t->sourceWeights = table->cornerWeight;
-    t->positions = pair->a;
-    t->normals = normals ? pair->b : nullptr;
+    const SUBDLevelTable view = View(table);
+    SUBDTessTable(t, &view, pair->a, normals ? pair->b : nullptr);
 }
 
 void Edge(MeshPolygon* polygon, Mesh* mesh, PolyEdgeGeom* g)
@@ -298,7 +300,7 @@ void* VBAlloc(Mesh* mesh, PolyVBDesc* d, int count)
         const bool linear = SUBDGetLinearUV(mesh) != 0;
         for (int i = 0; i < count; ++i) {
             s->nets[i] = s->posNet;
-            if (d[i].kind == POLYVB_MAP && d[i].map && VMapType(d[i].map) == VMAP_TEXTURE && !linear) {
+            if (SUBDVBSmoothUV(d[i], linear)) {
                 PSNet* uv = PSUBUVNet(mesh, d[i].map);
                 s->nets[i] = uv ? uv : posNet;
             }
@@ -398,24 +400,6 @@ void VBCount(void* state, MeshPolygon* polygon)
 
 // --- Writing ---------------------------------------------------------------------------------
 
-// The table as the subdivision type's buffer writers read it (the same
-// arrays; only the parameter records differ, which they do not read).
-SUBDLevelTable View(const PSLevelTable* t)
-{
-    SUBDLevelTable v = {};
-    v.quads = t->quads;
-    v.corners = t->cornerIndex;
-    v.outline = t->outline;
-    v.weights = t->cornerWeight;
-    v.pointCount = t->pointCount;
-    v.quadCount = t->quadCount;
-    v.weightsPerPoint = t->weightsPerPoint;
-    v.outlineCount = t->outlineCount;
-    v.cornerCount = t->corners;
-    v.level = t->c;
-    return v;
-}
-
 bool IsZero(const float* a)
 {
     return a[0] == 0.0f && a[1] == 0.0f && a[2] == 0.0f;
@@ -464,12 +448,8 @@ void WriteValues(VBState* s, int index, MeshPolygon* polygon, PSPoly* poly, cons
             const bool multi = PSUBMultiRes(s->posNet->meta);
             if (!multi && !IsZero(out + 3 * x[2]))
                 continue;
-            const float* p0 = a + 3 * x[0];
-            const float* p1 = a + 3 * x[1];
-            const float* p2 = a + 3 * x[2];
-            const float u[3] = {p0[0] - p2[0], p0[1] - p2[1], p0[2] - p2[2]};
-            const float v[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
-            float nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            float nrm[3];
+            SUBDQuadCross(a, x, nrm);
             VNormalizeF(nrm);
             for (int target : {x[2], x[1]}) {
                 float* at = out + 3 * target;

@@ -204,6 +204,19 @@ void SUBDGridEval(SUBDLayer* layer, MeshPolygon* polygon, SUBDLevelTable* table,
 void SUBDVBWriteIndices(PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, int elements);
 bool SUBDVBCornerValues(const PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, const int32_t* list,
                         int count, int dim, float* out);
+// Whether a request's map takes smooth UVs from a UV layer or net: a
+// texture map while the mesh does not ask for linear UVs.
+bool SUBDVBSmoothUV(const PolyVBDesc& d, bool linearUV);
+
+// The tessellation answers of the subdivision and multiresolution types:
+// none; the counts of a level table; the table with its evaluated points
+// (normals null when not asked for).
+void SUBDTessNone(PolyTess* t);
+void SUBDTessCounts(PolyTess* t, const SUBDLevelTable* table);
+void SUBDTessTable(PolyTess* t, const SUBDLevelTable* table, float* positions, float* normals);
+// The unnormalised normal of a table quad's first triangle over its
+// evaluated points: (p0 - p2) x (p1 - p2).
+void SUBDQuadCross(const float* positions, const int32_t* quad, float* out);
 
 // --- Type records (ptch_level.cpp, ptch_subdop.cpp, ptch_spatch.cpp, ptch_patch.cpp) ---
 

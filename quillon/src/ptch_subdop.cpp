@@ -2,8 +2,9 @@
 // tessellation, edge points, sharp edges) and its vertex-buffer build,
 // including the smoothing of drawn normals across polygon borders.
 //
-// Sections: slots; vertex-buffer state; counts; writing; edge smoothing;
-// the record's operations.
+// Sections: slots; vertex-buffer state; counts; writing; shared with the
+// multiresolution type (tessellation answers, indices, corner values);
+// values and storing; edge smoothing; the record's operations.
 #include <math.h>
 #include <string.h>
 
@@ -83,14 +84,6 @@ void Bound(MeshPolygon* polygon, Mesh* mesh, void* points, float* box)
     }
 }
 
-void Empty(PolyTess* t)
-{
-    t->kind = 0;
-    t->vertexCount = 0;
-    t->elementCount = 0;
-    t->weighted = 0;
-}
-
 SUBDLevelTable* TableFor(Mesh* mesh, MeshPolygon* polygon, SUBDLayer** layer)
 {
     if (!Record(mesh, polygon, layer))
@@ -100,19 +93,15 @@ SUBDLevelTable* TableFor(Mesh* mesh, MeshPolygon* polygon, SUBDLayer** layer)
 
 void Count(MeshPolygon* polygon, Mesh* mesh, PolyTess* t)
 {
-    Empty(t);
+    SUBDTessNone(t);
     SUBDLayer* layer = nullptr;
-    SUBDLevelTable* table = TableFor(mesh, polygon, &layer);
-    if (!table)
-        return;
-    t->kind = 4;
-    t->vertexCount = table->pointCount;
-    t->elementCount = table->quadCount;
+    if (SUBDLevelTable* table = TableFor(mesh, polygon, &layer))
+        SUBDTessCounts(t, table);
 }
 
 void Tessellate(MeshPolygon* polygon, Mesh* mesh, PolyTess* t)
 {
-    Empty(t);
+    SUBDTessNone(t);
     SUBDLayer* layer = nullptr;
     SUBDLevelTable* table = TableFor(mesh, polygon, &layer);
     if (!table)
@@ -124,15 +113,7 @@ void Tessellate(MeshPolygon* polygon, Mesh* mesh, PolyTess* t)
     const bool normals = (t->flags & 0x1) != 0;
     SUBDGridEval(layer, polygon, table, nullptr, table->pointCount, s->positions,
                  normals ? s->normals : nullptr);
-    t->kind = 4;
-    t->vertexCount = table->pointCount;
-    t->elementCount = table->quadCount;
-    t->weighted = table->weightsPerPoint;
-    t->elements = reinterpret_cast<uint32_t*>(table->quads);
-    t->sourceIndices = table->corners;
-    t->sourceWeights = table->weights;
-    t->positions = s->positions;
-    t->normals = normals ? s->normals : nullptr;
+    SUBDTessTable(t, table, s->positions, normals ? s->normals : nullptr);
 }
 
 // The 2L + 1 points of an edge's limit curve into out.
@@ -255,7 +236,7 @@ void* VBAlloc(Mesh* mesh, PolyVBDesc* d, int count)
         const bool linear = SUBDGetLinearUV(mesh) != 0;
         for (int i = 0; i < count; ++i) {
             s->layers[i] = base;
-            if (d[i].kind == POLYVB_MAP && d[i].map && VMapType(d[i].map) == VMAP_TEXTURE && !linear) {
+            if (SUBDVBSmoothUV(d[i], linear)) {
                 SUBDLayer* uv = SUBDUVLayer(mesh, d[i].map);
                 s->layers[i] = uv ? uv : base;
             }
@@ -356,6 +337,51 @@ const int32_t* PointList(const SUBDLevelTable* t, int pass, int* count)
 }
 
 } // namespace
+
+// --- Shared with the multiresolution type -----------------------------------------------------
+
+void SUBDTessNone(PolyTess* t)
+{
+    t->kind = 0;
+    t->vertexCount = 0;
+    t->elementCount = 0;
+    t->weighted = 0;
+}
+
+void SUBDTessCounts(PolyTess* t, const SUBDLevelTable* table)
+{
+    t->kind = 4;
+    t->vertexCount = table->pointCount;
+    t->elementCount = table->quadCount;
+}
+
+void SUBDTessTable(PolyTess* t, const SUBDLevelTable* table, float* positions, float* normals)
+{
+    SUBDTessCounts(t, table);
+    t->weighted = table->weightsPerPoint;
+    t->elements = reinterpret_cast<uint32_t*>(table->quads);
+    t->sourceIndices = table->corners;
+    t->sourceWeights = table->weights;
+    t->positions = positions;
+    t->normals = normals;
+}
+
+void SUBDQuadCross(const float* positions, const int32_t* quad, float* out)
+{
+    const float* pa = positions + 3 * quad[0];
+    const float* pb = positions + 3 * quad[1];
+    const float* pc = positions + 3 * quad[2];
+    const float u[3] = {pa[0] - pc[0], pa[1] - pc[1], pa[2] - pc[2]};
+    const float v[3] = {pb[0] - pc[0], pb[1] - pc[1], pb[2] - pc[2]};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+}
+
+bool SUBDVBSmoothUV(const PolyVBDesc& d, bool linearUV)
+{
+    return d.kind == POLYVB_MAP && d.map && VMapType(d.map) == VMAP_TEXTURE && !linearUV;
+}
 
 void SUBDVBWriteIndices(PolyVBDesc& d, MeshPolygon* polygon, const SUBDLevelTable* t, int elements)
 {
@@ -458,6 +484,8 @@ bool SUBDVBCornerValues(const PolyVBDesc& d, MeshPolygon* polygon, const SUBDLev
     return !missing;
 }
 
+// --- Values and storing ---------------------------------------------------------------------
+
 namespace {
 
 void WriteValues(VBState* s, int index, MeshPolygon* polygon, SUBDLevelTable* t, int vertices,
@@ -503,14 +531,7 @@ void WriteValues(VBState* s, int index, MeshPolygon* polygon, SUBDLevelTable* t,
                 float* at = out + 3 * a[2];
                 if (at[0] != 0.0f || at[1] != 0.0f || at[2] != 0.0f)
                     continue;
-                const float* pa = positions + 3 * a[0];
-                const float* pb = positions + 3 * a[1];
-                const float* pc = positions + 3 * a[2];
-                const float u[3] = {pa[0] - pc[0], pa[1] - pc[1], pa[2] - pc[2]};
-                const float v[3] = {pb[0] - pc[0], pb[1] - pc[1], pb[2] - pc[2]};
-                at[0] = u[1] * v[2] - u[2] * v[1];
-                at[1] = u[2] * v[0] - u[0] * v[2];
-                at[2] = u[0] * v[1] - u[1] * v[0];
+                SUBDQuadCross(positions, a, at);
                 Normalize(at);
             }
         break;

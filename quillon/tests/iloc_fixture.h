@@ -13,12 +13,15 @@
 #include <quillon/iloc.h>
 #include <quillon/item.h>
 
-class ILocTest : public ::testing::Test
+// A fixture that runs each test with a module started (Startup, Shutdown),
+// undo recording and one scene; the item modules' fixtures derive from it.
+template <auto Startup, auto Shutdown>
+class SceneModuleTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(ILocatorStartup(), 1);
+        ASSERT_EQ(Startup(), 1);
         started = true;
         UndoSysMasterEnable();
         UndoSysSetMax(-1);
@@ -32,15 +35,23 @@ protected:
         UndoSysClear();
         CinemaCleanup();
         if (started)
-            ILocatorShutdown();
+            Shutdown();
+    }
+
+    // Runs the changes as one undo step.
+    template <class Changes>
+    static void Step(Changes&& changes)
+    {
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        changes();
+        UndoBlockEnd();
     }
 
     // A new item of the type, made as one undo step.
     CineItem* Make(int32_t type)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItem* item = CineItemCreate(scene, type);
-        UndoBlockEnd();
+        CineItem* item = nullptr;
+        Step([&] { item = CineItemCreate(scene, type); });
         return item;
     }
 
@@ -65,4 +76,8 @@ protected:
     bool started = false;
     Cinema* scene = nullptr;
     CineAction* setup = nullptr;
+};
+
+class ILocTest : public SceneModuleTest<ILocatorStartup, ILocatorShutdown>
+{
 };

@@ -1,11 +1,13 @@
-// imesh_fixture.h -- what the mesh item tests share: a fixture that runs
-// each test with the mesh item module started, undo recording and one
-// scene, and helpers that make items and fill their stored meshes.
+// imesh_fixture.h -- what the mesh item tests share: the scene fixture of
+// the locator tests with the mesh item module started, and helpers that
+// fill stored meshes and make mesh items and instances.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <assert_made.h>
+
+#include "iloc_fixture.h"
 
 #include <vector>
 
@@ -19,45 +21,9 @@
 #include <quillon/mesh.h>
 #include <quillon/poly.h>
 
-class IMeshTest : public ::testing::Test
+class IMeshTest : public SceneModuleTest<IMeshStartup, IMeshShutdown>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(IMeshStartup(), 1);
-        started = true;
-        UndoSysMasterEnable();
-        UndoSysSetMax(-1);
-        scene = CinemaCreate(ILOC_TYPE_SCENE);
-        ASSERT_NE(scene, nullptr);
-        setup = CineActionGetDefault(scene, 0);
-        ASSERT_NE(setup, nullptr);
-    }
-    void TearDown() override
-    {
-        UndoSysClear();
-        CinemaCleanup();
-        if (started)
-            IMeshShutdown();
-    }
-
-    // Runs the changes as one undo step.
-    template <class Changes>
-    static void Step(Changes&& changes)
-    {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        changes();
-        UndoBlockEnd();
-    }
-
-    // A new item of the type, made as one undo step.
-    CineItem* Make(int32_t type)
-    {
-        CineItem* item = nullptr;
-        Step([&] { item = CineItemCreate(scene, type); });
-        return item;
-    }
-
     // The writable stored mesh of a mesh item in "setup".
     Mesh* Stored(CineItem* item) { return static_cast<Mesh*>(CineActionWriteCustom(setup, item, IMESH_CHAN_MESH)); }
 
@@ -106,8 +72,4 @@ protected:
             IInstSetSource(item, of);
         return item;
     }
-
-    bool started = false;
-    Cinema* scene = nullptr;
-    CineAction* setup = nullptr;
 };

@@ -12,63 +12,17 @@
 
 #include <quillon/polyvbuf.h>
 
+#include "polyvb_fixture.h"
 #include "psub_fixture.h"
 
 namespace {
 
-class PsubVbufTest : public PsubTest
+class PsubVbufTest : public PsubTest, protected PolyVBHelpers
 {
 protected:
-    template <class T>
-    static std::vector<T> Data(const PolyVBDesc& d)
-    {
-        int components = 0, count = 0;
-        auto* data = static_cast<T*>(AVBGetSystemData(d.buffer, nullptr, &components, &count, nullptr));
-        return std::vector<T>(data, data + static_cast<size_t>(components) * static_cast<size_t>(count));
-    }
-    static PolyVBDesc Desc(int pass, int kind, int width = 0, VMap* map = nullptr)
-    {
-        PolyVBDesc d = {};
-        d.pass = pass;
-        d.kind = kind;
-        d.width = width;
-        d.map = map;
-        return d;
-    }
     // Counts, allocates and writes every polygon; the counts of the two
     // rounds must agree.
-    void Build(PolyVBDesc* d, int count)
-    {
-        PolyVBuf* buffer = PolyVBufCreate(mesh, d, count);
-        ASSERT_NE(buffer, nullptr);
-        const int polygons = MeshNumPols(mesh);
-        PolyVBufResetCount(buffer);
-        for (int i = 0; i < polygons; ++i)
-            PolyVBufCountPoly(MeshPolByIndex(mesh, static_cast<uint32_t>(i)), buffer);
-        std::vector<std::array<int, 2>> counted;
-        for (int i = 0; i < count; ++i)
-            counted.push_back({d[i].vertexCount, d[i].elementCount});
-        ASSERT_EQ(PolyVBufAllocate(buffer, 0), 1);
-        PolyVBufResetCount(buffer);
-        for (int i = 0; i < count; ++i)
-            if (d[i].buffer)
-                AVBUpdateBegin(d[i].buffer, 0);
-        for (int i = 0; i < polygons; ++i)
-            PolyVBufGenPoly(MeshPolByIndex(mesh, static_cast<uint32_t>(i)), buffer);
-        for (int i = 0; i < count; ++i) {
-            if (d[i].buffer)
-                AVBUpdateEnd(d[i].buffer);
-            EXPECT_EQ(d[i].vertexCount, counted[static_cast<size_t>(i)][0]) << "request " << i;
-            EXPECT_EQ(d[i].elementCount, counted[static_cast<size_t>(i)][1]) << "request " << i;
-        }
-        PolyVBufDestroy(buffer);
-    }
-    static void Free(PolyVBDesc* d, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            if (d[i].buffer)
-                AVBDestroy(d[i].buffer);
-    }
+    void Build(PolyVBDesc* d, int count) { CountAndWrite(mesh, d, count); }
     // A UV map laid flat over the cage: (x, y) / 4.
     VMap* FlatUVs(const std::vector<MeshVertex*>& v)
     {

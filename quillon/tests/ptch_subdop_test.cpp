@@ -7,63 +7,22 @@
 
 #include <quillon/polyvbuf.h>
 
+#include "polyvb_fixture.h"
 #include "ptch_fixture.h"
 
 namespace {
 
-class PtchSubdopTest : public SubdTest
+class PtchSubdopTest : public SubdTest, protected PolyVBHelpers
 {
 protected:
-    template <class T>
-    static std::vector<T> Data(const PolyVBDesc& d)
-    {
-        int components = 0, count = 0;
-        auto* data = static_cast<T*>(AVBGetSystemData(d.buffer, nullptr, &components, &count, nullptr));
-        return std::vector<T>(data, data + static_cast<size_t>(components) * static_cast<size_t>(count));
-    }
-    static PolyVBDesc Desc(int pass, int kind, int width = 0)
-    {
-        PolyVBDesc d = {};
-        d.pass = pass;
-        d.kind = kind;
-        d.width = width;
-        return d;
-    }
     // Counts, allocates and writes every polygon; the counts of the two
     // rounds must agree. level (when positive) is the build's own level.
     void Build(PolyVBDesc* d, int count, int level = 0)
     {
-        PolyVBuf* buffer = PolyVBufCreate(mesh, d, count);
-        ASSERT_NE(buffer, nullptr);
-        if (level > 0)
-            SUBDVBufSetLevel(buffer, level);
-        const int polygons = MeshNumPols(mesh);
-        PolyVBufResetCount(buffer);
-        for (int i = 0; i < polygons; ++i)
-            PolyVBufCountPoly(MeshPolByIndex(mesh, static_cast<uint32_t>(i)), buffer);
-        std::vector<std::array<int, 2>> counted;
-        for (int i = 0; i < count; ++i)
-            counted.push_back({d[i].vertexCount, d[i].elementCount});
-        ASSERT_EQ(PolyVBufAllocate(buffer, 0), 1);
-        PolyVBufResetCount(buffer);
-        for (int i = 0; i < count; ++i)
-            if (d[i].buffer)
-                AVBUpdateBegin(d[i].buffer, 0);
-        for (int i = 0; i < polygons; ++i)
-            PolyVBufGenPoly(MeshPolByIndex(mesh, static_cast<uint32_t>(i)), buffer);
-        for (int i = 0; i < count; ++i) {
-            if (d[i].buffer)
-                AVBUpdateEnd(d[i].buffer);
-            EXPECT_EQ(d[i].vertexCount, counted[static_cast<size_t>(i)][0]) << "descriptor " << i;
-            EXPECT_EQ(d[i].elementCount, counted[static_cast<size_t>(i)][1]) << "descriptor " << i;
-        }
-        PolyVBufDestroy(buffer);
-    }
-    static void Free(PolyVBDesc* d, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            if (d[i].buffer)
-                AVBDestroy(d[i].buffer);
+        CountAndWrite(mesh, d, count, [level](PolyVBuf* buffer) {
+            if (level > 0)
+                SUBDVBufSetLevel(buffer, level);
+        });
     }
 };
 

@@ -1,23 +1,34 @@
 // tsurf_fixture.h -- what the triangle-surface tests share: a fixture that
 // runs each test with the module started, a group of its own and a kind-1
 // (drawing layer) buffer definition in system memory, and helpers that fill
-// surfaces through their plug-in interface.
+// surfaces through their plug-in interface; a second fixture adds undo
+// recording and a scene for "triSurf" items and runs the C guest module.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <vector>
 
 #include <ztscene.h>
 #include <zttrisurf.h>
 
+#include <sollum/guid.h>
+#include <sollum/undo.h>
 #include <sollum/xcom.h>
 #include <sollum/zone.h>
 
+#include <quillon/action.h>
+#include <quillon/cinema.h>
+#include <quillon/evalmod.h>
+#include <quillon/iloc.h>
+#include <quillon/item.h>
 #include <quillon/meshvmap.h>
 #include <quillon/tsurf.h>
 
 #include "assert_made.h"
+#include "modules/tsurf_guest.h"
 
 class TSurfTest : public ::testing::Test
 {
@@ -32,10 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        for (void* object : held)
-            if (object)
-                XObjectRelease(object);
-        held.clear();
+        ReleaseHeld();
         TriGroupDestroy(group);
         if (started) {
             AVBSetDefinition(TRISURF_AVB_DISPLAY, previousKind);
@@ -57,6 +65,15 @@ protected:
     {
         held.push_back(object);
         return object;
+    }
+
+    // Releases the objects held so far.
+    void ReleaseHeld()
+    {
+        for (void* object : held)
+            if (object)
+                XObjectRelease(object);
+        held.clear();
     }
 
     // Sizes the surface and writes the positions and triangles.
@@ -107,4 +124,58 @@ protected:
     const AVBKind* previousKind = nullptr;
     TriGroup* group = nullptr;
     std::vector<void*> held;
+};
+
+// TSurfTest with undo recording and one scene whose "setup" action holds
+// the "triSurf" items.
+class TSurfSceneTest : public TSurfTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(TSurfTest::SetUp());
+        UndoSysMasterEnable();
+        UndoSysSetMax(-1);
+        scene = CinemaCreate(ILOC_TYPE_SCENE);
+        ASSERT_MADE(scene);
+        setup = CineActionGetDefault(scene, 0);
+        ASSERT_MADE(setup);
+    }
+    void TearDown() override
+    {
+        // The held objects go before the scene they read.
+        ReleaseHeld();
+        UndoSysClear();
+        CinemaCleanup();
+        TSurfTest::TearDown();
+    }
+
+    // A new item of the type, made as one undo step.
+    CineItem* Make(int32_t type)
+    {
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        CineItem* item = CineItemCreate(scene, type);
+        UndoBlockEnd();
+        return item;
+    }
+
+    // Runs the C guest module over a "triSurf" item and its group in
+    // "setup" (the objects it is given are held); call it inside
+    // ASSERT_NO_FATAL_FAILURE.
+    void RunGuest(CineItem* item, TriGroup* g, GuestTriSurfRun* r)
+    {
+        void* module = dlopen(TSURF_GUEST, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        auto run = reinterpret_cast<GuestTriSurfFn>(dlsym(module, GUEST_TRISURF_ENTRY));
+        ASSERT_NE(run, nullptr);
+        r->group = Hold(TriGroupToExport(g));
+        r->surfaceItem = Hold(XObjectQuery(CineItemAsXObject(item), GUIDLookup("surfaceItem")));
+        r->reader = Hold(CineActionToExport(setup, 0.0));
+        r->prep = Hold(CineEvalGeneratePrepObjectAction(setup, 0.0));
+        ASSERT_TRUE(r->group && r->surfaceItem && r->reader && r->prep);
+        ASSERT_EQ(run(r), 1);
+    }
+
+    Cinema* scene = nullptr;
+    CineAction* setup = nullptr;
 };

@@ -26,37 +26,11 @@ namespace {
 
 const uint32_t kMatr = ZT_ID4('M', 'A', 'T', 'R');
 
-class ItemTest : public TSurfTest
+class ItemTest : public TSurfSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(TSurfTest::SetUp());
-        UndoSysMasterEnable();
-        UndoSysSetMax(-1);
-        scene = CinemaCreate(ILOC_TYPE_SCENE);
-        ASSERT_MADE(scene);
-        setup = CineActionGetDefault(scene, 0);
-        ASSERT_MADE(setup);
-    }
-    void TearDown() override
-    {
-        for (void* object : held)
-            if (object)
-                XObjectRelease(object);
-        held.clear();
-        UndoSysClear();
-        CinemaCleanup();
-        TSurfTest::TearDown();
-    }
-
-    CineItem* Make()
-    {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItem* item = CineItemCreate(scene, TriGroupItemType());
-        UndoBlockEnd();
-        return item;
-    }
+    // A new "triSurf" item, made as one undo step.
+    CineItem* Make() { return TSurfSceneTest::Make(TriGroupItemType()); }
 
     // The item's group in "setup", made writable there.
     TriGroup* SetupGroup(CineItem* item)
@@ -91,9 +65,6 @@ protected:
         TriSurfSetTag(s, kMatr, material);
         return s;
     }
-
-    Cinema* scene = nullptr;
-    CineAction* setup = nullptr;
 };
 
 TEST_F(ItemTest, TheTypeIsALocatorWithItsGroupInChannel23)

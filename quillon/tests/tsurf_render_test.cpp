@@ -30,19 +30,13 @@ constexpr uint32_t kPART = 0x50415254u;
 constexpr uint32_t kTXUV = 0x54585556u;
 constexpr uint32_t kNORM = 0x4e4f524du;
 
-class RenderTest : public TSurfTest
+class RenderTest : public TSurfSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(TSurfTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(TSurfSceneTest::SetUp());
         tblx_fixture::Define();
-        UndoSysMasterEnable();
-        UndoSysSetMax(-1);
-        scene = CinemaCreate(ILOC_TYPE_SCENE);
-        ASSERT_MADE(scene);
-        setup = CineActionGetDefault(scene, 0);
-        ASSERT_MADE(setup);
         con = TxConCreate(nullptr, setup);
         ASSERT_MADE(con);
         const double times[2] = {0.0, 1.0};
@@ -53,22 +47,9 @@ protected:
     void TearDown() override
     {
         TxConDestroy(con);
-        for (void* object : held)
-            if (object)
-                XObjectRelease(object);
-        held.clear();
-        UndoSysClear();
-        CinemaCleanup();
-        TSurfTest::TearDown();
+        TSurfSceneTest::TearDown();
     }
 
-    CineItem* Make(int32_t type)
-    {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItem* item = CineItemCreate(scene, type);
-        UndoBlockEnd();
-        return item;
-    }
     // A "triSurf" item and its group in "setup".
     CineItem* Item(TriGroup** out)
     {
@@ -99,8 +80,6 @@ protected:
         return out;
     }
 
-    Cinema* scene = nullptr;
-    CineAction* setup = nullptr;
     TxCon* con = nullptr;
 };
 
@@ -298,11 +277,6 @@ TEST_F(RenderTest, ABinAnswersARenderElementOverItsOwnSurface)
 
 TEST_F(RenderTest, ACadPartFilledByAGuestReachesTheRendererInItsPlace)
 {
-    void* module = dlopen(TSURF_GUEST, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto run = reinterpret_cast<GuestTriSurfFn>(dlsym(module, GUEST_TRISURF_ENTRY));
-    ASSERT_NE(run, nullptr);
-
     CineItem* root = Make(ILOC_TYPE_GROUP_LOCATOR);
     CineItem* camera = Make(ILOC_TYPE_CAMERA);
     TriGroup* g = nullptr;
@@ -320,12 +294,7 @@ TEST_F(RenderTest, ACadPartFilledByAGuestReachesTheRendererInItsPlace)
     ASSERT_EQ(moved, ZTe_OK);
 
     GuestTriSurfRun r = {};
-    r.group = Hold(TriGroupToExport(g));
-    r.surfaceItem = Hold(XObjectQuery(CineItemAsXObject(item), GUIDLookup("surfaceItem")));
-    r.reader = Hold(CineActionToExport(setup, 0.0));
-    r.prep = Hold(CineEvalGeneratePrepObjectAction(setup, 0.0));
-    ASSERT_TRUE(r.group && r.surfaceItem && r.reader && r.prep);
-    ASSERT_EQ(run(&r), 1);
+    ASSERT_NO_FATAL_FAILURE(RunGuest(item, g, &r));
     ASSERT_EQ(r.sized, ZTe_OK);
     ASSERT_EQ(r.normals, ZTe_OK);
     ASSERT_EQ(r.tagSet[0], ZTe_OK);

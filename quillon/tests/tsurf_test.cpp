@@ -20,53 +20,16 @@
 
 namespace {
 
-class GuestTest : public TSurfTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(TSurfTest::SetUp());
-        UndoSysMasterEnable();
-        UndoSysSetMax(-1);
-        scene = CinemaCreate(ILOC_TYPE_SCENE);
-        ASSERT_MADE(scene);
-    }
-    void TearDown() override
-    {
-        for (void* object : held)
-            if (object)
-                XObjectRelease(object);
-        held.clear();
-        UndoSysClear();
-        CinemaCleanup();
-        TSurfTest::TearDown();
-    }
-
-    Cinema* scene = nullptr;
-};
+using GuestTest = TSurfSceneTest;
 
 TEST_F(GuestTest, AGuestFillsAndReadsASurfaceThroughRawSlots)
 {
-    void* module = dlopen(TSURF_GUEST, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto run = reinterpret_cast<GuestTriSurfFn>(dlsym(module, GUEST_TRISURF_ENTRY));
-    ASSERT_NE(run, nullptr);
-
-    UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-    CineItem* item = CineItemCreate(scene, TriGroupItemType());
-    UndoBlockEnd();
+    CineItem* item = Make(TriGroupItemType());
     ASSERT_MADE(item);
-    CineAction* setup = CineActionGetDefault(scene, 0);
-    ASSERT_MADE(setup);
     auto* g = static_cast<TriGroup*>(CineActionWriteCustom2(setup, item, TRISURF_CHAN_SURF));
     ASSERT_MADE(g);
     GuestTriSurfRun r = {};
-    r.group = Hold(TriGroupToExport(g));
-    r.surfaceItem = Hold(XObjectQuery(CineItemAsXObject(item), GUIDLookup("surfaceItem")));
-    r.reader = Hold(CineActionToExport(setup, 0.0));
-    r.prep = Hold(CineEvalGeneratePrepObjectAction(setup, 0.0));
-    ASSERT_TRUE(r.group && r.surfaceItem && r.reader && r.prep);
-    ASSERT_EQ(run(&r), 1);
+    ASSERT_NO_FATAL_FAILURE(RunGuest(item, g, &r));
 
     // Filling.
     EXPECT_EQ(r.added, ZTe_OK);
