@@ -1,6 +1,7 @@
 // Undo of multiresolution displacements: what is recorded and when, the
 // polygon and mesh records, the record of a clear, the stroke record a
 // sculpt stroke's merge leaves, and the record of a polygon a merge adds.
+#include <sollum/ckpt.h>
 #include <sollum/undo.h>
 
 #include <quillon/meshdelta.h>
@@ -49,8 +50,11 @@ protected:
     // A grid of four quads with two displaced nodes.
     void SculptedGrid(std::vector<MeshPolygon*>* quads)
     {
-        Levels(2, 1);
+        ASSERT_NO_FATAL_FAILURE(Levels(2, 1));
         Grid(2, quads);
+        ASSERT_EQ(quads->size(), 4u);
+        for (MeshPolygon* q : *quads)
+            ASSERT_NE(q, nullptr);
         ASSERT_NO_FATAL_FAILURE(
             Sculpt({{NodeNear(0.75f, 0.75f, 1), {0.0f, 0.0f, 0.3f}}, {NodeNear(1.25f, 1.25f, 1), {0.1f, 0.0f, 0.2f}}}));
     }
@@ -202,6 +206,20 @@ int CountRecords(PSNet* net)
     return n;
 }
 
+// Gives a node a short record of displacement (0, 0, z); false when that
+// fails.
+bool GiveShort(PSNode* node, float z)
+{
+    bool made = false;
+    CkptFrame(
+        [&] {
+            PSDispShort(node, 1)->disp[2] = z;
+            made = true;
+        },
+        [] {});
+    return made;
+}
+
 void ForwardNew(MeshPolygon* polygon, Mesh* other, Mesh* mesh, void* step)
 {
     s_newHook.polygon = polygon;
@@ -224,7 +242,7 @@ TEST_F(PsubUndoTest, APolygonAMergeAddsTakesItsDisplacementsIntoTheMerge)
     ASSERT_NE(Poly(quads[0]), nullptr);
     ASSERT_NE(Poly(quads[1]), nullptr);
     ASSERT_NE(Poly(quads[0])->flags & PSP_DISPLACED, 0);
-    ASSERT_NE(PSDispShort(At(zeroed), 1), nullptr);
+    ASSERT_TRUE(GiveShort(At(zeroed), 0.0f));
     Poly(quads[1])->flags |= PSP_DISPLACED; // flagged, but no node of its own displaced
 
     PolyType forwarding = *PolyTypeCodeLookup(POLY_FACE);
@@ -251,7 +269,9 @@ TEST_F(PsubUndoTest, APolygonAMergeAddsTakesItsDisplacementsIntoTheMerge)
         UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
         MeshInstMerge(instance);
         UndoBlockEnd();
-        EXPECT_EQ(s_newHook.polygon, added);
+        if (s_newHook.polygon != added)
+            MeshDestroy(instance); // a failed merge leaves it to its maker
+        ASSERT_EQ(s_newHook.polygon, added);
         EXPECT_EQ(s_newHook.other, instance);
         EXPECT_EQ(s_newHook.mesh, mesh);
         EXPECT_EQ(s_newHook.recordsAfter, c.recordsAfter);
@@ -267,7 +287,7 @@ TEST_F(PsubUndoTest, APolygonAMergeAddsTakesItsDisplacementsIntoTheMerge)
         ASSERT_EQ(UndoSysUndo(0), 1);
         EXPECT_EQ(At(raised)->flags & PSN_DISP, 0);
         ASSERT_EQ(UndoSysRedo(0), 1);
-        EXPECT_EQ(HasShort(At(raised)), c.takesQuad0);
+        ASSERT_EQ(HasShort(At(raised)), c.takesQuad0);
         if (c.takesQuad0) {
             EXPECT_VEC3(PSDispVector(At(raised)), 0.0f, 0.0f, 0.3f);
             ASSERT_NE(Poly(quads[0]), nullptr);
@@ -275,9 +295,10 @@ TEST_F(PsubUndoTest, APolygonAMergeAddsTakesItsDisplacementsIntoTheMerge)
         }
         EXPECT_EQ((At(zeroed)->flags & PSN_DISP) != 0, !c.takesQuad0);
         // The raised node carries its displacement for the next case.
-        if (!c.takesQuad0)
-            PSDispShort(At(raised), 1)->disp[2] = 0.3f;
-        ASSERT_NE(PSDispShort(At(zeroed), 1), nullptr);
+        if (!c.takesQuad0) {
+            ASSERT_TRUE(GiveShort(At(raised), 0.3f));
+        }
+        ASSERT_TRUE(GiveShort(At(zeroed), 0.0f));
     }
 }
 
