@@ -1,7 +1,7 @@
 // mesh_inst_merge.cpp -- merging an instance into its source: one mesh undo
 // step whose actions give the source the instance's edited elements, move
-// the elements made in the instance over, drop the ones it removed, and
-// carry its map values.
+// the elements made in the instance over (with the actions their polygon
+// types add for them), drop the ones it removed, and carry its map values.
 //
 // While a list kind is merged, the dead flag marks the source's elements
 // that the instance no longer lists; it is cleared again before the step is
@@ -124,13 +124,15 @@ int MergeList(Merge& m, int kind)
     MeshElementList* target = MeshListWritable(source, kind);
     MeshElementList* own = &instance->lists[kind];
     int removals = 0;
-    OrdArray work = {}; // the source's list after the merge
+    OrdArray work = {};  // the source's list after the merge
+    OrdArray moved = {}; // the elements made in the instance that move over
     // The docket and the record are this function's until MeshUndoAdd takes
     // the record (and with it the docket), freeing it when it fails.
     XConDocket* heldDocket = nullptr;
     ListRecord* heldRecord = nullptr;
     CkptInnerVoid([&] {
         CkptArm1(1, FreeWorkArm, &work);
+        CkptArm1(1, FreeWorkArm, &moved);
         OrdCopy(&work, &own->items);
         XConDocket* docket = XConDocketCreate(target->group);
         heldDocket = docket;
@@ -172,6 +174,7 @@ int MergeList(Merge& m, int kind)
             e->mesh = source;
             XConDocketAddItem(docket, e);
             own->items.items[i] = nullptr;
+            OrdAppend(&moved, e);
             ++added;
         }
         for (uint32_t i = 0; i < target->items.count; ++i) {
@@ -193,6 +196,13 @@ int MergeList(Merge& m, int kind)
         heldDocket = nullptr;
         heldRecord = nullptr;
         MeshUndoAdd(m.step, ListApply, record, ListFree);
+        // The polygon types' own actions for added polygons come after the
+        // list's, so that they run once the polygons are in it.
+        for (uint32_t i = 0; kind == MESH_KIND_POLYGON && i < moved.count; ++i) {
+            auto* p = OrdAt<MeshPolygon>(&moved, i);
+            if (p->type && p->type->mergeNew)
+                p->type->mergeNew(p, instance, source, m.step);
+        }
 
         for (uint32_t i = 0; i < own->items.count; ++i) {
             auto* e = static_cast<MeshElement*>(own->items.items[i]);

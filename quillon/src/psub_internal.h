@@ -529,9 +529,12 @@ QUILLON_API uint32_t PSUBStrokeMergeMask(void);
 // mesh's on every undo and redo.
 QUILLON_API void PSUBClearDispRecord(Mesh* mesh);
 
-// The 'PSUB' record's merge hook (psub_undo.cpp): the undo-record hook of
-// a polygon an edit copy replaces.
+// The 'PSUB' record's merge hooks (psub_undo.cpp): the undo-record hook of
+// a polygon an edit copy replaces, and the hook of a polygon a merge adds
+// (its displacements come off and go back on when the merge's step runs
+// forward).
 QUILLON_API void* PSUBMergeEdited(MeshPolygon* target, Mesh* mesh, void* step);
+QUILLON_API void PSUBMergeNew(MeshPolygon* polygon, Mesh* other, Mesh* mesh, void* step);
 
 // --- Template bodies ---------------------------------------------------------------------
 

@@ -371,8 +371,9 @@ void PSUBClearDispRecord(Mesh* mesh)
 // --- Merge records ----------------------------------------------------------------------------
 //
 // The merge of an instance calls the type's record hook for each of the
-// mesh's polygons that an edit copy replaces; the actions it adds run with
-// the merge step (direction 0 forward: the merge and its redo; 1 back).
+// mesh's polygons that an edit copy replaces, and its new-polygon hook for
+// each polygon the merge adds; the actions they add run with the merge
+// step (direction 0 forward: the merge and its redo; 1 back).
 
 namespace {
 
@@ -420,9 +421,10 @@ int WriteObject(void* user, MeshPolygon*, PSNode* node, PSQuad*, int, float*, fl
     return 0;
 }
 
-void MergeObjectApply(void* data, int direction, MeshUndoStep*)
+// Writes a merge record onto its polygon when the step runs forward, the
+// polygon's nodes made first when the net has none of it yet.
+void MergeWrite(UndoRecord* r, int direction, PSPostVisitFn post, bool sessionAware)
 {
-    auto* r = static_cast<UndoRecord*>(data);
     if (direction != 0 || !r->net->meta->multiRes)
         return;
     CkptFrame(
@@ -432,12 +434,27 @@ void MergeObjectApply(void* data, int direction, MeshUndoStep*)
             PSNet* net = PSUBFindNet(r->mesh, r->polygon, nullptr);
             if (!net)
                 return;
-            WriteWalk w{r, net, 0, 0, 0, false};
-            WalkFinest(r->mesh, r->polygon, WriteObject, &w);
+            WriteWalk w{r, net, 0, 0, 0, sessionAware && PSUBEditActive(net->meta)};
+            WalkFinest(r->mesh, r->polygon, post, &w);
             if (w.reached > 0)
                 MarkDisplaced(net, r->polygon);
         },
         [] {});
+}
+
+void MergeObjectApply(void* data, int direction, MeshUndoStep*)
+{
+    MergeWrite(static_cast<UndoRecord*>(data), direction, WriteObject, false);
+}
+
+// The displacements taken off a polygon the merge added go back onto its
+// nodes that have none.
+void MergeNewApply(void* data, int direction, MeshUndoStep*)
+{
+    auto* r = static_cast<UndoRecord*>(data);
+    if (r->polygon->vertexCount < 3 || r->polygon->vertexCount > 255)
+        return;
+    MergeWrite(r, direction, WriteMissing, true);
 }
 
 void MergeStrokeSwap(void* data, int, MeshUndoStep*)
@@ -540,6 +557,33 @@ void MergeEditedObject(MeshPolygon* target, Mesh* mesh, PSNet* net, MeshUndoStep
     });
 }
 
+// Collects the non-zero short records of a polygon the merge added, and
+// the nodes that carry short records at all (they lose them once the
+// record is taken over).
+struct CollectNew
+{
+    Collect c;
+    PSNode** carriers;
+    int32_t carrierCount;
+};
+
+int CollectNewVisit(void* user, MeshPolygon*, PSNode* node, PSQuad*, int, float*, float*, float*, float)
+{
+    auto* n = static_cast<CollectNew*>(user);
+    Collect* c = &n->c;
+    if (PSDisp* d = PSDispShort(node, 0)) {
+        if (!IsZero(d->disp) && c->count < c->room) {
+            c->indices[c->count] = c->j;
+            Set3(c->vectors + 3 * c->count, d->disp);
+            c->count++;
+        }
+        if (n->carrierCount < c->room)
+            n->carriers[n->carrierCount++] = node;
+    }
+    c->j++;
+    return 0;
+}
+
 void MergeEditedStroke(MeshPolygon* target, Mesh* mesh, PSNet* net, MeshUndoStep* step)
 {
     if (!PSUBPolyOf(net, target))
@@ -583,4 +627,40 @@ void* PSUBMergeEdited(MeshPolygon* target, Mesh* mesh, void* step)
     else if (target->vertexCount >= 3 && target->vertexCount <= 255)
         MergeEditedStroke(target, mesh, net, s);
     return nullptr;
+}
+
+void PSUBMergeNew(MeshPolygon* polygon, Mesh*, Mesh* mesh, void* step)
+{
+    PolyType* type = PSUBTypeRecord();
+    if (!polygon || !type || polygon->type != type || !type->meta || !MeshMetaTestValid(type->meta, mesh))
+        return;
+    PSNet* own = PSUBMeshNet(mesh);
+    if (!own || !own->meta->multiRes)
+        return;
+    PSNet* net = PSUBFindNet(mesh, polygon, nullptr);
+    PSPoly* poly = PSUBPolyOf(net, polygon);
+    if (!poly || !(poly->flags & PSP_DISPLACED))
+        return;
+    auto* s = static_cast<MeshUndoStep*>(step);
+    UndoRecord* held = nullptr;
+    CollectNew n{{net, nullptr, nullptr, 0, WalkRoom(polygon, net->meta->level), 0}, nullptr, 0};
+    CkptInnerVoid([&] {
+        const size_t room = static_cast<size_t>(n.c.room);
+        n.c.indices = static_cast<int32_t*>(StdAlloc(sizeof(int32_t) * room));
+        CkptArm2PS(1, StdFreeArm, n.c.indices, sizeof(int32_t) * room);
+        n.c.vectors = static_cast<float*>(StdAlloc(3 * sizeof(float) * room));
+        CkptArm2PS(1, StdFreeArm, n.c.vectors, 3 * sizeof(float) * room);
+        n.carriers = static_cast<PSNode**>(StdAlloc(sizeof(PSNode*) * room));
+        CkptArm2PS(1, StdFreeArm, n.carriers, sizeof(PSNode*) * room);
+        WalkFinest(mesh, polygon, CollectNewVisit, &n);
+        if (n.c.count > 0) {
+            UndoRecord* r = RecordCreate(mesh, polygon, net, n.c.count, 0, &held);
+            memcpy(r->indices, n.c.indices, sizeof(int32_t) * static_cast<size_t>(n.c.count));
+            memcpy(r->vectors, n.c.vectors, 3 * sizeof(float) * static_cast<size_t>(n.c.count));
+            AddToStep(s, MergeNewApply, &held);
+        }
+        // Only once the step holds them: a failed recording keeps them.
+        for (int32_t i = 0; i < n.carrierCount; ++i)
+            PSDispRemove(n.carriers[i]);
+    });
 }

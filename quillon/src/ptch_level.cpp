@@ -112,6 +112,7 @@ PolyType* PSUBPolyType(void)
     type.flags = POLYTYPE_SURFACE | POLYTYPE_CONTROL | POLYTYPE_MULTIRES;
     PSUBFillOperations(&type);
     type.undoRecord = PSUBMergeEdited;
+    type.mergeNew = PSUBMergeNew;
     type.metaHandlers = PSUBMetaHandlers();
     type.metaChangeMask = 0xbbb;
     type.metaDeleteMask = 0;

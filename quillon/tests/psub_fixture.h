@@ -29,6 +29,7 @@ protected:
     void Levels(int level, int multi, int current = -2, int rule = 1)
     {
         PolyTypeLevels* l = PolyTypeGetLevels(mesh);
+        ASSERT_NE(l, nullptr);
         l->subdivLevel[0] = level;
         l->multiReso = multi;
         l->boundRule = rule;

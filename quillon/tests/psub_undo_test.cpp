@@ -1,6 +1,7 @@
 // Undo of multiresolution displacements: what is recorded and when, the
-// polygon and mesh records, the record of a clear, and the stroke record
-// a sculpt stroke's merge leaves.
+// polygon and mesh records, the record of a clear, the stroke record a
+// sculpt stroke's merge leaves, and the record of a polygon a merge adds.
+#include <sollum/ckpt.h>
 #include <sollum/undo.h>
 
 #include <quillon/meshdelta.h>
@@ -49,8 +50,11 @@ protected:
     // A grid of four quads with two displaced nodes.
     void SculptedGrid(std::vector<MeshPolygon*>* quads)
     {
-        Levels(2, 1);
+        ASSERT_NO_FATAL_FAILURE(Levels(2, 1));
         Grid(2, quads);
+        ASSERT_EQ(quads->size(), 4u);
+        for (MeshPolygon* q : *quads)
+            ASSERT_NE(q, nullptr);
         ASSERT_NO_FATAL_FAILURE(
             Sculpt({{NodeNear(0.75f, 0.75f, 1), {0.0f, 0.0f, 0.3f}}, {NodeNear(1.25f, 1.25f, 1), {0.1f, 0.0f, 0.2f}}}));
     }
@@ -177,6 +181,124 @@ TEST_F(PsubUndoTest, AStrokeMergeIsUndoneAndRedone)
         ASSERT_EQ(UndoSysRedo(0), 1);
         ASSERT_NO_FATAL_FAILURE(ExpectSame(after, Snapshot()));
         EXPECT_NEAR(At(raised)->pos[2], 0.4f, 1e-5);
+    }
+}
+
+// The source's net has none of a polygon an instance makes when the merge
+// adds it, so the 'PSUB' hook is driven here through another type's hook:
+// the merge calls it for the polygon it adds, with the merge's step, and it
+// hands a prepared polygon of the source to the 'PSUB' hook.
+struct NewHookCall
+{
+    MeshPolygon* forward; // the 'PSUB' polygon handed on, or null
+    MeshPolygon* polygon;
+    Mesh* other;
+    Mesh* mesh;
+    int recordsAfter; // the net's displacement records once the hook ran
+};
+NewHookCall s_newHook;
+
+int CountRecords(PSNet* net)
+{
+    int n = 0;
+    for (uint32_t i = 0; net && i < PSNodeCount(net); ++i)
+        n += (PSNodeAt(net, i)->flags & PSN_DISP) != 0;
+    return n;
+}
+
+// Gives a node a short record of displacement (0, 0, z); false when that
+// fails.
+bool GiveShort(PSNode* node, float z)
+{
+    bool made = false;
+    CkptFrame(
+        [&] {
+            PSDispShort(node, 1)->disp[2] = z;
+            made = true;
+        },
+        [] {});
+    return made;
+}
+
+void ForwardNew(MeshPolygon* polygon, Mesh* other, Mesh* mesh, void* step)
+{
+    s_newHook.polygon = polygon;
+    s_newHook.other = other;
+    s_newHook.mesh = mesh;
+    if (s_newHook.forward)
+        PolyTypeCodeLookup(POLY_PSUBDIV)->mergeNew(s_newHook.forward, other, mesh, step);
+    s_newHook.recordsAfter = CountRecords(PSUBMeshNet(mesh));
+}
+
+TEST_F(PsubUndoTest, APolygonAMergeAddsTakesItsDisplacementsIntoTheMerge)
+{
+    ASSERT_NE(PolyTypeCodeLookup(POLY_PSUBDIV)->mergeNew, nullptr);
+    std::vector<MeshPolygon*> quads;
+    ASSERT_NO_FATAL_FAILURE(SculptedGrid(&quads));
+    const uint32_t raised = NodeNear(0.75f, 0.75f, 1); // quad 0, displaced
+    const uint32_t zeroed = NodeNear(0.5f, 0.5f, 1);   // quad 0, given a zero record
+    const uint32_t far = NodeNear(1.25f, 1.25f, 1);    // another quad's
+    const auto far0 = Local(At(far));
+    ASSERT_NE(Poly(quads[0]), nullptr);
+    ASSERT_NE(Poly(quads[1]), nullptr);
+    ASSERT_NE(Poly(quads[0])->flags & PSP_DISPLACED, 0);
+    ASSERT_TRUE(GiveShort(At(zeroed), 0.0f));
+    Poly(quads[1])->flags |= PSP_DISPLACED; // flagged, but no node of its own displaced
+
+    PolyType forwarding = *PolyTypeCodeLookup(POLY_FACE);
+    forwarding.code = ZT_ID4('F', 'W', 'D', 'N');
+    forwarding.mergeNew = ForwardNew;
+    struct Case
+    {
+        MeshPolygon* forward;
+        int recordsAfter;     // in the hook: what the 'PSUB' hook left
+        bool takesQuad0;  // the records of quad 0 go into the merge's record
+    };
+    // A polygon without displaced nodes of its own gives no record and
+    // keeps the records of its neighbours; one with records loses them all
+    // (the zero one too) to the merge's record.
+    const Case cases[] = {{quads[1], 3, false}, {quads[0], 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.takesQuad0);
+        std::vector<MeshVertex*> v(quads[2]->vertexList, quads[2]->vertexList + 3);
+        Mesh* instance = MeshInstCreate(mesh, 0);
+        ASSERT_MADE(instance);
+        MeshPolygon* added = MeshNewPolygon(instance, &forwarding, 3, v.data(), 0);
+        ASSERT_MADE(added);
+        s_newHook = {c.forward, nullptr, nullptr, nullptr, -1};
+        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
+        MeshInstMerge(instance);
+        UndoBlockEnd();
+        if (s_newHook.polygon != added)
+            MeshDestroy(instance); // a failed merge leaves it to its maker
+        ASSERT_EQ(s_newHook.polygon, added);
+        EXPECT_EQ(s_newHook.other, instance);
+        EXPECT_EQ(s_newHook.mesh, mesh);
+        EXPECT_EQ(s_newHook.recordsAfter, c.recordsAfter);
+        // The merge's first run is forward: the displacements taken are
+        // back, the zero one is not.
+        ASSERT_TRUE(HasShort(At(raised)));
+        EXPECT_VEC3(PSDispVector(At(raised)), 0.0f, 0.0f, 0.3f);
+        EXPECT_EQ((At(zeroed)->flags & PSN_DISP) != 0, !c.takesQuad0);
+        EXPECT_VEC3(Local(At(far)), far0[0], far0[1], far0[2]);
+        // Taken back, the record writes nothing; run forward again, it
+        // writes onto the nodes without records only.
+        PSDispRemove(At(raised));
+        ASSERT_EQ(UndoSysUndo(0), 1);
+        EXPECT_EQ(At(raised)->flags & PSN_DISP, 0);
+        ASSERT_EQ(UndoSysRedo(0), 1);
+        ASSERT_EQ(HasShort(At(raised)), c.takesQuad0);
+        if (c.takesQuad0) {
+            EXPECT_VEC3(PSDispVector(At(raised)), 0.0f, 0.0f, 0.3f);
+            ASSERT_NE(Poly(quads[0]), nullptr);
+            EXPECT_NE(Poly(quads[0])->flags & PSP_DISPLACED, 0);
+        }
+        EXPECT_EQ((At(zeroed)->flags & PSN_DISP) != 0, !c.takesQuad0);
+        // The raised node carries its displacement for the next case.
+        if (!c.takesQuad0) {
+            ASSERT_TRUE(GiveShort(At(raised), 0.3f));
+        }
+        ASSERT_TRUE(GiveShort(At(zeroed), 0.0f));
     }
 }
 

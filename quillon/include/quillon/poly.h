@@ -81,6 +81,9 @@ struct PolyType
     int (*hardEdge)(MeshPolygon* polygon, Mesh* mesh, int edge);                    // optional
     void* (*undoRecord)(MeshPolygon* polygon, Mesh* mesh, void* data);              // optional
     void (*undoReapply)(MeshPolygon* polygon, Mesh* mesh, Mesh* other, void* data); // optional
+    // optional: called by a merge for each polygon it adds to mesh (other is
+    // the merged instance, data the merge's undo step)
+    void (*mergeNew)(MeshPolygon* polygon, Mesh* other, Mesh* mesh, void* data);
     void* (*vbCreate)(Mesh* mesh, PolyVBDesc* descriptors, int count);              // optional
     void (*vbDestroy)(void* state);
     void (*vbCount)(void* state, MeshPolygon* polygon);
