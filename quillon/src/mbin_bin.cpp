@@ -73,18 +73,30 @@ int SameText(const char* a, const char* b)
     return (a == nullptr || b == nullptr) ? a == b : strcmp(a, b) == 0;
 }
 
-// The set's bin for a tag pair, made when missing. Empty texts count as none.
-MeshBin* FindBin(MeshBinSet* set, const char* material, const char* part)
+// Empty texts count as none.
+const char* TagOrNone(const char* text)
 {
-    if (material && !*material)
-        material = nullptr;
-    if (part && !*part)
-        part = nullptr;
-    for (uint32_t i = 0; i < set->bins.count; ++i) {
-        auto* bin = static_cast<MeshBin*>(set->bins.items[i]);
+    return text && *text ? text : nullptr;
+}
+
+// The bin of a list for a tag pair (texts already through TagOrNone).
+MeshBin* BinIn(const OrdArray& list, const char* material, const char* part)
+{
+    for (uint32_t i = 0; i < list.count; ++i) {
+        auto* bin = static_cast<MeshBin*>(list.items[i]);
         if (SameText(bin->material, material) && SameText(bin->part, part))
             return bin;
     }
+    return nullptr;
+}
+
+// The set's bin for a tag pair, made when missing.
+MeshBin* FindBin(MeshBinSet* set, const char* material, const char* part)
+{
+    material = TagOrNone(material);
+    part = TagOrNone(part);
+    if (MeshBin* bin = BinIn(set->bins, material, part))
+        return bin;
     return CkptInner<MeshBin*>(nullptr, [&] {
         auto* bin = static_cast<MeshBin*>(StdAlloc(sizeof(MeshBin)));
         CkptArm1(0, [](void* p) { BinFree(static_cast<MeshBin*>(p)); }, bin);
@@ -344,16 +356,7 @@ MeshBin* MeshBinFromPol(CineItem*, MeshPolygon* polygon)
     const char* part = PTagGet(polygon, MBIN_TAG_PART);
     if (!part)
         part = MeshDefaultTag(mesh, MBIN_TAG_PART);
-    if (material && !*material)
-        material = nullptr;
-    if (part && !*part)
-        part = nullptr;
-    for (uint32_t i = 0; i < set->list.count; ++i) {
-        auto* bin = static_cast<MeshBin*>(set->list.items[i]);
-        if (SameText(bin->material, material) && SameText(bin->part, part))
-            return bin;
-    }
-    return nullptr;
+    return BinIn(set->list, TagOrNone(material), TagOrNone(part));
 }
 
 Mesh* MeshBinGetMesh(MeshBin* bin)

@@ -152,14 +152,23 @@ struct WriteWalk
     bool editing;
 };
 
+// The record's vector for the walk's current node, or null when the record
+// holds none for it; counts the node as reached.
+const float* RecordedAt(WriteWalk* w)
+{
+    UndoRecord* r = w->record;
+    if (w->k >= r->count || r->indices[w->k] != w->j)
+        return nullptr;
+    const float* v = r->vectors + 3 * w->k;
+    w->k++;
+    w->reached++;
+    return v;
+}
+
 int WriteMissing(void* user, MeshPolygon*, PSNode* node, PSQuad*, int, float*, float*, float*, float)
 {
     auto* w = static_cast<WriteWalk*>(user);
-    UndoRecord* r = w->record;
-    if (w->k < r->count && r->indices[w->k] == w->j) {
-        const float* v = r->vectors + 3 * w->k;
-        w->k++;
-        w->reached++;
+    if (const float* v = RecordedAt(w)) {
         if (!(node->flags & PSN_DISP)) {
             if (w->editing)
                 Set3(PSDispLongRecord(node, 1)->delta, v);
@@ -404,11 +413,7 @@ int CollectObject(void* user, MeshPolygon*, PSNode* node, PSQuad*, int, float*, 
 int WriteObject(void* user, MeshPolygon*, PSNode* node, PSQuad*, int, float*, float*, float*, float)
 {
     auto* w = static_cast<WriteWalk*>(user);
-    UndoRecord* r = w->record;
-    if (w->k < r->count && r->indices[w->k] == w->j) {
-        const float* v = r->vectors + 3 * w->k;
-        w->k++;
-        w->reached++;
+    if (const float* v = RecordedAt(w)) {
         PSDisp* d = PSDispShort(node, 0);
         if (!d && !IsZero(v))
             d = PSDispShort(node, 1);
