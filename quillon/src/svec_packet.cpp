@@ -37,11 +37,6 @@ std::atomic<const CachePair*> s_cache{nullptr};
 VPacket* s_lastDefined;
 const ZtGUID* s_packetGuid;
 
-struct
-{
-    ZT_COMMON_SLOTS;
-} s_packetTable;
-
 // --- Declarations ---
 
 void FreeDefinition(void* definition)
@@ -354,9 +349,14 @@ int SVecStartup(void)
         s_packetGuid = GUIDSetAlias(kPacketClass, "47936962-B531-533E-A912-43A252345950");
         OrdInit(&s_categories);
         OrdInit(&s_pairs);
-        XCOMDefineObject(kPacketObject, ReleaseDefault);
-        XCOMSetContainer2(kPacketObject, QueryDefault);
-        XCOMAddInterface(kPacketObject, s_packetGuid, &s_packetTable);
+        if (!XCOMSetPacket(kPacketObject, 0, nullptr, nullptr)) {
+            // The first life of the vector system defines its object types.
+            XCOMDefineObject(kPacketObject, ReleaseDefault);
+            XCOMSetContainer2(kPacketObject, QueryDefault);
+            XCOMAddInterface(kPacketObject, s_packetGuid, &g_svecPacketTable);
+        }
+        SVecTypesStartup();
+        SVecIfaceStartup();
     });
 }
 
@@ -364,6 +364,7 @@ int SVecShutdown(void)
 {
     int result = 0;
     ZtModuleStop(s_module, [&] {
+        SVecTypesShutdown();
         s_cache.store(nullptr, std::memory_order_release);
         OrdFreeAll(&s_categories, FreeCategory);
         for (uint32_t i = 0; i < s_pairs.count; ++i)
