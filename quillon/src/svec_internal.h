@@ -59,7 +59,24 @@ VPacketEntry* SVecEntry(VPacketCategory* category, int index);
 
 // --- Vector types ---
 
-struct VTypePool;
+struct VType;
+struct VTypeEntry;
+
+// A pool of type records of one category, with storage for every packet
+// the category had when the pool was made or last grown.
+struct VTypePool
+{
+    const char* category;
+    VType* records;
+    uint8_t* used;
+    VTypeEntry* entries; // capacity * perType
+    int32_t* offsets;    // capacity * perType
+    int32_t* lists;      // capacity * 2 * perType: gets, then sets
+    int32_t capacity;
+    int32_t perType;
+    int32_t usedCount;
+    int32_t hint;
+};
 
 // One packet of a type. Entries lie in order of addition.
 struct VTypeEntry

@@ -23,24 +23,6 @@ const char kSample[] = "sample";
 const int32_t kSamplePoolSlots = 1000;
 const int32_t kPoolSlots = 100;
 
-} // namespace
-
-struct VTypePool
-{
-    const char* category;
-    VType* records;
-    uint8_t* used;
-    VTypeEntry* entries; // capacity * perType
-    int32_t* offsets;    // capacity * perType
-    int32_t* lists;      // capacity * 2 * perType: gets, then sets
-    int32_t capacity;
-    int32_t perType;
-    int32_t usedCount;
-    int32_t hint;
-};
-
-namespace {
-
 const ZtGUID* s_typeGuid;
 OrdArray s_pools;        // VTypePool*
 OrdArray s_retired;      // blocks replaced by pool growth
