@@ -92,7 +92,14 @@ ZTresult Service_AddPacket(void*, void* type, const char* name, int32_t flags) n
 }
 
 IZtPacketServiceTable s_serviceTable = {
-    nullptr, nullptr, nullptr, NotImplemented, Service_Lookup, Service_Name, Service_FastPacket, Service_NewType,
+    nullptr,
+    nullptr,
+    nullptr,
+    NotImplemented,
+    Service_Lookup,
+    Service_Name,
+    Service_FastPacket,
+    Service_NewType,
     Service_AddPacket,
 };
 
@@ -257,8 +264,8 @@ ZTresult List_Clear(void* self) noexcept
 }
 
 IZtVectorStackTable s_stackTable = {
-    nullptr,         nullptr,          nullptr,    Vector_Optional, Vector_Readable, Vector_Writable,
-    Vector_SetPacket, Stack_Push, Stack_Pop,
+    nullptr,         nullptr,          nullptr,    Vector_Optional, Vector_Readable,
+    Vector_Writable, Vector_SetPacket, Stack_Push, Stack_Pop,
 };
 
 IZtVectorListTable s_listTable = {
@@ -278,8 +285,9 @@ void* QueryType(void* data, const ZtGUID* guid, void*)
 } // namespace
 
 IZtVectorPacketTable g_svecPacketTable = {
-    nullptr,        nullptr,        nullptr,        Packet_Size,    Packet_Interface, Packet_Initialize, Packet_Reset,
-    Packet_Copy,    Packet_Cleanup, NotImplemented, NotImplemented, NotImplemented,   Packet_Blend,      Packet_Invert,
+    nullptr,           nullptr,        nullptr,      Packet_Size,    Packet_Interface,
+    Packet_Initialize, Packet_Reset,   Packet_Copy,  Packet_Cleanup, NotImplemented,
+    NotImplemented,    NotImplemented, Packet_Blend, Packet_Invert,
 };
 
 GenVector* GVFromExport(void* object)

@@ -96,12 +96,12 @@ struct VType
 {
     const char* category; // the pool's name pointer
     VTypePool* pool;
-    std::atomic<VTypeEntry*> entries;  // capacity entries
-    std::atomic<int32_t*> offsets;     // tableLength offsets, -1 when absent
-    std::atomic<int32_t*> gets;        // positions of the get entries
-    std::atomic<int32_t*> sets;        // positions of the set entries
-    std::atomic<int32_t> tableLength;  // category indexes the table covers
-    int32_t capacity;                  // entries the storage holds
+    std::atomic<VTypeEntry*> entries; // capacity entries
+    std::atomic<int32_t*> offsets;    // tableLength offsets, -1 when absent
+    std::atomic<int32_t*> gets;       // positions of the get entries
+    std::atomic<int32_t*> sets;       // positions of the set entries
+    std::atomic<int32_t> tableLength; // category indexes the table covers
+    int32_t capacity;                 // entries the storage holds
     int32_t count;
     int32_t getCount;
     int32_t setCount;
@@ -131,11 +131,11 @@ void SVecTypesShutdown();
 // The levels of a typed vector, or of one packet of an untyped one.
 struct GVLevels
 {
-    uint8_t* base;   // level n at base + n * stride
-    uint8_t* data;   // the materialised level's data
-    int32_t stride;  // bytes per level
-    int32_t level;   // the materialised level, -1 for none
-    int32_t inited;  // levels initialised
+    uint8_t* base;  // level n at base + n * stride
+    uint8_t* data;  // the materialised level's data
+    int32_t stride; // bytes per level
+    int32_t level;  // the materialised level, -1 for none
+    int32_t inited; // levels initialised
     int32_t capacity;
 };
 
@@ -149,10 +149,10 @@ struct GVSlot
 struct GenVector
 {
     const char* category;
-    GVSlot* slots;    // untyped: one per category index
-    void* type;       // typed: the "vectorType" object (one reference)
-    VType* record;    // its record
-    GVLevels block;   // typed: the level blocks
+    GVSlot* slots;  // untyped: one per category index
+    void* type;     // typed: the "vectorType" object (one reference)
+    VType* record;  // its record
+    GVLevels block; // typed: the level blocks
     VPacketCategory* cat;
     int32_t current;
     int32_t count;     // elements of a list

@@ -76,8 +76,10 @@ void Retire(T* block, int64_t n)
     if (!block)
         return;
     OrdAppend(&s_retired, block);
-    CkptArm1(0, [](void* b) { OrdRemoveElt(&s_retired, b); }, block);
-    OrdAppend(&s_retiredSizes, reinterpret_cast<void*>(static_cast<uintptr_t>(sizeof(T) * static_cast<size_t>(n))));
+    CkptArm1(
+        0, [](void* b) { OrdRemoveElt(&s_retired, b); }, block);
+    OrdAppend(&s_retiredSizes,
+              reinterpret_cast<void*>(static_cast<uintptr_t>(sizeof(T) * static_cast<size_t>(n))));
     CkptArm0(0, [] { OrdPop(&s_retiredSizes); });
 }
 
@@ -87,24 +89,25 @@ void PointSlot(VTypePool* pool, VType* rec)
     int64_t base = static_cast<int64_t>(rec->slot) * pool->perType;
     rec->entries.store(pool->entries ? pool->entries + base : nullptr, std::memory_order_release);
     rec->gets.store(pool->lists ? pool->lists + 2 * base : nullptr, std::memory_order_release);
-    rec->sets.store(pool->lists ? pool->lists + 2 * base + pool->perType : nullptr, std::memory_order_release);
+    rec->sets.store(pool->lists ? pool->lists + 2 * base + pool->perType : nullptr,
+                    std::memory_order_release);
     rec->offsets.store(pool->offsets ? pool->offsets + base : nullptr, std::memory_order_release);
     rec->tableLength.store(pool->perType, std::memory_order_release);
     rec->capacity = pool->perType;
 }
 
-// Rebuilds the get and set arrays from the entries by their flags.
-void RebuildLists(VType* rec)
+// Fills new get and set arrays from the entries by their flags (their
+// counts stay: readers may read them).
+void RebuildLists(VType* rec, int32_t* gets, int32_t* sets)
 {
     VTypeEntry* entries = rec->entries.load(std::memory_order_relaxed);
-    int32_t* gets = rec->gets.load(std::memory_order_relaxed);
-    int32_t* sets = rec->sets.load(std::memory_order_relaxed);
-    rec->getCount = rec->setCount = 0;
+    int32_t g = 0;
+    int32_t st = 0;
     for (int32_t i = 0; i < rec->count; ++i) {
         if (entries[i].flags & VTYPE_GET)
-            gets[rec->getCount++] = i;
+            gets[g++] = i;
         if (entries[i].flags & VTYPE_SET)
-            sets[rec->setCount++] = i;
+            sets[st++] = i;
     }
 }
 
@@ -163,9 +166,11 @@ void GrowPool(VTypePool* pool, int32_t n)
             int64_t base = static_cast<int64_t>(i) * n;
             int32_t length = rec->tableLength.load(std::memory_order_relaxed);
             if (length > 0)
-                memcpy(offsets + base, rec->offsets.load(std::memory_order_relaxed), sizeof(int32_t) * length);
+                memcpy(offsets + base, rec->offsets.load(std::memory_order_relaxed),
+                       sizeof(int32_t) * length);
             if (rec->count > 0)
-                memcpy(entries + base, rec->entries.load(std::memory_order_relaxed), sizeof(VTypeEntry) * rec->count);
+                memcpy(entries + base, rec->entries.load(std::memory_order_relaxed),
+                       sizeof(VTypeEntry) * rec->count);
         }
         pool->entries = entries;
         pool->offsets = offsets;
@@ -175,9 +180,9 @@ void GrowPool(VTypePool* pool, int32_t n)
             VType* rec = &pool->records[i];
             int64_t base = static_cast<int64_t>(i) * n;
             rec->entries.store(entries + base, std::memory_order_release);
+            RebuildLists(rec, lists + 2 * base, lists + 2 * base + n);
             rec->gets.store(lists + 2 * base, std::memory_order_release);
             rec->sets.store(lists + 2 * base + n, std::memory_order_release);
-            RebuildLists(rec);
             rec->offsets.store(offsets + base, std::memory_order_release);
             rec->tableLength.store(n, std::memory_order_release);
             rec->capacity = n;
@@ -255,7 +260,8 @@ void* Allocate(const char* category, void* master)
         VType* rec = TakeSlot(category);
         if (!rec)
             return nullptr;
-        CkptArm1(0, [](void* r) { GiveBack(static_cast<VType*>(r)); }, rec);
+        CkptArm1(
+            0, [](void* r) { GiveBack(static_cast<VType*>(r)); }, rec);
         void* object = master ? XObjectSubAllocate(kTypeObject, rec, master, s_typeGuid)
                               : XObjectAllocate(kTypeObject, rec, s_typeGuid);
         if (object && s_countEnabled.load(std::memory_order_relaxed))
@@ -379,7 +385,8 @@ int RecSelectPacket(VType* rec, int select, int position, int* flags)
         DBfail("svec", 3333, "VType out of range\n", nullptr);
         return 0;
     }
-    const VTypeEntry& entry = rec->entries.load(std::memory_order_acquire)[chosen ? chosen[position] : position];
+    const VTypeEntry& entry =
+        rec->entries.load(std::memory_order_acquire)[chosen ? chosen[position] : position];
     if (flags)
         *flags = entry.flags;
     return entry.index;
@@ -407,10 +414,7 @@ struct View
     View& operator=(const View&) = delete;
 
     bool Valid() const { return rec || ifc; }
-    const char* Category() const
-    {
-        return rec ? rec->category : ifc ? ifc->table->Category(ifc) : nullptr;
-    }
+    const char* Category() const { return rec ? rec->category : ifc ? ifc->table->Category(ifc) : nullptr; }
     int Flags(int index) const { return rec ? RecFlags(rec, index) : ifc ? ifc->table->Test(ifc, index) : 0; }
     int Count(int select) const
     {
@@ -419,7 +423,8 @@ struct View
     int Packet(int select, int position, int* flags) const
     {
         int32_t f = 0;
-        int index = rec ? RecSelectPacket(rec, select, position, flags) : ifc->table->ByIndex(ifc, select, position, &f);
+        int index = rec ? RecSelectPacket(rec, select, position, flags)
+                        : ifc->table->ByIndex(ifc, select, position, &f);
         if (ifc && flags)
             *flags = f;
         return index;
@@ -465,7 +470,8 @@ void* MakeContextType(const char* const* names)
 {
     return CkptInner<void*>(nullptr, [&] {
         void* type = VTypeAllocate(kSample);
-        CkptArm1(0, [](void* t) { XObjectRelease(t); }, type);
+        CkptArm1(
+            0, [](void* t) { XObjectRelease(t); }, type);
         for (; *names; ++names)
             VTypeAddPacket(type, *names, VTYPE_SET);
         return type;
@@ -583,7 +589,8 @@ void* VTypeCopy(void* type)
         return nullptr;
     return CkptInner<void*>(nullptr, [&] {
         void* copy = VTypeAllocate(src.Category());
-        CkptArm1(0, [](void* t) { XObjectRelease(t); }, copy);
+        CkptArm1(
+            0, [](void* t) { XObjectRelease(t); }, copy);
         VTypeMerge(copy, type);
         return copy;
     });
@@ -709,7 +716,8 @@ void* RenderSampleVType(void)
     ReleaseKept(&s_renderType);
     return CkptInner<void*>(nullptr, [&] {
         void* type = VTypeAllocate(kSample);
-        CkptArm1(0, [](void* t) { XObjectRelease(t); }, type);
+        CkptArm1(
+            0, [](void* t) { XObjectRelease(t); }, type);
         VTypeAddCategoryPackets(type);
         DBSprintf("rndr", "Sample Vector Max Size: %d bytes \n", VTypeSize(type));
         s_renderType = type;
@@ -720,7 +728,8 @@ void* RenderSampleVType(void)
 void* ShadeContextOutput(const char* context)
 {
     static const char* const kNames[3] = {"surface", "environment", "light"};
-    static const char* const kSurface[] = {"shade.output", "surfFlags", "displace", "sample.stencil", nullptr};
+    static const char* const kSurface[] = {"shade.output", "surfFlags", "displace", "sample.stencil",
+                                           nullptr};
     static const char* const kEnvironment[] = {"environment.color", nullptr};
     static const char* const kLight[] = {"light.color", nullptr};
     static const char* const* const kPackets[3] = {kSurface, kEnvironment, kLight};
@@ -732,7 +741,8 @@ void* ShadeContextOutput(const char* context)
             void* made[3] = {};
             for (int i = 0; i < 3; ++i) {
                 made[i] = MakeContextType(kPackets[i]);
-                CkptArm1(0, [](void* t) { XObjectRelease(t); }, made[i]);
+                CkptArm1(
+                    0, [](void* t) { XObjectRelease(t); }, made[i]);
             }
             for (int i = 0; i < 3; ++i)
                 s_contextTypes[i] = made[i];

@@ -167,7 +167,8 @@ void MaterialiseTyped(GenVector* v)
         for (int32_t level = L.level + 1; level <= v->current; ++level) {
             uint8_t* below = LevelData(L, level - 1);
             uint8_t* here = LevelData(L, level);
-            ForTypeEntries(v, [&](VPacketEntry* e, int32_t offset) { CopyPacket(e, here + offset, below + offset); });
+            ForTypeEntries(
+                v, [&](VPacketEntry* e, int32_t offset) { CopyPacket(e, here + offset, below + offset); });
         }
     }
     Materialise(L, v->current);
@@ -410,7 +411,8 @@ ZTresult SetObject(GenVector* v, int index, VPacketEntry* e, void* source)
         void* ref = XObjectQuery(source, e->objectInterface);
         if (!ref)
             return ZTe_FAILED;
-        CkptArm1(0, [](void* r) { XObjectRelease(r); }, ref);
+        CkptArm1(
+            0, [](void* r) { XObjectRelease(r); }, ref);
         uint8_t* slot = Address(v, index, GV_WRITE | GV_READ);
         if (!slot) {
             XObjectRelease(ref);
@@ -448,7 +450,8 @@ GenVector* GVCreate(const char* category, void* type, int list)
         return nullptr;
     return CkptInner<GenVector*>(nullptr, [&] {
         auto* v = static_cast<GenVector*>(StdAlloc(sizeof(GenVector)));
-        CkptArm1(0, [](void* p) { FreeVector(static_cast<GenVector*>(p)); }, v);
+        CkptArm1(
+            0, [](void* p) { FreeVector(static_cast<GenVector*>(p)); }, v);
         v->category = category;
         v->list = list ? 1 : 0;
         v->cat = SVecCategory(category);

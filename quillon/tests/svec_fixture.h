@@ -81,8 +81,8 @@ inline int IdentInit(void* p)
     return 1;
 }
 
-inline const VPacketHandlers kValueHandlers = {ValueInit, ValueReset, ValueCopy,  ValueCleanup, {},
-                                               ValueBlend, ValueInvert};
+inline const VPacketHandlers kValueHandlers = {ValueInit, ValueReset, ValueCopy,  ValueCleanup,
+                                               {},        ValueBlend, ValueInvert};
 inline const VPacketHandlers kIdentHandlers = {IdentInit, nullptr, nullptr, nullptr, {}, nullptr, nullptr};
 
 struct ObjTable

@@ -23,8 +23,7 @@ using svecfx::kCategory;
 using svecfx::MakeType;
 
 class SVecTypeTest : public svecfx::SVecTest
-{
-};
+{};
 
 // The record behind a type object.
 VType* Rec(void* type)
@@ -39,7 +38,7 @@ TEST_F(SVecTypeTest, AddingAPacketAgainWidensItsFlags)
         int first, second, flags, gets, sets;
     };
     const Case cases[] = {
-        {VTYPE_GET, VTYPE_SET, 3, 1, 1},           // one entry in both arrays
+        {VTYPE_GET, VTYPE_SET, 3, 1, 1},              // one entry in both arrays
         {VTYPE_GET | VTYPE_MARK, VTYPE_GET, 2, 1, 0}, // the mark needs both
         {VTYPE_GET | VTYPE_MARK, VTYPE_GET | VTYPE_MARK, 6, 1, 0},
         {VTYPE_SET, VTYPE_SET, 1, 0, 1},
@@ -133,11 +132,9 @@ TEST_F(SVecTypeTest, MergeCopyAndCategoryPackets)
         int select, swap, value, plain, ident;
     };
     const Case cases[] = {
-        {0, 0, 2, 1, 3},
-        {VTYPE_GET, 0, 2, 0, 3},
-        {VTYPE_SET, 0, 0, 1, 3},
-        {VTYPE_GET, 1, 1, 0, 1}, // gets become sets
-        {VTYPE_SET, 1, 0, 2, 2}, // sets become gets
+        {0, 0, 2, 1, 3},         {VTYPE_GET, 0, 2, 0, 3},
+        {VTYPE_SET, 0, 0, 1, 3}, {VTYPE_GET, 1, 1, 0, 1}, // gets become sets
+        {VTYPE_SET, 1, 0, 2, 2},                          // sets become gets
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "select " << c.select << " swap " << c.swap);
@@ -177,7 +174,8 @@ TEST_F(SVecTypeTest, SelectOutOfRangePrintsAndAnswersZero)
     svecfx::Asserts capture;
     EXPECT_EQ(VTypeSelectPacket(type, VTYPE_GET, 1, &flags), 0);
     EXPECT_EQ(VTypeSelectPacket(type, VTYPE_SET, 0, nullptr), 0);
-    EXPECT_EQ(capture.str(), "#[fail] <svec>:3333 VType out of range\n \n#[fail] <svec>:3333 VType out of range\n \n");
+    EXPECT_EQ(capture.str(),
+              "#[fail] <svec>:3333 VType out of range\n \n#[fail] <svec>:3333 VType out of range\n \n");
     XObjectRelease(type);
 }
 
@@ -279,12 +277,14 @@ TEST_F(SVecTypeTest, ReadersSeeStableTypesWhileTheirPoolGrows)
 
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
+    std::atomic<int> started{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 8; ++r) {
         readers.emplace_back([&, r] {
             void* t = readTypes[static_cast<size_t>(r % 4)];
             int expectSize = sizes[static_cast<size_t>(r % 4)];
             int expectOffset = offsets[static_cast<size_t>(r % 4)];
+            started.fetch_add(1);
             while (!stop.load(std::memory_order_relaxed)) {
                 if (VTypeSize(t) != expectSize || VTypePacketOffset(t, index0) != expectOffset)
                     wrong.fetch_add(1);
@@ -293,11 +293,16 @@ TEST_F(SVecTypeTest, ReadersSeeStableTypesWhileTheirPoolGrows)
                 int flags = 0;
                 if (VTypeSelectPacket(t, 0, 0, &flags) != index0 || flags != VTYPE_SET)
                     wrong.fetch_add(1);
-                if (r % 4 > 0 && VTypePacketFlags(t, index1) != VTYPE_GET)
+                if (r % 4 > 0
+                    && (VTypePacketFlags(t, index1) != VTYPE_GET
+                        || VTypeSelectCount(t, VTYPE_GET) != (r % 4 + 1) / 2
+                        || VTypeSelectPacket(t, VTYPE_GET, 0, nullptr) != index1))
                     wrong.fetch_add(1);
             }
         });
     }
+    while (started.load() < 8)
+        std::this_thread::yield();
     // Each new packet looked up and added to a type of the pool grows it.
     void* grower = VTypeAllocate(cat);
     for (int i = 4; i < 40; ++i)

@@ -51,10 +51,7 @@ protected:
         void* type = KeepType(MakeType({"svt.value", "svt.plain", "svt.ident", "svt.object"}));
         return Keep(GVCreate(kCategory, type, list));
     }
-    Value* At(GenVector* v, int flags)
-    {
-        return static_cast<Value*>(GVPacket(v, Index().value, flags));
-    }
+    Value* At(GenVector* v, int flags) { return static_cast<Value*>(GVPacket(v, Index().value, flags)); }
 
     std::vector<GenVector*> vectors_;
     std::vector<void*> types_;
@@ -81,8 +78,9 @@ TEST_F(SVecVectorTest, TypedStackCopiesOnFirstAccessAndPopKeepsLevelZero)
     EXPECT_EQ(At(v, GV_READ)->v, 1.0f);
     EXPECT_EQ(GVPop(v), 0); // refused at level 0
     EXPECT_EQ(At(v, GV_READ)->v, 1.0f);
-    EXPECT_EQ(GVPacketBlock(v), static_cast<void*>(reinterpret_cast<uint8_t*>(At(v, 0)) -
-                                                   VTypePacketOffset(types_[0], Index().value)));
+    EXPECT_EQ(GVPacketBlock(v),
+              static_cast<void*>(reinterpret_cast<uint8_t*>(At(v, 0))
+                                 - VTypePacketOffset(types_[0], Index().value)));
 }
 
 TEST_F(SVecVectorTest, UntypedStackReadsLowerLevelsAndCopiesOnWrite)
@@ -322,12 +320,16 @@ TEST_F(SVecVectorTest, DestroyEndsEveryInitialisedLevel)
 TEST_F(SVecVectorTest, FailingCopyAnswersNull)
 {
     static bool fail;
-    static const VPacketHandlers kFailing = {nullptr, nullptr,
+    static const VPacketHandlers kFailing = {nullptr,
+                                             nullptr,
                                              [](void* d, const void* s) {
                                                  memcpy(d, s, 4);
                                                  return fail ? 0 : 1;
                                              },
-                                             nullptr, {}, nullptr, nullptr};
+                                             nullptr,
+                                             {},
+                                             nullptr,
+                                             nullptr};
     if (VPacketOffset(kCategory, "svt.failing") < 0)
         VPacketDefine(kCategory, "svt.failing", &kFailing, 4);
     void* type = KeepType(MakeType({"svt.failing"}));
