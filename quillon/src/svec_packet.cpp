@@ -284,16 +284,23 @@ extern "C" {
 
 void VPacketDefine(const char* category, const char* name, const VPacketHandlers* handlers, int size)
 {
+    // The definition goes on the clean-up list before a server can point at
+    // it, so a failure later on never leaves a server with freed data.
+    VPacket* def = CkptInner<VPacket*>(nullptr, [&] {
+        auto* made = static_cast<VPacket*>(StdAlloc(sizeof(VPacket)));
+        CkptArm2PS(0, StdFreeArm, made, sizeof(VPacket));
+        made->handlers = handlers;
+        made->size = size;
+        GlobalListSetCleanup(FreeDefinition, made);
+        return made;
+    });
+    if (!def)
+        return;
     CkptInner<int>(0, [&] {
-        auto* def = static_cast<VPacket*>(StdAlloc(sizeof(VPacket)));
-        CkptArm2PS(0, StdFreeArm, def, sizeof(VPacket));
-        def->handlers = handlers;
-        def->size = size;
         ServerRecord* server = HostAddBuiltIn(kPacketClass, name, MakeInstance, def);
         if (!category)
             DBfail("svec", 2958, "got to have at least one category!", nullptr);
         HostAddTag(server, kCategoryTag, category);
-        GlobalListSetCleanup(FreeDefinition, def);
         s_lastDefined = def;
         return 1;
     });

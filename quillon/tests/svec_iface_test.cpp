@@ -3,10 +3,15 @@
 // "vec.stack" and "vec.list" objects over vectors, through their raw slots.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <string.h>
 
+#include <ztsample.h>
 #include <ztvector.h>
+
+#include <vector_guest.h>
 
 #include <sollum/guid.h>
 #include <sollum/host.h>
@@ -240,8 +245,10 @@ TEST_F(SVecIfaceTest, StackAndListObjects)
     EXPECT_EQ(static_cast<Value*>(packet)->v, 2.0f);
     Value source{6.0f, 0.0f, 0, 0};
     EXPECT_EQ(stack->SetPacket(stack_, Index().value, &source), ZTe_OK);
+    ASSERT_NE(stack->Optional(stack_, Index().value), nullptr);
     EXPECT_EQ(static_cast<Value*>(stack->Optional(stack_, Index().value))->v, 6.0f);
     EXPECT_EQ(stack->Pop(stack_), ZTe_OK);
+    ASSERT_NE(stack->Optional(stack_, Index().value), nullptr);
     EXPECT_EQ(static_cast<Value*>(stack->Optional(stack_, Index().value))->v, 2.0f);
     // An object packet answers the object.
     ASSERT_EQ(stack->Readable(stack_, Index().object, &packet), ZTe_OK);
@@ -274,6 +281,73 @@ TEST_F(SVecIfaceTest, StackAndListObjects)
     ASSERT_NE(extra, nullptr);
     XObjectRelease(extra);
     EXPECT_EQ(GVAppend(list_), 0);
+}
+
+// A plug-in written in C reads and writes sample packets through the packet
+// service and a "vec.stack" object, knowing only the SDK headers.
+TEST_F(SVecIfaceTest, CPlugInUsesPacketsThroughTheService)
+{
+    void* module = dlopen(VECTOR_GUEST, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto run = reinterpret_cast<GuestVectorFn>(dlsym(module, GUEST_VECTOR_ENTRY));
+    ASSERT_NE(run, nullptr);
+
+    // The two packets, declared here when the catalogue has not declared them.
+    if (VPacketOffset(ZT_SAMPLE_CATEGORY, ZT_PACKET_POSITION) < 0)
+        VPacketDefine(ZT_SAMPLE_CATEGORY, ZT_PACKET_POSITION, nullptr, sizeof(ZtSamplePosition));
+    if (VPacketOffset(ZT_SAMPLE_CATEGORY, ZT_PACKET_SHADEOUTPUT) < 0)
+        VPacketDefine(ZT_SAMPLE_CATEGORY, ZT_PACKET_SHADEOUTPUT, nullptr, sizeof(ZtShadeOutput));
+    ASSERT_GE(VPacketOffset(ZT_SAMPLE_CATEGORY, ZT_PACKET_POSITION), 0);
+    ASSERT_GE(VPacketOffset(ZT_SAMPLE_CATEGORY, ZT_PACKET_SHADEOUTPUT), 0);
+    EXPECT_EQ(VPacketSize(ZT_SAMPLE_CATEGORY, VPacketOffset(ZT_SAMPLE_CATEGORY, ZT_PACKET_POSITION)),
+              static_cast<int>(sizeof(ZtSamplePosition)));
+    void* type = VTypeAllocate(ZT_SAMPLE_CATEGORY);
+    ASSERT_NE(type, nullptr);
+    VTypeAddPacket(type, ZT_PACKET_POSITION, VTYPE_SET | VTYPE_GET);
+    VTypeAddPacket(type, ZT_PACKET_SHADEOUTPUT, VTYPE_SET | VTYPE_GET);
+    GenVector* v = GVCreate(ZT_SAMPLE_CATEGORY, type, 0);
+    XObjectRelease(type);
+    ASSERT_NE(v, nullptr);
+    void* stack = GVToExport(v);
+    ASSERT_NE(stack, nullptr);
+
+    GuestVectorRun r{};
+    r.service = service_;
+    r.stack = stack;
+    EXPECT_EQ(run(&r), 1);
+    EXPECT_EQ(r.lookup, ZTe_OK);
+    EXPECT_EQ(r.position, VPacketOffset(ZT_SAMPLE_CATEGORY, ZT_PACKET_POSITION));
+    EXPECT_EQ(r.lookupOutput, ZTe_OK);
+    EXPECT_EQ(r.missing, ZTe_NOTFOUND);
+    EXPECT_EQ(r.count, VPacketDefCount(ZT_SAMPLE_CATEGORY));
+    EXPECT_EQ(r.wrote, ZTe_OK);
+    EXPECT_EQ(r.pushed, ZTe_OK);
+    EXPECT_EQ(r.readPushed, ZTe_OK);
+    EXPECT_EQ(r.wPosPushed[0], 1.0);
+    EXPECT_EQ(r.wPosPushed[2], 3.0);
+    EXPECT_EQ(r.colorPushed[1], 0.25f);
+    EXPECT_EQ(r.wrotePushed, ZTe_OK);
+    EXPECT_EQ(r.fastIsCurrent, 1);
+    EXPECT_EQ(r.popped, ZTe_OK);
+    EXPECT_EQ(r.wPosAfterPop[0], 1.0);
+    EXPECT_EQ(r.popAtZero, ZTe_OUTOFBOUNDS);
+    EXPECT_EQ(r.set, ZTe_OK);
+    EXPECT_EQ(r.wPosAfterSet[1], 7.0);
+    EXPECT_EQ(r.optionalOutside, 0);
+    EXPECT_EQ(r.readOutside, ZTe_NOTFOUND);
+    EXPECT_EQ(r.setOutside, ZTe_FAILED);
+
+    // The engine sees what the plug-in wrote, at the fields' places.
+    auto* pos = static_cast<ZtSamplePosition*>(GVPacket(v, r.position, GV_READ));
+    ASSERT_NE(pos, nullptr);
+    EXPECT_EQ(pos->wPos[2], 7.0);
+    EXPECT_EQ(pos->oPos[1], 5.0);
+    auto* out = static_cast<ZtShadeOutput*>(GVPacket(v, r.output, GV_READ));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->color[2], 1.0f);
+    XObjectRelease(stack);
+    GVDestroy(v);
+    dlclose(module);
 }
 
 } // namespace

@@ -97,8 +97,10 @@ TEST_F(SVecTypeTest, IntersectMeetsWritersWithReaders)
     // With swap a's flags 1, 2, 3, 0 meet b's as 6, 1, 7, 0.
     const int mapped[4][2] = {{1, 6}, {2, 1}, {3, 7}, {0, 0}};
     void* all = MakeType({"svt.value"}, 7);
+    ASSERT_NE(all, nullptr);
     for (const auto& m : mapped) {
         void* a = MakeType({"svt.value"}, m[0]);
+        ASSERT_NE(a, nullptr);
         EXPECT_EQ(VTypeIntersect(a, all, 1), m[1]) << m[0];
         EXPECT_EQ(VTypeIntersect(a, all, 0), m[0]) << m[0];
         XObjectRelease(a);
@@ -106,13 +108,17 @@ TEST_F(SVecTypeTest, IntersectMeetsWritersWithReaders)
     XObjectRelease(all);
 
     void* writer = MakeType({"svt.value", "svt.plain"}, VTYPE_SET);
+    ASSERT_NE(writer, nullptr);
     void* reader = MakeType({"svt.value"}, VTYPE_GET);
+    ASSERT_NE(reader, nullptr);
     EXPECT_EQ(VTypeIntersect(writer, reader, 0), 0);
     EXPECT_EQ(VTypeIntersect(writer, reader, 1), 2);
     void* empty = VTypeAllocate(kCategory);
+    ASSERT_NE(empty, nullptr);
     EXPECT_EQ(VTypeIntersect(empty, writer, 1), 0);
     // Overwrite: b must set every packet a sets.
     void* both = MakeType({"svt.value", "svt.plain"}, VTYPE_SET | VTYPE_GET);
+    ASSERT_NE(both, nullptr);
     EXPECT_EQ(VTypeOverwrite(writer, both), 1);
     EXPECT_EQ(VTypeOverwrite(writer, reader), 0);
     EXPECT_EQ(VTypeOverwrite(reader, empty), 1);
@@ -123,6 +129,7 @@ TEST_F(SVecTypeTest, IntersectMeetsWritersWithReaders)
 TEST_F(SVecTypeTest, MergeCopyAndCategoryPackets)
 {
     void* source = VTypeAllocate(kCategory);
+    ASSERT_NE(source, nullptr);
     VTypeAddPacket(source, "svt.value", VTYPE_GET);
     VTypeAddPacket(source, "svt.plain", VTYPE_SET);
     VTypeAddPacket(source, "svt.ident", VTYPE_SET | VTYPE_GET);
@@ -139,6 +146,7 @@ TEST_F(SVecTypeTest, MergeCopyAndCategoryPackets)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "select " << c.select << " swap " << c.swap);
         void* dest = VTypeAllocate(kCategory);
+        ASSERT_NE(dest, nullptr);
         VTypeMergeByFlags(dest, source, c.select, c.swap);
         EXPECT_EQ(VTypeTestName(dest, "svt.value"), c.value);
         EXPECT_EQ(VTypeTestName(dest, "svt.plain"), c.plain);
@@ -156,6 +164,7 @@ TEST_F(SVecTypeTest, MergeCopyAndCategoryPackets)
     EXPECT_EQ(VTypeIntersect(copy, source, 0), 3);
 
     void* everything = VTypeAllocate(kCategory);
+    ASSERT_NE(everything, nullptr);
     int n = VTypeAddCategoryPackets(everything);
     EXPECT_EQ(n, VPacketDefCount(kCategory));
     EXPECT_EQ(VTypeCount(everything), n);
@@ -168,6 +177,7 @@ TEST_F(SVecTypeTest, MergeCopyAndCategoryPackets)
 TEST_F(SVecTypeTest, SelectOutOfRangePrintsAndAnswersZero)
 {
     void* type = MakeType({"svt.value"}, VTYPE_GET);
+    ASSERT_NE(type, nullptr);
     int flags = -1;
     EXPECT_EQ(VTypeSelectPacket(type, VTYPE_GET, 0, &flags), Index().value);
     EXPECT_EQ(flags, VTYPE_GET);
@@ -206,11 +216,13 @@ TEST_F(SVecTypeTest, SamplePoolsHoldAThousandAndReuseFreedSlots)
     XObjectRelease(freedType);
     types.erase(types.end() - 3);
     void* again = VTypeAllocate("sample");
+    ASSERT_NE(again, nullptr);
     EXPECT_EQ(Rec(again), freed);
     types.push_back(again);
 
     // Other categories have pools of 100.
     void* other = VTypeAllocate(kCategory);
+    ASSERT_NE(other, nullptr);
     EXPECT_EQ(Rec(other)->pool->capacity, 100);
     XObjectRelease(other);
     for (void* t : types)
@@ -230,10 +242,13 @@ TEST_F(SVecTypeTest, ContextOutputTypesAndCounting)
 
     VTypeAddPacketCountEnable(1);
     void* a = VTypeAllocate(kCategory);
+    ASSERT_NE(a, nullptr);
     void* b = VTypeSubAllocate(kCategory, a);
+    ASSERT_NE(b, nullptr);
     EXPECT_EQ(VTypeAllocateCount(), 2);
     VTypeAddPacketCountEnable(0);
     void* c = VTypeAllocate(kCategory);
+    ASSERT_NE(c, nullptr);
     EXPECT_EQ(VTypeAllocateCount(), 0);
     EXPECT_EQ(VTypeAddPacketCount(), 0);
     for (void* t : {c, b, a})
@@ -263,6 +278,7 @@ TEST_F(SVecTypeTest, ReadersSeeStableTypesWhileTheirPoolGrows)
     std::vector<void*> readTypes;
     for (int i = 0; i < 4; ++i) {
         void* t = VTypeAllocate(cat);
+        ASSERT_NE(t, nullptr);
         for (int j = 0; j <= i; ++j)
             VTypeAddPacket(t, names[static_cast<size_t>(j)].c_str(), j % 2 ? VTYPE_GET : VTYPE_SET);
         readTypes.push_back(t);
@@ -305,6 +321,7 @@ TEST_F(SVecTypeTest, ReadersSeeStableTypesWhileTheirPoolGrows)
         std::this_thread::yield();
     // Each new packet looked up and added to a type of the pool grows it.
     void* grower = VTypeAllocate(cat);
+    ASSERT_NE(grower, nullptr);
     for (int i = 4; i < 40; ++i)
         EXPECT_EQ(VTypeAddPacket(grower, names[static_cast<size_t>(i)].c_str(), VTYPE_SET), 1);
     stop.store(true);

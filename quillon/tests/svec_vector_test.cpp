@@ -49,7 +49,8 @@ protected:
     GenVector* Typed(int list)
     {
         void* type = KeepType(MakeType({"svt.value", "svt.plain", "svt.ident", "svt.object"}));
-        return Keep(GVCreate(kCategory, type, list));
+        ASSERT_NE(type, nullptr);
+        return type ? Keep(GVCreate(kCategory, type, list)) : nullptr;
     }
     Value* At(GenVector* v, int flags) { return static_cast<Value*>(GVPacket(v, Index().value, flags)); }
 
@@ -72,11 +73,14 @@ TEST_F(SVecVectorTest, TypedStackCopiesOnFirstAccessAndPopKeepsLevelZero)
     EXPECT_EQ(Calls().copies, 1); // the level was copied on its first access
     EXPECT_EQ(Calls().inits, 1);  // after the new level was initialised
     level1->v = 2.0f;
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->v, 2.0f);
     EXPECT_EQ(GVPop(v), 0);
     EXPECT_EQ(Calls().resets, 1); // the vacated level
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->v, 1.0f);
     EXPECT_EQ(GVPop(v), 0); // refused at level 0
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->v, 1.0f);
     EXPECT_EQ(GVPacketBlock(v),
               static_cast<void*>(reinterpret_cast<uint8_t*>(At(v, 0))
@@ -101,8 +105,10 @@ TEST_F(SVecVectorTest, UntypedStackReadsLowerLevelsAndCopiesOnWrite)
     EXPECT_EQ(Calls().inits, 3);
     level2->v = 5.0f;
     EXPECT_EQ(GVPop(v), 1);
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->v, 3.0f); // level 1 holds its copy
     EXPECT_EQ(GVPop(v), 0);
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->v, 3.0f);
 }
 
@@ -135,6 +141,7 @@ TEST_F(SVecVectorTest, TypedLevelZeroIsZerosAndLaterElementsAreInitialised)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(m0[i], 0.0) << i;
     EXPECT_EQ(GVPacket(v, Index().object, GV_READ), nullptr);
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->initialised, 0);
     EXPECT_EQ(Calls().inits, 0);
 
@@ -148,6 +155,7 @@ TEST_F(SVecVectorTest, TypedLevelZeroIsZerosAndLaterElementsAreInitialised)
     void* object = GVPacket(v, Index().object, GV_READ);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(XObjectPtr(object), &svecfx::s_defaultData);
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->initialised, 7);
     // Elements are independent: nothing was copied.
     EXPECT_EQ(Calls().copies, 0);
@@ -166,10 +174,12 @@ TEST_F(SVecVectorTest, ListsSelectClearAndStartAfresh)
             p->id = 10 + i;
         }
         GVSetCurrent(v, 1);
+        ASSERT_NE(At(v, GV_READ), nullptr);
         EXPECT_EQ(At(v, GV_READ)->id, 11);
         GVSetCurrent(v, 9);
         EXPECT_EQ(GVCurrent(v), 3);
         GVSetCurrent(v, 0);
+        ASSERT_NE(At(v, GV_READ), nullptr);
         EXPECT_EQ(At(v, GV_READ)->id, 10);
         int cleanupsBefore = Calls().cleanups;
         GVClear(v);
@@ -218,10 +228,12 @@ TEST_F(SVecVectorTest, ObjectPacketsAndSettingPackets)
     Value source{4.0f, 0.0f, 9, 0};
     EXPECT_EQ(GVSetPacket(v, Index().value, &source), ZTe_OK);
     EXPECT_EQ(Calls().copies, 1);
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->id, 9);
     svecfx::Asserts capture;
     EXPECT_EQ(GVSetObject(v, Index().value, &source), ZTe_FALSE);
     EXPECT_EQ(capture.str(), "#[fail] <svec>:8209 Object packet has no interface ! \n");
+    ASSERT_NE(At(v, GV_READ), nullptr);
     EXPECT_EQ(At(v, GV_READ)->id, 9);
 }
 
@@ -232,6 +244,7 @@ TEST_F(SVecVectorTest, IndexesOutsideTheVectorAnswerNothing)
 {
     GenVector* untyped = Keep(GVCreate(kCategory, nullptr, 0));
     void* type = KeepType(MakeType({"svt.plain"}));
+    ASSERT_NE(type, nullptr);
     GenVector* typed = Keep(GVCreate(kCategory, type, 0));
     ASSERT_TRUE(untyped && typed);
     Value source{};
@@ -261,29 +274,41 @@ TEST_F(SVecVectorTest, IndexesOutsideTheVectorAnswerNothing)
 TEST_F(SVecVectorTest, CopyBlendAndInvert)
 {
     void* type = KeepType(MakeType({"svt.value", "svt.plain"}));
+    ASSERT_NE(type, nullptr);
     GenVector* a = Keep(GVCreate(kCategory, type, 0));
     GenVector* b = Keep(GVCreate(kCategory, type, 0));
     GenVector* out = Keep(GVCreate(kCategory, type, 0));
     ASSERT_TRUE(a && b && out);
+    ASSERT_NE(At(a, GV_WRITE), nullptr);
     At(a, GV_WRITE)->v = 0.0f;
+    ASSERT_NE(At(b, GV_WRITE), nullptr);
     At(b, GV_WRITE)->v = 1.0f;
     GVBlend(out, a, b, 0.25, 0, type);
+    ASSERT_NE(At(out, GV_READ), nullptr);
     EXPECT_EQ(At(out, GV_READ)->v, 0.25f);
     GVBlendTypeFast(out, out, b, 0.5, 0, type); // out may be a
+    ASSERT_NE(At(out, GV_READ), nullptr);
     EXPECT_EQ(At(out, GV_READ)->v, 0.625f);
     GVInvert(out, type);
+    ASSERT_NE(At(out, GV_READ), nullptr);
     EXPECT_EQ(At(out, GV_READ)->v, 0.375f);
     GVInvertTypeFast(out, type);
+    ASSERT_NE(At(out, GV_READ), nullptr);
     EXPECT_EQ(At(out, GV_READ)->v, 0.625f);
     GVInvertTypeFast(out, nullptr);
     EXPECT_EQ(Calls().blends, 2);
     EXPECT_EQ(Calls().inverts, 2);
+    ASSERT_NE(GVPacket(a, Index().plain, GV_WRITE), nullptr);
     static_cast<double*>(GVPacket(a, Index().plain, GV_WRITE))[1] = 2.5;
     GVCopyType(b, a, type);
+    ASSERT_NE(GVPacket(b, Index().plain, GV_READ), nullptr);
     EXPECT_EQ(static_cast<double*>(GVPacket(b, Index().plain, GV_READ))[1], 2.5);
+    ASSERT_NE(At(b, GV_READ), nullptr);
     EXPECT_EQ(At(b, GV_READ)->v, 0.0f);
+    ASSERT_NE(At(a, GV_WRITE), nullptr);
     At(a, GV_WRITE)->v = 7.0f;
     GVCopyTypeFast(out, a, type);
+    ASSERT_NE(At(out, GV_READ), nullptr);
     EXPECT_EQ(At(out, GV_READ)->v, 7.0f);
 
     // Untyped: only the packets the vectors have.
@@ -291,14 +316,19 @@ TEST_F(SVecVectorTest, CopyBlendAndInvert)
     GenVector* ub = Keep(GVCreate(kCategory, nullptr, 0));
     GenVector* uo = Keep(GVCreate(kCategory, nullptr, 0));
     ASSERT_TRUE(ua && ub && uo);
+    ASSERT_NE(At(ua, GV_WRITE), nullptr);
     At(ua, GV_WRITE)->v = 1.0f;
     GVCopy(uo, ua);
+    ASSERT_NE(At(uo, GV_READ | GV_PRESENT), nullptr);
     EXPECT_EQ(At(uo, GV_READ | GV_PRESENT)->v, 1.0f);
     EXPECT_EQ(GVPacket(uo, Index().plain, GV_READ | GV_PRESENT), nullptr);
+    ASSERT_NE(At(ub, GV_WRITE), nullptr);
     At(ub, GV_WRITE)->v = 3.0f;
     GVBlend(uo, ua, ub, 0.5, 0, nullptr);
+    ASSERT_NE(At(uo, GV_READ), nullptr);
     EXPECT_EQ(At(uo, GV_READ)->v, 2.0f);
     GVInvert(uo, nullptr);
+    ASSERT_NE(At(uo, GV_READ), nullptr);
     EXPECT_EQ(At(uo, GV_READ)->v, -1.0f);
     EXPECT_EQ(GVPacket(uo, Index().plain, GV_READ | GV_PRESENT), nullptr);
 }
@@ -333,6 +363,7 @@ TEST_F(SVecVectorTest, FailingCopyAnswersNull)
     if (VPacketOffset(kCategory, "svt.failing") < 0)
         VPacketDefine(kCategory, "svt.failing", &kFailing, 4);
     void* type = KeepType(MakeType({"svt.failing"}));
+    ASSERT_NE(type, nullptr);
     GenVector* v = Keep(GVCreate(kCategory, type, 0));
     ASSERT_NE(v, nullptr);
     int index = VPacketOffset(kCategory, "svt.failing");
