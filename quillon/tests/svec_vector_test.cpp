@@ -49,7 +49,6 @@ protected:
     GenVector* Typed(int list)
     {
         void* type = KeepType(MakeType({"svt.value", "svt.plain", "svt.ident", "svt.object"}));
-        ASSERT_NE(type, nullptr);
         return type ? Keep(GVCreate(kCategory, type, list)) : nullptr;
     }
     Value* At(GenVector* v, int flags) { return static_cast<Value*>(GVPacket(v, Index().value, flags)); }
