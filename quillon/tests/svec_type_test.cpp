@@ -107,6 +107,19 @@ TEST_F(SVecTypeTest, IntersectMeetsWritersWithReaders)
     }
     XObjectRelease(all);
 
+    // A shader that sets shade.output against a reader of it.
+    if (VPacketOffset("sample", "shade.output") < 0)
+        VPacketDefine("sample", "shade.output", nullptr, 116);
+    void* sets = VTypeAllocate("sample");
+    void* gets = VTypeAllocate("sample");
+    ASSERT_TRUE(sets && gets);
+    ASSERT_EQ(VTypeAddPacket(sets, "shade.output", VTYPE_SET), 1);
+    ASSERT_EQ(VTypeAddPacket(gets, "shade.output", VTYPE_GET), 1);
+    EXPECT_EQ(VTypeIntersect(sets, gets, 0), 0);
+    EXPECT_EQ(VTypeIntersect(sets, gets, 1), 2);
+    XObjectRelease(sets);
+    XObjectRelease(gets);
+
     void* writer = MakeType({"svt.value", "svt.plain"}, VTYPE_SET);
     ASSERT_NE(writer, nullptr);
     void* reader = MakeType({"svt.value"}, VTYPE_GET);
