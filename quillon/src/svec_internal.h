@@ -158,11 +158,15 @@ struct GenVector
     int32_t count;     // elements of a list
     int32_t slotCount; // untyped
     int32_t list;
-    // Typed: the type's offset table and length when the vector was made,
-    // and a flag per index for object packets.
-    const int32_t* offsets;
+    // Typed: the type's layout when the vector was made (its own copies, so
+    // packets added to the type later never reach past a level): the offset
+    // per index, a flag per index for object packets, and the (index,
+    // offset) pairs of its packets in order of addition.
+    int32_t* offsets;
     int32_t tableLength;
     uint8_t* isObject;
+    int32_t* layout;
+    int32_t layoutCount;
 };
 
 // The vector of a "vec.stack" or "vec.list" object; null for anything else.

@@ -140,14 +140,12 @@ VPacketEntry* EntryOf(GenVector* v, int index)
     return SVecEntry(v->cat, index);
 }
 
-// Walks the type's entries with their category entries.
+// Walks the packets of a typed vector with their category entries.
 template <class Fn>
 void ForTypeEntries(GenVector* v, Fn&& fn)
 {
-    VType* rec = v->record;
-    VTypeEntry* entries = rec->entries.load(std::memory_order_acquire);
-    for (int32_t i = 0; i < rec->count; ++i)
-        fn(EntryOf(v, entries[i].index), entries[i].offset);
+    for (int32_t i = 0; i < v->layoutCount; ++i)
+        fn(EntryOf(v, v->layout[2 * i]), v->layout[2 * i + 1]);
 }
 
 void InitTypedLevel(GenVector* v, uint8_t* level)
@@ -270,8 +268,13 @@ void FreeVector(GenVector* v)
     CleanupAll(v);
     if (v->record) {
         FreeLevels(v->block);
+        size_t length = static_cast<size_t>(v->tableLength);
+        if (v->offsets)
+            FreeHeap(v->offsets, sizeof(int32_t) * length);
         if (v->isObject)
-            FreeHeap(v->isObject, static_cast<size_t>(v->tableLength));
+            FreeHeap(v->isObject, length);
+        if (v->layout)
+            FreeHeap(v->layout, sizeof(int32_t) * 2 * static_cast<size_t>(v->layoutCount));
         XObjectRelease(v->type);
     }
     if (v->slots) {
@@ -289,14 +292,24 @@ void SetupTyped(GenVector* v, void* type)
         CkptRecover(ZTe_INVALIDARG);
     v->type = XObjectAddRef(type);
     v->record = rec;
-    v->tableLength = rec->tableLength.load(std::memory_order_acquire);
-    v->offsets = rec->offsets.load(std::memory_order_acquire);
-    if (v->tableLength > 0) {
-        v->isObject = static_cast<uint8_t*>(StdAlloc(static_cast<size_t>(v->tableLength)));
-        ForTypeEntries(v, [&](VPacketEntry* e, int32_t) {
-            if (e->objectInterface)
-                v->isObject[e->index] = 1;
-        });
+    int32_t length = rec->tableLength.load(std::memory_order_acquire);
+    const int32_t* offsets = rec->offsets.load(std::memory_order_acquire);
+    if (length > 0) {
+        v->offsets = static_cast<int32_t*>(StdAlloc(sizeof(int32_t) * static_cast<size_t>(length)));
+        v->tableLength = length;
+        memcpy(v->offsets, offsets, sizeof(int32_t) * static_cast<size_t>(length));
+        v->isObject = static_cast<uint8_t*>(StdAlloc(static_cast<size_t>(length)));
+    }
+    if (rec->count > 0) {
+        v->layout = static_cast<int32_t*>(StdAlloc(sizeof(int32_t) * 2 * static_cast<size_t>(rec->count)));
+        v->layoutCount = rec->count;
+        const VTypeEntry* entries = rec->entries.load(std::memory_order_acquire);
+        for (int32_t i = 0; i < rec->count; ++i) {
+            v->layout[2 * i] = entries[i].index;
+            v->layout[2 * i + 1] = entries[i].offset;
+            if (SVecEntry(v->cat, entries[i].index)->objectInterface)
+                v->isObject[entries[i].index] = 1;
+        }
     }
     GVLevels& L = v->block;
     L.stride = VTypeRound(rec->size > 0 ? rec->size : 1);

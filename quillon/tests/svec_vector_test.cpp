@@ -261,6 +261,9 @@ TEST_F(SVecVectorTest, IndexesOutsideTheVectorAnswerNothing)
     // A packet the type does not hold.
     EXPECT_EQ(GVPacket(typed, Index().value, GV_WRITE), nullptr);
     EXPECT_EQ(GVSetPacket(typed, Index().value, &source), ZTe_FAILED);
+    // Nor does a packet added to the type after the vector was made.
+    ASSERT_EQ(VTypeAddPacket(type, "svt.value", VTYPE_SET), 1);
+    EXPECT_EQ(GVPacket(typed, Index().value, GV_WRITE), nullptr);
     EXPECT_EQ(Calls().inits + Calls().copies, 0);
     // A packet declared after the untyped vector was made has no slot there.
     if (VPacketOffset(kCategory, "svt.late") < 0)
