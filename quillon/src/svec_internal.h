@@ -33,6 +33,7 @@ struct VPacketEntry
     int32_t key;
     void* object; // the "vecPacket" instance
     const ZtGUID* objectInterface;
+    const VPacketHandlers* handlers; // the definition's
     int32_t size;
     int32_t index;
 };
@@ -167,6 +168,10 @@ struct GenVector
     uint8_t* isObject;
     int32_t* layout;
     int32_t layoutCount;
+    // Nonzero when no packet of the layout is an object or has a copy
+    // (plainCopy) or reset (plainReset) method: whole levels move as bytes.
+    int32_t plainCopy;
+    int32_t plainReset;
 };
 
 // The vector of a "vec.stack" or "vec.list" object; null for anything else.

@@ -185,6 +185,7 @@ VPacketEntry* MakeEntry(VPacketCategory* cat, ServerRecord* server, const char* 
         entry->key = key;
         auto* def = static_cast<VPacket*>(XObjectPtr(entry->object));
         entry->objectInterface = def->objectInterface;
+        entry->handlers = def->handlers;
         entry->size = def->objectInterface ? static_cast<int32_t>(sizeof(void*)) : def->size;
         entry->index = cat->count.load(std::memory_order_relaxed);
         HashAdd(cat->entries, entry);

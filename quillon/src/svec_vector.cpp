@@ -19,7 +19,7 @@ namespace {
 
 const VPacketHandlers* Handlers(VPacketEntry* e)
 {
-    return static_cast<VPacket*>(XObjectPtr(e->object))->handlers;
+    return e->handlers;
 }
 
 // A new level's packet: the default object of an object packet, else the
@@ -165,6 +165,10 @@ void MaterialiseTyped(GenVector* v)
         for (int32_t level = L.level + 1; level <= v->current; ++level) {
             uint8_t* below = LevelData(L, level - 1);
             uint8_t* here = LevelData(L, level);
+            if (v->plainCopy) {
+                memcpy(here, below, static_cast<size_t>(L.stride));
+                continue;
+            }
             ForTypeEntries(
                 v, [&](VPacketEntry* e, int32_t offset) { CopyPacket(e, here + offset, below + offset); });
         }
@@ -300,6 +304,7 @@ void SetupTyped(GenVector* v, void* type)
         memcpy(v->offsets, offsets, sizeof(int32_t) * static_cast<size_t>(length));
         v->isObject = static_cast<uint8_t*>(StdAlloc(static_cast<size_t>(length)));
     }
+    v->plainCopy = v->plainReset = 1;
     if (rec->count > 0) {
         v->layout = static_cast<int32_t*>(StdAlloc(sizeof(int32_t) * 2 * static_cast<size_t>(rec->count)));
         v->layoutCount = rec->count;
@@ -307,8 +312,13 @@ void SetupTyped(GenVector* v, void* type)
         for (int32_t i = 0; i < rec->count; ++i) {
             v->layout[2 * i] = entries[i].index;
             v->layout[2 * i + 1] = entries[i].offset;
-            if (SVecEntry(v->cat, entries[i].index)->objectInterface)
+            VPacketEntry* e = SVecEntry(v->cat, entries[i].index);
+            if (e->objectInterface)
                 v->isObject[entries[i].index] = 1;
+            if (e->objectInterface || (e->handlers && e->handlers->copy))
+                v->plainCopy = 0;
+            if (e->objectInterface || (e->handlers && e->handlers->reset))
+                v->plainReset = 0;
         }
     }
     GVLevels& L = v->block;
@@ -638,7 +648,11 @@ int GVPop(GenVector* vector)
         GVLevels& L = vector->block;
         if (L.level == vector->current) {
             uint8_t* data = L.data;
-            ForTypeEntries(vector, [&](VPacketEntry* e, int32_t offset) { VacatePacket(e, data + offset); });
+            if (vector->plainReset)
+                memset(data, 0, static_cast<size_t>(L.stride));
+            else
+                ForTypeEntries(vector,
+                               [&](VPacketEntry* e, int32_t offset) { VacatePacket(e, data + offset); });
             Materialise(L, L.level - 1);
         }
     } else {

@@ -86,6 +86,30 @@ TEST_F(SVecVectorTest, TypedStackCopiesOnFirstAccessAndPopKeepsLevelZero)
                                  - VTypePacketOffset(types_[0], Index().value)));
 }
 
+// Packets without methods move as whole levels; the same rules hold.
+TEST_F(SVecVectorTest, TypedStackOfPlainPackets)
+{
+    void* type = KeepType(MakeType({"svt.plain", "svt.ident"}));
+    ASSERT_NE(type, nullptr);
+    GenVector* v = Keep(GVCreate(kCategory, type, 0));
+    ASSERT_NE(v, nullptr);
+    auto at = [&] { return static_cast<double*>(GVPacket(v, Index().plain, GV_READ)); };
+    ASSERT_NE(at(), nullptr);
+    at()[2] = 1.5;
+    GVPush(v);
+    ASSERT_NE(at(), nullptr);
+    EXPECT_EQ(at()[2], 1.5);
+    at()[2] = 2.5;
+    EXPECT_EQ(GVPop(v), 0);
+    EXPECT_EQ(at()[2], 1.5);
+    GVPush(v);
+    ASSERT_NE(at(), nullptr);
+    EXPECT_EQ(at()[2], 1.5);
+    ASSERT_NE(GVPacket(v, Index().ident, GV_READ), nullptr);
+    EXPECT_EQ(static_cast<double*>(GVPacket(v, Index().ident, GV_READ))[0], 0.0); // copied from level 0
+    EXPECT_EQ(GVPop(v), 0);
+}
+
 TEST_F(SVecVectorTest, UntypedStackReadsLowerLevelsAndCopiesOnWrite)
 {
     GenVector* v = Keep(GVCreate(kCategory, nullptr, 0));
