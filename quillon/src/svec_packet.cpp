@@ -31,16 +31,11 @@ struct CachePair
 
 ZtModuleCount s_module;
 std::recursive_mutex s_lock;
-OrdArray s_categories;               // VPacketCategory*
-OrdArray s_pairs;                    // CachePair*, kept until shutdown
+OrdArray s_categories; // VPacketCategory*
+OrdArray s_pairs;      // CachePair*, kept until shutdown
 std::atomic<const CachePair*> s_cache{nullptr};
 VPacket* s_lastDefined;
 const ZtGUID* s_packetGuid;
-
-struct
-{
-    ZT_COMMON_SLOTS;
-} s_packetTable;
 
 // --- Declarations ---
 
@@ -74,10 +69,12 @@ void* MakeInstance(void* data)
     return CkptInner<void*>(nullptr, [&] {
         auto* def = static_cast<VPacket*>(data);
         void* instance = XObjectAllocate(kPacketObject, def, nullptr);
-        CkptArm1(0, [](void* p) { XObjectRelease(p); }, instance);
+        CkptArm1(
+            0, [](void* p) { XObjectRelease(p); }, instance);
         if (def->objectInterface && !def->defaultObject) {
             void* objectData = def->construct ? def->construct(def) : &def->defaultObject;
-            def->defaultObject = XObjectSubAllocate(def->className, objectData, instance, def->objectInterface);
+            def->defaultObject =
+                XObjectSubAllocate(def->className, objectData, instance, def->objectInterface);
         }
         return instance;
     });
@@ -140,7 +137,8 @@ void StoreCache(const char* name, VPacketCategory* cat)
 VPacketEntry* FindEntry(VPacketCategory* cat, const char* name, int key)
 {
     VPacketEntry* found = nullptr;
-    for (auto* e = static_cast<VPacketEntry*>(HashLookup(cat->entries, HashStringIndex(name))); e; e = e->chain) {
+    for (auto* e = static_cast<VPacketEntry*>(HashLookup(cat->entries, HashStringIndex(name))); e;
+         e = e->chain) {
         if (strcmp(e->name, name) == 0 && (key == 0 || e->key == key) && (!found || e->index < found->index))
             found = e;
     }
@@ -178,17 +176,21 @@ VPacketEntry* MakeEntry(VPacketCategory* cat, ServerRecord* server, const char* 
         auto* entry = static_cast<VPacketEntry*>(StdAlloc(sizeof(VPacketEntry)));
         CkptArm2PS(0, StdFreeArm, entry, sizeof(VPacketEntry));
         entry->object = ServerAllocate(server);
-        CkptArm1(0, [](void* p) { ServerDelete(p); }, entry->object);
+        CkptArm1(
+            0, [](void* p) { ServerDelete(p); }, entry->object);
         entry->category = StringCopy(word);
-        CkptArm1(0, [](void* p) { StringFree(static_cast<char*>(p)); }, entry->category);
+        CkptArm1(
+            0, [](void* p) { StringFree(static_cast<char*>(p)); }, entry->category);
         entry->name = ServerName(server);
         entry->key = key;
         auto* def = static_cast<VPacket*>(XObjectPtr(entry->object));
         entry->objectInterface = def->objectInterface;
+        entry->handlers = def->handlers;
         entry->size = def->objectInterface ? static_cast<int32_t>(sizeof(void*)) : def->size;
         entry->index = cat->count.load(std::memory_order_relaxed);
         HashAdd(cat->entries, entry);
-        CkptArm2(0, [](void* t, void* e) { HashRemove(static_cast<HashTable*>(t), e); }, cat->entries, entry);
+        CkptArm2(
+            0, [](void* t, void* e) { HashRemove(static_cast<HashTable*>(t), e); }, cat->entries, entry);
         AppendIndex(cat, entry);
         return entry;
     });
@@ -263,7 +265,8 @@ VPacketCategory* SVecCategory(const char* name)
         cat->name = StringCopy(name);
         cat->entries = HashCreate(EntryHash);
         OrdAppend(&s_categories, cat);
-        CkptArm1(0, [](void* c) { OrdRemoveElt(&s_categories, c); }, cat);
+        CkptArm1(
+            0, [](void* c) { OrdRemoveElt(&s_categories, c); }, cat);
         StoreCache(name, cat);
         return cat;
     });
@@ -282,16 +285,23 @@ extern "C" {
 
 void VPacketDefine(const char* category, const char* name, const VPacketHandlers* handlers, int size)
 {
+    // The definition goes on the clean-up list before a server can point at
+    // it, so a failure later on never leaves a server with freed data.
+    VPacket* def = CkptInner<VPacket*>(nullptr, [&] {
+        auto* made = static_cast<VPacket*>(StdAlloc(sizeof(VPacket)));
+        CkptArm2PS(0, StdFreeArm, made, sizeof(VPacket));
+        made->handlers = handlers;
+        made->size = size;
+        GlobalListSetCleanup(FreeDefinition, made);
+        return made;
+    });
+    if (!def)
+        return;
     CkptInner<int>(0, [&] {
-        auto* def = static_cast<VPacket*>(StdAlloc(sizeof(VPacket)));
-        CkptArm2PS(0, StdFreeArm, def, sizeof(VPacket));
-        def->handlers = handlers;
-        def->size = size;
         ServerRecord* server = HostAddBuiltIn(kPacketClass, name, MakeInstance, def);
         if (!category)
             DBfail("svec", 2958, "got to have at least one category!", nullptr);
         HostAddTag(server, kCategoryTag, category);
-        GlobalListSetCleanup(FreeDefinition, def);
         s_lastDefined = def;
         return 1;
     });
@@ -354,9 +364,14 @@ int SVecStartup(void)
         s_packetGuid = GUIDSetAlias(kPacketClass, "47936962-B531-533E-A912-43A252345950");
         OrdInit(&s_categories);
         OrdInit(&s_pairs);
-        XCOMDefineObject(kPacketObject, ReleaseDefault);
-        XCOMSetContainer2(kPacketObject, QueryDefault);
-        XCOMAddInterface(kPacketObject, s_packetGuid, &s_packetTable);
+        if (!XCOMSetPacket(kPacketObject, 0, nullptr, nullptr)) {
+            // The first life of the vector system defines its object types.
+            XCOMDefineObject(kPacketObject, ReleaseDefault);
+            XCOMSetContainer2(kPacketObject, QueryDefault);
+            XCOMAddInterface(kPacketObject, s_packetGuid, &g_svecPacketTable);
+        }
+        SVecTypesStartup();
+        SVecIfaceStartup();
     });
 }
 
@@ -364,6 +379,7 @@ int SVecShutdown(void)
 {
     int result = 0;
     ZtModuleStop(s_module, [&] {
+        SVecTypesShutdown();
         s_cache.store(nullptr, std::memory_order_release);
         OrdFreeAll(&s_categories, FreeCategory);
         for (uint32_t i = 0; i < s_pairs.count; ++i)

@@ -103,8 +103,9 @@ TEST_F(SVecPacketTest, UnavailablePacketsAnswerMinusOneAndCreateNothing)
     EXPECT_EQ(VPacketOffset(nullptr, "test.a"), -1);
     EXPECT_EQ(VPacketItemOffset(nullptr, "test.a", 3), -1);
     DBenable(0);
-    EXPECT_EQ(capture.str(), "#[fail] <svec>:2771 got to have a category! \n"
-                             "#[fail] <svec>:2781 got to have a category! \n");
+    EXPECT_EQ(capture.str(),
+              "#[fail] <svec>:2771 got to have a category! \n"
+              "#[fail] <svec>:2781 got to have a category! \n");
 }
 
 TEST_F(SVecPacketTest, IndexesOutsideTheRangeAnswerNothing)

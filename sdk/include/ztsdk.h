@@ -25,8 +25,10 @@
 #include <ztpreset.h>
 #include <zttableau.h>
 #include <zttexture.h>
+#include <ztsample.h>
 #include <ztview.h>
 #include <ztscript.h>
 #include <ztdialog.h>
+#include <ztvector.h>
 
 #endif /* ZTSDK_H */
