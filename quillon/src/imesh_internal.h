@@ -225,6 +225,10 @@ QUILLON_API IMeshTriSoup* IMeshTriSoupOf(void* object);
 QUILLON_API void IMeshTriSoupReset(IMeshTriSoup* soup);
 // Gives the vertices their points and writes the polygons.
 QUILLON_API void IMeshTriSoupBuild(IMeshTriSoup* soup);
+// Freezes the item's surface (its IZtSurface) into the mesh: every bin with
+// a render element is sampled at the mesh's own level into a soup over the
+// mesh; then reports change 3. The first failure ends it and is raised.
+QUILLON_API void IMeshFreezeSurface(CineItem* item, void* surface, Mesh* mesh);
 
 // --- Surface interfaces (imesh_surf.cpp) ---
 
