@@ -226,6 +226,7 @@ void IMeshDefineTypes()
     CineTypeAddTag(IMESH_TYPE_INSTANCE, "isMaskItem", ".");
     CineTypeAddTag(IMESH_TYPE_INSTANCE, "pkg.createCmd", "-");
     IMeshAttachSurfaceItems();
+    IMeshDefineTableauSources();
     if (!CinemaIOClient("mesh", "mesh", 0, IMeshFileWrite, IMeshFileRead))
         CkptRecover(ZTe_FAILED);
 }
