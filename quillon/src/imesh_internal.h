@@ -219,6 +219,10 @@ void IMeshDefineTableauSources();
 // (shown: the item is shaded; 0 asks the context's item filter). The
 // context's cache holds the object. (Exported for the library's tests.)
 QUILLON_API IMeshProxy* IMeshProxyGet(void* context, CineItem* item, int shown);
+// The tableau source's strands of a tag set: a strand element (one
+// reference) over the item's curves at the shutter start whose polygon
+// tags equal every non-empty tag of the IZtStringTag object. Raises.
+QUILLON_API void* IMeshTaggedStrands(CineItem* item, void* context, void* tags);
 
 // --- Tessellation (imesh_tess.cpp) ---
 

@@ -561,9 +561,12 @@ bool TagsMatch(MeshPolygon* polygon, void* tags)
     return true;
 }
 
+} // namespace
+
 // "mesh" entry 5: the item's curves of a tag set as one strand element.
-void* MeshStrands(CineItem* item, TxCon* con, void* tags)
+void* IMeshTaggedStrands(CineItem* item, void* context, void* tags)
 {
+    auto* con = static_cast<TxCon*>(context);
     return CkptInner<void*>(nullptr, [&] {
         Mesh* mesh = IMeshGetEvalMesh(item, TxConGetEvalStart(con));
         void* object = IMeshElementCreate(item, con, mesh, nullptr, true);
@@ -578,6 +581,13 @@ void* MeshStrands(CineItem* item, TxCon* con, void* tags)
         }
         return object;
     });
+}
+
+namespace {
+
+void* MeshStrands(CineItem* item, TxCon* con, void* tags)
+{
+    return IMeshTaggedStrands(item, con, tags);
 }
 
 // "meshInst" entry 0: an instance of the source's elements, placed by the item.

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include <ztcom.h>
+#include <ztscene.h>
 #include <zttableau.h>
 
 #include <sollum/xcom.h>
 
 #include <quillon/meshtag.h>
 #include <quillon/tblx.h>
+#include <quillon/xfrm.h>
 
 #include "imesh_fixture.h"
 #include "tblx_fixture.h"
@@ -61,6 +63,18 @@ protected:
         PTagSet(steel, kMaterial, "Steel");
         PTagSet(brass, kMaterial, "Brass");
         return item;
+    }
+
+    // Places the item at the position (one undo step).
+    void Move(CineItem* item, double x, double y, double z)
+    {
+        Step([&] {
+            CineItem* t = XfrmAddStdTransform(item, XFRM_TRANSLATION);
+            ASSERT_MADE(t);
+            const double p[3] = {x, y, z};
+            for (int k = 0; k < 3; ++k)
+                CineActionSetConstant(setup, t, XFRM_CHAN_VALUE + k, p[k]);
+        });
     }
 
     std::vector<TableauElt*> Elements(Tableau* t, int kind)
@@ -190,28 +204,95 @@ TEST_F(ProxyTest, ElementsEnterOnlyForBoxesTheyMeet)
 }
 
 // A mesh instance places an instance of each of its source's elements,
-// with its own item; the source's proxy is shared.
+// with its own item and placement; the source's proxy is shared, and its
+// world bound takes the instances in.
 TEST_F(ProxyTest, InstancesPlaceTheSourcesElements)
 {
     CineItem* item = TwoBins(POLY_FACE);
     ASSERT_MADE(item);
     CineItem* instance = Instance(item);
     ASSERT_MADE(instance);
+    ASSERT_NO_FATAL_FAILURE(Move(item, 20, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(Move(instance, 0, 5, 0));
     Tableau* t = TxConUpdate(con, 0);
     ASSERT_MADE(t);
-    EXPECT_EQ(TableauEltCount(t, TABLEAU_PROXY), 1);
+    std::vector<TableauElt*> proxies = Elements(t, TABLEAU_PROXY);
+    ASSERT_EQ(proxies.size(), 1u);
+    float bound[6];
+    void* ifc = TableauEltInterface(proxies[0]);
+    ASSERT_EQ((*static_cast<const IMeshProxyTable* const*>(ifc))->Bound(ifc, bound), ZTe_OK);
+    EXPECT_FLOAT_EQ(bound[0], 0.0f);  // the instance at x 0
+    EXPECT_FLOAT_EQ(bound[3], 31.0f); // the item at x 20
+    EXPECT_FLOAT_EQ(bound[4], 6.0f);  // the instance at y 5
+
     ASSERT_EQ(Populate(t, kEverywhere), ZTe_OK);
     std::vector<TableauElt*> surfaces = Elements(t, TABLEAU_SURFACE);
     ASSERT_EQ(surfaces.size(), 2u);
     for (TableauElt* elt : surfaces) {
+        double position[3] = {9, 9, 9}, matrix[9] = {};
+        TableauEltXfrm(elt, 0, position, matrix);
+        EXPECT_EQ(position[0], 20.0);
+        EXPECT_EQ(matrix[0], 1.0);
         ASSERT_EQ(TableauInstCount(elt), 1);
         EXPECT_EQ(TableauInstItem(elt, 0), instance);
         EXPECT_NE(TableauInstShader(elt, 0), nullptr);
-        double position[3] = {9, 9, 9}, matrix[9] = {};
         TableauInstXfrm(elt, 0, 1, position, matrix);
-        EXPECT_EQ(position[1], 0.0);
+        EXPECT_EQ(position[0], 0.0);
+        EXPECT_EQ(position[1], 5.0);
         EXPECT_EQ(matrix[4], 1.0);
     }
+}
+
+// A tag set asked for strands: the item's curves whose tags match it.
+struct HairTags
+{
+    const IZtStringTagTable* table;
+};
+
+ZTresult HairCount(void*, int32_t* count)
+{
+    *count = 2;
+    return ZTe_OK;
+}
+
+ZTresult HairByIndex(void*, int32_t index, uint32_t* tag, const char** text)
+{
+    *tag = index == 0 ? kMaterial : ZT_ID4('P', 'A', 'R', 'T');
+    *text = index == 0 ? "Hair" : ""; // an empty tag is not compared
+    return ZTe_OK;
+}
+
+const IZtStringTagTable kHairTable = {nullptr, nullptr, nullptr, nullptr, nullptr, HairCount, HairByIndex};
+
+TEST_F(ProxyTest, StrandsOfATagSetTakeItsCurvesOnly)
+{
+    CineItem* item = Make(IMESH_TYPE_MESH);
+    Mesh* mesh = item ? Stored(item) : nullptr;
+    ASSERT_MADE(mesh);
+    struct
+    {
+        uint32_t type;
+        const char* material;
+    } polygons[] = {{POLY_CURVE, "Hair"}, {POLY_CURVE, "Wire"}, {POLY_FACE, "Hair"}, {POLY_CURVE, "Hair"}};
+    std::vector<MeshPolygon*> made;
+    for (const auto& p : polygons) {
+        std::vector<MeshVertex*> v = {Vertex(mesh, 0), Vertex(mesh, 1), Vertex(mesh, 1, 1)};
+        MeshPolygon* polygon = MeshNewPolygon(mesh, PolyTypeCodeLookup(p.type), 3, v.data(), 0);
+        ASSERT_MADE(polygon);
+        PTagSet(polygon, kMaterial, p.material);
+        made.push_back(polygon);
+    }
+    ASSERT_MADE(TxConUpdate(con, 0));
+    HairTags tags{&kHairTable};
+    void* object = IMeshTaggedStrands(item, con, &tags);
+    ASSERT_MADE(object);
+    IMeshElement* e = IMeshElementOf(object);
+    ASSERT_MADE(e);
+    EXPECT_EQ(e->kind, IMESH_KIND_STRANDS);
+    ASSERT_EQ(e->polygons.size(), 2u);
+    EXPECT_EQ(e->polygons[0], made[0]);
+    EXPECT_EQ(e->polygons[1], made[3]);
+    XObjectRelease(object);
 }
 
 } // namespace
