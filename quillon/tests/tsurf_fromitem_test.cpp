@@ -24,11 +24,13 @@ constexpr uint32_t kNORM = 0x4e4f524du;
 class FromItemTest : public TSurfSceneTest
 {
 protected:
+    // The mesh item module starts first and stops last: the scene database
+    // it keeps running holds a default mesh, which goes before the meshes.
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(TSurfSceneTest::SetUp());
         ASSERT_EQ(IMeshStartup(), 1);
         meshStarted = true;
+        ASSERT_NO_FATAL_FAILURE(TSurfSceneTest::SetUp());
     }
     void TearDown() override
     {
