@@ -41,22 +41,16 @@ IZtTableauInstanceTable s_placement;
 
 // --- Foreign interfaces ------------------------------------------------------------------
 
-template <class Table>
-const Table* TableOf(void* ifc)
-{
-    return *static_cast<const Table* const*>(ifc);
-}
-
 void Hold(void* ifc)
 {
     if (ifc)
-        TableOf<IZtUnknownTable>(ifc)->AddRef(ifc);
+        IMeshTableOf<IZtUnknownTable>(ifc)->AddRef(ifc);
 }
 
 void Drop(void*& ifc)
 {
     if (ifc)
-        TableOf<IZtUnknownTable>(ifc)->Release(ifc);
+        IMeshTableOf<IZtUnknownTable>(ifc)->Release(ifc);
     ifc = nullptr;
 }
 
@@ -189,7 +183,7 @@ ZTresult S_SetVertexLayout(void* self, void* vertex) noexcept
         if (!vertex)
             return;
         Mesh* mesh = IMeshElementMesh(e);
-        const auto* t = TableOf<IZtTableauVertexTable>(vertex);
+        const auto* t = IMeshTableOf<IZtTableauVertexTable>(vertex);
         const uint32_t count = t->Count(vertex);
         for (uint32_t i = 4; mesh && i < count; ++i) {
             uint32_t type = 0, offset = 0;

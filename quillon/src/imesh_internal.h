@@ -14,6 +14,7 @@
 #include <sollum/hygraph.h>
 #include <sollum/octree.h>
 #include <sollum/zone.h>
+#include <sollum/xcom.h>
 #include <sollum/xtra.h>
 
 #include <ztcom.h>
@@ -25,6 +26,20 @@
 
 // The source name of the module's failure lines.
 #define IMESH_SOURCE "quillon/imesh"
+
+// The function table of an interface pointer.
+template <class Table>
+const Table* IMeshTableOf(void* ifc)
+{
+    return *static_cast<const Table* const*>(ifc);
+}
+
+// Releases an object reference (null: nothing); fits CkptArm1.
+inline void IMeshRelease(void* ifc)
+{
+    if (ifc)
+        XObjectRelease(ifc);
+}
 
 // Module state of the main thread.
 struct IMeshState

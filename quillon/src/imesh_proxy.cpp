@@ -46,18 +46,6 @@ constexpr uint32_t kObjectMap = ZT_ID4('r', 'O', 'B', 'J');
 constexpr int kVisiblePolygons = 14;
 constexpr uint32_t kInstanceChanges = 0x20 | 0x100;
 
-template <class Table>
-const Table* TableOf(void* ifc)
-{
-    return *static_cast<const Table* const*>(ifc);
-}
-
-void ReleaseArm(void* ifc)
-{
-    if (ifc)
-        XObjectRelease(ifc);
-}
-
 // --- Cache -------------------------------------------------------------------------------
 
 // Per tableau: item -> its "imesh.proxy" object (one reference each).
@@ -71,7 +59,7 @@ XtraSlot* s_slot;
 
 void ReleaseValue(void* value, void*)
 {
-    ReleaseArm(value);
+    IMeshRelease(value);
 }
 
 void OnTableauEvent(void* user, void*, uint32_t code, void* data)
@@ -326,7 +314,7 @@ IMeshProxy* Build(TxCon* con, CineItem* item, int shown, ProxyCache* cache)
             return XObjectAllocate(IMESH_PROXY_TYPE, p, nullptr);
         });
         // The object owns the record; the cache keeps its creation reference.
-        CkptArm1(0, ReleaseArm, object);
+        CkptArm1(0, IMeshRelease, object);
         p->object = object;
         TxConAddElement(con, object, nullptr);
         if (LMapSet(cache->proxies, item, object) < 0)
@@ -341,8 +329,8 @@ void FreeInstanceArm(void* data)
 {
     auto* instance = static_cast<IMeshInstance*>(data);
     for (void* shader : instance->shaders)
-        ReleaseArm(shader);
-    ReleaseArm(instance->instance);
+        IMeshRelease(shader);
+    IMeshRelease(instance->instance);
     delete instance;
 }
 
@@ -362,7 +350,7 @@ void AddInstance(TxCon* con, CineItem* source, void* instance)
         record->instance = XObjectQuery(instance, GUIDLookup(ZT_GUID_TABLEAUINSTANCE));
         if (!record->instance)
             CkptRecover(ZTe_NOINTERFACE);
-        const auto* t = TableOf<IZtTableauInstanceTable>(record->instance);
+        const auto* t = IMeshTableOf<IZtTableauInstanceTable>(record->instance);
         CkptMethod(t->InstanceTransform(record->instance, 0, record->startOffset, record->startMatrix));
         CkptMethod(t->InstanceTransform(record->instance, 1, record->endOffset, record->endMatrix));
         Unite(&p->worldBound, Placed(p->localBound, record->startMatrix, record->startOffset), false);
@@ -482,11 +470,11 @@ void AddToTableau(IMeshProxy* p, Tableau* t, IMeshElement* e)
 {
     CkptInnerVoid([&] {
         void* object = XObjectAllocate(IMESH_SURFACE_TYPE, e, nullptr);
-        CkptArm1(1, ReleaseArm, object);
+        CkptArm1(1, IMeshRelease, object);
         void* shader = e->shader;
         if (!p->shown) {
             shader = HideShaderAllocate(e->bin);
-            CkptArm1(1, ReleaseArm, shader);
+            CkptArm1(1, IMeshRelease, shader);
         }
         TableauAddElement(t, object, shader);
         e->flags |= IMESH_ELT_ADDED;
@@ -545,7 +533,7 @@ void MeshInstance(void*, CineItem* item, TxCon* con, void* instance)
 // Does the polygon carry every non-empty tag of the tag object?
 bool TagsMatch(MeshPolygon* polygon, void* tags)
 {
-    const auto* t = TableOf<IZtStringTagTable>(tags);
+    const auto* t = IMeshTableOf<IZtStringTagTable>(tags);
     int32_t count = 0;
     if (t->Count(tags, &count) != ZTe_OK)
         return false;
@@ -570,7 +558,7 @@ void* IMeshTaggedStrands(CineItem* item, void* context, void* tags)
     return CkptInner<void*>(nullptr, [&] {
         Mesh* mesh = IMeshGetEvalMesh(item, TxConGetEvalStart(con));
         void* object = IMeshElementCreate(item, con, mesh, nullptr, true);
-        CkptArm1(0, ReleaseArm, object);
+        CkptArm1(0, IMeshRelease, object);
         IMeshElement* e = IMeshElementOf(object);
         for (int i = 0; e && mesh && tags && i < MeshNumPols(mesh); ++i) {
             MeshPolygon* polygon = MeshPolByIndex(mesh, i);
@@ -604,7 +592,7 @@ void InstElements(void*, CineItem* item, TxCon* con)
         desc.dissolve = CineEvalChannel(frame, item, ILOC_CHAN_DISSOLVE);
     CkptInnerVoid([&] {
         desc.object = XObjectAllocate(kInstanceType, &data, nullptr);
-        CkptArm1(1, ReleaseArm, desc.object);
+        CkptArm1(1, IMeshRelease, desc.object);
         TxConAddInstanceItem(con, item, source, &desc);
     });
 }

@@ -326,18 +326,6 @@ void IMeshTriSoupBuild(IMeshTriSoup* s)
 
 namespace {
 
-template <class Table>
-const Table* TableOf(void* ifc)
-{
-    return *static_cast<const Table* const*>(ifc);
-}
-
-void ReleaseArm(void* ifc)
-{
-    if (ifc)
-        XObjectRelease(ifc);
-}
-
 void StackFreeArm(void* stack)
 {
     TriFreezeStackFree(stack);
@@ -346,10 +334,7 @@ void StackFreeArm(void* stack)
 struct BinWork
 {
     IMeshTriSoup* soup = nullptr;
-    void* bin = nullptr;
-    void* element = nullptr;
-    void* tags = nullptr;
-    TriFreezeLayout layout;
+    TriFreezeBin bin;
 };
 
 void EndBin(void* p)
@@ -357,11 +342,7 @@ void EndBin(void* p)
     auto* w = static_cast<BinWork*>(p);
     w->soup->tags = nullptr;
     w->soup->uvs.clear();
-    TriFreezeLayoutFree(&w->layout);
-    for (void** ifc : {&w->tags, &w->element, &w->bin}) {
-        ReleaseArm(*ifc);
-        *ifc = nullptr;
-    }
+    TriFreezeBinClose(&w->bin);
 }
 
 // One bin of the surface: its render element sampled into the soup at the
@@ -372,23 +353,16 @@ void FreezeBin(const IZtSurfaceTable* t, void* surface, uint32_t index, void* so
     w.soup = SoupOf(soupObject);
     CkptInnerVoid([&] {
         CkptArm1(1, EndBin, &w);
-        CkptMethod(t->BinByIndex(surface, index, &w.bin));
-        w.element = XObjectQuery(w.bin, GUIDLookup(ZT_GUID_TABLEAUSURFACE));
-        if (!w.element)
+        if (!TriFreezeBinOpen(&w.bin, t, surface, index))
             return;
-        w.tags = XObjectQuery(w.bin, GUIDLookup(ZT_GUID_STRINGTAG));
         IMeshTriSoup* s = w.soup;
         IMeshTriSoupReset(s);
-        TriFreezeLayoutMake(&w.layout, w.element, stack, s->item);
-        s->tags = w.tags;
-        s->vertexSize = static_cast<int>(w.layout.size);
-        for (const TriFreezeUV& uv : w.layout.uvs)
+        TriFreezeLayoutMake(&w.bin.layout, w.bin.element, stack, s->item);
+        s->tags = w.bin.tags;
+        s->vertexSize = static_cast<int>(w.bin.layout.size);
+        for (const TriFreezeUV& uv : w.bin.layout.uvs)
             s->uvs.push_back({VMapFindPublic(s->mesh, VMAP_TEXTURE, uv.name.c_str(), 1), static_cast<int>(uv.offset)});
-        const auto* e = TableOf<IZtTableauSurfaceTable>(w.element);
-        CkptMethod(e->SetVertexLayout(w.element, w.layout.vertex));
-        float box[6] = {};
-        CkptMethod(e->SurfaceBounds(w.element, box));
-        CkptMethod(e->SampleElement(w.element, box, -1.0f, soupObject));
+        TriFreezeBinSample(&w.bin, soupObject);
         IMeshTriSoupBuild(s);
     });
 }
@@ -401,8 +375,8 @@ void IMeshFreezeSurface(CineItem* item, void* surface, Mesh* mesh)
         void* stack = TriFreezeStackCreate();
         CkptArm1(1, StackFreeArm, stack);
         void* soup = IMeshTriSoupCreate(item, mesh);
-        CkptArm1(1, ReleaseArm, soup);
-        const auto* t = TableOf<IZtSurfaceTable>(surface);
+        CkptArm1(1, IMeshRelease, soup);
+        const auto* t = IMeshTableOf<IZtSurfaceTable>(surface);
         int32_t bins = 0;
         CkptMethod(t->BinCount(surface, &bins));
         for (int32_t i = 0; i < bins; ++i)

@@ -153,10 +153,7 @@ IZtTriangleSoupTable s_soup = {nullptr,        nullptr,      nullptr,        S_B
 
 struct BinWork
 {
-    void* bin = nullptr;
-    void* element = nullptr;
-    void* tags = nullptr;
-    TriFreezeLayout layout;
+    TriFreezeBin bin;
     SoupContext* context = nullptr;
 };
 
@@ -167,11 +164,7 @@ void EndBin(void* p)
         TriGenDestroy(w->context->gen);
     w->context->gen = nullptr;
     w->context->feeds.clear();
-    TriFreezeLayoutFree(&w->layout);
-    for (void** ifc : {&w->tags, &w->element, &w->bin}) {
-        ReleaseArm(*ifc);
-        *ifc = nullptr;
-    }
+    TriFreezeBinClose(&w->bin);
 }
 
 void SampleBin(const IZtSurfaceTable* t, void* surface, uint32_t index, CineItem* item, void* stack, void* soup,
@@ -181,29 +174,22 @@ void SampleBin(const IZtSurfaceTable* t, void* surface, uint32_t index, CineItem
     w.context = c;
     CkptInnerVoid([&] {
         CkptArm1(1, EndBin, &w);
-        CkptMethod(t->BinByIndex(surface, index, &w.bin));
-        w.element = XObjectQuery(w.bin, GUIDLookup(ZT_GUID_TABLEAUSURFACE));
-        if (!w.element)
+        if (!TriFreezeBinOpen(&w.bin, t, surface, index))
             return;
-        w.tags = XObjectQuery(w.bin, GUIDLookup(ZT_GUID_STRINGTAG));
         c->gen = TriGenCreate();
         c->feeds.push_back({6, TriGenAddVector(c->gen, kNORM, "normals")});
-        TriFreezeLayoutMake(&w.layout, w.element, stack, item);
-        for (const TriFreezeUV& uv : w.layout.uvs)
+        TriFreezeLayoutMake(&w.bin.layout, w.bin.element, stack, item);
+        for (const TriFreezeUV& uv : w.bin.layout.uvs)
             c->feeds.push_back({uv.offset, TriGenAddVector(c->gen, kTXUV, uv.name.c_str())});
         c->received.clear();
         c->segmentStart = 0;
         c->triangles = 0;
-        const auto* e = TableOf<IZtTableauSurfaceTable>(w.element);
-        CkptMethod(e->SetVertexLayout(w.element, w.layout.vertex));
-        float box[6] = {};
-        CkptMethod(e->SurfaceBounds(w.element, box));
-        CkptMethod(e->SampleElement(w.element, box, -1.0f, soup));
+        TriFreezeBinSample(&w.bin, soup);
         if (c->triangles == 0)
             return;
         TriSurf* made = TriGroupAddSurf(group);
         for (uint32_t type : kCopiedTags)
-            if (const char* text = Tag(w.tags, type))
+            if (const char* text = Tag(w.bin.tags, type))
                 TriSurfSetTag(made, type, text);
         TriGenMakeSurf(c->gen, made);
     });
@@ -323,6 +309,34 @@ void TriFreezeLayoutFree(TriFreezeLayout* layout)
     layout->vertex = nullptr;
     layout->uvs.clear();
     layout->size = 0;
+}
+
+bool TriFreezeBinOpen(TriFreezeBin* b, const IZtSurfaceTable* surfaceTable, void* surface, uint32_t index)
+{
+    CkptMethod(surfaceTable->BinByIndex(surface, index, &b->bin));
+    b->element = XObjectQuery(b->bin, GUIDLookup(ZT_GUID_TABLEAUSURFACE));
+    if (!b->element)
+        return false;
+    b->tags = XObjectQuery(b->bin, GUIDLookup(ZT_GUID_STRINGTAG));
+    return true;
+}
+
+void TriFreezeBinSample(TriFreezeBin* b, void* soup)
+{
+    const auto* e = TableOf<IZtTableauSurfaceTable>(b->element);
+    CkptMethod(e->SetVertexLayout(b->element, b->layout.vertex));
+    float box[6] = {};
+    CkptMethod(e->SurfaceBounds(b->element, box));
+    CkptMethod(e->SampleElement(b->element, box, -1.0f, soup));
+}
+
+void TriFreezeBinClose(TriFreezeBin* b)
+{
+    TriFreezeLayoutFree(&b->layout);
+    for (void** ifc : {&b->tags, &b->element, &b->bin}) {
+        ReleaseArm(*ifc);
+        *ifc = nullptr;
+    }
 }
 
 void TriSurfDefineFromItem(void)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <ztsurface.h>
+
 #include <quillon/cinema.h>
 
 // A UV map the element offers and where its values lie in the vertex.
@@ -38,3 +40,22 @@ void TriFreezeStackFree(void* stack);
 // Raises; what was made stays in the layout for TriFreezeLayoutFree.
 void TriFreezeLayoutMake(TriFreezeLayout* layout, void* element, void* stack, CineItem* item);
 void TriFreezeLayoutFree(TriFreezeLayout* layout);
+
+// One bin of a surface being frozen: the bin object, its render element
+// (IZtTableauSurface) and string tags (may be null), and its layout.
+struct TriFreezeBin
+{
+    void* bin = nullptr;
+    void* element = nullptr;
+    void* tags = nullptr;
+    TriFreezeLayout layout;
+};
+
+// Takes the bin at the index with its element and tags; false (nothing
+// else taken) for a bin without an element. Raises.
+bool TriFreezeBinOpen(TriFreezeBin* b, const IZtSurfaceTable* surfaceTable, void* surface, uint32_t index);
+// Gives the element its layout and samples it into the soup (an
+// IZtTriangleSoup) at the mesh's own level. Raises.
+void TriFreezeBinSample(TriFreezeBin* b, void* soup);
+// Releases what the bin holds.
+void TriFreezeBinClose(TriFreezeBin* b);
