@@ -10,6 +10,7 @@
 #include <ztscene.h>
 #include <zttableau.h>
 
+#include <sollum/guid.h>
 #include <sollum/xcom.h>
 
 #include <quillon/meshtag.h>
@@ -201,6 +202,16 @@ TEST_F(ProxyTest, ElementsEnterOnlyForBoxesTheyMeet)
     soup.Sample(elt);
     ASSERT_EQ(soup.segments.size(), 1u);
     EXPECT_EQ(soup.segments[0].triangles.size(), 3u);
+
+    // An element outlives its proxy's entries in the tableau and the cache.
+    void* kept = XObjectQuery(TableauEltInterface(elt), GUIDLookup(ZT_GUID_TABLEAUINSTANCE));
+    ASSERT_MADE(kept);
+    TxConFlushElements(con, 0, TABLEAU_PROXY);
+    TxConFlushElements(con, 0, TABLEAU_SURFACE);
+    auto* placement = static_cast<IZtTableauInstance*>(kept);
+    EXPECT_EQ(placement->table->InstanceTransform(placement, 0, position, matrix), ZTe_OK);
+    EXPECT_EQ(matrix[8], 1.0);
+    XObjectRelease(kept);
 }
 
 // A mesh instance places an instance of each of its source's elements,
