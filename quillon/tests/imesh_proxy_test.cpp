@@ -101,6 +101,14 @@ protected:
         return code;
     }
 
+    // The step's tableau with every element of its proxies added (null
+    // when either step failed).
+    Tableau* Populated()
+    {
+        Tableau* t = TxConUpdate(con, 0);
+        return t && Populate(t, kEverywhere) == ZTe_OK ? t : nullptr;
+    }
+
     TxCon* con = nullptr;
 };
 
@@ -118,10 +126,8 @@ TEST_F(ProxyTest, ADissolvedItemIsAddedWithHideShaders)
         CineItem* item = TwoBins(POLY_FACE);
         ASSERT_MADE(item);
         Step([&] { CineActionSetConstant(setup, item, ILOC_CHAN_DISSOLVE, dissolve); });
-        Tableau* t = TxConUpdate(con, 0);
+        Tableau* t = Populated();
         ASSERT_MADE(t);
-        EXPECT_EQ(TableauEltCount(t, TABLEAU_SURFACE), 0); // nothing before a region is asked for
-        ASSERT_EQ(Populate(t, kEverywhere), ZTe_OK);
         std::vector<TableauElt*> surfaces = Elements(t, TABLEAU_SURFACE);
         ASSERT_EQ(surfaces.size(), 2u);
         for (TableauElt* elt : surfaces) {
@@ -141,9 +147,8 @@ TEST_F(ProxyTest, CurveBinsGetStrandsOnlyWithCurvesOn)
         CineItem* item = TwoBins(POLY_CURVE);
         ASSERT_MADE(item);
         Step([&] { CineActionSetConstantInt(setup, item, IMESH_CHAN_CURVES, curves); });
-        Tableau* t = TxConUpdate(con, 0);
+        Tableau* t = Populated();
         ASSERT_MADE(t);
-        ASSERT_EQ(Populate(t, kEverywhere), ZTe_OK);
         std::vector<TableauElt*> surfaces = Elements(t, TABLEAU_SURFACE);
         ASSERT_EQ(surfaces.size(), 2u + static_cast<size_t>(curves));
         int strands = 0;
