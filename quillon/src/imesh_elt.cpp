@@ -1,8 +1,8 @@
 // imesh_elt.cpp -- the render elements of mesh items: proxy and element
 // records, the "imesh.surface" object with its tableau surface interface
-// (bounds, vertex features, the vertex description, sampling, margin), the
-// on-demand elements over one bin or a polygon list, their local bounds, and
-// freeing.
+// (bounds, vertex features, the vertex description, sampling, margin) and
+// its tableau instance interface (the proxy's placement), the on-demand
+// elements over one bin or a polygon list, their local bounds, and freeing.
 #include <math.h>
 #include <string.h>
 
@@ -14,6 +14,8 @@
 #include <sollum/guid.h>
 #include <sollum/xcom.h>
 
+#include <sollum/mathmatrix.h>
+
 #include <quillon/meshinst.h>
 #include <quillon/meshstack.h>
 #include <quillon/meshvmap.h>
@@ -21,6 +23,8 @@
 #include <quillon/ptch.h>
 #include <quillon/pvmathgeom.h>
 #include <quillon/pvmathot.h>
+#include <quillon/tblx.h>
+#include <quillon/xfrm.h>
 
 #include "imesh_internal.h"
 
@@ -33,26 +37,29 @@ constexpr int kVisiblePolygons = 14;
 const char* const kSurfaceFeatures[] = {"pos", "opos", "vel", "norm", "rad", "plen"};
 
 IZtTableauSurfaceTable s_surface;
+IZtTableauInstanceTable s_placement;
 
 // --- Foreign interfaces ------------------------------------------------------------------
-
-template <class Table>
-const Table* TableOf(void* ifc)
-{
-    return *static_cast<const Table* const*>(ifc);
-}
 
 void Hold(void* ifc)
 {
     if (ifc)
-        TableOf<IZtUnknownTable>(ifc)->AddRef(ifc);
+        IMeshTableOf<IZtUnknownTable>(ifc)->AddRef(ifc);
 }
 
 void Drop(void*& ifc)
 {
     if (ifc)
-        TableOf<IZtUnknownTable>(ifc)->Release(ifc);
+        IMeshTableOf<IZtUnknownTable>(ifc)->Release(ifc);
     ifc = nullptr;
+}
+
+void FreeInstance(IMeshInstance* instance)
+{
+    for (void*& shader : instance->shaders)
+        Drop(shader);
+    Drop(instance->instance);
+    delete instance;
 }
 
 void FreeElement(IMeshElement* e)
@@ -176,7 +183,7 @@ ZTresult S_SetVertexLayout(void* self, void* vertex) noexcept
         if (!vertex)
             return;
         Mesh* mesh = IMeshElementMesh(e);
-        const auto* t = TableOf<IZtTableauVertexTable>(vertex);
+        const auto* t = IMeshTableOf<IZtTableauVertexTable>(vertex);
         const uint32_t count = t->Count(vertex);
         for (uint32_t i = 4; mesh && i < count; ++i) {
             uint32_t type = 0, offset = 0;
@@ -210,18 +217,42 @@ ZTresult S_Margin(void* self, void** out) noexcept
     });
 }
 
-// An element object's last release: only an element that owns its record
-// frees it.
+// The element's placement: the proxy's transform at the shutter start, or
+// at its end for index 1 when the proxy moves.
+ZTresult P_Properties(void*, void*) noexcept
+{
+    return ZTe_OK;
+}
+
+ZTresult P_Transform(void* self, int32_t end, double* position, double* matrix) noexcept
+{
+    return CkptBoundary([&] {
+        IMeshProxy* p = ElementOf(self)->proxy;
+        IMeshProxyTransforms(p);
+        const bool atEnd = end == 1 && p->motion;
+        memcpy(position, atEnd ? p->endOffset : p->startOffset, 3 * sizeof(double));
+        memcpy(matrix, atEnd ? p->endMatrix : p->startMatrix, 9 * sizeof(double));
+    });
+}
+
+// An element object: while it lives, an element of a proxy object holds
+// that object (so the record outlives the object); at its last release only
+// an element that owns its record frees it.
 void ElementRefs(void* data, int flag)
 {
     auto* e = static_cast<IMeshElement*>(data);
+    const bool owns = e->flags & IMESH_ELT_OWNS_PROXY;
     if (flag) {
         e->flags |= IMESH_ELT_REFERENCED;
+        if (!owns && e->proxy->object)
+            XObjectAddRef(e->proxy->object);
         return;
     }
     e->flags &= ~static_cast<uint32_t>(IMESH_ELT_REFERENCED);
-    if (e->flags & IMESH_ELT_OWNS_PROXY)
+    if (owns)
         IMeshProxyFree(e->proxy);
+    else if (e->proxy->object)
+        XObjectRelease(e->proxy->object);
 }
 
 void FreeProxyArm(void* proxy)
@@ -237,11 +268,14 @@ void IMeshDefineElementObjects()
         return; // an earlier life of the module defined them
     s_surface = {nullptr, nullptr,      nullptr,          S_Bounds, S_CountFeatures, S_FeatureName, S_SetVertexLayout,
                  S_SampleElement, S_Margin};
+    s_placement = {nullptr, nullptr, nullptr, P_Properties, P_Transform};
     const ZtGUID* surface = GUIDLookup(ZT_GUID_TABLEAUSURFACE);
-    if (!surface)
+    const ZtGUID* instance = GUIDLookup(ZT_GUID_TABLEAUINSTANCE);
+    if (!surface || !instance)
         CkptRecover(ZTe_STARTUP);
     XCOMDefineObject(IMESH_SURFACE_TYPE, ElementRefs);
     XCOMAddInterface(IMESH_SURFACE_TYPE, surface, &s_surface);
+    XCOMAddInterface(IMESH_SURFACE_TYPE, instance, &s_placement);
 }
 
 IMeshElement* IMeshElementOf(void* object)
@@ -259,25 +293,60 @@ Mesh* IMeshElementMesh(IMeshElement* e)
     return p->startStack ? MeshStackEvaluate(p->startStack) : nullptr;
 }
 
-void IMeshElementBound(IMeshElement* e)
+void IMeshElementBoundOn(IMeshElement* e, Mesh* mesh, BBox* box)
 {
-    if (!(e->flags & IMESH_ELT_BOUNDS))
-        return;
-    Mesh* mesh = IMeshElementMesh(e);
-    e->localBound = {};
+    *box = {};
     if (mesh) {
-        BoundWalk walk = {mesh, MeshPPValidate(mesh), &e->localBound, false, false, 0.0};
+        BoundWalk walk = {mesh, MeshPPValidate(mesh), box, false, false, 0.0};
         WalkPolygons(e, mesh, &walk);
         if (e->kind == IMESH_KIND_STRANDS && walk.any)
-            BBoxInflate(&e->localBound, e->proxy->radius);
+            BBoxInflate(box, e->proxy->radius);
         if (e->flags & IMESH_ELT_MARGIN) {
             walk.curvesOnly = true;
             WalkPolygons(e, mesh, &walk);
             e->margin = static_cast<float>(walk.largest);
         }
     }
-    BBoxSetExtent(&e->localBound);
+    BBoxSetExtent(box);
+}
+
+void IMeshElementBound(IMeshElement* e)
+{
+    if (!(e->flags & IMESH_ELT_BOUNDS))
+        return;
+    IMeshElementBoundOn(e, IMeshElementMesh(e), &e->localBound);
     e->flags &= ~static_cast<uint32_t>(IMESH_ELT_BOUNDS);
+}
+
+void IMeshProxyTransforms(IMeshProxy* p)
+{
+    auto* con = static_cast<TxCon*>(p->context);
+    if (!con)
+        return;
+    if (p->sampleMesh) {
+        memcpy(p->startMatrix, p->sampleMatrix, sizeof p->startMatrix);
+        memcpy(p->endMatrix, p->sampleMatrix, sizeof p->endMatrix);
+        memset(p->startOffset, 0, sizeof p->startOffset);
+        memset(p->endOffset, 0, sizeof p->endOffset);
+    } else {
+        for (int i = 0; i < 9; ++i)
+            p->startMatrix[i] = p->endMatrix[i] = (i % 4 == 0) ? 1.0 : 0.0;
+        if (CineEval* start = TxConGetEvalStart(con)) {
+            CinemaEvaluate(start);
+            XfrmWorldTransform3Off(start, p->item, p->startMatrix, p->startOffset);
+        }
+        CineEval* end = p->motion ? TxConGetEvalEnd(con) : nullptr;
+        if (end) {
+            CinemaEvaluate(end);
+            XfrmWorldTransform3Off(end, p->item, p->endMatrix, p->endOffset);
+        } else {
+            memcpy(p->endMatrix, p->startMatrix, sizeof p->endMatrix);
+            memcpy(p->endOffset, p->startOffset, sizeof p->endOffset);
+        }
+    }
+    if (!MatrixInvert(p->inverseMatrix, p->startMatrix))
+        for (int i = 0; i < 9; ++i)
+            p->inverseMatrix[i] = (i % 4 == 0) ? 1.0 : 0.0;
 }
 
 void IMeshProxyFree(IMeshProxy* p)
@@ -289,6 +358,8 @@ void IMeshProxyFree(IMeshProxy* p)
             MeshStackDestroy(stack);
     for (IMeshElement* e : p->elements)
         FreeElement(e);
+    for (IMeshInstance* instance : p->instances)
+        FreeInstance(instance);
     delete p;
 }
 

@@ -14,7 +14,10 @@
 #include <sollum/hygraph.h>
 #include <sollum/octree.h>
 #include <sollum/zone.h>
+#include <sollum/xcom.h>
 #include <sollum/xtra.h>
+
+#include <ztcom.h>
 
 #include <quillon/cinema.h>
 #include <quillon/export.h>
@@ -23,6 +26,20 @@
 
 // The source name of the module's failure lines.
 #define IMESH_SOURCE "quillon/imesh"
+
+// The function table of an interface pointer.
+template <class Table>
+const Table* IMeshTableOf(void* ifc)
+{
+    return *static_cast<const Table* const*>(ifc);
+}
+
+// Releases an object reference (null: nothing); fits CkptArm1.
+inline void IMeshRelease(void* ifc)
+{
+    if (ifc)
+        XObjectRelease(ifc);
+}
 
 // Module state of the main thread.
 struct IMeshState
@@ -85,12 +102,30 @@ void IMeshMorphStop();
 
 struct IMeshElement;
 
+// An instance of a proxy's elements: its item, its tableau instance object
+// and placement at the shutter times, and its shader per element.
+struct IMeshInstance
+{
+    CineItem* item = nullptr;
+    std::vector<void*> shaders; // one per element, held, or null
+    void* instance = nullptr;   // held
+    double startOffset[3] = {0, 0, 0};
+    double endOffset[3] = {0, 0, 0};
+    double startMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double endMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double dissolve = 0.0;
+};
+
 // A mesh item's proxy in a render snapshot: the item's meshes at the
 // shutter times, its placement, and its elements (one per bin and kind).
+// The "imesh.proxy" object owns it; each element object made for the
+// tableau holds a reference on that object, so the record stays while any
+// of them lives.
 struct IMeshProxy
 {
     CineItem* item = nullptr;
-    void* context = nullptr;
+    void* context = nullptr; // TxCon*
+    void* object = nullptr;  // the "imesh.proxy" object (not held)
     EvalStack* startStack = nullptr; // owned copies
     EvalStack* endStack = nullptr;
     EvalStack* basisStack = nullptr;
@@ -103,6 +138,7 @@ struct IMeshProxy
     double startOffset[3] = {0, 0, 0};
     double endOffset[3] = {0, 0, 0};
     std::vector<IMeshElement*> elements;
+    std::vector<IMeshInstance*> instances;
     BBox localBound = {};
     BBox worldBound = {};
     float radius = 0.0f;
@@ -165,7 +201,43 @@ QUILLON_API IMeshElement* IMeshElementOf(void* object);
 Mesh* IMeshElementMesh(IMeshElement* element);
 // The element's local bound (computed when its flag asks).
 void IMeshElementBound(IMeshElement* element);
+// The bound of the element's polygons in the mesh (strands inflated by the
+// radius), extent set; the margin of a fur layer that asks for it.
+void IMeshElementBoundOn(IMeshElement* element, Mesh* mesh, BBox* box);
+// The proxy's matrices and offsets at the shutter times from its context's
+// evaluations (evaluated first); a proxy with a sample mesh keeps its matrix.
+void IMeshProxyTransforms(IMeshProxy* proxy);
 void IMeshProxyFree(IMeshProxy* proxy);
+
+// --- Proxies of the render snapshot (imesh_proxy.cpp) ---
+
+// The tableau proxy interface of "imesh.proxy" (alias "tableauProxy").
+struct IMeshProxyTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Bound)(void* self, float* box);   // 3: the world bound (min, max)
+    ZTresult (*Slot4)(void* self, void* a);      // 4: ZTe_OK
+    ZTresult (*Slot5)(void* self, void* a);      // 5: ZTe_OUTOFBOUNDS
+    ZTresult (*Slot6)(void* self, void* a);      // 6: ZTe_NOTIMPL
+    ZTresult (*Populate)(void* self, const float* box, void* tableau); // 7: adds the elements the box meets
+};
+
+#define IMESH_PROXY_TYPE "imesh.proxy"
+// The object types "imesh.proxy" and "inst.instance", the per-tableau
+// proxy cache slot (armed), and the tableau sources of "mesh" and
+// "meshInst" (once per run of the scene database, with the packages).
+void IMeshDefineProxyObjects();
+void IMeshProxyStart();
+void IMeshProxyStop();
+void IMeshDefineTableauSources();
+// The proxy of the item in the context's current tableau, made when missing
+// (shown: the item is shaded; 0 asks the context's item filter). The
+// context's cache holds the object. (Exported for the library's tests.)
+QUILLON_API IMeshProxy* IMeshProxyGet(void* context, CineItem* item, int shown);
+// The tableau source's strands of a tag set: a strand element (one
+// reference) over the item's curves at the shutter start whose polygon
+// tags equal every non-empty tag of the IZtStringTag object. Raises.
+QUILLON_API void* IMeshTaggedStrands(CineItem* item, void* context, void* tags);
 
 // --- Tessellation (imesh_tess.cpp) ---
 
@@ -225,6 +297,10 @@ QUILLON_API IMeshTriSoup* IMeshTriSoupOf(void* object);
 QUILLON_API void IMeshTriSoupReset(IMeshTriSoup* soup);
 // Gives the vertices their points and writes the polygons.
 QUILLON_API void IMeshTriSoupBuild(IMeshTriSoup* soup);
+// Freezes the item's surface (its IZtSurface) into the mesh: every bin with
+// a render element is sampled at the mesh's own level into a soup over the
+// mesh; then reports change 3. The first failure ends it and is raised.
+QUILLON_API void IMeshFreezeSurface(CineItem* item, void* surface, Mesh* mesh);
 
 // --- Surface interfaces (imesh_surf.cpp) ---
 

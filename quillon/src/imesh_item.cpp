@@ -7,6 +7,7 @@
 #include <sollum/debug.h>
 #include <sollum/evalstack.h>
 #include <sollum/exotype.h>
+#include <sollum/xcom.h>
 
 #include <quillon/action.h>
 #include <quillon/eval.h>
@@ -19,6 +20,8 @@
 #include <quillon/meshstack.h>
 #include <quillon/pvmath.h>
 #include <quillon/pvmathot.h>
+#include <quillon/tblx.h>
+#include <quillon/tsurf.h>
 
 #include "imesh_internal.h"
 
@@ -66,13 +69,23 @@ void AddMeshChannels()
 
 // --- Package functions ----------------------------------------------------------------------
 
+// The item's own stored mesh in the action, made writable.
+Mesh* WritableMesh(CineAction* action, CineItem* item)
+{
+    auto* mesh = static_cast<Mesh*>(CineActionWriteCustom(action, item, IMESH_CHAN_MESH));
+    if (!mesh)
+        CkptRecover(ZTe_FAILED);
+    return mesh;
+}
+
 int32_t MeshQuery(CineItem*, void*, int32_t event, void*)
 {
     return event == CINEPKG_DUPLICATE_TYPE ? kDuplicateAsInstance : 0;
 }
 
-// A mesh item made from a template: an instance's mesh is copied from its
-// source. Templates of other kinds wait for the conversions into meshes.
+// A mesh item made from a template: an instance of a mesh copies the
+// source's stored mesh, a triangle-surface item (or an instance of one)
+// converts its group, any other item's surface is frozen into the stored mesh.
 void MeshEvent(CineItem* item, void*, int32_t event, void* from)
 {
     auto* from_ = static_cast<CineItem*>(from);
@@ -81,15 +94,36 @@ void MeshEvent(CineItem* item, void*, int32_t event, void* from)
     InstSourceNewborn(item, from_);
     if (CineItemTestType(from_, IMESH_TYPE_MESH))
         return;
+    CineAction* setup = CineActionGetDefault(CineItemContext(item), kSetup);
+    if (!setup)
+        return;
+    CineItem* source = from_;
     if (CineItemTestType(from_, IMESH_TYPE_INSTANCE)) {
-        CineItem* source = IInstGetSource(from_);
-        if (source && CineItemTestType(source, IMESH_TYPE_MESH)) {
-            CineAction* setup = CineActionGetDefault(CineItemContext(item), kSetup);
-            CineAction* from = CineActionGetDefault(CineItemContext(source), kSetup);
-            if (setup && from)
-                CineActionCopyChannel(setup, from, item, source, "mesh", 1);
+        CineItem* shown = IInstGetSource(from_);
+        if (shown && CineItemTestType(shown, IMESH_TYPE_MESH)) {
+            CineAction* from = CineActionGetDefault(CineItemContext(shown), kSetup);
+            if (from)
+                CineActionCopyChannel(setup, from, item, shown, "mesh", 1);
+            return;
         }
+        if (shown)
+            source = shown;
     }
+    const int32_t triSurf = TriGroupItemType();
+    if (triSurf > 0 && CineItemTestType(source, triSurf)) {
+        TriGroup* group = TriGroupFromItem(source, CineActionGetDefault(CineItemContext(source), kSetup));
+        if (group && !TriGroupToMesh(group, WritableMesh(setup, item)))
+            CkptRecover(CkptLatchCode());
+        return;
+    }
+    CineAction* edit = CineActionGetDefault(CineItemContext(from_), kEdit);
+    void* surface = edit ? CineItemGetActionSurface(from_, edit, 0) : nullptr;
+    if (!surface)
+        return;
+    CkptInnerVoid([&] {
+        CkptArm1(1, [](void* s) { XObjectRelease(s); }, surface);
+        IMeshFreezeSurface(from_, surface, WritableMesh(setup, item));
+    });
 }
 
 template <class Visit>
@@ -145,6 +179,13 @@ CineItem* InstanceSource(CineItem* item)
 
 const CineMeshInstFuncs kInstFuncs = {InstanceSource, IMeshInstCount, IMeshInstByIndex};
 
+Mesh* StoredMesh(CineItem* item, CineAction* action)
+{
+    return item && CineItemTestType(item, IMESH_TYPE_MESH) ? IMeshGetMesh(item, action) : nullptr;
+}
+
+const TriSurfMeshItemFuncs kTriSurfFuncs = {InstSourceNewborn, InstanceSource, StoredMesh};
+
 // True when the value is the mesh or a mesh up its instance chain.
 bool Holds(Mesh* value, Mesh* mesh)
 {
@@ -185,6 +226,7 @@ void IMeshDefineTypes()
     CineTypeAddTag(IMESH_TYPE_INSTANCE, "isMaskItem", ".");
     CineTypeAddTag(IMESH_TYPE_INSTANCE, "pkg.createCmd", "-");
     IMeshAttachSurfaceItems();
+    IMeshDefineTableauSources();
     if (!CinemaIOClient("mesh", "mesh", 0, IMeshFileWrite, IMeshFileRead))
         CkptRecover(ZTe_FAILED);
 }
@@ -193,6 +235,7 @@ void IMeshInstallHooks(bool on)
 {
     MeshOTSetItemHook(on ? ItemOfMesh : nullptr);
     IZtItemSetMeshInstFuncs(on ? &kInstFuncs : nullptr);
+    TriSurfSetMeshItemFuncs(on ? &kTriSurfFuncs : nullptr);
 }
 
 extern "C" {

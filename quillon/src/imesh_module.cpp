@@ -59,7 +59,9 @@ void Start()
     CinemaGraphDefault(IMESH_GRAPH_INSTANCE, kGraphFlags);
     IMeshDefineSurfaceObjects();
     IMeshDefineElementObjects();
+    IMeshDefineProxyObjects();
     IMeshDefineTriSoupObject();
+    IMeshProxyStart();
     IMeshMorphStart();
     if (!GlobalPortAttach("cinema-db", &g_imesh.cinemaKey, IMeshDbListener))
         CkptRecover(ZTe_FAILED);
@@ -85,6 +87,7 @@ void IMeshShutdown(void)
     ZtModuleStop(s_module, [] {
         IMeshInstallHooks(false);
         IMeshMorphStop();
+        IMeshProxyStop();
         DetachCinema();
         IMeshInstStop();
         ILocatorShutdown();

@@ -69,12 +69,6 @@ struct BinData
     MeshBin* bin;
 };
 
-template <class Table>
-const Table* TableOf(void* ifc)
-{
-    return *static_cast<const Table* const*>(ifc);
-}
-
 void ToBox(const BBox& from, ZtSurfaceBox* to)
 {
     memcpy(to->min, from.min, sizeof to->min);
@@ -108,7 +102,7 @@ void* MakeSurface(CineItem* item, void* value, int morph)
     d->itemObject = item ? CineItemToExport(item) : nullptr;
     if (void* stack = value ? XObjectQuery(value, s_guid.meshStack) : nullptr) {
         void* evaluated = nullptr;
-        const ZTresult code = TableOf<MeshFilterTable>(stack)->Generate(stack, &evaluated);
+        const ZTresult code = IMeshTableOf<MeshFilterTable>(stack)->Generate(stack, &evaluated);
         XObjectRelease(stack);
         CkptMethod(code);
         d->mesh = MeshFromExport(evaluated);
@@ -314,7 +308,7 @@ ZTresult Mi_GetSurface(void* self, void* channels, int32_t morph, void** out) no
         CineItem* item = ItemOfSelf(self);
         void* read = XObjectMorph(channels, s_guid.channelRead);
         void* value = nullptr;
-        const ZTresult code = TableOf<IZtChannelReadTable>(read)->ValueObj(read, CineItemAsXObject(item),
+        const ZTresult code = IMeshTableOf<IZtChannelReadTable>(read)->ValueObj(read, CineItemAsXObject(item),
                                                                             IMESH_CHAN_MESH, &value);
         XObjectRelease(read);
         CkptMethod(code);
@@ -329,7 +323,7 @@ ZTresult Mi_Prepare(void* self, void* evaluation, int32_t* index) noexcept
     *index = -1;
     return CkptBoundary([&] {
         void* e = XObjectMorph(evaluation, s_guid.evaluation);
-        const ZTresult code = TableOf<IZtEvaluationTable>(e)->AddChannel(e, CineItemAsXObject(ItemOfSelf(self)),
+        const ZTresult code = IMeshTableOf<IZtEvaluationTable>(e)->AddChannel(e, CineItemAsXObject(ItemOfSelf(self)),
                                                                           IMESH_CHAN_MESH, 1, index);
         XObjectRelease(e);
         CkptMethod(code);
@@ -343,7 +337,7 @@ ZTresult Mi_Evaluate(void* self, void* attributes, int32_t index, void** out) no
         void* a = XObjectMorph(attributes, s_guid.attributes);
         void* value = nullptr;
         const ZTresult code =
-            TableOf<IZtAttributesTable>(a)->Value(a, static_cast<uint32_t>(index), &value, 0);
+            IMeshTableOf<IZtAttributesTable>(a)->Value(a, static_cast<uint32_t>(index), &value, 0);
         XObjectRelease(a);
         CkptMethod(code);
         *out = MakeSurface(ItemOfSelf(self), value, 1);
@@ -363,7 +357,7 @@ ZTresult ThroughSource(void* self, Call&& call) noexcept
         void* ifc = CineItemInterface(source, s_guid.surfaceItem);
         if (!ifc)
             return ZTe_NOINTERFACE;
-        const ZTresult code = call(ifc, TableOf<IZtSurfaceItemTable>(ifc));
+        const ZTresult code = call(ifc, IMeshTableOf<IZtSurfaceItemTable>(ifc));
         XObjectRelease(ifc);
         return code;
     });

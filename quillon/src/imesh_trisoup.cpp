@@ -1,8 +1,10 @@
-// imesh_trisoup.cpp -- the "imesh.trisoup" triangle soup that freezes a
-// sampled surface into a mesh: it welds equal vertex vectors (points of
-// equal position are shared, their vectors kept apart), rebuilds quads and
+// imesh_trisoup.cpp -- freezing an item's surface into a mesh: the
+// "imesh.trisoup" triangle soup welds equal vertex vectors (points of equal
+// position are shared, their vectors kept apart), rebuilds quads and
 // polylines from the triangles and segments it receives, and writes face
-// and curve polygons with normals, UV values and polygon tags.
+// and curve polygons with normals, UV values and polygon tags; the
+// conversion samples the surface's bins through their render elements into
+// it, one bin after the other.
 #include <math.h>
 #include <string.h>
 
@@ -10,6 +12,7 @@
 
 #include <ztcom.h>
 #include <ztscene.h>
+#include <ztsurface.h>
 #include <zttableau.h>
 
 #include <sollum/ckpt.h>
@@ -26,6 +29,7 @@
 #include <quillon/poly.h>
 
 #include "imesh_internal.h"
+#include "tsurf_fromitem_internal.h"
 
 namespace {
 
@@ -316,4 +320,67 @@ void IMeshTriSoupBuild(IMeshTriSoup* s)
     for (const IMeshSoupPrimitive& p : s->primitives)
         Walk(b, p);
     Write(b);
+}
+
+// --- Freezing a surface --------------------------------------------------------------------
+
+namespace {
+
+void StackFreeArm(void* stack)
+{
+    TriFreezeStackFree(stack);
+}
+
+struct BinWork
+{
+    IMeshTriSoup* soup = nullptr;
+    TriFreezeBin bin;
+};
+
+void EndBin(void* p)
+{
+    auto* w = static_cast<BinWork*>(p);
+    w->soup->tags = nullptr;
+    w->soup->uvs.clear();
+    TriFreezeBinClose(&w->bin);
+}
+
+// One bin of the surface: its render element sampled into the soup at the
+// mesh's own level, then written as polygons.
+void FreezeBin(const IZtSurfaceTable* t, void* surface, uint32_t index, void* soupObject, void* stack)
+{
+    BinWork w;
+    w.soup = SoupOf(soupObject);
+    CkptInnerVoid([&] {
+        CkptArm1(1, EndBin, &w);
+        if (!TriFreezeBinOpen(&w.bin, t, surface, index))
+            return;
+        IMeshTriSoup* s = w.soup;
+        IMeshTriSoupReset(s);
+        TriFreezeLayoutMake(&w.bin.layout, w.bin.element, stack, s->item);
+        s->tags = w.bin.tags;
+        s->vertexSize = static_cast<int>(w.bin.layout.size);
+        for (const TriFreezeUV& uv : w.bin.layout.uvs)
+            s->uvs.push_back({VMapFindPublic(s->mesh, VMAP_TEXTURE, uv.name.c_str(), 1), static_cast<int>(uv.offset)});
+        TriFreezeBinSample(&w.bin, soupObject);
+        IMeshTriSoupBuild(s);
+    });
+}
+
+} // namespace
+
+void IMeshFreezeSurface(CineItem* item, void* surface, Mesh* mesh)
+{
+    CkptInnerVoid([&] {
+        void* stack = TriFreezeStackCreate();
+        CkptArm1(1, StackFreeArm, stack);
+        void* soup = IMeshTriSoupCreate(item, mesh);
+        CkptArm1(1, IMeshRelease, soup);
+        const auto* t = IMeshTableOf<IZtSurfaceTable>(surface);
+        int32_t bins = 0;
+        CkptMethod(t->BinCount(surface, &bins));
+        for (int32_t i = 0; i < bins; ++i)
+            FreezeBin(t, surface, static_cast<uint32_t>(i), soup, stack);
+        MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+    });
 }

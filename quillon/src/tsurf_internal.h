@@ -145,5 +145,9 @@ void TriSurfDefineSurfaceObjects(void);
 MeshBin* TriSurfBinOf(TriSurf* surface, CineItem* item);
 void TriSurfBinLock(MeshBin* bin, int value);
 void* TriSurfBinQuery(void* data, const ZtGUID* guid, void* self);
+// Items made from other items: the "soup.triSurf" object type, and the
+// "triSurf" package's event function.
+void TriSurfDefineFromItem(void);
+void TriSurfItemEvent(CineItem* item, void* local, int32_t event, void* from);
 // The shared box-edge buffer, destroyed at the module's last stop.
 void TriGroupFreeBoxEdges(void);

@@ -307,9 +307,6 @@ int AnswersSurfaceItem(void*, const ZtGUID* guid)
     return GUIDCompare(guid, GUIDLookup(ZT_GUID_SURFACEITEM)) == 0;
 }
 
-// Request 4 (made from a source item) is answered by the conversions.
-void ItemEvent(CineItem*, void*, int32_t, void*) {}
-
 // Request 3: the type a duplicate gets (7, a mesh instance).
 int32_t TypeQuery(CineItem*, void*, int32_t event, void*)
 {
@@ -344,7 +341,7 @@ void TriSurfDefineItemType(void)
     }
     if (!CinePackageDefine("triSurf"))
         CkptRecover(ZTe_FAILED);
-    CkptMethod(CinePackageSetLocal(nullptr, TypeQuery, ItemEvent, 0));
+    CkptMethod(CinePackageSetLocal(nullptr, TypeQuery, TriSurfItemEvent, 0));
     const CineChannelTag tags[] = {
         {CINECHAN_BEGIN, "surf", 0, 0.0, "tgroup"},
         {CINECHAN_STORAGE, "tgroup", 0, 0.0, nullptr},

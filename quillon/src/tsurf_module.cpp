@@ -38,6 +38,7 @@ int TriSurfStartup(void)
         TriGroupDefineObject();
         TriSurfDefineSurfaceObjects();
         TriGroupDefineValueType();
+        TriSurfDefineFromItem();
         // Names kept from whoever set them first.
         GUIDSetAlias("surface", ZT_GUID_SURFACE);
         GUIDSetAlias("surfaceItem", ZT_GUID_SURFACEITEM);

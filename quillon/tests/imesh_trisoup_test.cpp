@@ -1,7 +1,8 @@
 // imesh_trisoup_test.cpp -- the triangle soup that freezes sampled surfaces
 // into meshes: welding, quads rebuilt from triangle pairs, points shared
 // across differing UVs, skipped strand segments, polylines longer than a
-// polygon can hold, and the element's tags on the polygons.
+// polygon can hold, and the element's tags on the polygons; mesh items made
+// from triangle-surface items and from items with any other surface.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -11,13 +12,18 @@
 #include <ztcom.h>
 #include <ztscene.h>
 #include <zttableau.h>
+#include <zttrisurf.h>
 
 #include <sollum/xcom.h>
 
 #include <quillon/meshtag.h>
 #include <quillon/meshvmap.h>
 
+#include <quillon/tblx.h>
+#include <quillon/tsurf.h>
+
 #include "imesh_fixture.h"
+#include "surfitem_fixture.h"
 #include "../src/imesh_internal.h"
 
 namespace {
@@ -162,6 +168,160 @@ TEST_F(TriSoupTest, PolylinesLongerThanAPolygonGoOnInANewOne)
     EXPECT_EQ(first->vertexCount, MESH_MAX_POLYGON_VERTICES);
     EXPECT_EQ(second->vertexCount, points - MESH_MAX_POLYGON_VERTICES + 1);
     EXPECT_EQ(second->vertexList[0], first->vertexList[MESH_MAX_POLYGON_VERTICES - 1]);
+}
+
+// --- Mesh items made from other items ---
+
+constexpr uint32_t kUV = ZT_ID4('T', 'X', 'U', 'V');
+
+class MadeFromTest : public IMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(IMeshTest::SetUp());
+        ASSERT_EQ(TriSurfStartup(), 1);
+        triSurfStarted = true;
+    }
+    void TearDown() override
+    {
+        for (void* object : held)
+            XObjectRelease(object);
+        // The modules stop in the reverse order of their starts.
+        UndoSysClear();
+        CinemaCleanup();
+        if (triSurfStarted)
+            TriSurfShutdown();
+        IMeshTest::TearDown();
+    }
+
+    // A triangle surface of the group over the positions and triangles,
+    // tagged with the material, with the UV values when given.
+    ::testing::AssertionResult AddSurface(TriGroup* g, const std::vector<float>& positions,
+                                          const std::vector<int32_t>& triangles, const char* material,
+                                          const std::vector<float>& uvs = {})
+    {
+        TriSurf* s = TriGroupAddSurf(g);
+        auto* ifc = s ? static_cast<IZtTriangleSurface*>(TriSurfToExport(s)) : nullptr;
+        if (!ifc)
+            return ::testing::AssertionFailure() << "no surface";
+        held.push_back(ifc);
+        const auto vertices = static_cast<int32_t>(positions.size() / 3);
+        if (ifc->table->SetSize(ifc, vertices, static_cast<int32_t>(triangles.size() / 3)) != ZTe_OK)
+            return ::testing::AssertionFailure() << "SetSize";
+        for (int32_t i = 0; i < vertices; ++i)
+            memcpy(ifc->table->VectorAccess(ifc, 0, i), &positions[3 * static_cast<size_t>(i)], 3 * sizeof(float));
+        for (size_t t = 0; t < triangles.size() / 3; ++t)
+            memcpy(ifc->table->TriangleAccess(ifc, static_cast<int32_t>(t)), &triangles[3 * t], 3 * sizeof(int32_t));
+        int32_t uv = -1;
+        if (!uvs.empty() && ifc->table->AddVector(ifc, kUV, "uv", &uv) != ZTe_OK)
+            return ::testing::AssertionFailure() << "AddVector";
+        for (int32_t i = 0; uv >= 0 && i < vertices; ++i)
+            memcpy(ifc->table->VectorAccess(ifc, uv, i), &uvs[2 * static_cast<size_t>(i)], 2 * sizeof(float));
+        TriSurfSetTag(s, kMaterial, material);
+        return ::testing::AssertionSuccess();
+    }
+
+    CineItem* Replace(CineItem* templateItem, int32_t type)
+    {
+        CineItem* made = nullptr;
+        Step([&] { made = CineItemReplace(templateItem, type); });
+        return made;
+    }
+
+    // The polygons of the mesh by material.
+    static int Tagged(Mesh* mesh, const char* material)
+    {
+        int n = 0;
+        for (int i = 0; i < MeshNumPols(mesh); ++i) {
+            const char* tag = PTagGet(MeshPolByIndex(mesh, i), kMaterial);
+            n += tag && strcmp(tag, material) == 0;
+        }
+        return n;
+    }
+
+    bool triSurfStarted = false;
+    std::vector<void*> held;
+};
+
+// A "triSurf" (or an instance of one) converts its group; an item with any
+// other surface is frozen bin by bin, with normals, UV values and tags.
+TEST_F(MadeFromTest, TriangleSurfacesConvertAndOtherSurfacesFreeze)
+{
+    CineItem* triSurf = Make(TriGroupItemType());
+    ASSERT_MADE(triSurf);
+    auto* g = static_cast<TriGroup*>(CineActionWriteCustom2(setup, triSurf, TRISURF_CHAN_SURF));
+    ASSERT_MADE(g);
+    ASSERT_TRUE(AddSurface(g, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 2, 1, 3}, "Steel",
+                           {0, 0, 1, 0, 0, 1, 1, 1}));
+    ASSERT_TRUE(AddSurface(g, {5, 0, 0, 6, 0, 0, 5, 1, 0}, {0, 1, 2}, "Brass"));
+
+    CineItem* converted = Replace(Instance(triSurf), IMESH_TYPE_MESH);
+    ASSERT_MADE(converted);
+    Mesh* fromGroup = IMeshGetMesh(converted, setup);
+    ASSERT_MADE(fromGroup);
+    EXPECT_EQ(MeshNumVrts(fromGroup), 7);
+    EXPECT_EQ(MeshNumPols(fromGroup), 3);
+    EXPECT_EQ(VMapFindPublic(fromGroup, VMAP_NORMAL, "normals", 0), nullptr); // the group has none
+
+    g_standInShown = triSurf;
+    const int32_t standIn = SurfaceStandInType();
+    ASSERT_GT(standIn, 0);
+    CineItem* other = Make(standIn);
+    ASSERT_MADE(other);
+    CineItem* frozen = Replace(other, IMESH_TYPE_MESH);
+    g_standInShown = nullptr;
+    ASSERT_MADE(frozen);
+    Mesh* mesh = IMeshGetMesh(frozen, setup);
+    ASSERT_MADE(mesh);
+    EXPECT_EQ(MeshNumVrts(mesh), 7);
+    EXPECT_EQ(MeshNumPols(mesh), 3);
+    EXPECT_EQ(Tagged(mesh, "Steel"), 2);
+    EXPECT_EQ(Tagged(mesh, "Brass"), 1);
+    VMap* normals = VMapFindPublic(mesh, VMAP_NORMAL, "normals", 0);
+    VMap* uv = VMapFindPublic(mesh, VMAP_TEXTURE, "uv", 0);
+    ASSERT_TRUE(normals && uv);
+    // The corner at (1, 1, 0) keeps its UV values (1, 1).
+    bool found = false;
+    for (int i = 0; i < MeshNumPols(mesh); ++i) {
+        MeshPolygon* polygon = MeshPolByIndex(mesh, i);
+        for (int k = 0; k < polygon->vertexCount; ++k) {
+            double p[3];
+            MeshVertexPos(mesh, polygon->vertexList[k], p);
+            if (p[0] != 1.0 || p[1] != 1.0)
+                continue;
+            const float* value = VMapEval(uv, polygon->vertexList[k], polygon);
+            ASSERT_NE(value, nullptr);
+            EXPECT_FLOAT_EQ(value[0], 1.0f);
+            EXPECT_FLOAT_EQ(value[1], 1.0f);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+// Freezing a mesh item's own surface goes through its tessellated elements.
+TEST_F(MadeFromTest, MeshSurfacesFreezeThroughTheirElements)
+{
+    CineItem* source = MeshItem(0);
+    ASSERT_MADE(source);
+    Mesh* stored = Stored(source);
+    MeshVertex* v[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_MADE(v[i] = Vertex(stored, i % 2, i / 2));
+    MeshPolygon* quad = AddFace(stored, {v[0], v[1], v[3], v[2]});
+    ASSERT_MADE(quad);
+    PTagSet(quad, kMaterial, "Steel");
+    void* surface = CineItemGetActionSurface(source, setup, 0);
+    ASSERT_MADE(surface);
+    held.push_back(surface);
+    Mesh* mesh = MeshCreate();
+    ASSERT_MADE(mesh);
+    IMeshFreezeSurface(source, surface, mesh);
+    EXPECT_EQ(MeshNumVrts(mesh), 4);
+    EXPECT_EQ(MeshNumPols(mesh), 2); // triangles: the elements send no quad codes
+    EXPECT_EQ(Tagged(mesh, "Steel"), 2);
+    MeshDestroy(mesh);
 }
 
 } // namespace

@@ -40,6 +40,8 @@ enum {
     IMESH_CHAN_MESH = 25,   // "mesh": the stored mesh, evaluated as a mesh stack
 };
 
+typedef struct TxCon TxCon;
+
 // The graph linking a source item to its instances.
 #define IMESH_GRAPH_INSTANCE "meshInst"
 
@@ -100,5 +102,20 @@ QUILLON_API const FACESmoothing* IMeshPolygonSmoothing(Mesh* mesh, MeshPolygon* 
 // vertex whose cosine to it is above 0.5. The function and data are not
 // consulted. 1, or 0 when a failure was raised.
 QUILLON_API int IMeshSmoothNormals(CineItem* item, Mesh* mesh, VMap* normals, void* function, void* data);
+
+// --- The render snapshot ------------------------------------------------------------------
+//
+// A mesh item enters a texture context's tableau as a proxy: an element
+// (tableauProxy) holding the item's meshes at the shutter times and one
+// element per bin (a surface, and strands when "curves" is set), which it
+// adds to the tableau only when asked to populate a box their world bounds
+// overlap. Mesh instance items add instances of their source's elements.
+// A proxy is made once per item and tableau; an item with dissolve 1.0 is
+// added with hide shaders.
+
+// The item's proxy object in the context's current tableau, made when
+// missing, shaded whatever the context's item filter says (no added
+// reference: the context keeps it). Raises.
+QUILLON_API void* MeshProxyAllocate(TxCon* context, CineItem* item);
 
 QUILLON_EXTERN_C_END

@@ -64,6 +64,19 @@ typedef int (*TriGroupBoxTestFn)(void* data, const float* min, const float* max)
 typedef int (*TriGroupTriangleFn)(void* data, TriSurf* surface, int32_t triangle, const float* p0,
                                   const float* p1, const float* p2);
 
+// What a "triSurf" item made from another item asks of the mesh item module,
+// which installs it (TriSurfSetMeshItemFuncs) while it runs.
+typedef struct TriSurfMeshItemFuncs
+{
+    // Gives the template's instances to the new item's root while one item
+    // takes the place of another.
+    void (*newborn)(CineItem* item, CineItem* templateItem);
+    // The source of a "meshInst" item; null for any other item.
+    CineItem* (*instanceSource)(CineItem* item);
+    // The stored mesh of a "mesh" item in the action; null for any other item.
+    Mesh* (*mesh)(CineItem* item, CineAction* action);
+} TriSurfMeshItemFuncs;
+
 QUILLON_EXTERN_C_BEGIN
 
 // --- Module ----------------------------------------------------------------------
@@ -200,5 +213,18 @@ QUILLON_API int TriGroupFromMesh(TriGroup* group, Mesh* mesh);
 // their tags as polygon tags; reports change 3. 1, or 0 after a failure
 // (what was added before it stays).
 QUILLON_API int TriGroupToMesh(TriGroup* group, Mesh* mesh);
+
+// --- Items made from other items --------------------------------------------------
+//
+// A "triSurf" item made from another item (a copy or replacement whose
+// template is that item) gets its group from it: a "mesh" item, or an
+// instance of one, through TriGroupFromMesh; an instance of a "triSurf" item
+// shares that item's group; any other item by sampling its surface in the
+// "edit" action bin by bin, one surface per bin that gives triangles
+// (vectors "opos", "normals" and the bin's UV maps, tags 'MATR', 'PART',
+// 'PICK' and 'SMGP').
+
+// Installs (null: removes) the mesh item module's functions; kept, not copied.
+QUILLON_API void TriSurfSetMeshItemFuncs(const TriSurfMeshItemFuncs* funcs);
 
 QUILLON_EXTERN_C_END
