@@ -25,6 +25,7 @@
 
 #include <zttableau.h>
 
+#include <sollum/geombox.h>
 #include <sollum/port.h>
 #include <sollum/xtra.h>
 
@@ -42,6 +43,13 @@ typedef struct GenVector GenVector;
 // Extra-data container of tableaux: every tableau is the one item of its
 // own group, so a module's slot (XtraAlloc with this code) is per tableau.
 #define TABLEAU_CONTAINER 0x54424c58u // 'TBLX'
+// Extra-data container of elements: a tableau's group holds every one of
+// its element records (TableauElt), kind by kind, each in insertion order.
+#define TABLEAU_ELEMENT_CONTAINER 0x54424c45u // 'TBLE'
+
+// An element kind's interface answers this code from its bound when the
+// element has no finite bound.
+#define TABLEAU_UNBOUNDED ZT_TABLEAU_UNBOUNDED
 
 // Element kinds, in the order a new element is asked for them.
 enum {
@@ -86,6 +94,11 @@ typedef struct TableauSourceFuncs
     void (*value)(void* data, CineItem* item, void* argument, void* result);
     void* (*taggedElement)(CineItem* item, TxCon* context, void* tags); // an element object
 } TableauSourceFuncs;
+
+// Scans: the test gets the element's bound (six floats, minimum then
+// maximum) and answers nonzero to visit it.
+typedef int (*TableauTestFn)(void* data, const float* bound);
+typedef void (*TableauVisitFn)(void* data, TableauElt* elt);
 
 // An instancer's description of one instance (TxConAddInstanceItem).
 typedef struct TxConInstanceDesc
@@ -153,6 +166,48 @@ QUILLON_API void* TableauInstShader(TableauElt* elt, int index);
 QUILLON_API void TableauEltXfrm(TableauElt* elt, int endpoint, double* position, double* matrix);
 QUILLON_API void TableauInstXfrm(TableauElt* elt, int index, int endpoint, double* position, double* matrix);
 QUILLON_API int TableauEnvironmentCount(Tableau* tableau);
+// The environment's tableauShader interface (no added reference), or null.
+QUILLON_API void* TableauEnvironment(Tableau* tableau, int index);
+// Copies the "sample" packet of the first environment whose shader sets it
+// into destination (the packet's full size). Nothing set: destination is
+// left as it was. A packet that cannot be read back fails (ZTe_NOTFOUND).
+QUILLON_API void TableauEnvironmentPacket(Tableau* tableau, const char* packetName, void* destination);
+
+// The bake UV map's name (copied; null: none). Elements added afterwards
+// whose surfaces have a UV map of that name are marked and get its 'TXUV'
+// and 'dpdu' features.
+QUILLON_API void TableauSetBakeUV(Tableau* tableau, const char* name);
+// Nonzero when the element's description holds the bake UV map.
+QUILLON_API int TableauEltBakeOK(TableauElt* elt);
+
+// Scans visit the elements of one kind, first populating the proxies the
+// scan accepts (their new elements are visited by the same scan). An
+// unbounded element is visited whatever the test; one whose bound fails is
+// skipped. The current item is the element's while it is visited.
+QUILLON_API void TableauScan(Tableau* tableau, int kind, TableauTestFn test, void* testData, TableauVisitFn visit,
+                             void* visitData);
+// Elements whose bound overlaps the box (null: every element).
+QUILLON_API void TableauScanBox(Tableau* tableau, int kind, const BBox* box, TableauVisitFn visit, void* visitData);
+// Every element of the kind, for a ray (ray and extra are passed through).
+QUILLON_API void TableauScanRay(Tableau* tableau, int kind, const void* ray, const void* rayExtra,
+                                TableauVisitFn visit, void* visitData);
+
+// Bounds as double boxes with their extent set: 1 when the element has a
+// finite bound; else 0 and the fallback box (-1e10 to 1e10 on every axis).
+// The instance box is the element's bound placed by the instance's start
+// transform; the box with instances covers every instance (the element's
+// own bound when it has none).
+QUILLON_API int TableauEltBox(TableauElt* elt, BBox* box);
+QUILLON_API int TableauInstBox(TableauElt* elt, int index, BBox* box);
+QUILLON_API int TableauEltBoxWithInst(TableauElt* elt, BBox* box);
+
+// Lets the element's (or the instance's) instance interface write its
+// properties into a sample vector object; nothing without one.
+QUILLON_API void TableauEltInitSample(TableauElt* elt, void* vector);
+QUILLON_API void TableauInstInitSample(TableauElt* elt, int index, void* vector);
+
+// Debug print of the tableau on the channel "tableaudump".
+QUILLON_API void TableauDump(Tableau* tableau);
 
 // A new empty "tableau.vertex" object (IZtTableauVertex), one reference.
 QUILLON_API void* TableauVertexAllocate(void);
@@ -160,6 +215,15 @@ QUILLON_API void* TableauVertexAllocate(void);
 // "opos", "norm", "vel", the surface's "rad" and "plen", the shaders'
 // features; handed to the surface's set-vertex operation.
 QUILLON_API void* TableauEltVertex(TableauElt* elt);
+// Offsets (floats) of the ' vrt' features "rad" and "plen" in the element's
+// description, -1 when absent; the description must have been built.
+QUILLON_API int TableauEltRadiusOffset(TableauElt* elt);
+QUILLON_API int TableauEltParamLengthOffset(TableauElt* elt);
+// The offsets of the element's 'TXUV' features less the four leading
+// three-float features, when a shader of the element (or of an instance)
+// holds "sample.xfrm" or the element holds the bake UV map; else none
+// (count 0). Computed once, from the built description.
+QUILLON_API const int32_t* TableauEltUVGradient(TableauElt* elt, int* count);
 // Samples a surface element into the caller's soup: box is six floats or
 // null (the element's own bound). Failures of the element are raised.
 QUILLON_API void TableauSampleSurface(TableauElt* elt, const float* box, float scale,
