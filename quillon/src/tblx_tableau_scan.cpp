@@ -64,14 +64,14 @@ void Scan(Tableau* tableau, int kind, TableauTestFn test, void* testData, const 
     ScanList(tableau, kind, test, testData, visit, visitData);
 }
 
+// BBoxOverlap of the bound widened to doubles with the box.
 int OverlapsBox(void* data, const float* bound)
 {
-    BBox b;
-    for (int i = 0; i < 3; ++i) {
-        b.min[i] = bound[i];
-        b.max[i] = bound[i + 3];
-    }
-    return BBoxOverlap(&b, static_cast<const BBox*>(data));
+    const auto* box = static_cast<const BBox*>(data);
+    for (int i = 0; i < 3; ++i)
+        if (!(static_cast<double>(bound[i]) <= box->max[i] && box->min[i] <= static_cast<double>(bound[i + 3])))
+            return 0;
+    return 1;
 }
 
 struct RayData
