@@ -9,6 +9,7 @@
 #include <sollum/xcon.h>
 
 #include <quillon/action.h>
+#include <quillon/svec.h>
 #include <quillon/tblx.h>
 
 struct Tableau
@@ -132,6 +133,14 @@ typedef struct IZtVectorTypeQueryTable
     int (*PacketFlags)(void* self, int index);  // 4
 } IZtVectorTypeQueryTable;
 ZT_INTERFACE_POINTER(IZtVectorTypeQuery);
+
+// A slice of a layered shader: slot 3 evaluates it on a sample vector.
+typedef struct TblxSliceTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Evaluate)(void* self, GenVector* vector); // 3
+} TblxSliceTable;
+ZT_INTERFACE_POINTER(TblxSlice);
 
 // The GUID record of the vector type interface (set by TableauStartup).
 const ZtGUID* TblxVectorTypeGuid(void);

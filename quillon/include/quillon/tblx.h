@@ -7,9 +7,12 @@
 // renderable item, through its tableau source (TableauItemPackage), to add
 // its elements; an element is an object answering one or more of the five
 // element kinds (surface, volume, light, filter, proxy), held by the tableau
-// with its shader and any number of placed instances. The renderer reads the
-// elements back and samples surfaces into its triangle soups
-// (TableauSampleSurface, zttableau.h).
+// with its shader and any number of placed instances, beside the list of
+// environment shaders. The renderer reads the elements back by kind or by
+// scans (which populate proxies on the way), takes their bounds, and
+// samples surfaces into its triangle soups (TableauSampleSurface,
+// zttableau.h). A tableau holds a reference to everything added to it and
+// releases them all when destroyed.
 //
 // Layered shaders are "lShader" objects (IZtTableauShader); the functions
 // below take and answer their interface pointers. Shaders here are
