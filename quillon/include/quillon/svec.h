@@ -66,7 +66,7 @@ typedef struct VPacketHandlers
     void (*cleanup)(void* packet);               // 3
     void* reserved[3];                           // 4 to 6: always null
     void (*blend)(void* out, const void* a, const void* b, float t, int mode); // 7
-    void (*invert)(void* packet);                                             // 8
+    void (*invert)(void* packet);                                              // 8
 } VPacketHandlers;
 
 // Makes the data of an object packet's default object.
