@@ -17,6 +17,7 @@
 #include <sollum/heap.h>
 #include <sollum/xcom.h>
 
+#include "svec_internal.h"
 #include "tblx_internal.h"
 #include "tblx_lshader_internal.h"
 
@@ -28,7 +29,6 @@ constexpr const char* kDumpChannel = "tableaudump";
 
 std::atomic<int> s_live{0};
 std::atomic<int> s_evalCount{0};
-const ZtGUID* s_vtypeGuid;
 const ZtGUID* s_sliceGuid;
 
 typedef struct SliceEntry
@@ -105,7 +105,8 @@ void* MergedType(LShader* shader)
 
 void* QueryFallback(void* data, const ZtGUID* guid)
 {
-    if (!s_vtypeGuid || GUIDCompare(guid, s_vtypeGuid) != 0)
+    const ZtGUID* vtype = VTypeGuid();
+    if (!vtype || GUIDCompare(guid, vtype) != 0)
         return nullptr;
     return CkptGuard<void*>(nullptr, [&] { return XObjectAddRef(MergedType(static_cast<LShader*>(data))); });
 }
@@ -314,14 +315,8 @@ void LShaderArmUnlink(LShader* shader, LShaderNode* node)
     CkptArm2(0, UnlinkArm, shader, node);
 }
 
-const ZtGUID* LShaderVTypeGuid(void)
-{
-    return s_vtypeGuid;
-}
-
 void TblxDefineShaderTypes(void)
 {
-    s_vtypeGuid = GUIDSetAlias("vectorType", "F5DC5726-805E-531F-B220-2A75125EA75F");
     s_sliceGuid = GUIDLookup(LSHADER_SLICE_GUID);
     if (!XCOMSetPacket(kShaderObject, 0, nullptr, ShaderFree)) {
         XCOMDefineObject(kShaderObject, nullptr);

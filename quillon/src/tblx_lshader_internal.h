@@ -43,5 +43,3 @@ LShaderNode* LShaderInsertNode(LShader* shader, int priority, const LayerNodeMet
 // Arms, on the caller's frame, the unlinking of a node just inserted (its
 // name and types freed, its data not) when the frame fails.
 void LShaderArmUnlink(LShader* shader, LShaderNode* node);
-// The interface GUID records "vectorType" and the slice's.
-const ZtGUID* LShaderVTypeGuid(void);

@@ -197,7 +197,7 @@ void LShaderAddShader(void* shaderIfc, int priority, void* nested)
         LShader* shader = LShaderRecordOf(shaderIfc);
         void* nestedShader = XObjectMorph(nested, TblxShaderGuid());
         CkptArm1(0, Release, nestedShader);
-        void* nestedType = XObjectMorph(nested, LShaderVTypeGuid());
+        void* nestedType = XObjectMorph(nested, VTypeGuid());
         CkptArm1(1, Release, nestedType);
         LShaderNode* node = LShaderInsertNode(shader, priority, &kNestedMethods, "subObject", 0, nestedShader);
         LShaderArmUnlink(shader, node);

@@ -5,6 +5,7 @@
 #include "tblx_fixture.h"
 
 #include <ztsample.h>
+#include <ztvector.h>
 
 #include <memory>
 #include <string>
@@ -367,7 +368,7 @@ TEST_F(LShaderTest, ANestedShaderIsSlicedEvaluatedAndDeclaredThroughItsNode)
 
 TEST_F(LShaderTest, TheMergedTypeIsTheUnionOfTheInputsAndFollowsChanges)
 {
-    auto merged = [&] { return XObjectQuery(shader, GUIDLookup("vectorType")); };
+    auto merged = [&] { return XObjectQuery(shader, GUIDLookup(ZT_GUID_VECTORTYPE)); };
     void* type = merged();
     ASSERT_MADE(type);
     EXPECT_EQ(VTypeCount(type), 0);
@@ -397,7 +398,7 @@ TEST_F(LShaderTest, TheMergedTypeIsTheUnionOfTheInputsAndFollowsChanges)
     // The type outlives the shader without reaching it.
     XObjectRelease(shader);
     shader = nullptr;
-    EXPECT_EQ(XObjectQuery(type, GUIDLookup("tableauShader")), nullptr);
+    EXPECT_EQ(XObjectQuery(type, GUIDLookup(ZT_GUID_TABLEAUSHADER)), nullptr);
     XObjectRelease(type);
 }
 
