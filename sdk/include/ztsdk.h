@@ -25,6 +25,7 @@
 #include <ztpreset.h>
 #include <zttableau.h>
 #include <zttexture.h>
+#include <ztsample.h>
 #include <ztview.h>
 #include <ztscript.h>
 #include <ztdialog.h>

@@ -15,10 +15,8 @@
 // releases them all when destroyed.
 //
 // Layered shaders are "lShader" objects (IZtTableauShader); the functions
-// below take and answer their interface pointers. Shaders here are
-// placeholders: they carry their bin, their category and the constant
-// packets added to them, declare no vertex features and give no slices
-// (ZTe_NOTIMPL) until the shader tree is built.
+// below take and answer their interface pointers. Until the shader tree is
+// built, a shader stack gives a shader holding only its "shaderType".
 //
 // Everything is built on the thread that drives the context; element
 // bounds, vertex descriptions and sampling may then run on render threads.
@@ -37,6 +35,7 @@
 #include <quillon/export.h>
 #include <quillon/mbin.h>
 #include <quillon/mesh.h>
+#include <quillon/svec.h>
 
 typedef struct Tableau Tableau;
 typedef struct TableauElt TableauElt;
@@ -295,21 +294,105 @@ QUILLON_API void* TxConLookupShaderNoInst(TxCon* con, CineItem* item, MeshBin* b
                                           int shaderIndex, float dissolve);
 
 // --- Layered shaders ---------------------------------------------------------------
+//
+// A layered shader ("lShader", IZtTableauShader) is an ordered list of
+// nodes: layers of the shader tree, packets with a fixed value, nested
+// shaders. Nodes are kept in ascending priority; a new node goes after every
+// node of lower or equal priority. Each node has an input and an output
+// vector type of the shader's category; the shader's own vector type is the
+// union of the input types, recomputed on demand after a change. Asked for
+// the "vectorType" interface, the shader answers that merged type with one
+// added reference.
+//
+// Before shading, the renderer asks the shader (IZtTableauShader slot 4) for
+// a slice: the nodes needed for the packets of a requested type, each set
+// up once. A slice ("slice.lShader", LShaderSliceTable) is then evaluated on
+// any number of sample vectors, from the highest priority down, by any
+// number of threads at once: it takes no lock and allocates nothing.
+//
+// Shaders are built and sliced on one thread (the one preparing a render).
+// A slice must not outlive its shader. Functions taking a shader take its
+// interface pointer; building failures are raised.
 
-// A new "lShader" object with one reference. freeFn(clientData) runs when
-// it is destroyed.
+// The methods of a node; any may be null. Called with the node's data.
+typedef struct LayerNodeMethods
+{
+    void (*free)(void* data);                                          // 0: the node goes
+    void (*evaluate)(void* data, GenVector* vector, void* setupValue); // 1: shades a vector
+    // 2: adds the vertex features the node needs for an element (its kind
+    // interface) to a "tableau.vertex" object
+    void (*declare)(void* data, void* element, void* vertex);
+    // 3: prepares the node for a slice that wants outputType of it; the
+    // answer is the setupValue its evaluate gets
+    void* (*setup)(void* data, void* outputType, void* argument);
+    // 4: (without setup) a nested slice interface, one reference
+    void* (*nestedSlice)(void* data, void* outputType, void* argument);
+    // 5: may store in *type (null on entry) a vector type, one reference,
+    // that replaces the node's input type while a slice for outputType is
+    // worked out
+    void (*passType)(void* data, void* outputType, void** type);
+} LayerNodeMethods;
+
+// The interface of a slice (GUID LSHADER_SLICE_GUID), slot 3: evaluates the
+// slice on a sample vector.
+#define LSHADER_SLICE_GUID "6997B628-CC9F-5F0D-8D5B-C511F4BCF2FF"
+typedef struct LShaderSliceTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Evaluate)(void* self, GenVector* vector); // 3
+} LShaderSliceTable;
+
+typedef void (*LShaderLayerFn)(void* nodeData, void* data);
+
+// A new "lShader" object with one reference, of the packet category given
+// ("sample" when null). freeFn(clientData) runs when it is destroyed (either
+// may be null); bin is kept for LShaderGetMeshBin.
 QUILLON_API void* LShaderAllocate(const char* category, LShaderFreeFn freeFn, void* clientData, MeshBin* bin);
 QUILLON_API MeshBin* LShaderGetMeshBin(void* shader);
 QUILLON_API const char* LShaderCategory(void* shader);
-// Adds a constant packet (a copy of size bytes) at the priority.
+// Inserts a node (name copied, may be null). always: every slice selects
+// the node. On failure the caller keeps data.
+QUILLON_API void LShaderAddLayer(void* shader, int priority, const LayerNodeMethods* methods, const char* name,
+                                 int always, void* data);
+// Adds a packet with the flags (1 set, 2 get) to the input type of the node
+// added last, which must exist. 1 when added, 0 when the category has no
+// such packet.
+QUILLON_API int LShaderAddPacket(void* shader, const char* packetName, int flags);
+// Merges a vector type into the input type of the node added last.
+QUILLON_API void LShaderMergeVType(void* shader, void* vectorType);
+// A node that writes a fixed value (a copy of size bytes) into the packet;
+// it writes at most the packet's own size and nothing into object packets.
 QUILLON_API void LShaderAddStatic(void* shader, int priority, const char* packetName, const void* bytes,
                                   uint32_t size);
-// The bytes of the constant packet named packetName (its size through size),
-// the one of the highest priority; null when the shader has none.
+// A node that runs another layered shader (one reference taken). Fails
+// with the query's code when nested is not a layered shader with a vector
+// type.
+QUILLON_API void LShaderAddShader(void* shader, int priority, void* nested);
+// A node, in every slice, that zeroes the fur group counters of "groupLayer".
+QUILLON_API void LShaderAddGroupInit(void* shader, int priority);
+// Removes every node.
+QUILLON_API void LShaderClear(void* shader);
+// fn(node data, data) for every node in ascending (R: descending) priority.
+QUILLON_API void LShaderEnumerateLayers(void* shader, LShaderLayerFn fn, void* data);
+QUILLON_API void LShaderEnumerateLayersR(void* shader, LShaderLayerFn fn, void* data);
+// The first 32-bit integer of the highest-priority fixed packet named
+// "shaderType"; 0 without one.
+QUILLON_API int LShaderType(void* shader);
+// The bytes of the highest-priority fixed packet named packetName (its size
+// through size); null when the shader has none.
 QUILLON_API const void* LShaderStatic(void* shader, const char* packetName, uint32_t* size);
-// The number of live layered shaders.
+// The number of live layered shaders; the evaluation counter (nothing here
+// advances it).
 QUILLON_API int LShaderLiveCount(void);
-// A shader that switches a surface off: no shadows, no rays, no displacement.
+QUILLON_API void LShaderEvalClearCount(void);
+QUILLON_API int LShaderEvalCount(void);
+// Debug prints on the channel "tableaudump".
+QUILLON_API void LShaderDump(void* shader);
+QUILLON_API void LShaderSliceDump(void* slice);
+QUILLON_API void LShaderDumpCount(void);
+// A shader ("sample", no bin) that switches a surface off: its flags word
+// in "surfFlags" becomes 0 (no shadows, no rays) and "displace" is zeroed.
+// The argument is not used.
 QUILLON_API void* HideShaderAllocate(void* argument);
 // The shared hide shader with one added reference.
 QUILLON_API void* HideShaderReference(void);
