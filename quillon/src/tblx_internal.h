@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <ztvector.h>
+
 #include <sollum/ord.h>
 #include <sollum/port.h>
 #include <sollum/xcon.h>
@@ -123,24 +125,6 @@ typedef struct IZtTableauElementTable
     ZTresult (*Bounds)(void* self, float* box); // 3: ZT_TABLEAU_UNBOUNDED
 } IZtTableauElementTable;
 ZT_INTERFACE_POINTER(IZtTableauElement);
-
-// The first operations of a vector type's interface: the category name and
-// the flags of a packet index (0 when the type does not hold it).
-typedef struct IZtVectorTypeQueryTable
-{
-    ZT_COMMON_SLOTS;
-    const char* (*Category)(void* self);        // 3
-    int (*PacketFlags)(void* self, int index);  // 4
-} IZtVectorTypeQueryTable;
-ZT_INTERFACE_POINTER(IZtVectorTypeQuery);
-
-// A slice of a layered shader: slot 3 evaluates it on a sample vector.
-typedef struct TblxSliceTable
-{
-    ZT_COMMON_SLOTS;
-    ZTresult (*Evaluate)(void* self, GenVector* vector); // 3
-} TblxSliceTable;
-ZT_INTERFACE_POINTER(TblxSlice);
 
 // The GUID record of the vector type interface (set by TableauStartup).
 const ZtGUID* TblxVectorTypeGuid(void);

@@ -66,7 +66,7 @@ int TableauStartup(void)
             s_kinds[k] = GUIDSetAlias(kKindAliases[k][0], kKindAliases[k][1]);
         s_shader = GUIDSetAlias("tableauShader", ZT_GUID_TABLEAUSHADER);
         s_instance = GUIDSetAlias("tableauInstance", ZT_GUID_TABLEAUINSTANCE);
-        s_vectorType = GUIDLookup("F5DC5726-805E-531F-B220-2A75125EA75F");
+        s_vectorType = GUIDLookup(ZT_GUID_VECTORTYPE);
         TblxDefineTableauTypes();
         TblxDefineContextTypes();
         TblxDefineSourceTypes();

@@ -7,6 +7,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/mathmatrix.h>
+#include <sollum/xcom.h>
 
 #include "tblx_internal.h"
 
@@ -25,6 +26,14 @@ void Placement(const char* lead, void (*xfrm)(void*, int, double*, double*), voi
     const double dx = end[0] - start[0], dy = end[1] - start[1], dz = end[2] - start[2];
     DBSprintf(kChannel, "%s[%f %f %f], speed=%f, %s\n", lead, start[0], start[1], start[2],
               sqrt(dx * dx + dy * dy + dz * dz), MatrixIsUnity(matrix, 0.001) ? "unscaled" : "scaled");
+}
+
+// The layered-shader dump of a shader of the engine's own (a plug-in's
+// shader prints nothing).
+void DumpShader(void* shader)
+{
+    if (shader && XObjectIsType(shader, "lShader"))
+        LShaderDump(shader);
 }
 
 struct InstRef
@@ -51,6 +60,8 @@ void DumpElement(TableauElt* elt, int index)
     DBSprintf(kChannel, "      %d gradient UVs, vertex description %p\n", elt->uvGradientCount, elt->vertex);
     if (elt->instance)
         Placement("      ", EltXfrm, elt);
+    if (elt->kind == TABLEAU_LIGHT)
+        DumpShader(elt->shader);
     DBSprintf(kChannel, "      %d instances\n", static_cast<int>(elt->instances.count));
     for (uint32_t i = 0; i < elt->instances.count; ++i) {
         auto* inst = static_cast<TableauInst*>(elt->instances.items[i]);
@@ -75,8 +86,10 @@ void TableauDump(Tableau* tableau)
         if (tableau->bakeUV)
             DBSprintf(kChannel, "  bake UV \"%s\"\n", tableau->bakeUV);
         DBSprintf(kChannel, "  %d environment(s)\n", static_cast<int>(tableau->environments.count));
-        for (uint32_t i = 0; i < tableau->environments.count; ++i)
+        for (uint32_t i = 0; i < tableau->environments.count; ++i) {
             DBSprintf(kChannel, "  : %p\n", tableau->environments.items[i]);
+            DumpShader(tableau->environments.items[i]);
+        }
         for (int k = 0; k < TABLEAU_KINDS; ++k) {
             const OrdArray* list = &tableau->elements[k];
             if (list->count == 0)

@@ -286,10 +286,10 @@ int HoldsTransforms(void* shader)
     const int index = VPacketOffset("sample", "sample.xfrm");
     if (index < 0)
         return 0;
-    auto* type = static_cast<IZtVectorTypeQuery*>(XObjectQuery(shader, TblxVectorTypeGuid()));
+    auto* type = static_cast<IZtVectorType*>(XObjectQuery(shader, TblxVectorTypeGuid()));
     if (!type)
         return 0;
-    const int flags = type->table->PacketFlags(type, index);
+    const int flags = type->table->Test(type, index);
     XObjectRelease(type);
     return flags != 0;
 }

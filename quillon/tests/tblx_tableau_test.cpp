@@ -287,7 +287,7 @@ TEST_F(TableauTest, TheDumpListsEnvironmentsKindsElementsAndInstancesWhenItsChan
     TableauDump(tableau);
     DBselect("tableaudump", 0);
     const std::string& text = capture.str();
-    for (const char* line : {"(at 0.500000 for 0.250000 s)\n", "  bake UV \"bake\"\n", "  1 environment(s)\n",
+    for (const char* line : {"(at 0.500000 for 0.250000 s)\n", "  bake UV \"bake\"\n", "  1 environment(s)\n", " (sample)\n",
                              "  1 surface elements\n", "      0 gradient UVs, vertex description (nil)\n",
                              "      [0.000000 0.000000 0.000000], speed=0.000000, unscaled\n", "      1 instances\n",
                              "[1.000000 0.000000 0.000000], speed=3.000000, scaled\n"})

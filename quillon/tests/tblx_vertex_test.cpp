@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <ztvector.h>
+
 #include <quillon/svec.h>
 
 namespace {
@@ -136,27 +138,20 @@ const char* TypeCategory(void*) noexcept
     return "sample";
 }
 
-int TypeFlags(void* self, int index) noexcept
+int32_t TypeFlags(void* self, int32_t index) noexcept
 {
     return index == VPacketOffset("sample", "sample.xfrm") ? ShaderOf(self)->xfrm : 0;
 }
 
-struct TypeTable
-{
-    ZT_COMMON_SLOTS;
-    const char* (*Category)(void*);
-    int (*Flags)(void*, int);
-};
-
 IZtTableauShaderTable s_shader = {nullptr, nullptr, nullptr, ShaderDeclare, ShaderSlice};
-TypeTable s_type = {nullptr, nullptr, nullptr, TypeCategory, TypeFlags};
+IZtVectorTypeTable s_type = {nullptr, nullptr, nullptr, TypeCategory, TypeFlags, nullptr, nullptr};
 
 TEST_F(SampleTest, UVGradientsAreTheUVOffsetsLessTwelveOnlyForTransformShadersOrTheBakeMap)
 {
     if (!XCOMSetPacket("tblxTest.shader", 0, nullptr, nullptr)) {
         XCOMDefineObject("tblxTest.shader", nullptr);
         XCOMAddInterface("tblxTest.shader", GUIDLookup("tableauShader"), &s_shader);
-        XCOMAddInterface("tblxTest.shader", GUIDLookup("F5DC5726-805E-531F-B220-2A75125EA75F"), &s_type);
+        XCOMAddInterface("tblxTest.shader", GUIDLookup(ZT_GUID_VECTORTYPE), &s_type);
     }
     if (VPacketOffset("sample", "sample.xfrm") < 0)
         VPacketDefine("sample", "sample.xfrm", nullptr, 72);
@@ -210,6 +205,30 @@ TEST_F(SampleTest, UVGradientsAreTheUVOffsetsLessTwelveOnlyForTransformShadersOr
             if (o)
                 XObjectRelease(o);
     }
+
+    // A layered shader whose nodes write "sample.xfrm" asks for gradients
+    // (of the map an instance's shader declares).
+    void* layered = LShaderAllocate("sample", nullptr, nullptr, nullptr);
+    ASSERT_MADE(layered);
+    const float xfrm[18] = {};
+    LShaderAddStatic(layered, 0, "sample.xfrm", xfrm, sizeof(xfrm));
+    ScriptedElement data, placed;
+    void* element = Element("tblxTest.surface", &data);
+    void* instance = Element("tblxTest.surface", &placed);
+    void* declares = XObjectAllocate("tblxTest.shader", &plain, nullptr);
+    ASSERT_MADE(element);
+    ASSERT_MADE(instance);
+    ASSERT_MADE(declares);
+    TableauAddElement(tableau, element, layered);
+    TableauAddInstance(tableau, element, instance, declares);
+    for (void* o : {element, instance, declares, layered})
+        XObjectRelease(o);
+    TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, 0);
+    ASSERT_MADE(TableauEltVertex(elt));
+    int count = 0;
+    const int32_t* offsets = TableauEltUVGradient(elt, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(offsets[0], 0);
 }
 
 TEST_F(SampleTest, SegmentsNumberTheirVerticesFromZeroAndARejectedOneIsSkipped)
