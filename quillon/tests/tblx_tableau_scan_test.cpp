@@ -83,9 +83,11 @@ protected:
         ASSERT_MADE(element);
         if (object)
             *object = element;
+        const uint32_t before = tableau->elements[TABLEAU_SURFACE].count;
         tableau->currentItem = item;
         TableauAddElement(tableau, element, nullptr);
         tableau->currentItem = nullptr;
+        ASSERT_EQ(tableau->elements[TABLEAU_SURFACE].count, before + 1);
     }
 
     // What a scan visited: the elements' scripted data and their items.
@@ -127,6 +129,7 @@ TEST_F(ScanTest, ABoxScanVisitsOverlappingAndUnboundedElementsAndPopulatesProxie
     tableau->currentItem = proxyItem;
     TableauAddElement(tableau, proxy, nullptr);
     tableau->currentItem = nullptr;
+    ASSERT_EQ(tableau->elements[TABLEAU_PROXY].count, 1u);
 
     BBox box;
     const double lo[3] = {0.5, 0.5, 0.5}, hi[3] = {2, 2, 2};
@@ -191,6 +194,7 @@ TEST_F(ScanTest, APopulateFailureReachesTheCallerAndClearsTheCurrentItem)
     tableau->currentItem = item;
     TableauAddElement(tableau, proxy, nullptr);
     tableau->currentItem = nullptr;
+    ASSERT_EQ(tableau->elements[TABLEAU_PROXY].count, 1u);
     ZTresult code = ZTe_OK;
     CkptFrame([&] { TableauScanBox(tableau, TABLEAU_SURFACE, nullptr, Visit, nullptr); },
               [&] { code = CkptLatchCode(); });
@@ -223,6 +227,7 @@ TEST_F(ScanTest, BoxesAreTheBoundPlacedByTheInstancesOrTheFallbackWithoutAFinite
     }
     TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, 2);
     ASSERT_MADE(elt);
+    ASSERT_EQ(TableauInstCount(elt), 1);
 
     BBox box;
     auto expect = [&](const BBox& got, std::vector<double> lo, std::vector<double> hi) {
@@ -257,7 +262,9 @@ TEST_F(ScanTest, BoxesAreTheBoundPlacedByTheInstancesOrTheFallbackWithoutAFinite
     // An element without instances: its own bound.
     ScriptedElement alone;
     ASSERT_NO_FATAL_FAILURE(AddSurface(&alone, nullptr));
-    ASSERT_EQ(TableauEltBoxWithInst(TableauEltByIndex(tableau, TABLEAU_SURFACE, 3), &box), 1);
+    TableauElt* own = TableauEltByIndex(tableau, TABLEAU_SURFACE, 3);
+    ASSERT_MADE(own);
+    ASSERT_EQ(TableauEltBoxWithInst(own, &box), 1);
     expect(box, {0, 0, 0}, {1, 1, 1});
 }
 

@@ -109,6 +109,7 @@ TEST_F(TableauTest, InstancesTakeTheInstanceItemAndTheirOwnShaderOrTheElements)
     TableauAddInstance(tableau, element, instance, other);
     TableauAddInstance(tableau, stranger, instance, nullptr); // not in the tableau: ignored
     TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, 0);
+    ASSERT_MADE(elt);
     ASSERT_EQ(TableauInstCount(elt), 2);
     EXPECT_EQ(TableauInstItem(elt, 0), item);
     EXPECT_EQ(TableauInstShader(elt, 0), own);
@@ -220,6 +221,8 @@ TEST_F(TableauTest, ElementsCarryExtraDataFreedWithTheirRecords)
     ASSERT_MADE(other);
     TableauAddElement(tableau, element, nullptr);
     TableauAddElement(tableau, other, nullptr);
+    ASSERT_EQ(tableau->elements[TABLEAU_SURFACE].count, 2u);
+    ASSERT_EQ(tableau->elements[TABLEAU_LIGHT].count, 1u);
     // A slot made after the elements: the container enumerates them.
     static int freed;
     freed = 0;
@@ -252,6 +255,9 @@ TEST_F(TableauTest, InitialisingASampleAsksTheElementsOrTheInstancesInstanceInte
     TableauAddElement(tableau, noInstance, nullptr);
     int vector = 0;
     TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, 0);
+    ASSERT_MADE(elt);
+    ASSERT_EQ(TableauInstCount(elt), 1);
+    ASSERT_EQ(tableau->elements[TABLEAU_LIGHT].count, 1u);
     TableauEltInitSample(elt, &vector);
     EXPECT_EQ(data.initialisedVector, &vector);
     TableauInstInitSample(elt, -1, &vector);

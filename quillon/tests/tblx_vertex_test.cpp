@@ -192,6 +192,8 @@ TEST_F(SampleTest, UVGradientsAreTheUVOffsetsLessTwelveOnlyForTransformShadersOr
         TableauAddElement(t, element, shader);
         TableauAddInstance(t, element, instance, override);
         TableauElt* elt = TableauEltByIndex(t, TABLEAU_SURFACE, 0);
+        ASSERT_MADE(elt);
+        ASSERT_EQ(TableauInstCount(elt), 1);
         ASSERT_MADE(TableauEltVertex(elt));
         EXPECT_EQ(TableauEltBakeOK(elt), c.bakeOK) << c.what;
         int count = -1;
@@ -224,6 +226,8 @@ TEST_F(SampleTest, UVGradientsAreTheUVOffsetsLessTwelveOnlyForTransformShadersOr
     for (void* o : {element, instance, declares, layered})
         XObjectRelease(o);
     TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, 0);
+    ASSERT_MADE(elt);
+    ASSERT_EQ(TableauInstCount(elt), 1);
     ASSERT_MADE(TableauEltVertex(elt));
     int count = 0;
     const int32_t* offsets = TableauEltUVGradient(elt, &count);

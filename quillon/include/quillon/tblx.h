@@ -229,7 +229,8 @@ QUILLON_API const int32_t* TableauEltUVGradient(TableauElt* elt, int* count);
 // null (the element's own bound). Failures of the element are raised.
 QUILLON_API void TableauSampleSurface(TableauElt* elt, const float* box, float scale,
                                       const TriangleSoupOps* ops, void* data);
-// Every surface element, with the element filter, scale 1.
+// Every surface element a box scan visits (TableauScanBox: proxies are
+// populated first), filtered by the element filter, at scale 1.
 QUILLON_API void TableauAllSurfaces(Tableau* tableau, const float* box, const TriangleSoupOps* ops, void* data);
 
 // Attaches a tableau source to the items of a package: their query for
