@@ -4,11 +4,14 @@
 
 #include <stdint.h>
 
+#include <ztvector.h>
+
 #include <sollum/ord.h>
 #include <sollum/port.h>
 #include <sollum/xcon.h>
 
 #include <quillon/action.h>
+#include <quillon/svec.h>
 #include <quillon/tblx.h>
 
 struct Tableau
@@ -16,6 +19,7 @@ struct Tableau
     void* spare[2];
     uintptr_t* xconArray; // the 'TBLX' container's word: never touch
     XConGroup* group;     // the tableau's own 'TBLX' group
+    XConGroup* eltGroup;  // its 'TBLE' group: the element records
     Port* port;           // owner key: &port
     void* object;         // "tableau"
     OrdArray environments; // tableauShader interfaces, one reference each
@@ -23,6 +27,7 @@ struct Tableau
     TableauElt* remembered;
     CineItem* currentItem;
     CineItem* instanceItem;
+    char* bakeUV; // engine string or null
     double instanceOffset;
     float instanceDissolve;
     float time;
@@ -41,13 +46,18 @@ struct TableauElt
 {
     void* kindIfc; // one reference
     Tableau* tableau;
+    uintptr_t* xconArray; // the 'TBLE' container's word: never touch
     void* element;  // one reference
     void* shader;   // tableauShader interface, one reference, or null
     void* instance; // the element's tableauInstance interface, one reference, or null
     void* vertex;   // "tableau.vertex", built on first request
     CineItem* item;
     OrdArray instances; // TableauInst
+    int32_t* uvGradient; // offsets, uvGradientCount of them
+    int32_t uvGradientCount;
+    int32_t uvGradientDone; // 1 once computed
     int32_t kind;
+    int32_t bakeOK;
 };
 
 typedef struct TxStep
@@ -102,9 +112,27 @@ void TblxDefineVertexTypes(void);
 void TblxDefineSourceTypes(void);
 void TblxDefineContextTypes(void);
 void TblxDefineShaderTypes(void);
+// Makes (or finds) the 'TBLX' and 'TBLE' container kinds.
+void TblxDefineContainerKinds(void);
 // The shared hide shader, made and released by the module.
 void TblxShaderStart(void);
 void TblxShaderStop(void);
+
+// The first operation of every element kind's interface: the bound.
+typedef struct IZtTableauElementTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Bounds)(void* self, float* box); // 3: ZT_TABLEAU_UNBOUNDED
+} IZtTableauElementTable;
+ZT_INTERFACE_POINTER(IZtTableauElement);
+
+// The GUID record of the vector type interface (set by TableauStartup).
+const ZtGUID* TblxVectorTypeGuid(void);
+
+// The element's bound; the result code of the kind interface.
+ZTresult TblxEltBound(TableauElt* elt, float* box);
+// The fallback box of bounds that are not finite.
+void TblxFallbackBox(BBox* box);
 
 // TableauAddElement with a kind restriction (-1: none).
 void TblxAddElement(Tableau* tableau, void* element, void* shader, int kind);

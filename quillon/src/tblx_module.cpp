@@ -1,10 +1,15 @@
-// tblx_module.cpp -- the render snapshot module's start and stop: the GUID
-// aliases of the element kinds, shaders and instances, the object types,
-// and the shared hide shader.
+// tblx_module.cpp -- the render snapshot module's start and stop: the
+// modules it needs, the GUID aliases of the element kinds, shaders and
+// instances, the object types, the 'TBLX' and 'TBLE' container kinds and the
+// shared hide shader.
 #include <sollum/ckpt.h>
 #include <sollum/guid.h>
+#include <sollum/imageutil.h>
 #include <sollum/module.h>
+#include <sollum/xcon.h>
 #include <sollum/xcom.h>
+
+#include <quillon/svec.h>
 
 #include "tblx_internal.h"
 
@@ -23,6 +28,7 @@ const char* const kKindAliases[TABLEAU_KINDS][2] = {
 const ZtGUID* s_kinds[TABLEAU_KINDS];
 const ZtGUID* s_shader;
 const ZtGUID* s_instance;
+const ZtGUID* s_vectorType;
 
 } // namespace
 
@@ -41,26 +47,32 @@ const ZtGUID* TblxInstanceGuid(void)
     return s_instance;
 }
 
+const ZtGUID* TblxVectorTypeGuid(void)
+{
+    return s_vectorType;
+}
+
 extern "C" {
 
 int TableauStartup(void)
 {
     return ZtModuleStart(s_module, [] {
-        if (!CinemaStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, [] { CinemaShutdown(); });
-        if (!MBinStartup())
-            CkptRecover(CkptLatchCode());
-        CkptArm0(0, [] { MBinShutdown(); });
+        ZtModuleRequire(XConStartup, XConShutdown);
+        ZtModuleRequire(IUtilStartup, IUtilShutdown);
+        ZtModuleRequire(CinemaStartup, [] { CinemaShutdown(); });
+        ZtModuleRequire(SVecStartup, [] { SVecShutdown(); });
+        ZtModuleRequire(MBinStartup, MBinShutdown);
         for (int k = 0; k < TABLEAU_KINDS; ++k)
             s_kinds[k] = GUIDSetAlias(kKindAliases[k][0], kKindAliases[k][1]);
         s_shader = GUIDSetAlias("tableauShader", ZT_GUID_TABLEAUSHADER);
         s_instance = GUIDSetAlias("tableauInstance", ZT_GUID_TABLEAUINSTANCE);
+        s_vectorType = GUIDLookup(ZT_GUID_VECTORTYPE);
         TblxDefineTableauTypes();
-        TblxDefineVertexTypes();
-        TblxDefineSourceTypes();
         TblxDefineContextTypes();
+        TblxDefineSourceTypes();
+        TblxDefineVertexTypes();
         TblxDefineShaderTypes();
+        TblxDefineContainerKinds();
         TblxShaderStart();
     });
 }
@@ -70,7 +82,10 @@ void TableauShutdown(void)
     ZtModuleStop(s_module, [] {
         TblxShaderStop();
         MBinShutdown();
+        SVecShutdown();
         CinemaShutdown();
+        IUtilShutdown();
+        XConShutdown();
     });
 }
 

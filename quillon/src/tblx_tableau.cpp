@@ -1,11 +1,11 @@
 // tblx_tableau.cpp -- the render snapshot: tableaux with their event port,
-// 'TBLX' group and "tableau" object; elements by kind with their shaders,
-// instances and transforms; environments.
+// 'TBLX' and 'TBLE' groups and "tableau" object; elements by kind with
+// their shaders, instances and transforms; environments; the bake UV map.
 #include <string.h>
 
 #include <sollum/ckpt.h>
-#include <sollum/guid.h>
 #include <sollum/debug.h>
+#include <sollum/guid.h>
 #include <sollum/heap.h>
 #include <sollum/xcom.h>
 #include <sollum/xtra.h>
@@ -29,11 +29,17 @@ void InstFree(TableauInst* inst)
     FreeHeap(inst, sizeof(TableauInst));
 }
 
+// Frees an element record with every reference it holds, after taking it
+// out of the 'TBLE' group (which frees its extra data).
 void EltFree(TableauElt* elt)
 {
+    if (elt->tableau && elt->tableau->eltGroup)
+        XConRemoveItem(elt->tableau->eltGroup, elt);
     for (uint32_t i = 0; i < elt->instances.count; ++i)
         InstFree(static_cast<TableauInst*>(elt->instances.items[i]));
     OrdFree(&elt->instances);
+    if (elt->uvGradient)
+        FreeHeap(elt->uvGradient, elt->uvGradientCount * sizeof(int32_t));
     Release(elt->kindIfc);
     Release(elt->element);
     Release(elt->shader);
@@ -105,10 +111,25 @@ void EnumerateTableau(void* key, XConVisitFn visit)
     visit(tableau->group, tableau);
 }
 
+// The 'TBLE' kind's enumeration: every element record, kind by kind.
+void EnumerateElements(void* key, XConVisitFn visit)
+{
+    auto* tableau = static_cast<Tableau*>(key);
+    for (int k = 0; k < TABLEAU_KINDS; ++k)
+        for (uint32_t i = 0; i < tableau->elements[k].count; ++i)
+            visit(tableau->eltGroup, tableau->elements[k].items[i]);
+}
+
 XConKind* TableauKind()
 {
     XConKind* kind = XConLookup(TABLEAU_CONTAINER);
     return kind ? kind : XConCreateR(TABLEAU_CONTAINER, EnumerateTableau, nullptr);
+}
+
+XConKind* ElementKind()
+{
+    XConKind* kind = XConLookup(TABLEAU_ELEMENT_CONTAINER);
+    return kind ? kind : XConCreateR(TABLEAU_ELEMENT_CONTAINER, EnumerateElements, nullptr);
 }
 
 TableauElt* FindElt(Tableau* tableau, void* element)
@@ -152,6 +173,35 @@ void FreeAdded(void* p)
     OrdFree(&static_cast<AddUndo*>(p)->added);
 }
 
+TableauInst* InstAt(TableauElt* elt, int index)
+{
+    if (index < 0 || static_cast<uint32_t>(index) >= elt->instances.count)
+        return nullptr;
+    return static_cast<TableauInst*>(elt->instances.items[index]);
+}
+
+void Xfrm(void* instance, int endpoint, double* position, double* matrix)
+{
+    for (int i = 0; i < 3; ++i)
+        position[i] = 0.0;
+    for (int i = 0; i < 9; ++i)
+        matrix[i] = (i % 4 == 0) ? 1.0 : 0.0;
+    if (!instance)
+        return;
+    auto* ifc = static_cast<IZtTableauInstance*>(instance);
+    CkptMethod(ifc->table->InstanceTransform(ifc, endpoint, position, matrix));
+}
+
+// A kind's list, or null (with the assertion line) when it has no elements.
+OrdArray* ListOf(Tableau* tableau, int kind, int line, const char* what)
+{
+    if (kind < 0 || kind >= TABLEAU_KINDS || tableau->elements[kind].count == 0) {
+        DBfail("quillon/tblx", line, what, "");
+        return nullptr;
+    }
+    return &tableau->elements[kind];
+}
+
 } // namespace
 
 void TblxAppend(OrdArray* array, void* element)
@@ -160,9 +210,15 @@ void TblxAppend(OrdArray* array, void* element)
         CkptRecover(ZTe_OUTOFMEMORY);
 }
 
+void TblxDefineContainerKinds(void)
+{
+    // Slots on the kinds may be allocated before the first tableau.
+    TableauKind();
+    ElementKind();
+}
+
 void TblxDefineTableauTypes(void)
 {
-    TableauKind(); // slots on the kind may be allocated before the first tableau
     if (XCOMSetPacket(kTableauObject, 0, nullptr, nullptr))
         return;
     XCOMDefineObject(kTableauObject, nullptr);
@@ -195,7 +251,6 @@ void TblxAddElement(Tableau* tableau, void* element, void* shader, int restrict)
             ++found;
             auto* elt = static_cast<TableauElt*>(StdAlloc(sizeof(TableauElt)));
             elt->kindIfc = kindIfc;
-            elt->tableau = tableau;
             elt->kind = k;
             elt->item = tableau->currentItem;
             elt->element = XObjectAddRef(element);
@@ -207,10 +262,12 @@ void TblxAddElement(Tableau* tableau, void* element, void* shader, int restrict)
             if (shader)
                 elt->shader = XObjectMorph(shader, TblxShaderGuid());
             TblxAppend(&tableau->elements[k], elt);
+            XConAddItem(tableau->eltGroup, elt);
+            elt->tableau = tableau; // registered: freeing takes it out again
             tableau->remembered = elt;
         }
         if (!found && restrict < 0) {
-            DBfail("quillon/tblx", __LINE__, "TableauAddElement:", "the element answers no element kind");
+            DBfail("quillon/tblx", __LINE__, "", "");
             CkptRecover(ZTe_NOTFOUND);
         }
     });
@@ -219,13 +276,21 @@ void TblxAddElement(Tableau* tableau, void* element, void* shader, int restrict)
 void TblxDropKind(Tableau* tableau, int kind)
 {
     OrdArray* list = &tableau->elements[kind];
-    for (uint32_t i = 0; i < list->count; ++i) {
-        auto* elt = static_cast<TableauElt*>(list->items[i]);
+    // Taken off the list one by one from the end, so that the 'TBLE'
+    // enumeration never meets a freed record.
+    while (list->count > 0) {
+        auto* elt = static_cast<TableauElt*>(OrdPop(list));
         if (tableau->remembered == elt)
             tableau->remembered = nullptr;
         EltFree(elt);
     }
     OrdFree(list);
+}
+
+ZTresult TblxEltBound(TableauElt* elt, float* box)
+{
+    auto* ifc = static_cast<IZtTableauElement*>(elt->kindIfc);
+    return ifc->table->Bounds(ifc, box);
 }
 
 extern "C" {
@@ -240,6 +305,7 @@ Tableau* TableauCreate(float time, float duration)
         tableau->port = PortCreate(tableau, &tableau->port, nullptr);
         tableau->group = XConAddGroup(TableauKind(), tableau);
         XConAddItem(tableau->group, tableau);
+        tableau->eltGroup = XConAddGroup(ElementKind(), tableau);
         tableau->object = XObjectAllocate(kTableauObject, tableau, nullptr);
         return tableau;
     });
@@ -256,8 +322,11 @@ void TableauDestroy(Tableau* tableau)
     for (uint32_t i = 0; i < tableau->environments.count; ++i)
         Release(tableau->environments.items[i]);
     OrdFree(&tableau->environments);
-    // Slot values go with the group, while the port is still there for
+    StringFree(tableau->bakeUV);
+    // Slot values go with the groups, while the port is still there for
     // listeners that detach in their free functions.
+    if (tableau->eltGroup)
+        XConRemoveGroup(tableau->eltGroup, 0);
     if (tableau->group) {
         XConRemoveItem(tableau->group, tableau);
         XConRemoveGroup(tableau->group, 1);
@@ -289,6 +358,15 @@ void TableauSetInstanceItem(Tableau* tableau, CineItem* item)
     tableau->instanceItem = item;
 }
 
+void TableauSetBakeUV(Tableau* tableau, const char* name)
+{
+    CkptInnerVoid([&] {
+        char* copy = StringCopy(name);
+        StringFree(tableau->bakeUV);
+        tableau->bakeUV = copy;
+    });
+}
+
 void TableauAddElement(Tableau* tableau, void* element, void* shader)
 {
     TblxAddElement(tableau, element, shader, -1);
@@ -313,17 +391,16 @@ void TableauAddInstance(Tableau* tableau, void* element, void* instance, void* s
 
 int TableauEltCount(Tableau* tableau, int kind)
 {
-    if (kind < 0 || kind >= TABLEAU_KINDS)
-        return 0;
-    return static_cast<int>(tableau->elements[kind].count);
+    OrdArray* list = ListOf(tableau, kind, __LINE__, "TableauEltCount(): NULL list for given element type");
+    return list ? static_cast<int>(list->count) : 0;
 }
 
 TableauElt* TableauEltByIndex(Tableau* tableau, int kind, int index)
 {
-    if (kind < 0 || kind >= TABLEAU_KINDS || index < 0 ||
-        static_cast<uint32_t>(index) >= tableau->elements[kind].count)
+    OrdArray* list = ListOf(tableau, kind, __LINE__, "TableauEltByIndex(): NULL list for given element type");
+    if (!list || index < 0 || static_cast<uint32_t>(index) >= list->count)
         return nullptr;
-    auto* elt = static_cast<TableauElt*>(tableau->elements[kind].items[index]);
+    auto* elt = static_cast<TableauElt*>(list->items[index]);
     tableau->remembered = elt;
     return elt;
 }
@@ -348,16 +425,14 @@ CineItem* TableauEltItem(TableauElt* elt)
     return elt->item;
 }
 
+int TableauEltBakeOK(TableauElt* elt)
+{
+    return elt->bakeOK;
+}
+
 int TableauInstCount(TableauElt* elt)
 {
     return static_cast<int>(elt->instances.count);
-}
-
-static TableauInst* InstAt(TableauElt* elt, int index)
-{
-    if (index < 0 || static_cast<uint32_t>(index) >= elt->instances.count)
-        return nullptr;
-    return static_cast<TableauInst*>(elt->instances.items[index]);
 }
 
 CineItem* TableauInstItem(TableauElt* elt, int index)
@@ -374,18 +449,6 @@ void* TableauInstShader(TableauElt* elt, int index)
     return inst->shader ? inst->shader : elt->shader;
 }
 
-static void Xfrm(void* instance, int endpoint, double* position, double* matrix)
-{
-    for (int i = 0; i < 3; ++i)
-        position[i] = 0.0;
-    for (int i = 0; i < 9; ++i)
-        matrix[i] = (i % 4 == 0) ? 1.0 : 0.0;
-    if (!instance)
-        return;
-    auto* ifc = static_cast<IZtTableauInstance*>(instance);
-    CkptMethod(ifc->table->InstanceTransform(ifc, endpoint, position, matrix));
-}
-
 void TableauEltXfrm(TableauElt* elt, int endpoint, double* position, double* matrix)
 {
     Xfrm(elt->instance, endpoint, position, matrix);
@@ -397,9 +460,33 @@ void TableauInstXfrm(TableauElt* elt, int index, int endpoint, double* position,
     Xfrm(inst ? inst->instance : nullptr, endpoint, position, matrix);
 }
 
+void TableauEltInitSample(TableauElt* elt, void* vector)
+{
+    if (!elt->instance)
+        return;
+    auto* ifc = static_cast<IZtTableauInstance*>(elt->instance);
+    CkptMethod(ifc->table->Properties(ifc, vector));
+}
+
+void TableauInstInitSample(TableauElt* elt, int index, void* vector)
+{
+    TableauInst* inst = InstAt(elt, index);
+    if (!inst)
+        return;
+    auto* ifc = static_cast<IZtTableauInstance*>(inst->instance);
+    CkptMethod(ifc->table->Properties(ifc, vector));
+}
+
 int TableauEnvironmentCount(Tableau* tableau)
 {
     return static_cast<int>(tableau->environments.count);
+}
+
+void* TableauEnvironment(Tableau* tableau, int index)
+{
+    if (index < 0 || static_cast<uint32_t>(index) >= tableau->environments.count)
+        return nullptr;
+    return tableau->environments.items[index];
 }
 
 } // extern "C"

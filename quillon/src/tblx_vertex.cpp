@@ -8,6 +8,8 @@
 #include <sollum/heap.h>
 #include <sollum/xcom.h>
 
+#include <quillon/svec.h>
+
 #include "tblx_internal.h"
 
 namespace {
@@ -159,8 +161,11 @@ typedef struct SoupRecord
 {
     const TriangleSoupOps* ops;
     void* data;
+    void* object; // the "triangle.soup" object over this record
     float box[6];
     float scale;
+    int32_t ownBound;   // 1: the box is the element's own bound
+    int32_t skipFilter; // 1: the element filter is not asked
     uint32_t counter;
 } SoupRecord;
 
@@ -226,6 +231,11 @@ IZtTableauSurface* SurfaceOf(TableauElt* elt)
     return static_cast<IZtTableauSurface*>(elt->kindIfc);
 }
 
+IZtTableauVertex* VertexOf(TableauElt* elt)
+{
+    return static_cast<IZtTableauVertex*>(elt->vertex);
+}
+
 void Declare(void* shader, TableauElt* elt, void* vertex)
 {
     if (!shader)
@@ -234,12 +244,99 @@ void Declare(void* shader, TableauElt* elt, void* vertex)
     CkptMethod(ifc->table->DeclareFeatures(ifc, elt->kindIfc, vertex));
 }
 
-int Overlap(const float* a, const float* b)
+void AddFeature(IZtTableauVertex* v, uint32_t type, const char* name)
 {
-    for (int i = 0; i < 3; ++i)
-        if (a[i] > b[i + 3] || b[i] > a[i + 3])
-            return 0;
-    return 1;
+    CkptMethod(v->table->AddFeature(v, type, name, nullptr));
+}
+
+// The surface's 'TXUV' feature named like the bake map: its 'TXUV' and
+// 'dpdu' features are added and the element is marked.
+void AddBakeFeatures(TableauElt* elt, IZtTableauSurface* surface, IZtTableauVertex* v)
+{
+    const char* bake = elt->tableau->bakeUV;
+    elt->bakeOK = 0;
+    if (!bake)
+        return;
+    const uint32_t count = surface->table->CountFeatures(surface, kTXUV);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (ZT_FAILED(surface->table->FeatureName(surface, kTXUV, i, &name)) || !SameName(name, bake))
+            continue;
+        AddFeature(v, kTXUV, name);
+        AddFeature(v, TABLEAU_FEATURE_DPDU, name);
+        elt->bakeOK = 1;
+        return;
+    }
+}
+
+int VrtOffset(TableauElt* elt, const char* name)
+{
+    uint32_t offset = 0;
+    IZtTableauVertex* v = VertexOf(elt);
+    if (!v || ZT_FAILED(v->table->LookupFeature(v, TABLEAU_FEATURE_VRT, name, &offset)))
+        return -1;
+    return static_cast<int>(offset);
+}
+
+// Nonzero when the shader's vector type holds "sample.xfrm".
+int HoldsTransforms(void* shader)
+{
+    if (!shader)
+        return 0;
+    const int index = VPacketOffset("sample", "sample.xfrm");
+    if (index < 0)
+        return 0;
+    auto* type = static_cast<IZtVectorType*>(XObjectQuery(shader, TblxVectorTypeGuid()));
+    if (!type)
+        return 0;
+    const int flags = type->table->Test(type, index);
+    XObjectRelease(type);
+    return flags != 0;
+}
+
+int NeedsGradients(TableauElt* elt)
+{
+    if (elt->bakeOK || HoldsTransforms(elt->shader))
+        return 1;
+    for (uint32_t i = 0; i < elt->instances.count; ++i)
+        if (HoldsTransforms(static_cast<TableauInst*>(elt->instances.items[i])->shader))
+            return 1;
+    return 0;
+}
+
+// Samples one element into a soup record that is ready but for its box.
+void SampleInto(TableauElt* elt, SoupRecord* soup, const float* box)
+{
+    if (!soup->skipFilter && !soup->ops->elementFilter(soup->data, elt))
+        return;
+    IZtTableauSurface* surface = SurfaceOf(elt);
+    if (box) {
+        memcpy(soup->box, box, sizeof(soup->box));
+    } else {
+        const ZTresult code = surface->table->SurfaceBounds(surface, soup->box);
+        if (code == ZT_TABLEAU_UNBOUNDED) {
+            for (int i = 0; i < 3; ++i) {
+                soup->box[i] = -1e10f;
+                soup->box[i + 3] = 1e10f;
+            }
+        } else if (ZT_FAILED(code)) {
+            return;
+        }
+    }
+    TableauEltVertex(elt);
+    CkptMethod(surface->table->SampleElement(surface, soup->box, soup->scale, soup->object));
+}
+
+struct AllSurfaces
+{
+    SoupRecord* soup;
+    const float* box;
+};
+
+void SampleVisited(void* data, TableauElt* elt)
+{
+    auto* all = static_cast<AllSurfaces*>(data);
+    SampleInto(elt, all->soup, all->box);
 }
 
 } // namespace
@@ -275,7 +372,7 @@ void* TableauEltVertex(TableauElt* elt)
         auto* v = static_cast<IZtTableauVertex*>(vertex);
         static const char* const kStandard[4] = {"pos", "opos", "norm", "vel"};
         for (const char* name : kStandard)
-            CkptMethod(v->table->AddFeature(v, TABLEAU_FEATURE_VRT, name, nullptr));
+            AddFeature(v, TABLEAU_FEATURE_VRT, name);
         IZtTableauSurface* surface = SurfaceOf(elt);
         const uint32_t count = surface->table->CountFeatures(surface, TABLEAU_FEATURE_VRT);
         for (uint32_t i = 4; i < count; ++i) {
@@ -283,8 +380,9 @@ void* TableauEltVertex(TableauElt* elt)
             if (ZT_FAILED(surface->table->FeatureName(surface, TABLEAU_FEATURE_VRT, i, &name)))
                 continue;
             if (SameName(name, "rad") || SameName(name, "plen"))
-                CkptMethod(v->table->AddFeature(v, TABLEAU_FEATURE_VRT, name, nullptr));
+                AddFeature(v, TABLEAU_FEATURE_VRT, name);
         }
+        AddBakeFeatures(elt, surface, v);
         Declare(elt->shader, elt, vertex);
         for (uint32_t i = 0; i < elt->instances.count; ++i)
             Declare(static_cast<TableauInst*>(elt->instances.items[i])->shader, elt, vertex);
@@ -294,48 +392,80 @@ void* TableauEltVertex(TableauElt* elt)
     });
 }
 
+int TableauEltRadiusOffset(TableauElt* elt)
+{
+    return VrtOffset(elt, "rad");
+}
+
+int TableauEltParamLengthOffset(TableauElt* elt)
+{
+    return VrtOffset(elt, "plen");
+}
+
+const int32_t* TableauEltUVGradient(TableauElt* elt, int* count)
+{
+    if (!elt->uvGradientDone) {
+        CkptInnerVoid([&] {
+            IZtTableauVertex* v = VertexOf(elt);
+            uint32_t n = 0;
+            if (v && NeedsGradients(elt)) {
+                const uint32_t features = v->table->Count(v);
+                for (uint32_t i = 0; i < features; ++i) {
+                    uint32_t type = 0;
+                    if (v->table->ByIndex(v, i, &type, nullptr, nullptr) == ZTe_OK && type == kTXUV)
+                        ++n;
+                }
+                if (n) {
+                    auto* offsets = static_cast<int32_t*>(StdAlloc(n * sizeof(int32_t)));
+                    uint32_t at = 0;
+                    for (uint32_t i = 0; i < features; ++i) {
+                        uint32_t type = 0, offset = 0;
+                        if (v->table->ByIndex(v, i, &type, nullptr, &offset) == ZTe_OK && type == kTXUV)
+                            offsets[at++] = static_cast<int32_t>(offset) - 12;
+                    }
+                    elt->uvGradient = offsets;
+                }
+            }
+            elt->uvGradientCount = static_cast<int32_t>(n);
+            elt->uvGradientDone = 1;
+        });
+    }
+    if (count)
+        *count = elt->uvGradientCount;
+    return elt->uvGradient;
+}
+
 void TableauSampleSurface(TableauElt* elt, const float* box, float scale, const TriangleSoupOps* ops, void* data)
 {
     if (elt->kind != TABLEAU_SURFACE)
         return;
-    SoupRecord soup{ops, data, {}, scale, 0};
+    SoupRecord soup{ops, data, nullptr, {}, scale, box ? 0 : 1, 1, 0};
     CkptInnerVoid([&] {
-        IZtTableauSurface* surface = SurfaceOf(elt);
-        if (box) {
-            memcpy(soup.box, box, sizeof(soup.box));
-        } else {
-            const ZTresult code = surface->table->SurfaceBounds(surface, soup.box);
-            if (code == ZT_TABLEAU_UNBOUNDED) {
-                for (int i = 0; i < 3; ++i) {
-                    soup.box[i] = -1e10f;
-                    soup.box[i + 3] = 1e10f;
-                }
-            } else if (ZT_FAILED(code)) {
-                return;
-            }
-        }
-        TableauEltVertex(elt);
-        void* object = XObjectAllocate(kSoupObject, &soup, nullptr);
-        CkptArm1(1, Release, object);
-        CkptMethod(surface->table->SampleElement(surface, soup.box, scale, object));
+        soup.object = XObjectAllocate(kSoupObject, &soup, nullptr);
+        CkptArm1(1, Release, soup.object);
+        SampleInto(elt, &soup, box);
     });
 }
 
 void TableauAllSurfaces(Tableau* tableau, const float* box, const TriangleSoupOps* ops, void* data)
 {
-    for (int i = 0; i < TableauEltCount(tableau, TABLEAU_SURFACE); ++i) {
-        TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, i);
-        if (ops->elementFilter && !ops->elementFilter(data, elt))
-            continue;
-        if (box) {
-            float bound[6];
-            IZtTableauSurface* surface = SurfaceOf(elt);
-            const ZTresult code = surface->table->SurfaceBounds(surface, bound);
-            if (ZT_FAILED(code) || (code != ZT_TABLEAU_UNBOUNDED && !Overlap(bound, box)))
-                continue;
+    SoupRecord soup{ops, data, nullptr, {}, 1.0f, box ? 0 : 1, ops->elementFilter ? 0 : 1, 0};
+    CkptInnerVoid([&] {
+        soup.object = XObjectAllocate(kSoupObject, &soup, nullptr);
+        CkptArm1(1, Release, soup.object);
+        AllSurfaces all{&soup, box};
+        if (!box) {
+            TableauScanBox(tableau, TABLEAU_SURFACE, nullptr, SampleVisited, &all);
+            return;
         }
-        TableauSampleSurface(elt, box, 1.0f, ops, data);
-    }
+        BBox scan;
+        for (int i = 0; i < 3; ++i) {
+            scan.min[i] = box[i];
+            scan.max[i] = box[i + 3];
+        }
+        BBoxSetExtent(&scan);
+        TableauScanBox(tableau, TABLEAU_SURFACE, &scan, SampleVisited, &all);
+    });
 }
 
 } // extern "C"

@@ -36,6 +36,7 @@ struct ScriptedElement
     ZTresult boundCode = ZTe_OK;
     float bound[6] = {0, 0, 0, 1, 1, 1};
     std::vector<std::string> vrtFeatures{"pos", "opos", "norm", "vel"};
+    std::vector<std::string> uvFeatures; // 'TXUV' feature names
     // Each segment: vertices of vertexSize floats (the rest zero), then triangles.
     struct Segment
     {
@@ -44,6 +45,9 @@ struct ScriptedElement
     };
     std::vector<Segment> segments;
     double position[2][3] = {};
+    double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // at both ends
+    // The properties the instance interface was asked to write.
+    void* initialisedVector = nullptr;
     // What the element was given.
     void* vertex = nullptr; // set-vertex's description (one reference)
     float sampledBox[6] = {};
@@ -70,17 +74,26 @@ inline ZTresult Bound(void* self, float* box) noexcept
     return e->boundCode;
 }
 
+constexpr uint32_t kFeatureTXUV = 0x54585556u;
+
+inline const std::vector<std::string>* Features(void* self, uint32_t type)
+{
+    ScriptedElement* e = Of(self);
+    return type == TABLEAU_FEATURE_VRT ? &e->vrtFeatures : type == kFeatureTXUV ? &e->uvFeatures : nullptr;
+}
+
 inline uint32_t CountFeatures(void* self, uint32_t type) noexcept
 {
-    return type == TABLEAU_FEATURE_VRT ? static_cast<uint32_t>(Of(self)->vrtFeatures.size()) : 0;
+    const auto* names = Features(self, type);
+    return names ? static_cast<uint32_t>(names->size()) : 0;
 }
 
 inline ZTresult FeatureName(void* self, uint32_t type, uint32_t index, const char** name) noexcept
 {
-    ScriptedElement* e = Of(self);
-    if (type != TABLEAU_FEATURE_VRT || index >= e->vrtFeatures.size())
+    const auto* names = Features(self, type);
+    if (!names || index >= names->size())
         return ZTe_OUTOFBOUNDS;
-    *name = e->vrtFeatures[index].c_str();
+    *name = (*names)[index].c_str();
     return ZTe_OK;
 }
 
@@ -125,8 +138,9 @@ inline ZTresult Margin(void*, void** out) noexcept
     return ZTe_OK;
 }
 
-inline ZTresult Properties(void*, void*) noexcept
+inline ZTresult Properties(void* self, void* vector) noexcept
 {
+    Of(self)->initialisedVector = vector;
     return ZTe_OK;
 }
 
@@ -134,8 +148,7 @@ inline ZTresult Transform(void* self, int32_t end, double* position, double* mat
 {
     ScriptedElement* e = Of(self);
     memcpy(position, e->position[end ? 1 : 0], 3 * sizeof(double));
-    for (int i = 0; i < 9; ++i)
-        matrix[i] = (i % 4 == 0) ? 1.0 : 0.0;
+    memcpy(matrix, e->matrix, sizeof(e->matrix));
     return ZTe_OK;
 }
 

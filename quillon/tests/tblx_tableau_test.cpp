@@ -2,7 +2,12 @@
 // failure, instances, transforms, the event port and per-tableau extra data.
 #include "tblx_fixture.h"
 
+#include <capture.h>
+
+#include <sollum/debug.h>
 #include <sollum/xtra.h>
+
+#include "../src/tblx_internal.h"
 
 namespace {
 
@@ -104,6 +109,7 @@ TEST_F(TableauTest, InstancesTakeTheInstanceItemAndTheirOwnShaderOrTheElements)
     TableauAddInstance(tableau, element, instance, other);
     TableauAddInstance(tableau, stranger, instance, nullptr); // not in the tableau: ignored
     TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, 0);
+    ASSERT_MADE(elt);
     ASSERT_EQ(TableauInstCount(elt), 2);
     EXPECT_EQ(TableauInstItem(elt, 0), item);
     EXPECT_EQ(TableauInstShader(elt, 0), own);
@@ -128,6 +134,172 @@ TEST_F(TableauTest, EnvironmentsAreShadersAddedWithoutAnElement)
     EXPECT_EQ(TableauEnvironmentCount(tableau), 1);
     EXPECT_EQ(TableauEltCount(tableau, TABLEAU_SURFACE), 0);
     XObjectRelease(shader);
+}
+
+TEST_F(TableauTest, UnderAKindRestrictionOnlyThatKindIsAddedAndNoEnvironment)
+{
+    ScriptedElement data;
+    void* element = Element("tblxTest.surfLight", &data);
+    void* surfaceOnly = Element("tblxTest.surface", &data);
+    void* shader = LShaderAllocate("sample", nullptr, nullptr, nullptr);
+    ASSERT_MADE(element);
+    ASSERT_MADE(surfaceOnly);
+    ASSERT_MADE(shader);
+    // A context refreshing lights restricts what it adds to that kind.
+    TxCon* con = TxConCreate(nullptr, setup);
+    ASSERT_MADE(con);
+    const double times[2] = {0.0, 0.5};
+    TxConSetMultiples(con, 1, times);
+    TxConSetFrame(con, 1.0);
+    Tableau* t = TxConUpdate(con, 0);
+    ASSERT_MADE(t);
+    con->refreshKind = TABLEAU_LIGHT;
+    TxConAddElement(con, element, nullptr);
+    TxConAddElement(con, surfaceOnly, nullptr); // skipped silently
+    TxConAddElement(con, nullptr, shader);      // no environment
+    EXPECT_EQ(t->elements[TABLEAU_LIGHT].count, 1u);
+    EXPECT_EQ(t->elements[TABLEAU_SURFACE].count, 0u);
+    EXPECT_EQ(TableauEnvironmentCount(t), 0);
+    TxConDestroy(con);
+    EXPECT_EQ(RefCount(shader), 1);
+    EXPECT_EQ(RefCount(surfaceOnly), 1);
+    for (void* o : {element, surfaceOnly, shader})
+        XObjectRelease(o);
+}
+
+TEST_F(TableauTest, AnEmptyKindAnswersNothingWithItsAssertionLine)
+{
+    DebugCapture capture;
+    DBenable(1);
+    EXPECT_EQ(TableauEltCount(tableau, TABLEAU_VOLUME), 0);
+    EXPECT_NE(capture.str().find("TableauEltCount(): NULL list for given element type"), std::string::npos);
+    capture.clear();
+    EXPECT_EQ(TableauEltByIndex(tableau, TABLEAU_VOLUME, 0), nullptr);
+    EXPECT_NE(capture.str().find("TableauEltByIndex(): NULL list for given element type"), std::string::npos);
+    EXPECT_EQ(TableauEltCount(tableau, 7), 0);
+    DBenable(0);
+}
+
+TEST_F(TableauTest, DestroyingReleasesEveryReferenceTheTableauTook)
+{
+    ScriptedElement data, placed;
+    void* element = Element("tblxTest.surfLight", &data);
+    void* instance = Element("tblxTest.surface", &placed);
+    void* shader = LShaderAllocate("sample", nullptr, nullptr, nullptr);
+    void* override = LShaderAllocate("sample", nullptr, nullptr, nullptr);
+    void* environment = LShaderAllocate("sample", nullptr, nullptr, nullptr);
+    for (void* o : {element, instance, shader, override, environment})
+        ASSERT_MADE(o);
+    TableauSetBakeUV(tableau, "bake");
+    TableauAddElement(tableau, element, shader);
+    TableauAddInstance(tableau, element, instance, override);
+    TableauAddElement(tableau, nullptr, environment);
+    TableauElt* surface = TableauEltByIndex(tableau, TABLEAU_SURFACE, 0);
+    ASSERT_MADE(surface);
+    void* vertex = TableauEltVertex(surface);
+    ASSERT_MADE(vertex);
+    XObjectAddRef(vertex);
+    int count = 0;
+    TableauEltUVGradient(surface, &count);
+    EXPECT_GT(RefCount(element), 1);
+    EXPECT_GT(RefCount(instance), 1);
+    TableauDestroy(tableau);
+    tableau = nullptr;
+    for (void* o : {element, instance, shader, override, environment})
+        EXPECT_EQ(RefCount(o), 1);
+    EXPECT_EQ(RefCount(vertex), 2); // the test's and the scripted element's
+    for (void* o : {element, instance, shader, override, environment, vertex})
+        XObjectRelease(o);
+}
+
+TEST_F(TableauTest, ElementsCarryExtraDataFreedWithTheirRecords)
+{
+    ScriptedElement data;
+    void* element = Element("tblxTest.surfLight", &data);
+    void* other = Element("tblxTest.surface", &data);
+    ASSERT_MADE(element);
+    ASSERT_MADE(other);
+    TableauAddElement(tableau, element, nullptr);
+    TableauAddElement(tableau, other, nullptr);
+    ASSERT_EQ(tableau->elements[TABLEAU_SURFACE].count, 2u);
+    ASSERT_EQ(tableau->elements[TABLEAU_LIGHT].count, 1u);
+    // A slot made after the elements: the container enumerates them.
+    static int freed;
+    freed = 0;
+    XtraSlot* slot = XtraAlloc(TABLEAU_ELEMENT_CONTAINER, nullptr, 0, [](void*, void*) { ++freed; }, nullptr);
+    ASSERT_MADE(slot);
+    static int value;
+    for (int k : {TABLEAU_SURFACE, TABLEAU_LIGHT})
+        for (int i = 0; i < TableauEltCount(tableau, k); ++i)
+            XtraSet(slot, TableauEltByIndex(tableau, k, i), &value);
+    EXPECT_EQ(XtraGet(slot, TableauEltByIndex(tableau, TABLEAU_LIGHT, 0)), &value);
+    TableauDestroy(tableau);
+    tableau = nullptr;
+    EXPECT_EQ(freed, 3);
+    XtraFree(slot);
+    XObjectRelease(element);
+    XObjectRelease(other);
+}
+
+TEST_F(TableauTest, InitialisingASampleAsksTheElementsOrTheInstancesInstanceInterface)
+{
+    ScriptedElement data, placed, light;
+    void* element = Element("tblxTest.surface", &data);
+    void* instance = Element("tblxTest.surface", &placed);
+    void* noInstance = Element("tblxTest.surfLight", &light);
+    ASSERT_MADE(element);
+    ASSERT_MADE(instance);
+    ASSERT_MADE(noInstance);
+    TableauAddElement(tableau, element, nullptr);
+    TableauAddInstance(tableau, element, instance, nullptr);
+    TableauAddElement(tableau, noInstance, nullptr);
+    int vector = 0;
+    TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, 0);
+    ASSERT_MADE(elt);
+    ASSERT_EQ(TableauInstCount(elt), 1);
+    ASSERT_EQ(tableau->elements[TABLEAU_LIGHT].count, 1u);
+    TableauEltInitSample(elt, &vector);
+    EXPECT_EQ(data.initialisedVector, &vector);
+    TableauInstInitSample(elt, -1, &vector);
+    EXPECT_EQ(placed.initialisedVector, nullptr);
+    TableauInstInitSample(elt, 0, &vector);
+    EXPECT_EQ(placed.initialisedVector, &vector);
+    TableauEltInitSample(TableauEltByIndex(tableau, TABLEAU_LIGHT, 0), &vector); // none: nothing
+    EXPECT_EQ(light.initialisedVector, nullptr);
+    for (void* o : {element, instance, noInstance})
+        XObjectRelease(o);
+}
+
+TEST_F(TableauTest, TheDumpListsEnvironmentsKindsElementsAndInstancesWhenItsChannelIsOn)
+{
+    ScriptedElement data, placed;
+    placed.position[0][0] = 1;
+    placed.position[1][0] = 4;
+    placed.matrix[0] = 2; // scales
+    void* element = Element("tblxTest.surface", &data);
+    void* instance = Element("tblxTest.surface", &placed);
+    void* environment = LShaderAllocate("sample", nullptr, nullptr, nullptr);
+    ASSERT_MADE(element);
+    ASSERT_MADE(instance);
+    ASSERT_MADE(environment);
+    TableauAddElement(tableau, element, nullptr);
+    TableauAddInstance(tableau, element, instance, nullptr);
+    TableauAddElement(tableau, nullptr, environment);
+    TableauSetBakeUV(tableau, "bake");
+    DebugCapture capture;
+    TableauDump(tableau);
+    EXPECT_EQ(capture.str(), "");
+    DBselect("tableaudump", 1);
+    TableauDump(tableau);
+    DBselect("tableaudump", 0);
+    const std::string& text = capture.str();
+    for (const char* line : {"(at 0.500000 for 0.250000 s)\n", "  bake UV \"bake\"\n", "  1 environment(s)\n", " (sample)\n",
+                             "  1 surface elements\n", "      0 gradient UVs, vertex description (nil)\n",
+                             "      [0.000000 0.000000 0.000000], speed=0.000000, unscaled\n", "      1 instances\n",
+                             "[1.000000 0.000000 0.000000], speed=3.000000, scaled\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    for (void* o : {element, instance, environment})
+        XObjectRelease(o);
 }
 
 // Per-tableau data of another module: freed with the tableau while its

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include <ztvector.h>
+
+#include <quillon/svec.h>
+
 namespace {
 
 constexpr uint32_t kTXUV = 0x54585556u;
@@ -97,6 +101,138 @@ TEST_F(SampleTest, TheDescriptionHasTheFourStandardFeaturesAndTheRadiusOrLength)
         EXPECT_EQ(offset, at) << name;
     }
     EXPECT_EQ(v->table->LookupFeature(v, TABLEAU_FEATURE_VRT, "weight", &offset), ZTe_NOTFOUND);
+    EXPECT_EQ(TableauEltRadiusOffset(elt), 12);
+    EXPECT_EQ(TableauEltParamLengthOffset(elt), -1);
+}
+
+// A shader that declares 'TXUV' features and whose vector type holds
+// "sample.xfrm" or not.
+struct ScriptedShader
+{
+    std::vector<std::string> uvs;
+    int xfrm = 0; // the flags its type gives "sample.xfrm"
+};
+
+ScriptedShader* ShaderOf(void* self)
+{
+    return static_cast<ScriptedShader*>(XObjectPtr(self));
+}
+
+ZTresult ShaderDeclare(void* self, void*, void* vertex) noexcept
+{
+    auto* v = static_cast<IZtTableauVertex*>(vertex);
+    for (const std::string& uv : ShaderOf(self)->uvs)
+        if (ZT_FAILED(v->table->AddFeature(v, kTXUV, uv.c_str(), nullptr)))
+            return ZTe_FAILED;
+    return ZTe_OK;
+}
+
+ZTresult ShaderSlice(void*, void*, void*, void** slice) noexcept
+{
+    *slice = nullptr;
+    return ZTe_NOTFOUND;
+}
+
+const char* TypeCategory(void*) noexcept
+{
+    return "sample";
+}
+
+int32_t TypeFlags(void* self, int32_t index) noexcept
+{
+    return index == VPacketOffset("sample", "sample.xfrm") ? ShaderOf(self)->xfrm : 0;
+}
+
+IZtTableauShaderTable s_shader = {nullptr, nullptr, nullptr, ShaderDeclare, ShaderSlice};
+IZtVectorTypeTable s_type = {nullptr, nullptr, nullptr, TypeCategory, TypeFlags, nullptr, nullptr};
+
+TEST_F(SampleTest, UVGradientsAreTheUVOffsetsLessTwelveOnlyForTransformShadersOrTheBakeMap)
+{
+    if (!XCOMSetPacket("tblxTest.shader", 0, nullptr, nullptr)) {
+        XCOMDefineObject("tblxTest.shader", nullptr);
+        XCOMAddInterface("tblxTest.shader", GUIDLookup("tableauShader"), &s_shader);
+        XCOMAddInterface("tblxTest.shader", GUIDLookup(ZT_GUID_VECTORTYPE), &s_type);
+    }
+    if (VPacketOffset("sample", "sample.xfrm") < 0)
+        VPacketDefine("sample", "sample.xfrm", nullptr, 72);
+    ASSERT_GE(VPacketOffset("sample", "sample.xfrm"), 0);
+
+    ScriptedShader plain{{"a"}, 0}, transforms{{"a"}, 2}, bakeOnly{{}, 0}, both{{"a"}, 0};
+    struct Case
+    {
+        const char* what;
+        const char* bake;
+        ScriptedShader* shader;
+        ScriptedShader* instanceShader; // an instance's override, or null
+        int bakeOK;
+        std::vector<int32_t> gradients;
+    };
+    const Case cases[] = {
+        {"a shader without sample.xfrm", nullptr, &plain, nullptr, 0, {}},
+        {"a shader with sample.xfrm", nullptr, &transforms, nullptr, 0, {0}},
+        {"an instance's shader with sample.xfrm", nullptr, &plain, &transforms, 0, {0}},
+        {"the bake map", "uv2", &bakeOnly, nullptr, 1, {0}},          // 'TXUV' uv2 at 12, 'dpdu' at 14
+        {"the bake map and a shader's map", "uv2", &both, nullptr, 1, {0, 8}}, // 'TXUV' a at 20
+        {"a bake map the element lacks", "none", &transforms, nullptr, 0, {0}}, // only the shader's map
+        {"a bake map the element lacks, no transforms", "none", &plain, nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Tableau* t = TableauCreate(0.0f, 0.0f);
+        ASSERT_MADE(t);
+        TableauSetBakeUV(t, c.bake);
+        ScriptedElement data, placed;
+        data.uvFeatures = {"uv1", "uv2"};
+        void* element = Element("tblxTest.surface", &data);
+        void* instance = Element("tblxTest.surface", &placed);
+        void* shader = XObjectAllocate("tblxTest.shader", c.shader, nullptr);
+        void* override = c.instanceShader ? XObjectAllocate("tblxTest.shader", c.instanceShader, nullptr) : nullptr;
+        ASSERT_MADE(element);
+        ASSERT_MADE(instance);
+        ASSERT_MADE(shader);
+        TableauAddElement(t, element, shader);
+        TableauAddInstance(t, element, instance, override);
+        TableauElt* elt = TableauEltByIndex(t, TABLEAU_SURFACE, 0);
+        ASSERT_MADE(elt);
+        ASSERT_EQ(TableauInstCount(elt), 1);
+        ASSERT_MADE(TableauEltVertex(elt));
+        EXPECT_EQ(TableauEltBakeOK(elt), c.bakeOK) << c.what;
+        int count = -1;
+        const int32_t* offsets = TableauEltUVGradient(elt, &count);
+        EXPECT_EQ(std::vector<int32_t>(offsets, offsets + count), c.gradients) << c.what;
+        uint32_t at = 0;
+        auto* v = static_cast<IZtTableauVertex*>(TableauEltVertex(elt));
+        EXPECT_EQ(v->table->LookupFeature(v, kTXUV, "uv2", &at) == ZTe_OK, c.bakeOK == 1) << c.what;
+        TableauDestroy(t);
+        for (void* o : {element, instance, shader, override})
+            if (o)
+                XObjectRelease(o);
+    }
+
+    // A layered shader whose nodes write "sample.xfrm" asks for gradients
+    // (of the map an instance's shader declares).
+    void* layered = LShaderAllocate("sample", nullptr, nullptr, nullptr);
+    ASSERT_MADE(layered);
+    const float xfrm[18] = {};
+    LShaderAddStatic(layered, 0, "sample.xfrm", xfrm, sizeof(xfrm));
+    ScriptedElement data, placed;
+    void* element = Element("tblxTest.surface", &data);
+    void* instance = Element("tblxTest.surface", &placed);
+    void* declares = XObjectAllocate("tblxTest.shader", &plain, nullptr);
+    ASSERT_MADE(element);
+    ASSERT_MADE(instance);
+    ASSERT_MADE(declares);
+    TableauAddElement(tableau, element, layered);
+    TableauAddInstance(tableau, element, instance, declares);
+    for (void* o : {element, instance, declares, layered})
+        XObjectRelease(o);
+    TableauElt* elt = TableauEltByIndex(tableau, TABLEAU_SURFACE, 0);
+    ASSERT_MADE(elt);
+    ASSERT_EQ(TableauInstCount(elt), 1);
+    ASSERT_MADE(TableauEltVertex(elt));
+    int count = 0;
+    const int32_t* offsets = TableauEltUVGradient(elt, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(offsets[0], 0);
 }
 
 TEST_F(SampleTest, SegmentsNumberTheirVerticesFromZeroAndARejectedOneIsSkipped)
@@ -141,6 +277,49 @@ TEST_F(SampleTest, WithoutABoxTheElementsBoundIsUsedAndAFailingOneSamplesNothing
     const float box[6] = {5, 5, 5, 6, 6, 6};
     TableauSampleSurface(a, box, 2.0f, soup.Ops(), &soup);
     EXPECT_EQ(bounded.sampledBox[0], 5.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SampleTest, AllSurfacesSamplesWhatABoxScanVisitsAndTheFilterKeeps)
+{
+    ScriptedElement inside, outside, unbounded, filtered;
+    outside.bound[0] = 10;
+    outside.bound[3] = 11;
+    unbounded.boundCode = ZT_TABLEAU_UNBOUNDED;
+    TableauElt* elts[4] = {Add(&inside), Add(&outside), Add(&unbounded), Add(&filtered)};
+    for (TableauElt* elt : elts)
+        ASSERT_MADE(elt);
+    struct Seen
+    {
+        TableauElt* skip;
+        int filtered = 0;
+    } seen{elts[3]};
+    const TriangleSoupOps ops = {nullptr,
+                                 [](void* data, TableauElt* elt) {
+                                     auto* s = static_cast<Seen*>(data);
+                                     ++s->filtered;
+                                     return elt == s->skip ? 0 : 1;
+                                 },
+                                 [](void*, uint32_t, uint32_t) { return 1; },
+                                 [](void*, const float*) {},
+                                 [](void*, uint32_t, uint32_t, uint32_t) {},
+                                 nullptr};
+    const float box[6] = {0, 0, 0, 2, 2, 2};
+    TableauAllSurfaces(tableau, box, &ops, &seen);
+    EXPECT_EQ(seen.filtered, 3); // the outside element is not visited
+    EXPECT_EQ(inside.sampleCalls, 1);
+    EXPECT_EQ(unbounded.sampleCalls, 1);
+    EXPECT_EQ(unbounded.sampledBox[3], 2.0f); // the box given, not its own
+    EXPECT_EQ(outside.sampleCalls, 0);
+    EXPECT_EQ(filtered.sampleCalls, 0);
+    EXPECT_EQ(filtered.vertex, nullptr); // nothing built for a filtered element
+
+    TableauAllSurfaces(tableau, nullptr, &ops, &seen);
+    EXPECT_EQ(outside.sampleCalls, 1);
+    EXPECT_EQ(outside.sampledBox[0], 10.0f);
 }
 
 } // namespace

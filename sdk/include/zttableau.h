@@ -25,6 +25,7 @@ ZTCOM_EXTERN_C_BEGIN
 #define ZT_GUID_TABLEAUSOURCE "5E34E68A-4A46-5D86-A62B-0B31D4509401"   /* no name */
 #define ZT_GUID_TABLEAUINSTANCE "5CB082B8-1F4A-58AD-AF95-5AE73C46132A" /* no name */
 #define ZT_GUID_TRIANGLESOUP "9563B73B-420C-585B-A5FC-2621B8F654FB"    /* "triangle.soup" */
+#define ZT_GUID_TABLEAUPROXY "43503F75-1DBD-5A95-AC53-5DBF1769CBCF"    /* no name */
 
 /* Vertex feature type of positions, normals and other vectors (' vrt'). */
 #define ZT_TABLEAU_VERTEX_FEATURE 0x20767274u
@@ -108,6 +109,18 @@ typedef struct IZtTableauSourceTable
     ZTresult (*Slot8)(void* self, void* a); /* 8 */
 } IZtTableauSourceTable;
 
+/* A proxy element: stands for elements it adds when a scan reaches it. */
+typedef struct IZtTableauProxyTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*ProxyBounds)(void* self, float* box); /* 3: ZT_TABLEAU_UNBOUNDED */
+    ZTresult (*Slot4)(void* self);                   /* 4 */
+    ZTresult (*Slot5)(void* self);                   /* 5 */
+    ZTresult (*Slot6)(void* self);                   /* 6 */
+    /* 7: adds the proxy's elements for a box to the "tableau" object */
+    ZTresult (*Populate)(void* self, const float* box, void* tableau);
+} IZtTableauProxyTable;
+
 /* An element's placement. */
 typedef struct IZtTableauInstanceTable
 {
@@ -124,6 +137,7 @@ ZT_INTERFACE_POINTER(IZtTriangleSoup);
 ZT_INTERFACE_POINTER(IZtTableauSurface);
 ZT_INTERFACE_POINTER(IZtTableauSource);
 ZT_INTERFACE_POINTER(IZtTableauInstance);
+ZT_INTERFACE_POINTER(IZtTableauProxy);
 
 ZT_CHECK_COMMON(IZtTableauTable);
 ZT_CHECK_SLOT(IZtTableauTable, TimeValues, 3);
@@ -168,6 +182,10 @@ ZT_CHECK_SLOT(IZtTableauSourceTable, Slot6, 6);
 ZT_CHECK_SLOT(IZtTableauSourceTable, PreviewNeedsUpdate, 7);
 ZT_CHECK_SLOT(IZtTableauSourceTable, Slot8, 8);
 ZT_STATIC_ASSERT(sizeof(IZtTableauSourceTable) == ZT_SLOT_OFFSET(9), "tableau source has 9 slots");
+ZT_CHECK_COMMON(IZtTableauProxyTable);
+ZT_CHECK_SLOT(IZtTableauProxyTable, ProxyBounds, 3);
+ZT_CHECK_SLOT(IZtTableauProxyTable, Populate, 7);
+ZT_STATIC_ASSERT(sizeof(IZtTableauProxyTable) == ZT_SLOT_OFFSET(8), "tableau proxy has 8 slots");
 ZT_CHECK_COMMON(IZtTableauInstanceTable);
 ZT_CHECK_SLOT(IZtTableauInstanceTable, Properties, 3);
 ZT_CHECK_SLOT(IZtTableauInstanceTable, InstanceTransform, 4);

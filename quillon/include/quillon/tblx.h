@@ -7,15 +7,16 @@
 // renderable item, through its tableau source (TableauItemPackage), to add
 // its elements; an element is an object answering one or more of the five
 // element kinds (surface, volume, light, filter, proxy), held by the tableau
-// with its shader and any number of placed instances. The renderer reads the
-// elements back and samples surfaces into its triangle soups
-// (TableauSampleSurface, zttableau.h).
+// with its shader and any number of placed instances, beside the list of
+// environment shaders. The renderer reads the elements back by kind or by
+// scans (which populate proxies on the way), takes their bounds, and
+// samples surfaces into its triangle soups (TableauSampleSurface,
+// zttableau.h). A tableau holds a reference to everything added to it and
+// releases them all when destroyed.
 //
 // Layered shaders are "lShader" objects (IZtTableauShader); the functions
-// below take and answer their interface pointers. Shaders here are
-// placeholders: they carry their bin, their category and the constant
-// packets added to them, declare no vertex features and give no slices
-// (ZTe_NOTIMPL) until the shader tree is built.
+// below take and answer their interface pointers. Until the shader tree is
+// built, a shader stack gives a shader holding only its "shaderType".
 //
 // Everything is built on the thread that drives the context; element
 // bounds, vertex descriptions and sampling may then run on render threads.
@@ -25,6 +26,7 @@
 
 #include <zttableau.h>
 
+#include <sollum/geombox.h>
 #include <sollum/port.h>
 #include <sollum/xtra.h>
 
@@ -33,6 +35,7 @@
 #include <quillon/export.h>
 #include <quillon/mbin.h>
 #include <quillon/mesh.h>
+#include <quillon/svec.h>
 
 typedef struct Tableau Tableau;
 typedef struct TableauElt TableauElt;
@@ -41,6 +44,13 @@ typedef struct TxCon TxCon;
 // Extra-data container of tableaux: every tableau is the one item of its
 // own group, so a module's slot (XtraAlloc with this code) is per tableau.
 #define TABLEAU_CONTAINER 0x54424c58u // 'TBLX'
+// Extra-data container of elements: a tableau's group holds every one of
+// its element records (TableauElt), kind by kind, each in insertion order.
+#define TABLEAU_ELEMENT_CONTAINER 0x54424c45u // 'TBLE'
+
+// An element kind's interface answers this code from its bound when the
+// element has no finite bound.
+#define TABLEAU_UNBOUNDED ZT_TABLEAU_UNBOUNDED
 
 // Element kinds, in the order a new element is asked for them.
 enum {
@@ -85,6 +95,11 @@ typedef struct TableauSourceFuncs
     void (*value)(void* data, CineItem* item, void* argument, void* result);
     void* (*taggedElement)(CineItem* item, TxCon* context, void* tags); // an element object
 } TableauSourceFuncs;
+
+// Scans: the test gets the element's bound (six floats, minimum then
+// maximum) and answers nonzero to visit it.
+typedef int (*TableauTestFn)(void* data, const float* bound);
+typedef void (*TableauVisitFn)(void* data, TableauElt* elt);
 
 // An instancer's description of one instance (TxConAddInstanceItem).
 typedef struct TxConInstanceDesc
@@ -152,6 +167,48 @@ QUILLON_API void* TableauInstShader(TableauElt* elt, int index);
 QUILLON_API void TableauEltXfrm(TableauElt* elt, int endpoint, double* position, double* matrix);
 QUILLON_API void TableauInstXfrm(TableauElt* elt, int index, int endpoint, double* position, double* matrix);
 QUILLON_API int TableauEnvironmentCount(Tableau* tableau);
+// The environment's tableauShader interface (no added reference), or null.
+QUILLON_API void* TableauEnvironment(Tableau* tableau, int index);
+// Copies the "sample" packet of the first environment whose shader sets it
+// into destination (the packet's full size). Nothing set: destination is
+// left as it was. A packet that cannot be read back fails (ZTe_NOTFOUND).
+QUILLON_API void TableauEnvironmentPacket(Tableau* tableau, const char* packetName, void* destination);
+
+// The bake UV map's name (copied; null: none). Elements added afterwards
+// whose surfaces have a UV map of that name are marked and get its 'TXUV'
+// and 'dpdu' features.
+QUILLON_API void TableauSetBakeUV(Tableau* tableau, const char* name);
+// Nonzero when the element's description holds the bake UV map.
+QUILLON_API int TableauEltBakeOK(TableauElt* elt);
+
+// Scans visit the elements of one kind, first populating the proxies the
+// scan accepts (their new elements are visited by the same scan). An
+// unbounded element is visited whatever the test; one whose bound fails is
+// skipped. The current item is the element's while it is visited.
+QUILLON_API void TableauScan(Tableau* tableau, int kind, TableauTestFn test, void* testData, TableauVisitFn visit,
+                             void* visitData);
+// Elements whose bound overlaps the box (null: every element).
+QUILLON_API void TableauScanBox(Tableau* tableau, int kind, const BBox* box, TableauVisitFn visit, void* visitData);
+// Every element of the kind, for a ray (ray and extra are passed through).
+QUILLON_API void TableauScanRay(Tableau* tableau, int kind, const void* ray, const void* rayExtra,
+                                TableauVisitFn visit, void* visitData);
+
+// Bounds as double boxes with their extent set: 1 when the element has a
+// finite bound; else 0 and the fallback box (-1e10 to 1e10 on every axis).
+// The instance box is the element's bound placed by the instance's start
+// transform; the box with instances covers every instance (the element's
+// own bound when it has none).
+QUILLON_API int TableauEltBox(TableauElt* elt, BBox* box);
+QUILLON_API int TableauInstBox(TableauElt* elt, int index, BBox* box);
+QUILLON_API int TableauEltBoxWithInst(TableauElt* elt, BBox* box);
+
+// Lets the element's (or the instance's) instance interface write its
+// properties into a sample vector object; nothing without one.
+QUILLON_API void TableauEltInitSample(TableauElt* elt, void* vector);
+QUILLON_API void TableauInstInitSample(TableauElt* elt, int index, void* vector);
+
+// Debug print of the tableau on the channel "tableaudump".
+QUILLON_API void TableauDump(Tableau* tableau);
 
 // A new empty "tableau.vertex" object (IZtTableauVertex), one reference.
 QUILLON_API void* TableauVertexAllocate(void);
@@ -159,11 +216,21 @@ QUILLON_API void* TableauVertexAllocate(void);
 // "opos", "norm", "vel", the surface's "rad" and "plen", the shaders'
 // features; handed to the surface's set-vertex operation.
 QUILLON_API void* TableauEltVertex(TableauElt* elt);
+// Offsets (floats) of the ' vrt' features "rad" and "plen" in the element's
+// description, -1 when absent; the description must have been built.
+QUILLON_API int TableauEltRadiusOffset(TableauElt* elt);
+QUILLON_API int TableauEltParamLengthOffset(TableauElt* elt);
+// The offsets of the element's 'TXUV' features less the four leading
+// three-float features, when a shader of the element (or of an instance)
+// holds "sample.xfrm" or the element holds the bake UV map; else none
+// (count 0). Computed once, from the built description.
+QUILLON_API const int32_t* TableauEltUVGradient(TableauElt* elt, int* count);
 // Samples a surface element into the caller's soup: box is six floats or
 // null (the element's own bound). Failures of the element are raised.
 QUILLON_API void TableauSampleSurface(TableauElt* elt, const float* box, float scale,
                                       const TriangleSoupOps* ops, void* data);
-// Every surface element, with the element filter, scale 1.
+// Every surface element a box scan visits (TableauScanBox: proxies are
+// populated first), filtered by the element filter, at scale 1.
 QUILLON_API void TableauAllSurfaces(Tableau* tableau, const float* box, const TriangleSoupOps* ops, void* data);
 
 // Attaches a tableau source to the items of a package: their query for
@@ -228,21 +295,105 @@ QUILLON_API void* TxConLookupShaderNoInst(TxCon* con, CineItem* item, MeshBin* b
                                           int shaderIndex, float dissolve);
 
 // --- Layered shaders ---------------------------------------------------------------
+//
+// A layered shader ("lShader", IZtTableauShader) is an ordered list of
+// nodes: layers of the shader tree, packets with a fixed value, nested
+// shaders. Nodes are kept in ascending priority; a new node goes after every
+// node of lower or equal priority. Each node has an input and an output
+// vector type of the shader's category; the shader's own vector type is the
+// union of the input types, recomputed on demand after a change. Asked for
+// the "vectorType" interface, the shader answers that merged type with one
+// added reference.
+//
+// Before shading, the renderer asks the shader (IZtTableauShader slot 4) for
+// a slice: the nodes needed for the packets of a requested type, each set
+// up once. A slice ("slice.lShader", LShaderSliceTable) is then evaluated on
+// any number of sample vectors, from the highest priority down, by any
+// number of threads at once: it takes no lock and allocates nothing.
+//
+// Shaders are built and sliced on one thread (the one preparing a render).
+// A slice must not outlive its shader. Functions taking a shader take its
+// interface pointer; building failures are raised.
 
-// A new "lShader" object with one reference. freeFn(clientData) runs when
-// it is destroyed.
+// The methods of a node; any may be null. Called with the node's data.
+typedef struct LayerNodeMethods
+{
+    void (*free)(void* data);                                          // 0: the node goes
+    void (*evaluate)(void* data, GenVector* vector, void* setupValue); // 1: shades a vector
+    // 2: adds the vertex features the node needs for an element (its kind
+    // interface) to a "tableau.vertex" object
+    void (*declare)(void* data, void* element, void* vertex);
+    // 3: prepares the node for a slice that wants outputType of it; the
+    // answer is the setupValue its evaluate gets
+    void* (*setup)(void* data, void* outputType, void* argument);
+    // 4: (without setup) a nested slice interface, one reference
+    void* (*nestedSlice)(void* data, void* outputType, void* argument);
+    // 5: may store in *type (null on entry) a vector type, one reference,
+    // that replaces the node's input type while a slice for outputType is
+    // worked out
+    void (*passType)(void* data, void* outputType, void** type);
+} LayerNodeMethods;
+
+// The interface of a slice (GUID LSHADER_SLICE_GUID), slot 3: evaluates the
+// slice on a sample vector.
+#define LSHADER_SLICE_GUID "6997B628-CC9F-5F0D-8D5B-C511F4BCF2FF"
+typedef struct LShaderSliceTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Evaluate)(void* self, GenVector* vector); // 3
+} LShaderSliceTable;
+
+typedef void (*LShaderLayerFn)(void* nodeData, void* data);
+
+// A new "lShader" object with one reference, of the packet category given
+// ("sample" when null). freeFn(clientData) runs when it is destroyed (either
+// may be null); bin is kept for LShaderGetMeshBin.
 QUILLON_API void* LShaderAllocate(const char* category, LShaderFreeFn freeFn, void* clientData, MeshBin* bin);
 QUILLON_API MeshBin* LShaderGetMeshBin(void* shader);
 QUILLON_API const char* LShaderCategory(void* shader);
-// Adds a constant packet (a copy of size bytes) at the priority.
+// Inserts a node (name copied, may be null). always: every slice selects
+// the node. On failure the caller keeps data.
+QUILLON_API void LShaderAddLayer(void* shader, int priority, const LayerNodeMethods* methods, const char* name,
+                                 int always, void* data);
+// Adds a packet with the flags (1 set, 2 get) to the input type of the node
+// added last, which must exist. 1 when added, 0 when the category has no
+// such packet.
+QUILLON_API int LShaderAddPacket(void* shader, const char* packetName, int flags);
+// Merges a vector type into the input type of the node added last.
+QUILLON_API void LShaderMergeVType(void* shader, void* vectorType);
+// A node that writes a fixed value (a copy of size bytes) into the packet;
+// it writes at most the packet's own size and nothing into object packets.
 QUILLON_API void LShaderAddStatic(void* shader, int priority, const char* packetName, const void* bytes,
                                   uint32_t size);
-// The bytes of the constant packet named packetName (its size through size),
-// the one of the highest priority; null when the shader has none.
+// A node that runs another layered shader (one reference taken). Fails
+// with the query's code when nested is not a layered shader with a vector
+// type.
+QUILLON_API void LShaderAddShader(void* shader, int priority, void* nested);
+// A node, in every slice, that zeroes the fur group counters of "groupLayer".
+QUILLON_API void LShaderAddGroupInit(void* shader, int priority);
+// Removes every node.
+QUILLON_API void LShaderClear(void* shader);
+// fn(node data, data) for every node in ascending (R: descending) priority.
+QUILLON_API void LShaderEnumerateLayers(void* shader, LShaderLayerFn fn, void* data);
+QUILLON_API void LShaderEnumerateLayersR(void* shader, LShaderLayerFn fn, void* data);
+// The first 32-bit integer of the highest-priority fixed packet named
+// "shaderType"; 0 without one.
+QUILLON_API int LShaderType(void* shader);
+// The bytes of the highest-priority fixed packet named packetName (its size
+// through size); null when the shader has none.
 QUILLON_API const void* LShaderStatic(void* shader, const char* packetName, uint32_t* size);
-// The number of live layered shaders.
+// The number of live layered shaders; the evaluation counter (nothing here
+// advances it).
 QUILLON_API int LShaderLiveCount(void);
-// A shader that switches a surface off: no shadows, no rays, no displacement.
+QUILLON_API void LShaderEvalClearCount(void);
+QUILLON_API int LShaderEvalCount(void);
+// Debug prints on the channel "tableaudump".
+QUILLON_API void LShaderDump(void* shader);
+QUILLON_API void LShaderSliceDump(void* slice);
+QUILLON_API void LShaderDumpCount(void);
+// A shader ("sample", no bin) that switches a surface off: its flags word
+// in "surfFlags" becomes 0 (no shadows, no rays) and "displace" is zeroed.
+// The argument is not used.
 QUILLON_API void* HideShaderAllocate(void* argument);
 // The shared hide shader with one added reference.
 QUILLON_API void* HideShaderReference(void);
