@@ -211,17 +211,6 @@ void IMeshProxyFree(IMeshProxy* proxy);
 
 // --- Proxies of the render snapshot (imesh_proxy.cpp) ---
 
-// The tableau proxy interface of "imesh.proxy" (alias "tableauProxy").
-struct IMeshProxyTable
-{
-    ZT_COMMON_SLOTS;
-    ZTresult (*Bound)(void* self, float* box);   // 3: the world bound (min, max)
-    ZTresult (*Slot4)(void* self, void* a);      // 4: ZTe_OK
-    ZTresult (*Slot5)(void* self, void* a);      // 5: ZTe_OUTOFBOUNDS
-    ZTresult (*Slot6)(void* self, void* a);      // 6: ZTe_NOTIMPL
-    ZTresult (*Populate)(void* self, const float* box, void* tableau); // 7: adds the elements the box meets
-};
-
 #define IMESH_PROXY_TYPE "imesh.proxy"
 // The object types "imesh.proxy" and "inst.instance", the per-tableau
 // proxy cache slot (armed), and the tableau sources of "mesh" and

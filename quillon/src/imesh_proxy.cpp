@@ -414,17 +414,17 @@ ZTresult X_Bound(void* self, float* box) noexcept
     return ZTe_OK;
 }
 
-ZTresult X_Ok(void*, void*) noexcept
+ZTresult X_Ok(void*) noexcept
 {
     return ZTe_OK;
 }
 
-ZTresult X_OutOfBounds(void*, void*) noexcept
+ZTresult X_OutOfBounds(void*) noexcept
 {
     return ZTe_OUTOFBOUNDS;
 }
 
-ZTresult X_NotImpl(void*, void*) noexcept
+ZTresult X_NotImpl(void*) noexcept
 {
     return ZTe_NOTIMPL;
 }
@@ -514,7 +514,8 @@ ZTresult X_Populate(void* self, const float* box, void* tableau) noexcept
     });
 }
 
-IMeshProxyTable s_proxy;
+// The tableau proxy interface of "imesh.proxy" (alias "tableauProxy").
+IZtTableauProxyTable s_proxy;
 
 // --- Tableau sources --------------------------------------------------------------------------
 

@@ -96,7 +96,7 @@ protected:
         void* ifc = TableauEltInterface(proxies[0]);
         void* object = TableauToExport(t);
         const ZTresult code =
-            (*static_cast<const IMeshProxyTable* const*>(ifc))->Populate(ifc, box, object);
+            (*static_cast<const IZtTableauProxyTable* const*>(ifc))->Populate(ifc, box, object);
         XObjectRelease(object);
         return code;
     }
@@ -174,8 +174,8 @@ TEST_F(ProxyTest, ElementsEnterOnlyForBoxesTheyMeet)
     ASSERT_EQ(proxies.size(), 1u);
     float bound[6];
     void* ifc = TableauEltInterface(proxies[0]);
-    const auto* table = *static_cast<const IMeshProxyTable* const*>(ifc);
-    ASSERT_EQ(table->Bound(ifc, bound), ZTe_OK);
+    const auto* table = *static_cast<const IZtTableauProxyTable* const*>(ifc);
+    ASSERT_EQ(table->ProxyBounds(ifc, bound), ZTe_OK);
     EXPECT_FLOAT_EQ(bound[0], 0.0f);
     EXPECT_FLOAT_EQ(bound[3], 11.0f);
     IMeshProxy* proxy = IMeshProxyGet(con, item, 1);
@@ -236,7 +236,7 @@ TEST_F(ProxyTest, InstancesPlaceTheSourcesElements)
     ASSERT_EQ(proxies.size(), 1u);
     float bound[6];
     void* ifc = TableauEltInterface(proxies[0]);
-    ASSERT_EQ((*static_cast<const IMeshProxyTable* const*>(ifc))->Bound(ifc, bound), ZTe_OK);
+    ASSERT_EQ((*static_cast<const IZtTableauProxyTable* const*>(ifc))->ProxyBounds(ifc, bound), ZTe_OK);
     EXPECT_FLOAT_EQ(bound[0], 0.0f);  // the instance at x 0
     EXPECT_FLOAT_EQ(bound[3], 31.0f); // the item at x 20
     EXPECT_FLOAT_EQ(bound[4], 6.0f);  // the instance at y 5
