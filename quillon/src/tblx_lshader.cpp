@@ -342,14 +342,14 @@ void* LShaderAllocate(const char* category, LShaderFreeFn freeFn, void* clientDa
         CkptArm2PS(0, StdFreeArm, record, sizeof(LShader));
         record->category = StringCopy(category ? category : "sample");
         CkptArm1(0, StringFreeArm, record->category);
+        record->type = VTypeAllocate(record->category);
+        CkptArm1(0, Release, record->type);
+        // The last step that may fail: from here the object owns the record.
         void* shader = XObjectAllocate(kShaderObject, record, nullptr);
-        // From here the object owns the record; freeFn is set last, so that a
-        // failed allocation leaves the client data to the caller.
         s_live.fetch_add(1, std::memory_order_relaxed);
-        CkptArm1(0, Release, shader);
+        XObjectSetMaster(record->type, shader); // the type's other queries go to the shader
         record->object = shader;
         record->bin = bin;
-        record->type = VTypeSubAllocate(record->category, shader);
         record->freeFn = freeFn;
         record->clientData = clientData;
         return shader;

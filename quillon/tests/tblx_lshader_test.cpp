@@ -24,20 +24,31 @@ int Index(const char* name)
     return VPacketOffset(kCat, name);
 }
 
+// Declares a packet; false when the declaration failed (its lookup must
+// then not be tried).
+bool Declare(const char* category, const char* name, int size)
+{
+    CkptSuckCode(nullptr);
+    VPacketDefine(category, name, nullptr, size);
+    ZTresult code = ZTe_OK;
+    CkptSuckCode(&code);
+    return code == ZTe_OK;
+}
+
 // Declared again whenever a restart of the vector system dropped them.
-void DefinePackets()
+bool DefinePackets()
 {
     for (const char* name : {"lsh.a", "lsh.b", "lsh.c", "lsh.d", "lsh.e"})
-        if (VPacketOffset(kCat, name) < 0)
-            VPacketDefine(kCat, name, nullptr, sizeof(int32_t));
+        if (VPacketOffset(kCat, name) < 0 && !Declare(kCat, name, sizeof(int32_t)))
+            return false;
+    return true;
 }
 
 // A "sample" packet that the catalogue declares, declared here only when it
 // is not there yet.
-void EnsureSamplePacket(const char* name, int size)
+bool EnsureSamplePacket(const char* name, int size)
 {
-    if (VPacketOffset("sample", name) < 0)
-        VPacketDefine("sample", name, nullptr, size);
+    return VPacketOffset("sample", name) >= 0 || Declare("sample", name, size);
 }
 
 // What the scripted layers of a test record.
@@ -129,7 +140,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(TblxTest::SetUp());
         live = LShaderLiveCount();
-        DefinePackets();
+        ASSERT_TRUE(DefinePackets());
         all = VTypeAllocate(kCat);
         ASSERT_MADE(all);
         for (const char* name : {"lsh.a", "lsh.b", "lsh.c", "lsh.d", "lsh.e"})
@@ -458,8 +469,8 @@ TEST_F(LShaderTest, DestructionFreesNodesClientDataAndCountsDown)
 
 TEST_F(LShaderTest, TheHideShaderSwitchesTheSurfaceOffAndLeavesTheRest)
 {
-    EnsureSamplePacket(ZT_PACKET_SURFFLAGS, sizeof(ZtSurfFlags));
-    EnsureSamplePacket(ZT_PACKET_DISPLACE, sizeof(ZtDisplace));
+    ASSERT_TRUE(EnsureSamplePacket(ZT_PACKET_SURFFLAGS, sizeof(ZtSurfFlags)));
+    ASSERT_TRUE(EnsureSamplePacket(ZT_PACKET_DISPLACE, sizeof(ZtDisplace)));
     void* hide = HideShaderAllocate(nullptr);
     ASSERT_MADE(hide);
     void* shared = HideShaderReference();

@@ -355,9 +355,10 @@ QUILLON_API const char* LShaderCategory(void* shader);
 // the node. On failure the caller keeps data.
 QUILLON_API void LShaderAddLayer(void* shader, int priority, const LayerNodeMethods* methods, const char* name,
                                  int always, void* data);
-// Adds a packet with the flags (1 set, 2 get) to the input type of the node
-// added last, which must exist. 1 when added, 0 when the category has no
-// such packet.
+// Adds a packet with the flags (VTYPE_SET, VTYPE_GET) to the input type of
+// the node added last, which must exist (ZTe_INVALIDARG otherwise). 1 when
+// added, 0 when the category has no such packet. The name is kept, not
+// copied, as VTypeAddPacket keeps it.
 QUILLON_API int LShaderAddPacket(void* shader, const char* packetName, int flags);
 // Merges a vector type into the input type of the node added last.
 QUILLON_API void LShaderMergeVType(void* shader, void* vectorType);
