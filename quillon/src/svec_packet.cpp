@@ -22,7 +22,9 @@ const char kPacketObject[] = "vecPacket";
 const char kCategoryTag[] = "vpacket.category";
 const int32_t kFirstCapacity = 64;
 
-// The one-entry lookup cache: an immutable pair, swapped as one pointer.
+// The one-entry lookup cache: an immutable pair, swapped as one pointer;
+// one pair a category, naming it by the category's own copy of its name
+// (a caller's buffer may later hold another name at the same address).
 struct CachePair
 {
     const char* name;
@@ -115,21 +117,25 @@ uint32_t EntryHash(const void* element)
     return HashStringIndex(static_cast<const VPacketEntry*>(element)->name);
 }
 
-void StoreCache(const char* name, VPacketCategory* cat)
+void StoreCache(VPacketCategory* cat)
 {
     for (uint32_t i = 0; i < s_pairs.count; ++i) {
         auto* pair = static_cast<const CachePair*>(s_pairs.items[i]);
-        if (pair->name == name && pair->category == cat) {
+        if (pair->category == cat) {
             s_cache.store(pair, std::memory_order_release);
             return;
         }
     }
-    auto* pair = static_cast<CachePair*>(StdAlloc(sizeof(CachePair)));
-    CkptArm2PS(0, StdFreeArm, pair, sizeof(CachePair));
-    pair->name = name;
-    pair->category = cat;
-    OrdAppend(&s_pairs, pair);
-    s_cache.store(pair, std::memory_order_release);
+    // The pair's free is armed in a frame of its own: once listed, the pair
+    // belongs to the list, whatever fails later in the caller's frame.
+    CkptInnerVoid([&] {
+        auto* pair = static_cast<CachePair*>(StdAlloc(sizeof(CachePair)));
+        CkptArm2PS(0, StdFreeArm, pair, sizeof(CachePair));
+        pair->name = cat->name;
+        pair->category = cat;
+        OrdAppend(&s_pairs, pair);
+        s_cache.store(pair, std::memory_order_release);
+    });
 }
 
 // The entry of name and key in the category (key 0 takes the first of the
@@ -249,13 +255,13 @@ std::recursive_mutex& SVecLock()
 VPacketCategory* SVecCategory(const char* name)
 {
     const CachePair* pair = s_cache.load(std::memory_order_acquire);
-    if (pair && pair->name == name)
+    if (pair && (pair->name == name || strcmp(pair->name, name) == 0))
         return pair->category;
     std::lock_guard<std::recursive_mutex> guard(s_lock);
     for (uint32_t i = 0; i < s_categories.count; ++i) {
         auto* cat = static_cast<VPacketCategory*>(s_categories.items[i]);
         if (strcmp(cat->name, name) == 0) {
-            StoreCache(name, cat);
+            StoreCache(cat);
             return cat;
         }
     }
@@ -267,7 +273,7 @@ VPacketCategory* SVecCategory(const char* name)
         OrdAppend(&s_categories, cat);
         CkptArm1(
             0, [](void* c) { OrdRemoveElt(&s_categories, c); }, cat);
-        StoreCache(name, cat);
+        StoreCache(cat);
         return cat;
     });
 }

@@ -88,6 +88,23 @@ TEST_F(SVecPacketTest, IndexesFollowFirstLookupInEachCategory)
     EXPECT_EQ(VPacketSize("tool", toolBase + 1), 12);
 }
 
+// The category look-up remembers the category, not the caller's text: a
+// buffer that held one category name and now holds another answers the
+// other, also through a thousand look-ups with fresh buffers.
+TEST_F(SVecPacketTest, CategoriesAreFoundByTheirTextNotItsAddress)
+{
+    char buffer[16];
+    strcpy(buffer, "sample");
+    EXPECT_GE(VPacketOffset(buffer, "test.a"), 0);
+    strcpy(buffer, "tool");
+    EXPECT_EQ(VPacketOffset(buffer, "test.a"), -1);
+    EXPECT_GE(VPacketOffset(buffer, "test.toolOnly"), 0);
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = i % 2 ? "sample" : "tool";
+        EXPECT_EQ(VPacketOffset(name.c_str(), "test.a") >= 0, i % 2 == 1) << i;
+    }
+}
+
 TEST_F(SVecPacketTest, UnavailablePacketsAnswerMinusOneAndCreateNothing)
 {
     const char* cat = "sample";
