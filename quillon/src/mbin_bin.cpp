@@ -253,10 +253,12 @@ extern "C" {
 int MBinStartup(void)
 {
     return ZtModuleStart(s_module, [] {
+        // The meshes outlive the scene database: its channel definitions
+        // may hold meshes.
+        ZtModuleRequire(PVMathStartup, PVMathShutdown);
         if (!CinemaStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, [] { CinemaShutdown(); });
-        ZtModuleRequire(PVMathStartup, PVMathShutdown);
         s_meshSlot = XtraAlloc(kMeshContainer, nullptr, 0, SetFree, nullptr);
         CkptArm0(0, [] {
             XtraFree(s_meshSlot);
@@ -286,8 +288,8 @@ void MBinShutdown(void)
         s_itemSlot = nullptr;
         XtraFree(s_meshSlot);
         s_meshSlot = nullptr;
-        PVMathShutdown();
         CinemaShutdown();
+        PVMathShutdown();
     });
 }
 

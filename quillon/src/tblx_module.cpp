@@ -59,9 +59,11 @@ int TableauStartup(void)
     return ZtModuleStart(s_module, [] {
         ZtModuleRequire(XConStartup, XConShutdown);
         ZtModuleRequire(IUtilStartup, IUtilShutdown);
+        // The mesh bins (and with them the meshes) outlive the scene
+        // database: its channel definitions may hold meshes.
+        ZtModuleRequire(MBinStartup, MBinShutdown);
         ZtModuleRequire(CinemaStartup, [] { CinemaShutdown(); });
         ZtModuleRequire(SVecStartup, [] { SVecShutdown(); });
-        ZtModuleRequire(MBinStartup, MBinShutdown);
         for (int k = 0; k < TABLEAU_KINDS; ++k)
             s_kinds[k] = GUIDSetAlias(kKindAliases[k][0], kKindAliases[k][1]);
         s_shader = GUIDSetAlias("tableauShader", ZT_GUID_TABLEAUSHADER);
@@ -81,9 +83,9 @@ void TableauShutdown(void)
 {
     ZtModuleStop(s_module, [] {
         TblxShaderStop();
-        MBinShutdown();
         SVecShutdown();
         CinemaShutdown();
+        MBinShutdown();
         IUtilShutdown();
         XConShutdown();
     });

@@ -12,6 +12,7 @@
 #include <quillon/eval.h>
 #include <quillon/itemtype.h>
 #include <quillon/meshinst.h>
+#include <quillon/tsurf.h>
 
 #include "imesh_fixture.h"
 
@@ -106,6 +107,25 @@ TEST(IMeshStartTest, AFailedAllocationOfTheStartLeavesNothing)
         EXPECT_EQ(clients, 1);
         IMeshShutdown();
     }
+}
+
+// The triangle surfaces started before the mesh items and stopped after
+// them: the scene database's last stop frees the "mesh" channel's default
+// mesh while the meshes still run.
+TEST(IMeshStartTest, MeshItemsStartedInsideTheTriangleSurfacesStopCleanly)
+{
+    ASSERT_EQ(TriSurfStartup(), 1);
+    ASSERT_EQ(IMeshStartup(), 1);
+    IMeshShutdown();
+    TriSurfShutdown();
+    // Once more, with the mesh items' start failing part-way.
+    ASSERT_EQ(TriSurfStartup(), 1);
+    {
+        FaultPoints faults(FaultKind::Alloc, 200);
+        if (IMeshStartup())
+            IMeshShutdown();
+    }
+    TriSurfShutdown();
 }
 
 using IMeshItemTest = IMeshTest;
