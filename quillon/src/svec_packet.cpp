@@ -13,6 +13,7 @@
 #include <sollum/scan.h>
 #include <sollum/xcom.h>
 
+#include "svec_catalog_internal.h"
 #include "svec_internal.h"
 
 namespace {
@@ -357,6 +358,8 @@ int SVecStartup(void)
         XCOMDefineObject(kPacketObject, ReleaseDefault);
         XCOMSetContainer2(kPacketObject, QueryDefault);
         XCOMAddInterface(kPacketObject, s_packetGuid, &s_packetTable);
+        SVecCatalogStart();
+        s_lastDefined = nullptr; // no object binding for start-up's own packets
     });
 }
 
@@ -364,6 +367,7 @@ int SVecShutdown(void)
 {
     int result = 0;
     ZtModuleStop(s_module, [&] {
+        SVecCatalogStop();
         s_cache.store(nullptr, std::memory_order_release);
         OrdFreeAll(&s_categories, FreeCategory);
         for (uint32_t i = 0; i < s_pairs.count; ++i)

@@ -72,3 +72,31 @@ QUILLON_API int VPacketSize(const char* category, int index);
 QUILLON_API void* VPacketInterface(const char* category, int index);
 
 QUILLON_EXTERN_C_END
+
+// --- Sample packet catalogue, shading packets and blend modes ---------------
+//
+// Start-up declares the packets of the render sample vector (category
+// "sample"; layouts in <ztsample.h>) and looks them up at once, so that with
+// no earlier "sample" lookup their indexes are fixed (sample.position 0 ...
+// sample.bump 10 ... surface.smoothing 33).
+
+#include <ztsample.h>
+
+QUILLON_EXTERN_C_BEGIN
+
+// Feature arrays of a position packet for n features: 4n bytes at features
+// and featureFlags, 12n at featureVectors, zero-filled; answers the vector
+// array. n below 1 clears the three pointers and allocates nothing.
+QUILLON_API float* SVPositionUVNew(ZtSamplePosition* position, int n);
+// Frees the arrays that SVPositionUVNew made for the same n.
+QUILLON_API void SVPositionUVFree(ZtSamplePosition* position, int n);
+
+// Blend modes: 0 normal, 1 add, 2 subtract, 3 difference, 4 normal multiply,
+// 5 divide, 6 multiply, 7 screen, 8 overlay, 9 softlight, 10 hardlight,
+// 11 darken, 12 lighten, 13 colordodge, 14 colorburn (15: the upper half of
+// overlay); a mode's result r is mixed as a * (1 - t) + r * t, and unknown
+// modes give r = 0. Mode 0 is a lerp of a (bottom) to b (top).
+QUILLON_API float* ColorBlendValue(float* out, const float* a, const float* b, float t, int mode);
+QUILLON_API float ScalarBlendValue(float a, float b, float t, int mode);
+
+QUILLON_EXTERN_C_END

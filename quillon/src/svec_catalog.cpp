@@ -1,0 +1,291 @@
+// svec_catalog.cpp -- the sample packet catalogue: the 34 "sample" packets
+// that the vector system declares at start-up with their handlers, the
+// cached indexes, and the feature arrays of position packets.
+#include <string.h>
+
+#include <sollum/ckpt.h>
+#include <sollum/heap.h>
+#include <sollum/mathmatrix.h>
+
+#include "svec_catalog_internal.h"
+
+int32_t g_svecCatalogIndex[SVC_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+namespace {
+
+const char kSample[] = ZT_SAMPLE_CATEGORY;
+
+template <typename T>
+T* As(void* p)
+{
+    return static_cast<T*>(p);
+}
+template <typename T>
+const T* As(const void* p)
+{
+    return static_cast<const T*>(p);
+}
+
+// b * t + a * (1 - t), element by element.
+template <typename V>
+void Mix(V* out, const V* a, const V* b, int n, float t)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = b[i] * t + a[i] * (1 - t);
+}
+
+// --- Initialise handlers (each answers success) ---
+
+template <typename T>
+int ZeroAll(void* packet)
+{
+    memset(packet, 0, sizeof(T));
+    return 1;
+}
+
+int XfrmInit(void* packet)
+{
+    auto* x = As<ZtSampleXfrm>(packet);
+    MatrixIdent(&x->matrix0[0][0]);
+    MatrixIdent(&x->matrix1[0][0]);
+    x->scale[0] = x->scale[1] = x->scale[2] = 1.0;
+    return 1;
+}
+
+int MaskInit(void* packet)
+{
+    auto* m = As<ZtSampleMask>(packet);
+    m->groupMask = 0.0f;
+    m->layerMask = 0.0f;
+    return 1;
+}
+
+int FurInit(void* packet)
+{
+    memset(packet, 0, sizeof(ZtFurParms));
+    As<ZtFurParms>(packet)->scale = 1.0f;
+    return 1;
+}
+
+// --- Blend and invert handlers ---
+
+void PositionBlend(void* out, const void* a, const void* b, float t, int)
+{
+    if (t == 1.0f) {
+        memmove(out, b, sizeof(ZtSamplePosition));
+        return;
+    }
+    auto* o = As<ZtSamplePosition>(out);
+    auto* pa = As<ZtSamplePosition>(a);
+    auto* pb = As<ZtSamplePosition>(b);
+    Mix(o->wPos, pa->wPos, pb->wPos, 3, t);
+    Mix(o->oPos, pa->oPos, pb->oPos, 3, t);
+}
+
+void StencilBlend(void* out, const void* a, const void* b, float t, int mode)
+{
+    if (t == 1.0f && mode == 0) {
+        memmove(out, b, sizeof(ZtSampleStencil));
+        return;
+    }
+    float va = As<ZtSampleStencil>(a)->value, vb = As<ZtSampleStencil>(b)->value;
+    As<ZtSampleStencil>(out)->value = mode ? SVecBlendMode(va, vb, t, mode) : va * (1 - t) + vb * t;
+}
+
+void StencilInvert(void* packet)
+{
+    auto* s = As<ZtSampleStencil>(packet);
+    s->value = 1.0f - s->value;
+}
+
+void NormalBlend(void* out, const void* a, const void* b, float t, int mode)
+{
+    if (t == 1.0f && mode == 0) {
+        memmove(out, b, sizeof(ZtSurfaceNormal));
+        return;
+    }
+    // The shading normal and the strand direction.
+    Mix(As<ZtSurfaceNormal>(out)->shadeNormal, As<ZtSurfaceNormal>(a)->shadeNormal,
+        As<ZtSurfaceNormal>(b)->shadeNormal, 6, t);
+}
+
+void BumpBlend(void* out, const void* a, const void* b, float t, int mode)
+{
+    if (t == 1.0f && mode == 0) {
+        memmove(out, b, sizeof(ZtSampleBump));
+        return;
+    }
+    auto* o = As<ZtSampleBump>(out);
+    auto* pa = As<ZtSampleBump>(a);
+    auto* pb = As<ZtSampleBump>(b);
+    Mix(o->normal, pa->normal, pb->normal, 3, t);
+    o->amplitude = pb->amplitude * t + pa->amplitude * (1 - t);
+    o->height = pb->height * t + pa->height * (1 - t);
+}
+
+void BumpInvert(void* packet)
+{
+    auto* p = As<ZtSampleBump>(packet);
+    for (double& n : p->normal)
+        n = 1.0 - n;
+    p->height = 1.0f - p->height;
+}
+
+void DisplaceBlend(void* out, const void* a, const void* b, float t, int)
+{
+    if (t == 1.0f) {
+        memmove(out, b, sizeof(ZtDisplace));
+        return;
+    }
+    auto* o = As<ZtDisplace>(out);
+    auto* pa = As<ZtDisplace>(a);
+    auto* pb = As<ZtDisplace>(b);
+    for (int i = 0; i < 3; ++i)
+        o->vector[i] = pa->vector[i] + (pb->vector[i] - pa->vector[i]) * t;
+    o->scale = pa->scale + (pb->scale - pa->scale) * t;
+    o->amount = pa->amount + (pb->amount - pa->amount) * t;
+    o->displaced = pa->displaced > pb->displaced ? pa->displaced : pb->displaced;
+    o->largest = pa->largest > pb->largest ? pa->largest : pb->largest;
+}
+
+void DisplaceInvert(void* packet)
+{
+    auto* p = As<ZtDisplace>(packet);
+    float old = p->amount;
+    p->amount = p->largest != 0.0f ? p->largest - old : 1.0f - old;
+    if (old != 0.0f) {
+        float k = p->amount / old;
+        for (float& v : p->vector)
+            v *= k;
+    }
+}
+
+void FurBlend(void* out, const void*, const void* b, float, int)
+{
+    memmove(out, b, sizeof(ZtFurParms));
+}
+
+#define HANDLERS(init, blend, invert)                                                                        \
+    {                                                                                                        \
+        init, nullptr, nullptr, nullptr, {}, blend, invert                                                   \
+    }
+
+const VPacketHandlers kPosition = HANDLERS(ZeroAll<ZtSamplePosition>, PositionBlend, nullptr);
+const VPacketHandlers kXfrm = HANDLERS(XfrmInit, nullptr, nullptr);
+const VPacketHandlers kMask = HANDLERS(MaskInit, nullptr, nullptr);
+const VPacketHandlers kGroupMask = HANDLERS(ZeroAll<ZtSampleGroupMask>, nullptr, nullptr);
+const VPacketHandlers kDriver = HANDLERS(ZeroAll<ZtSampleDriver>, nullptr, nullptr);
+const VPacketHandlers kStencil = HANDLERS(ZeroAll<ZtSampleStencil>, StencilBlend, StencilInvert);
+const VPacketHandlers kNormal = HANDLERS(nullptr, NormalBlend, nullptr);
+const VPacketHandlers kBump = HANDLERS(nullptr, BumpBlend, BumpInvert);
+const VPacketHandlers kDisplace = HANDLERS(nullptr, DisplaceBlend, DisplaceInvert);
+const VPacketHandlers kFur = HANDLERS(FurInit, FurBlend, nullptr);
+const VPacketHandlers kGroupLayer = HANDLERS(ZeroAll<ZtGroupLayer>, nullptr, nullptr);
+
+// --- The catalogue ---
+
+struct CatalogRow
+{
+    const char* name;
+    int size;
+    const VPacketHandlers* handlers;
+    SVecCatalogSlot slot;
+};
+
+// In declaration order; start-up looks them up in slot order.
+const CatalogRow kCatalog[SVC_COUNT] = {
+    {ZT_PACKET_POSITION, sizeof(ZtSamplePosition), &kPosition, SVC_POSITION},
+    {ZT_PACKET_RAY, sizeof(ZtSampleRay), nullptr, SVC_RAY},
+    {ZT_PACKET_XFRM, sizeof(ZtSampleXfrm), &kXfrm, SVC_XFRM},
+    {ZT_PACKET_PARMS, sizeof(ZtSampleParms), &g_svecParmsHandlers, SVC_PARMS},
+    {ZT_PACKET_MASK, sizeof(ZtSampleMask), &kMask, SVC_MASK},
+    {ZT_PACKET_GROUPMASK, sizeof(ZtSampleGroupMask), &kGroupMask, SVC_GROUPMASK},
+    {ZT_PACKET_DRIVER, sizeof(ZtSampleDriver), &kDriver, SVC_DRIVER},
+    {ZT_PACKET_STENCIL, sizeof(ZtSampleStencil), &kStencil, SVC_STENCIL},
+    {ZT_PACKET_VOLUME, sizeof(ZtSampleVolume), nullptr, SVC_VOLUME},
+    {ZT_PACKET_FACET, sizeof(ZtSampleFacet), nullptr, SVC_FACET},
+    {ZT_PACKET_DISSOLVE, sizeof(ZtSampleDissolve), nullptr, SVC_DISSOLVE},
+    {ZT_PACKET_TXTRINPUT, sizeof(ZtTextureInput), nullptr, SVC_TXTRINPUT},
+    {ZT_PACKET_TXTROUTPUT, sizeof(ZtTextureOutput), nullptr, SVC_TXTROUTPUT},
+    {ZT_PACKET_TXTRVALUE, sizeof(ZtTextureValue), nullptr, SVC_TXTRVALUE},
+    {ZT_PACKET_TXTRLOCATOR, sizeof(ZtTextureLocator), nullptr, SVC_TXTRLOCATOR},
+    {ZT_PACKET_SURFNORMAL, sizeof(ZtSurfaceNormal), &kNormal, SVC_SURFNORMAL},
+    {ZT_PACKET_BUMP, sizeof(ZtSampleBump), &kBump, SVC_BUMP},
+    {ZT_PACKET_SURFSMOOTH, sizeof(ZtSurfaceSmoothing), nullptr, SVC_SURFSMOOTH},
+    {ZT_PACKET_SHADEOPACITY, sizeof(ZtShadeOpacity), nullptr, SVC_SHADEOPACITY},
+    {ZT_PACKET_SHADECOMPONENTS, sizeof(ZtShadeComponents), &g_svecComponentsHandlers, SVC_SHADECOMPONENTS},
+    {ZT_PACKET_SHADEOUTPUT, sizeof(ZtShadeOutput), &g_svecOutputHandlers, SVC_SHADEOUTPUT},
+    {ZT_PACKET_SHADEDIFFUSE, sizeof(ZtShadeColor), &g_svecShadeColorHandlers, SVC_SHADEDIFFUSE},
+    {ZT_PACKET_SHADESPECULAR, sizeof(ZtShadeColor), &g_svecShadeColorHandlers, SVC_SHADESPECULAR},
+    {ZT_PACKET_SHADEMIRROR, sizeof(ZtShadeColor), &g_svecShadeColorHandlers, SVC_SHADEMIRROR},
+    {ZT_PACKET_SHADETRANSPARENCY, sizeof(ZtShadeColor), &g_svecShadeColorHandlers, SVC_SHADETRANSPARENCY},
+    {ZT_PACKET_SHADESUBSURFACE, sizeof(ZtShadeColor), &g_svecShadeColorHandlers, SVC_SHADESUBSURFACE},
+    {ZT_PACKET_SHADELUMINOSITY, sizeof(ZtShadeColor), &g_svecShadeColorHandlers, SVC_SHADELUMINOSITY},
+    {ZT_PACKET_DISPLACE, sizeof(ZtDisplace), &kDisplace, SVC_DISPLACE},
+    {ZT_PACKET_SURFFLAGS, sizeof(ZtSurfFlags), &g_svecSurfFlagsHandlers, SVC_SURFFLAGS},
+    {ZT_PACKET_SURFFOG, sizeof(ZtSurfFog), nullptr, SVC_SURFFOG},
+    {ZT_PACKET_FUR, sizeof(ZtFurParms), &kFur, SVC_FUR},
+    {ZT_PACKET_PARTICLE, sizeof(ZtParticleSample), nullptr, SVC_PARTICLE},
+    {ZT_PACKET_SHADERTYPE, sizeof(ZtShaderType), nullptr, SVC_SHADERTYPE},
+    {ZT_PACKET_GROUPLAYER, sizeof(ZtGroupLayer), &kGroupLayer, SVC_GROUPLAYER},
+};
+
+} // namespace
+
+void SVecCatalogStart()
+{
+    for (const CatalogRow& row : kCatalog)
+        VPacketDefine(kSample, row.name, row.handlers, row.size);
+    const char* bySlot[SVC_COUNT];
+    for (const CatalogRow& row : kCatalog)
+        bySlot[row.slot] = row.name;
+    for (int slot = 0; slot < SVC_COUNT; ++slot)
+        g_svecCatalogIndex[slot] = VPacketOffset(kSample, bySlot[slot]);
+}
+
+void SVecCatalogStop()
+{
+    for (int32_t& index : g_svecCatalogIndex)
+        index = -1;
+}
+
+extern "C" {
+
+float* SVPositionUVNew(ZtSamplePosition* position, int n)
+{
+    if (n < 1) {
+        position->features = nullptr;
+        position->featureFlags = nullptr;
+        position->featureVectors = nullptr;
+        return nullptr;
+    }
+    size_t count = static_cast<size_t>(n);
+    return CkptInner<float*>(nullptr, [&] {
+        auto* features = static_cast<float*>(StdAlloc(sizeof(float) * count));
+        CkptArm2PS(0, StdFreeArm, features, sizeof(float) * count);
+        auto* flags = static_cast<int32_t*>(StdAlloc(sizeof(int32_t) * count));
+        CkptArm2PS(0, StdFreeArm, flags, sizeof(int32_t) * count);
+        auto* vectors = static_cast<float*>(StdAlloc(sizeof(float) * 3 * count));
+        position->features = features;
+        position->featureFlags = flags;
+        position->featureVectors = vectors;
+        return vectors;
+    });
+}
+
+void SVPositionUVFree(ZtSamplePosition* position, int n)
+{
+    size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+    if (position->features)
+        FreeHeap(position->features, sizeof(float) * count);
+    if (position->featureFlags)
+        FreeHeap(position->featureFlags, sizeof(int32_t) * count);
+    if (position->featureVectors)
+        FreeHeap(position->featureVectors, sizeof(float) * 3 * count);
+    position->features = nullptr;
+    position->featureFlags = nullptr;
+    position->featureVectors = nullptr;
+}
+
+} // extern "C"
