@@ -1,6 +1,7 @@
 // svec_catalog.cpp -- the sample packet catalogue: the 34 "sample" packets
 // that the vector system declares at start-up with their handlers, the
-// cached indexes, and the feature arrays of position packets.
+// cached indexes, the accessors of typed sample vectors, and the feature
+// arrays of position packets.
 #include <string.h>
 
 #include <sollum/ckpt.h>
@@ -8,6 +9,7 @@
 #include <sollum/mathmatrix.h>
 
 #include "svec_catalog_internal.h"
+#include "svec_internal.h"
 
 int32_t g_svecCatalogIndex[SVC_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -286,6 +288,165 @@ void SVPositionUVFree(ZtSamplePosition* position, int n)
     position->features = nullptr;
     position->featureFlags = nullptr;
     position->featureVectors = nullptr;
+}
+
+} // extern "C"
+
+// --- Accessors ---
+
+namespace {
+
+// Block data + the type's offset of the cached index; null when the type
+// does not hold the packet.
+template <typename T>
+T* Packet(GenVector* v, SVecCatalogSlot slot)
+{
+    int32_t i = g_svecCatalogIndex[slot];
+    if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(v->tableLength))
+        return nullptr;
+    int32_t offset = v->offsets[i];
+    return offset < 0 ? nullptr : reinterpret_cast<T*>(v->block.data + offset);
+}
+
+} // namespace
+
+extern "C" {
+
+ZtSamplePosition* SVPositionPacket(GenVector* vector)
+{
+    return Packet<ZtSamplePosition>(vector, SVC_POSITION);
+}
+ZtSampleRay* SVRayPacket(GenVector* vector)
+{
+    return Packet<ZtSampleRay>(vector, SVC_RAY);
+}
+ZtSampleXfrm* SVTransformPacket(GenVector* vector)
+{
+    return Packet<ZtSampleXfrm>(vector, SVC_XFRM);
+}
+ZtSampleParms* SVParmsPacket(GenVector* vector)
+{
+    return Packet<ZtSampleParms>(vector, SVC_PARMS);
+}
+ZtSampleMask* SVMaskPacket(GenVector* vector)
+{
+    return Packet<ZtSampleMask>(vector, SVC_MASK);
+}
+ZtSampleGroupMask* SVGroupMaskPacket(GenVector* vector)
+{
+    return Packet<ZtSampleGroupMask>(vector, SVC_GROUPMASK);
+}
+ZtSampleDriver* SVDriverPacket(GenVector* vector)
+{
+    return Packet<ZtSampleDriver>(vector, SVC_DRIVER);
+}
+ZtSampleStencil* SVStencilPacket(GenVector* vector)
+{
+    return Packet<ZtSampleStencil>(vector, SVC_STENCIL);
+}
+ZtSampleVolume* SVVolumePacket(GenVector* vector)
+{
+    return Packet<ZtSampleVolume>(vector, SVC_VOLUME);
+}
+ZtSampleFacet* SVFacetPacket(GenVector* vector)
+{
+    return Packet<ZtSampleFacet>(vector, SVC_FACET);
+}
+ZtSampleDissolve* SVDissolvePacket(GenVector* vector)
+{
+    return Packet<ZtSampleDissolve>(vector, SVC_DISSOLVE);
+}
+ZtTextureInput* SVTxtrInputPacket(GenVector* vector)
+{
+    return Packet<ZtTextureInput>(vector, SVC_TXTRINPUT);
+}
+ZtTextureOutput* SVTxtrOutputPacket(GenVector* vector)
+{
+    return Packet<ZtTextureOutput>(vector, SVC_TXTROUTPUT);
+}
+ZtTextureValue* SVTxtrValuePacket(GenVector* vector)
+{
+    return Packet<ZtTextureValue>(vector, SVC_TXTRVALUE);
+}
+ZtTextureLocator* SVTxtrLocatorPacket(GenVector* vector)
+{
+    return Packet<ZtTextureLocator>(vector, SVC_TXTRLOCATOR);
+}
+ZtSurfaceNormal* SVSurfNormalPacket(GenVector* vector)
+{
+    return Packet<ZtSurfaceNormal>(vector, SVC_SURFNORMAL);
+}
+ZtSampleBump* SVBumpPacket(GenVector* vector)
+{
+    return Packet<ZtSampleBump>(vector, SVC_BUMP);
+}
+ZtSurfaceSmoothing* SVSurfSmoothPacket(GenVector* vector)
+{
+    return Packet<ZtSurfaceSmoothing>(vector, SVC_SURFSMOOTH);
+}
+ZtShadeOpacity* SVShadeOpacityPacket(GenVector* vector)
+{
+    return Packet<ZtShadeOpacity>(vector, SVC_SHADEOPACITY);
+}
+ZtShadeComponents* SVShadeComponentsPacket(GenVector* vector)
+{
+    return Packet<ZtShadeComponents>(vector, SVC_SHADECOMPONENTS);
+}
+ZtShadeOutput* SVShadeOutputPacket(GenVector* vector)
+{
+    return Packet<ZtShadeOutput>(vector, SVC_SHADEOUTPUT);
+}
+ZtShadeColor* SVShadeDiffusePacket(GenVector* vector)
+{
+    return Packet<ZtShadeColor>(vector, SVC_SHADEDIFFUSE);
+}
+ZtShadeColor* SVShadeSpecularPacket(GenVector* vector)
+{
+    return Packet<ZtShadeColor>(vector, SVC_SHADESPECULAR);
+}
+ZtShadeColor* SVShadeMirrorPacket(GenVector* vector)
+{
+    return Packet<ZtShadeColor>(vector, SVC_SHADEMIRROR);
+}
+ZtShadeColor* SVShadeTransparencyPacket(GenVector* vector)
+{
+    return Packet<ZtShadeColor>(vector, SVC_SHADETRANSPARENCY);
+}
+ZtShadeColor* SVShadeSubsurfacePacket(GenVector* vector)
+{
+    return Packet<ZtShadeColor>(vector, SVC_SHADESUBSURFACE);
+}
+ZtShadeColor* SVShadeLuminosityPacket(GenVector* vector)
+{
+    return Packet<ZtShadeColor>(vector, SVC_SHADELUMINOSITY);
+}
+ZtDisplace* SVDisplace(GenVector* vector)
+{
+    return Packet<ZtDisplace>(vector, SVC_DISPLACE);
+}
+ZtSurfFlags* SVShadeFlags(GenVector* vector)
+{
+    return Packet<ZtSurfFlags>(vector, SVC_SURFFLAGS);
+}
+ZtSurfFog* SVShadeFog(GenVector* vector)
+{
+    return Packet<ZtSurfFog>(vector, SVC_SURFFOG);
+}
+ZtFurParms* SVFurParms(GenVector* vector)
+{
+    return Packet<ZtFurParms>(vector, SVC_FUR);
+}
+ZtParticleSample* SVParticleSample(GenVector* vector)
+{
+    return Packet<ZtParticleSample>(vector, SVC_PARTICLE);
+}
+ZtShaderType* SVShaderType(GenVector* vector)
+{
+    return Packet<ZtShaderType>(vector, SVC_SHADERTYPE);
+}
+ZtGroupLayer* SVGroupLayer(GenVector* vector)
+{
+    return Packet<ZtGroupLayer>(vector, SVC_GROUPLAYER);
 }
 
 } // extern "C"

@@ -331,6 +331,94 @@ TEST_F(SVecCatalogTest, ShadingResultsAndSurfaceFlagsBlend)
     EXPECT_EQ(s.color[0], 0.75f);
 }
 
+TEST_F(SVecCatalogTest, RenderSampleTypeAndAccessors)
+{
+    // The 34 packets lie 8-byte aligned in one level: 2,540 bytes on a
+    // 64-bit machine.
+    void* render = RenderSampleVType();
+    ASSERT_NE(render, nullptr);
+    ASSERT_EQ(VTypeCount(render), SVC_COUNT);
+    EXPECT_EQ(VTypeSize(render), k64 ? 2540 : 2500);
+    void* pair = VTypeAllocate(ZT_SAMPLE_CATEGORY);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(VTypeAddPacket(pair, ZT_PACKET_POSITION, 3), 1);
+    ASSERT_EQ(VTypeAddPacket(pair, ZT_PACKET_RAY, 3), 1);
+    EXPECT_EQ(VTypePacketOffset(pair, 1), k64 ? 152 : 128);
+    EXPECT_EQ(VTypeSize(pair), k64 ? 264 : 240);
+
+    // Every accessor answers the packet's place at the materialised level.
+    GenVector* v = GVCreate(ZT_SAMPLE_CATEGORY, render, 0);
+    ASSERT_NE(v, nullptr);
+    using Accessor = void* (*)(GenVector*);
+#define ROW(fn, slot)                                                                                        \
+    {                                                                                                        \
+        reinterpret_cast<Accessor>(fn), slot, #fn                                                            \
+    }
+    struct Row
+    {
+        Accessor get;
+        int index;
+        const char* name;
+    } rows[] = {
+        ROW(SVPositionPacket, 0),
+        ROW(SVRayPacket, 1),
+        ROW(SVTransformPacket, 2),
+        ROW(SVParmsPacket, 3),
+        ROW(SVMaskPacket, 4),
+        ROW(SVGroupMaskPacket, 5),
+        ROW(SVDriverPacket, 6),
+        ROW(SVStencilPacket, 7),
+        ROW(SVVolumePacket, 8),
+        ROW(SVFacetPacket, 9),
+        ROW(SVBumpPacket, 10),
+        ROW(SVDissolvePacket, 11),
+        ROW(SVTxtrInputPacket, 12),
+        ROW(SVTxtrOutputPacket, 13),
+        ROW(SVTxtrValuePacket, 14),
+        ROW(SVTxtrLocatorPacket, 15),
+        ROW(SVSurfNormalPacket, 16),
+        ROW(SVShadeOpacityPacket, 17),
+        ROW(SVShadeComponentsPacket, 18),
+        ROW(SVShadeOutputPacket, 19),
+        ROW(SVShadeDiffusePacket, 20),
+        ROW(SVShadeSpecularPacket, 21),
+        ROW(SVShadeMirrorPacket, 22),
+        ROW(SVShadeTransparencyPacket, 23),
+        ROW(SVShadeSubsurfacePacket, 24),
+        ROW(SVShadeLuminosityPacket, 25),
+        ROW(SVDisplace, 26),
+        ROW(SVShadeFlags, 27),
+        ROW(SVShadeFog, 28),
+        ROW(SVFurParms, 29),
+        ROW(SVParticleSample, 30),
+        ROW(SVShaderType, 31),
+        ROW(SVGroupLayer, 32),
+        ROW(SVSurfSmoothPacket, 33),
+    };
+#undef ROW
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.get(v), GVPacket(v, r.index, GV_READ));
+    }
+    // After a push the accessors see the level once GVPacket materialised it.
+    SVParmsPacket(v)->rough = 0.25f;
+    GVPush(v);
+    ASSERT_NE(GVPacket(v, 3, GV_READ), nullptr);
+    EXPECT_EQ(SVParmsPacket(v), GVPacket(v, 3, GV_READ));
+    EXPECT_EQ(SVParmsPacket(v)->rough, 0.25f);
+    GVPop(v);
+    GVDestroy(v);
+
+    // A vector whose type lacks a packet answers null for it.
+    GenVector* w = GVCreate(ZT_SAMPLE_CATEGORY, pair, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(SVRayPacket(w), nullptr);
+    EXPECT_EQ(SVParmsPacket(w), nullptr);
+    EXPECT_EQ(SVSurfSmoothPacket(w), nullptr);
+    GVDestroy(w);
+    XObjectRelease(pair);
+}
+
 TEST(SVecBlendModes, EachModeMixesOneValue)
 {
     struct Row

@@ -242,6 +242,45 @@ QUILLON_API float* SVPositionUVNew(ZtSamplePosition* position, int n);
 // Frees the arrays that SVPositionUVNew made for the same n.
 QUILLON_API void SVPositionUVFree(ZtSamplePosition* position, int n);
 
+// Accessors of a typed sample vector: the packet at the vector's
+// materialised level (the caller materialises a pushed level first with
+// GVPacket). They do no level handling; a packet that the vector's type does
+// not hold answers null.
+QUILLON_API ZtSamplePosition* SVPositionPacket(GenVector* vector);
+QUILLON_API ZtSampleRay* SVRayPacket(GenVector* vector);
+QUILLON_API ZtSampleXfrm* SVTransformPacket(GenVector* vector);
+QUILLON_API ZtSampleParms* SVParmsPacket(GenVector* vector);
+QUILLON_API ZtSampleMask* SVMaskPacket(GenVector* vector);
+QUILLON_API ZtSampleGroupMask* SVGroupMaskPacket(GenVector* vector);
+QUILLON_API ZtSampleDriver* SVDriverPacket(GenVector* vector);
+QUILLON_API ZtSampleStencil* SVStencilPacket(GenVector* vector);
+QUILLON_API ZtSampleVolume* SVVolumePacket(GenVector* vector);
+QUILLON_API ZtSampleFacet* SVFacetPacket(GenVector* vector);
+QUILLON_API ZtSampleDissolve* SVDissolvePacket(GenVector* vector);
+QUILLON_API ZtTextureInput* SVTxtrInputPacket(GenVector* vector);
+QUILLON_API ZtTextureOutput* SVTxtrOutputPacket(GenVector* vector);
+QUILLON_API ZtTextureValue* SVTxtrValuePacket(GenVector* vector);
+QUILLON_API ZtTextureLocator* SVTxtrLocatorPacket(GenVector* vector);
+QUILLON_API ZtSurfaceNormal* SVSurfNormalPacket(GenVector* vector);
+QUILLON_API ZtSampleBump* SVBumpPacket(GenVector* vector);
+QUILLON_API ZtSurfaceSmoothing* SVSurfSmoothPacket(GenVector* vector);
+QUILLON_API ZtShadeOpacity* SVShadeOpacityPacket(GenVector* vector);
+QUILLON_API ZtShadeComponents* SVShadeComponentsPacket(GenVector* vector);
+QUILLON_API ZtShadeOutput* SVShadeOutputPacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeDiffusePacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeSpecularPacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeMirrorPacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeTransparencyPacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeSubsurfacePacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeLuminosityPacket(GenVector* vector);
+QUILLON_API ZtDisplace* SVDisplace(GenVector* vector);
+QUILLON_API ZtSurfFlags* SVShadeFlags(GenVector* vector);
+QUILLON_API ZtSurfFog* SVShadeFog(GenVector* vector);
+QUILLON_API ZtFurParms* SVFurParms(GenVector* vector);
+QUILLON_API ZtParticleSample* SVParticleSample(GenVector* vector);
+QUILLON_API ZtShaderType* SVShaderType(GenVector* vector);
+QUILLON_API ZtGroupLayer* SVGroupLayer(GenVector* vector);
+
 // Blend modes: 0 normal, 1 add, 2 subtract, 3 difference, 4 normal multiply,
 // 5 divide, 6 multiply, 7 screen, 8 overlay, 9 softlight, 10 hardlight,
 // 11 darken, 12 lighten, 13 colordodge, 14 colorburn (15: the upper half of
