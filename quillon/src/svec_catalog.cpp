@@ -235,19 +235,35 @@ const CatalogRow kCatalog[SVC_COUNT] = {
 
 } // namespace
 
+const char* SVecCatalogName(SVecCatalogSlot slot)
+{
+    for (const CatalogRow& row : kCatalog)
+        if (row.slot == slot)
+            return row.name;
+    return nullptr;
+}
+
 void SVecCatalogStart()
 {
     for (const CatalogRow& row : kCatalog)
         VPacketDefine(kSample, row.name, row.handlers, row.size);
-    const char* bySlot[SVC_COUNT];
-    for (const CatalogRow& row : kCatalog)
-        bySlot[row.slot] = row.name;
     for (int slot = 0; slot < SVC_COUNT; ++slot)
-        g_svecCatalogIndex[slot] = VPacketOffset(kSample, bySlot[slot]);
+        g_svecCatalogIndex[slot] =
+            VPacketOffset(kSample, SVecCatalogName(static_cast<SVecCatalogSlot>(slot)));
+    SVecEffectsStartup();
+    CkptArm0(0, [] {
+        SVecEffectsShutdown();
+        SVecEffectsRelease();
+    });
+    SVecEffectsDeclare();
+    TextureEffectSetDefault("surface", "diffColor");
+    TextureEffectSetDefault("output", "fullShade");
 }
 
 void SVecCatalogStop()
 {
+    SVecEffectsShutdown();
+    SVecEffectsRelease();
     for (int32_t& index : g_svecCatalogIndex)
         index = -1;
 }

@@ -68,7 +68,24 @@ extern const VPacketHandlers g_svecOutputHandlers;
 extern const VPacketHandlers g_svecShadeColorHandlers;
 extern const VPacketHandlers g_svecSurfFlagsHandlers;
 
+// The packet name of a catalogue slot.
+const char* SVecCatalogName(SVecCatalogSlot slot);
+// A catalogue packet at the current level of a typed vector (materialised
+// first); null when the vector's type does not hold it.
+template <typename T>
+T* SVecAt(GenVector* vector, SVecCatalogSlot slot)
+{
+    return static_cast<T*>(GVPacket(vector, g_svecCatalogIndex[slot], GV_READ | GV_WRITE));
+}
+
 // Called by the vector system's start (inside its frame; failures raise)
 // and at the start of its last stop.
 void SVecCatalogStart();
 void SVecCatalogStop();
+
+// Texture effects: the object type, defaults and list caches; the effects
+// that start-up declares with their vector types (kept until the stop).
+void SVecEffectsStartup();
+void SVecEffectsShutdown();
+void SVecEffectsDeclare();
+void SVecEffectsRelease();
