@@ -125,12 +125,17 @@ void StoreCache(const char* name, VPacketCategory* cat)
             return;
         }
     }
-    auto* pair = static_cast<CachePair*>(StdAlloc(sizeof(CachePair)));
-    CkptArm2PS(0, StdFreeArm, pair, sizeof(CachePair));
-    pair->name = name;
-    pair->category = cat;
-    OrdAppend(&s_pairs, pair);
-    s_cache.store(pair, std::memory_order_release);
+    // A frame of its own: once the list holds the pair, a later failure of
+    // the caller must not free it.
+    CkptInner<int>(0, [&] {
+        auto* pair = static_cast<CachePair*>(StdAlloc(sizeof(CachePair)));
+        CkptArm2PS(0, StdFreeArm, pair, sizeof(CachePair));
+        pair->name = name;
+        pair->category = cat;
+        OrdAppend(&s_pairs, pair);
+        s_cache.store(pair, std::memory_order_release);
+        return 1;
+    });
 }
 
 // The entry of name and key in the category (key 0 takes the first of the

@@ -38,6 +38,12 @@ protected:
         ASSERT_TRUE(h && h->blend) << name;
         h->blend(out, a, b, t, mode);
     }
+    static void Init(const char* name, void* packet)
+    {
+        const VPacketHandlers* h = Handlers(name);
+        ASSERT_TRUE(h && h->initialise) << name;
+        EXPECT_EQ(h->initialise(packet), 1);
+    }
     static void Invert(const char* name, void* packet)
     {
         const VPacketHandlers* h = Handlers(name);
@@ -114,7 +120,7 @@ TEST_F(SVecCatalogTest, InitialiseHandlersSetTheirStartValues)
 {
     ZtSampleXfrm x;
     memset(&x, 0x55, sizeof(x));
-    ASSERT_EQ(Handlers("sample.xfrm")->initialise(&x), 1);
+    ASSERT_NO_FATAL_FAILURE(Init("sample.xfrm", &x));
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(x.matrix0[r][c], r == c ? 1.0 : 0.0);
@@ -124,7 +130,7 @@ TEST_F(SVecCatalogTest, InitialiseHandlersSetTheirStartValues)
 
     ZtFurParms fur;
     memset(&fur, 0x55, sizeof(fur));
-    ASSERT_EQ(Handlers("fur")->initialise(&fur), 1);
+    ASSERT_NO_FATAL_FAILURE(Init("fur", &fur));
     ZtFurParms expect;
     memset(&expect, 0, sizeof(expect));
     expect.scale = 1.0f;
@@ -134,7 +140,7 @@ TEST_F(SVecCatalogTest, InitialiseHandlersSetTheirStartValues)
     ZtSampleMask mask;
     mask.groupMask = mask.layerMask = 0.5f;
     mask.owner = 7;
-    ASSERT_EQ(Handlers("sample.mask")->initialise(&mask), 1);
+    ASSERT_NO_FATAL_FAILURE(Init("sample.mask", &mask));
     EXPECT_EQ(mask.groupMask, 0.0f);
     EXPECT_EQ(mask.layerMask, 0.0f);
     EXPECT_EQ(mask.owner, 7u);

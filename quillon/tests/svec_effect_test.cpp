@@ -33,7 +33,9 @@ protected:
 
     void SetUp() override
     {
-        v_ = GVCreate(ZT_SAMPLE_CATEGORY, RenderSampleVType(), 0);
+        void* type = RenderSampleVType();
+        ASSERT_NE(type, nullptr);
+        v_ = GVCreate(ZT_SAMPLE_CATEGORY, type, 0);
         ASSERT_NE(v_, nullptr);
         stack_ = GVToExport(v_);
         ASSERT_NE(stack_, nullptr);
