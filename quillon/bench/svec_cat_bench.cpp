@@ -135,25 +135,16 @@ void BM_ParmsHandLerp(benchmark::State& state)
 }
 BENCHMARK(BM_ParmsHandLerp);
 
-// One value through a blend mode (overlay) against a lerp.
-void BM_ScalarBlendOverlay(benchmark::State& state)
+// One value through a blend mode: overlay (8) against the lerp of mode 0.
+void BM_ScalarBlend(benchmark::State& state)
 {
     float c = 0.3f, v = 0.7f;
+    int mode = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ScalarBlendValue(c, v, 0.4f, 8));
+        benchmark::DoNotOptimize(ScalarBlendValue(c, v, 0.4f, mode));
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_ScalarBlendOverlay);
-
-void BM_ScalarLerp(benchmark::State& state)
-{
-    float c = 0.3f, v = 0.7f;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ScalarBlendValue(c, v, 0.4f, 0));
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_ScalarLerp);
+BENCHMARK(BM_ScalarBlend)->Arg(8)->Arg(0);
 
 } // namespace
