@@ -73,10 +73,12 @@ float SVecBlendMode(float c, float v, float t, int mode)
     return static_cast<float>(static_cast<double>(c) * (1.0 - t) + r * t);
 }
 
-float SVecSpecExponent(float rough)
+void SVecSpecExponents(ZtSampleParms* parms)
 {
-    double r = rough < 0.0f ? 0.0 : rough > 1.0f ? 1.0 : rough;
-    return static_cast<float>(pow(2.0, 10.0 * (1.0 - sqrt(r)) + 4.0));
+    double r = parms->rough < 0.0f ? 0.0 : parms->rough > 1.0f ? 1.0 : parms->rough;
+    double e = 10.0 * (1.0 - sqrt(r)) + 4.0, a = 5.0 * parms->aniso;
+    parms->specExpU = static_cast<float>(exp2(e + a));
+    parms->specExpV = static_cast<float>(exp2(e - a));
 }
 
 extern "C" {

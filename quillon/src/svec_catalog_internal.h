@@ -58,8 +58,10 @@ inline float SVecBlendOrLerp(float a, float b, float t, int mode)
     return mode ? SVecBlendMode(a, b, t, mode) : a + (b - a) * t;
 }
 
-// The specular exponent of a roughness (clamped to 0..1).
-float SVecSpecExponent(float rough);
+// The specular exponents of material parameters, from their rough and
+// aniso: e = 2^(10 (1 - sqrt(clamp(rough, 0, 1))) + 4), specExpU = e 2^(5
+// aniso), specExpV = e 2^(-5 aniso).
+void SVecSpecExponents(ZtSampleParms* parms);
 
 // Handler tables of the shading packets.
 extern const VPacketHandlers g_svecParmsHandlers;

@@ -90,20 +90,13 @@ float Height(const ZtDisplace* d)
 
 // --- Material ---
 
-void SpecExponents(ZtSampleParms* p)
-{
-    float e = SVecSpecExponent(p->rough);
-    p->specExpU = e * static_cast<float>(pow(2.0, 5.0 * p->aniso));
-    p->specExpV = e * static_cast<float>(pow(2.0, -5.0 * p->aniso));
-}
-
 int SetRough(GenVector* v, const float* value)
 {
     auto* p = SVecAt<ZtSampleParms>(v, SVC_PARMS);
     if (!p)
         return 0;
     p->rough = *value;
-    SpecExponents(p);
+    SVecSpecExponents(p);
     return 1;
 }
 

@@ -2,7 +2,6 @@
 // sample.parms, shade.components, shade.output, the six shade colours and
 // surfFlags. Flag words are not blended: the top input's flags win from an
 // opacity of 0.5 on.
-#include <math.h>
 #include <string.h>
 
 #include "svec_catalog_internal.h"
@@ -51,9 +50,7 @@ void ParmsBlend(void* out, const void* a, const void* b, float t, int mode)
     o->reflRays = MixInt(pa->reflRays, pb->reflRays, t, mode);
     o->tranRays = MixInt(pa->tranRays, pb->tranRays, t, mode);
     o->subsSmps = MixInt(pa->subsSmps, pb->subsSmps, t, mode);
-    float e = SVecSpecExponent(o->rough);
-    o->specExpU = e * static_cast<float>(pow(2.0, 5.0 * o->aniso));
-    o->specExpV = e * static_cast<float>(pow(2.0, -5.0 * o->aniso));
+    SVecSpecExponents(o);
     if (t >= 0.5f) {
         o->matFlags = (pa->matFlags & ~0xF0003) | pb->matFlags;
         o->clearBump = pb->clearBump;
