@@ -13,6 +13,7 @@
 #include <sollum/scan.h>
 #include <sollum/xcom.h>
 
+#include "svec_catalog_internal.h"
 #include "svec_internal.h"
 
 namespace {
@@ -378,6 +379,8 @@ int SVecStartup(void)
         }
         SVecTypesStartup();
         SVecIfaceStartup();
+        SVecCatalogStart();
+        s_lastDefined = nullptr; // no object binding for start-up's own packets
     });
 }
 
@@ -385,6 +388,7 @@ int SVecShutdown(void)
 {
     int result = 0;
     ZtModuleStop(s_module, [&] {
+        SVecCatalogStop();
         SVecTypesShutdown();
         s_cache.store(nullptr, std::memory_order_release);
         OrdFreeAll(&s_categories, FreeCategory);

@@ -703,6 +703,36 @@ typedef struct ZtGroupLayer
 ZT_CHECK_FIELD(ZtGroupLayer, count1, 8);
 ZT_CHECK_SIZE(ZtGroupLayer, 20);
 
+/* ---- texture effects: "txtrFX.wrapper" objects ---------------------------- *
+ * A texture effect reads and writes one quantity of a sample. 3 answers its
+ * type word (low four bits 0 scalar, 1 colour; 0x10 readable as an input,
+ * 0x20 writable by a layer); 4 the value type name ("percent", "distance",
+ * "angle", "float"); 5 and 6 read and write the value (one float, three for a
+ * colour) at the current level of a typed sample vector given as a
+ * "vec.stack" or "vec.list" object, answering ZTe_FAILED when the effect's
+ * method fails and ZTe_NOTIMPL (6) for a read-only effect. The same object
+ * answers the vector type interface for the packets the effect touches. */
+
+#define ZT_GUID_TEXTUREEFFECT "082320D5-3567-559A-BA1B-B6D598491633" /* "textureEffect" */
+
+typedef struct IZtTextureEffectTable
+{
+    ZT_COMMON_SLOTS;
+    int32_t (*Type)(void* self);                                   /* 3 */
+    const char* (*ValueType)(void* self);                          /* 4 */
+    ZTresult (*Get)(void* self, void* vector, float* value);       /* 5 */
+    ZTresult (*Set)(void* self, void* vector, const float* value); /* 6 */
+} IZtTextureEffectTable;
+
+ZT_INTERFACE_POINTER(IZtTextureEffect);
+
+ZT_CHECK_COMMON(IZtTextureEffectTable);
+ZT_CHECK_SLOT(IZtTextureEffectTable, Type, 3);
+ZT_CHECK_SLOT(IZtTextureEffectTable, ValueType, 4);
+ZT_CHECK_SLOT(IZtTextureEffectTable, Get, 5);
+ZT_CHECK_SLOT(IZtTextureEffectTable, Set, 6);
+ZT_STATIC_ASSERT(sizeof(IZtTextureEffectTable) == ZT_SLOT_OFFSET(7), "texture effect has 7 slots");
+
 ZTCOM_EXTERN_C_END
 
 #endif /* ZTSAMPLE_H */

@@ -223,3 +223,136 @@ QUILLON_API void* GVListPacket(GenVector* vector, int index);
 QUILLON_API void* GVToExport(GenVector* vector);
 
 QUILLON_EXTERN_C_END
+
+// --- Sample packet catalogue, shading packets and blend modes ---------------
+//
+// Start-up declares the packets of the render sample vector (category
+// "sample"; layouts in <ztsample.h>) and looks them up at once, so that with
+// no earlier "sample" lookup their indexes are fixed (sample.position 0 ...
+// sample.bump 10 ... surface.smoothing 33).
+
+#include <ztsample.h>
+
+QUILLON_EXTERN_C_BEGIN
+
+// Feature arrays of a position packet for n features: 4n bytes at features
+// and featureFlags, 12n at featureVectors, zero-filled; answers the vector
+// array. n below 1 clears the three pointers and allocates nothing.
+QUILLON_API float* SVPositionUVNew(ZtSamplePosition* position, int n);
+// Frees the arrays that SVPositionUVNew made for the same n.
+QUILLON_API void SVPositionUVFree(ZtSamplePosition* position, int n);
+
+// Accessors of a typed sample vector: the packet at the vector's
+// materialised level (the caller materialises a pushed level first with
+// GVPacket). They do no level handling; a packet that the vector's type does
+// not hold answers null.
+QUILLON_API ZtSamplePosition* SVPositionPacket(GenVector* vector);
+QUILLON_API ZtSampleRay* SVRayPacket(GenVector* vector);
+QUILLON_API ZtSampleXfrm* SVTransformPacket(GenVector* vector);
+QUILLON_API ZtSampleParms* SVParmsPacket(GenVector* vector);
+QUILLON_API ZtSampleMask* SVMaskPacket(GenVector* vector);
+QUILLON_API ZtSampleGroupMask* SVGroupMaskPacket(GenVector* vector);
+QUILLON_API ZtSampleDriver* SVDriverPacket(GenVector* vector);
+QUILLON_API ZtSampleStencil* SVStencilPacket(GenVector* vector);
+QUILLON_API ZtSampleVolume* SVVolumePacket(GenVector* vector);
+QUILLON_API ZtSampleFacet* SVFacetPacket(GenVector* vector);
+QUILLON_API ZtSampleDissolve* SVDissolvePacket(GenVector* vector);
+QUILLON_API ZtTextureInput* SVTxtrInputPacket(GenVector* vector);
+QUILLON_API ZtTextureOutput* SVTxtrOutputPacket(GenVector* vector);
+QUILLON_API ZtTextureValue* SVTxtrValuePacket(GenVector* vector);
+QUILLON_API ZtTextureLocator* SVTxtrLocatorPacket(GenVector* vector);
+QUILLON_API ZtSurfaceNormal* SVSurfNormalPacket(GenVector* vector);
+QUILLON_API ZtSampleBump* SVBumpPacket(GenVector* vector);
+QUILLON_API ZtSurfaceSmoothing* SVSurfSmoothPacket(GenVector* vector);
+QUILLON_API ZtShadeOpacity* SVShadeOpacityPacket(GenVector* vector);
+QUILLON_API ZtShadeComponents* SVShadeComponentsPacket(GenVector* vector);
+QUILLON_API ZtShadeOutput* SVShadeOutputPacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeDiffusePacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeSpecularPacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeMirrorPacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeTransparencyPacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeSubsurfacePacket(GenVector* vector);
+QUILLON_API ZtShadeColor* SVShadeLuminosityPacket(GenVector* vector);
+QUILLON_API ZtDisplace* SVDisplace(GenVector* vector);
+QUILLON_API ZtSurfFlags* SVShadeFlags(GenVector* vector);
+QUILLON_API ZtSurfFog* SVShadeFog(GenVector* vector);
+QUILLON_API ZtFurParms* SVFurParms(GenVector* vector);
+QUILLON_API ZtParticleSample* SVParticleSample(GenVector* vector);
+QUILLON_API ZtShaderType* SVShaderType(GenVector* vector);
+QUILLON_API ZtGroupLayer* SVGroupLayer(GenVector* vector);
+
+// Blend modes: 0 normal, 1 add, 2 subtract, 3 difference, 4 normal multiply,
+// 5 divide, 6 multiply, 7 screen, 8 overlay, 9 softlight, 10 hardlight,
+// 11 darken, 12 lighten, 13 colordodge, 14 colorburn (15: the upper half of
+// overlay); a mode's result r is mixed as a * (1 - t) + r * t, and unknown
+// modes give r = 0. Mode 0 is a lerp of a (bottom) to b (top).
+QUILLON_API float* ColorBlendValue(float* out, const float* a, const float* b, float t, int mode);
+QUILLON_API float ScalarBlendValue(float a, float b, float t, int mode);
+
+QUILLON_EXTERN_C_END
+
+// --- Texture effects ------------------------------------------------------------
+//
+// A texture effect is what a shader-tree layer drives or reads: a named
+// quantity of a sample (the diffuse colour, the bump height, the shaded
+// output). Each is a "textureEffect" server with a category ("surface",
+// "procedural", "output", "light", "environment"), a type word, a value type
+// name and the vector type of the packets it reads and writes; its instances
+// are "txtrFX.wrapper" objects with the texture effect interface
+// (<ztsample.h>) and the vector type interface of that type.
+
+#include <sollum/ord.h>
+
+// Type word bits: the low four bits are 0 for a scalar, 1 for a colour or
+// vector of three floats.
+#define TXFX_COLOR 0x01
+#define TXFX_INPUT 0x10  // readable as a texture input
+#define TXFX_WRITE 0x20  // a layer can write it
+#define TXFX_MASK 0x40   // masks, drivers and input-only procedural effects
+#define TXFX_BUMPIN 0x80 // "bumpHeight" alone
+
+QUILLON_EXTERN_C_BEGIN
+
+// An effect's methods; get and set address the fields at the current level
+// of a typed sample vector whose type holds the effect's packets; the value
+// is one float, or three for a colour. set is null for read-only effects.
+typedef struct TextureEffectMethods
+{
+    int (*type)(void);
+    const char* (*valueType)(void); // "percent", "distance", "angle", "float"
+    int (*get)(GenVector* vector, float* value);       // nonzero on success
+    int (*set)(GenVector* vector, const float* value); // nonzero on success
+} TextureEffectMethods;
+
+// Declares an effect. The type (not owned) must live as long as the effect.
+QUILLON_API void TextureEffectDefine(const char* category, const char* name, void* type,
+                                     const TextureEffectMethods* methods);
+// A new effect object (the caller's reference, released with
+// XObjectRelease); null for a null or empty name, "(all)" and unknown names.
+QUILLON_API void* TextureEffectAllocate(const char* name);
+// The default effect of the contexts "surface", "light", "environment" and
+// "output" (null for others). Setting one stores the name pointer and
+// answers 0, nonzero for another context.
+QUILLON_API const char* TextureEffectDefault(const char* context);
+QUILLON_API int TextureEffectSetDefault(const char* context, const char* name);
+
+// Lists of effect user names (appended to list; the names are not owned),
+// in server order; each answers the list's count. The category's effects,
+// with "procedural" ones (for TextureEffectList not in "output"); input and
+// write select the effects whose TXFX_INPUT and TXFX_WRITE bits are set
+// exactly when they are nonzero.
+QUILLON_API int TextureEffectList(const char* category, int input, int write, OrdArray* list);
+// The same for scalar effects only (no bit outside 0xF0).
+QUILLON_API int TextureScalarEffectList(const char* category, int input, int write, OrdArray* list);
+// Scalar effects readable as texture inputs.
+QUILLON_API int TextureInputEffectList(const char* category, OrdArray* list);
+// The cached list of effects that layers of a context both read and write,
+// led by "(all)" when withAll is nonzero; null for contexts other than
+// "surface", "light", "environment" and "output".
+QUILLON_API OrdArray* TextureRWFXList(const char* context, int withAll);
+// The cached list for groups: "(all)", the context's and the procedural
+// effects that are read and written, for "surface" also the output ones;
+// null for contexts other than "surface", "light" and "environment".
+QUILLON_API OrdArray* TextureGroupRWFXList(const char* context);
+
+QUILLON_EXTERN_C_END
