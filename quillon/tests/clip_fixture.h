@@ -92,6 +92,13 @@ protected:
         return ok;
     }
 
+    // The still's "filename" in the action.
+    static std::string Filename(CineAction* action, CineItem* item)
+    {
+        auto* text = static_cast<const char*>(CineActionValueCust(action, item, CineItemLookupChannel(item, "filename")));
+        return text ? text : "";
+    }
+
     // The clip's evaluated image stack (owned by the evaluation).
     EvalStack* Stack(CineEval* eval, CineItem* item)
     {
