@@ -3,7 +3,9 @@
 // invalidation by mesh changes, and maps of destroyed items.
 #include <math.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <assert_made.h>
@@ -295,6 +297,42 @@ TEST_F(SeamTest, AMeshChangeInvalidatesAndTheNextQueryRebuilds)
     EXPECT_EQ(UVSMapEdgeLookup(m, 0.4f, 0.25f, nullptr), nullptr);
     EXPECT_EQ(UVSMapRecordCount(m), 0);
     EXPECT_EQ(UVSMapIsValid(m), 1);
+}
+
+TEST_F(SeamTest, RenderThreadsQueryWhileChangesRebuildTheMap)
+{
+    ASSERT_NO_FATAL_FAILURE(TwoIslands());
+    UVSMap* m = Map();
+    UVSMapValidate(m);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                float u = 0, v = 0, angle = 0;
+                if (UVSMapOppositePixel(m, nullptr, 0.39f, 0.175f, 0.05f, nullptr, &u, &v, &angle) != 1 ||
+                    fabsf(u - 0.825f) > 1e-5f)
+                    wrong++;
+                Blends b;
+                UVSMapBlendPixel(m, Record, nullptr, &b, 0.4f, 0.175f, 100.0f, 0.0f, nullptr);
+                if (b.calls.size() != 2)
+                    wrong++;
+            }
+        });
+    // Each change only marks the map; a querying thread rebuilds it.
+    int rebuilt = 0;
+    for (int i = 0; i < 50; ++i) {
+        MeshChangeEvent(mesh, MESH_CHANGE_VERTICES);
+        for (int spin = 0; spin < 2000 && !UVSMapIsValid(m); ++spin)
+            std::this_thread::yield();
+        rebuilt += UVSMapIsValid(m);
+    }
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(rebuilt, 0);
 }
 
 TEST_F(SeamTest, AMapOfADestroyedLayerAnswersNothing)
