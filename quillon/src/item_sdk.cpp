@@ -1200,20 +1200,30 @@ int32_t O_AttachSetupListener(void* self, void* listener) noexcept
     });
 }
 
-// The load of an image file into a clip item of the scene: the image item
-// types are not built yet, so no file is loaded.
-ZTresult ClipLoad(const std::string&, void** clip)
+CineImageLoadFn s_imageLoad;
+
+// The load of an image file as a still clip of the scene, through the clip
+// module's load: ZTe_NOTFOUND when nothing was loaded, ZTe_NOTIMPL without
+// the clip module.
+ZTresult ClipLoad(Cinema* scene, const std::string& path, int32_t option, void** clip)
 {
     if (clip)
         *clip = nullptr;
-    return ZTe_NOTIMPL;
+    if (!s_imageLoad)
+        return ZTe_NOTIMPL;
+    CineItem* item = s_imageLoad(scene, path.c_str(), 1, option);
+    if (!item)
+        return ZTe_NOTFOUND;
+    if (clip)
+        *clip = ItemOut(item);
+    return ZTe_OK;
 }
 
 // Loads an image file as a clip item: the name as it is when it names a
 // file (or when no search is asked), else found through the search paths,
 // then under the "image" location when flag 0x2 asks for it. The flags tell
 // the caller how the file was found.
-ZTresult O_LoadImage(void*, const char* path, int32_t* flags, void*, void** clip) noexcept
+ZTresult O_LoadImage(void* self, const char* path, int32_t* flags, void* option, void** clip) noexcept
 {
     return CkptBoundary([&]() -> ZTresult {
         const int32_t asked = flags ? *flags : 0;
@@ -1247,7 +1257,7 @@ ZTresult O_LoadImage(void*, const char* path, int32_t* flags, void*, void** clip
                 return code;
             found = located.data();
         }
-        return ClipLoad(found, clip);
+        return ClipLoad(SceneOf(self), found, static_cast<int32_t>(reinterpret_cast<intptr_t>(option)), clip);
     });
 }
 
@@ -1487,6 +1497,11 @@ void IZtItemShutdown(void)
 void IZtItemSetMeshInstFuncs(const CineMeshInstFuncs* funcs)
 {
     s_meshInst = funcs;
+}
+
+void IZtItemSetImageLoadHook(CineImageLoadFn load)
+{
+    s_imageLoad = load;
 }
 
 } // extern "C"

@@ -4,6 +4,7 @@
 #include <sollum/block.h>
 #include <sollum/cache.h>
 #include <sollum/ckpt.h>
+#include <sollum/evalstack.h>
 #include <sollum/module.h>
 #include <sollum/host.h>
 #include <sollum/imagefile.h>
@@ -39,6 +40,9 @@ void ImageFilesStart(void** cacheLock)
 void ImageFilesStop(void)
 {
     ImageCodecRelease();
+    // Stack nodes waiting in limbo hold slots of the image caches: they go
+    // before the caches do.
+    EvalStackPurgeImmediate();
     ImageCachesStop();
     ImageTargaUnregister();
     HostShutdown();

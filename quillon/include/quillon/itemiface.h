@@ -9,7 +9,7 @@
 // objects carry a reference for the caller and are null when a method
 // fails. Methods whose engine functions are not built yet answer
 // ZTe_NOTIMPL: mesh instances, and the clip load of the older scene
-// interface (its path search works). The transform methods of the older
+// interface while the clip module has not installed its load. The transform methods of the older
 // scene service go through the item's locator interface (ztlocator.h).
 #pragma once
 
@@ -18,6 +18,7 @@
 #include <quillon/export.h>
 
 typedef struct CineItem CineItem;
+typedef struct Cinema Cinema;
 
 // The mesh-instance queries of the scene services: an instance's source
 // (null when the item is no instance), the count and members of an item's
@@ -29,6 +30,10 @@ typedef struct CineMeshInstFuncs
     CineItem* (*byIndex)(CineItem* item, int index);
 } CineMeshInstFuncs;
 
+// The clip load of the older scene interface: loads the file into the scene
+// (still flag, load option) and answers the scene's item for it, or null.
+typedef CineItem* (*CineImageLoadFn)(Cinema* scene, const char* path, int still, int option);
+
 QUILLON_EXTERN_C_BEGIN
 
 // Counted: the first start starts the scene module and adds the interfaces
@@ -38,5 +43,8 @@ QUILLON_API void IZtItemShutdown(void);
 // Installs the mesh-instance queries (the table is kept, not copied; null
 // removes them).
 QUILLON_API void IZtItemSetMeshInstFuncs(const CineMeshInstFuncs* funcs);
+// Installs the clip load (the clip module does; null removes it). Without
+// one the clip load answers ZTe_NOTIMPL.
+QUILLON_API void IZtItemSetImageLoadHook(CineImageLoadFn load);
 
 QUILLON_EXTERN_C_END

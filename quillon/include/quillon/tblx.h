@@ -27,6 +27,8 @@
 #include <zttableau.h>
 
 #include <sollum/geombox.h>
+#include <sollum/hygraph.h>
+#include <sollum/ord.h>
 #include <sollum/port.h>
 #include <sollum/xtra.h>
 
@@ -410,5 +412,16 @@ QUILLON_API void* TLStackEvalTblx(void* stack, MeshBin* bin, CineItem* item, int
 // The item's surface object (its "surfaceItem" GetSurface) from the action's
 // values at time 0, with the morph flag; null when the item has no surface.
 QUILLON_API void* CineItemGetActionSurface(CineItem* item, CineAction* action, int flag);
+
+// --- Texture layers (stand-ins until the shader tree) ---------------------------------
+
+// The scene's texture-layer link graph "shadeLoc" (layers link to the
+// clips and locators they use), or null when the scene has no such graph.
+QUILLON_API HyGraph* TextureLayerHyGraph(Cinema* scene);
+// Appends to out the bins the texture layer applies to. Until the shader
+// tree decides, a layer applies to every bin of every mesh item of its
+// scene (the stored meshes of the "edit" action); the octree is validated
+// on the main thread only.
+QUILLON_API void TLayerBins(CineItem* layer, OrdArray* out);
 
 QUILLON_EXTERN_C_END
