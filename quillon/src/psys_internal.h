@@ -1,0 +1,176 @@
+// psys_internal.h -- what the particle module's sources share: the module
+// state, the GUIDs it uses, the registration steps each source offers to
+// the start, and small helpers on interfaces.
+#pragma once
+
+#include <stdint.h>
+
+#include <ztcom.h>
+
+#include <sollum/ckpt.h>
+#include <sollum/heap.h>
+
+#include <quillon/psys.h>
+
+// The source name of the module's failure lines.
+#define PSYS_SOURCE "quillon/psys"
+
+// Interfaces the module's objects offer or use, looked up at the start.
+struct PSysGuids
+{
+    const ZtGUID* particleItem = nullptr;
+    const ZtGUID* tableauSurface = nullptr;
+    const ZtGUID* tableauVertex = nullptr;
+    const ZtGUID* triangleSoup = nullptr;
+    const ZtGUID* evaluation = nullptr;
+    const ZtGUID* attributes = nullptr;
+};
+
+extern PSysGuids g_psysGuids;
+
+// Offsets (in floats) of the particle features in a vertex layout, -1 when
+// absent, and the vertex size they need.
+struct PSysLayout
+{
+    int pos = -1;
+    int xfrm = -1;
+    int id = -1;
+    int size = 0;
+};
+
+// --- Particle sources (psys_particle.cpp) ---
+
+// Defines the objects "mesh.particles", "imesh.pItem", "inst.pItem",
+// "particle.trisoup" and "repl.pItem" (once per life of the object model)
+// and attaches the query functions to the packages "mesh" and "meshInst".
+void PSysDefineParticleObjects();
+// Reads the particle features of a "tableau.vertex" object into layout.
+void PSysReadLayout(void* vertex, PSysLayout* layout);
+// The 'prti' feature count and names shared by every particle object.
+uint32_t PSysFeatureCount(uint32_t type);
+ZTresult PSysFeatureName(uint32_t type, uint32_t index, const char** name);
+// Writes the matrix (row-major) column by column at the layout's "xfrm".
+void PSysWriteMatrix(float* vertex, const PSysLayout& layout, const double* matrix);
+
+// --- Particle vectors (psys_vector.cpp) ---
+
+// Declares the four particle packets (once per life of the vector system).
+void PSysDefinePackets();
+
+// --- Replicators (psys_replicator.cpp) ---
+
+// Defines the "replicator" package and item type (once per run of the scene
+// database) and registers it as a tableau item package.
+void PSysDefineReplicatorType();
+
+// --- Filter stacks (vectors and event lists) ---
+//
+// A stack is a head word over a chain of entries shared between copies.
+// Evaluating an entry evaluates the one below first; the lower result moves
+// up when that entry has no other holder, else the filter works on a copy
+// of it. Ops gives the result type's Create, Copy (null on failure) and
+// Destroy, all raising into the caller's frame.
+
+template <class Filter, class Result>
+struct FilterStackEntry
+{
+    FilterStackEntry* next;
+    const Filter* filter;
+    void* data;
+    int refs;
+    Result* cached;
+};
+
+template <class Filter, class Result>
+struct FilterStack
+{
+    FilterStackEntry<Filter, Result>* top;
+};
+
+template <class Ops, class Filter, class Result>
+struct FilterStackImpl
+{
+    using Entry = FilterStackEntry<Filter, Result>;
+    using Stack = FilterStack<Filter, Result>;
+
+    static Stack* Create()
+    {
+        return CkptInner<Stack*>(nullptr, [] { return static_cast<Stack*>(StdAlloc(sizeof(Stack))); });
+    }
+
+    static Stack* Copy(Stack* stack)
+    {
+        Stack* copy = Create();
+        if (copy && stack && (copy->top = stack->top) != nullptr)
+            ++copy->top->refs;
+        return copy;
+    }
+
+    static void Release(Entry* entry)
+    {
+        while (entry && --entry->refs <= 0) {
+            Entry* next = entry->next;
+            if (entry->filter && entry->filter->free && entry->data)
+                entry->filter->free(entry->data);
+            if (entry->cached)
+                Ops::Destroy(entry->cached);
+            FreeHeap(entry, sizeof(Entry));
+            entry = next;
+        }
+    }
+
+    static void Destroy(Stack* stack)
+    {
+        if (!stack)
+            return;
+        Release(stack->top);
+        FreeHeap(stack, sizeof(Stack));
+    }
+
+    static int Push(Stack* stack, const Filter* filter, void* data)
+    {
+        return CkptInner<int>(0, [&] {
+            auto* entry = static_cast<Entry*>(StdAlloc(sizeof(Entry)));
+            entry->next = stack->top;
+            entry->filter = filter;
+            entry->data = data;
+            entry->refs = 1;
+            stack->top = entry;
+            return 1;
+        });
+    }
+
+    static Result* Evaluate(Entry* entry)
+    {
+        if (entry->cached)
+            return entry->cached;
+        Result* working = nullptr;
+        if (Entry* below = entry->next) {
+            Result* lower = Evaluate(below);
+            if (below->refs == 1) {
+                working = lower;
+                below->cached = nullptr;
+            } else {
+                working = Ops::Copy(lower); // a shared result stays with its entry
+            }
+        } else {
+            working = Ops::Create();
+        }
+        // Only this level's working result goes on failure: lower levels
+        // keep what they cached.
+        CkptInnerVoid([&] {
+            CkptArm1(0, [](void* r) { Ops::Destroy(static_cast<Result*>(r)); }, working);
+            if (entry->filter && entry->filter->apply)
+                entry->filter->apply(entry->data, working);
+        });
+        entry->cached = working;
+        return working;
+    }
+
+    static Result* Evaluate(Stack* stack)
+    {
+        if (!stack || !stack->top)
+            return nullptr;
+        return CkptInner<Result*>(nullptr, [&] { return Evaluate(stack->top); });
+    }
+};
