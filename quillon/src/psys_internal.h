@@ -63,6 +63,13 @@ void PSysDefinePackets();
 // database) and registers it as a tableau item package.
 void PSysDefineReplicatorType();
 
+// --- Replicas for the renderer (psys_replicator_render.cpp) ---
+
+// Defines "repl.particles" (once per life of the object model).
+void PSysDefineReplicatorObjects();
+// Attaches the render instancing functions to the "replicator" package.
+void PSysRegisterReplicatorSource();
+
 // --- Filter stacks (vectors and event lists) ---
 //
 // A stack is a head word over a chain of entries shared between copies.

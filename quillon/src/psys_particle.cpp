@@ -476,8 +476,12 @@ void PSysDefineParticleObjects()
         XCOMSetPacket(kSoup, sizeof(ParticleSoup), nullptr, nullptr);
         Define(kReplItem, g_psysGuids.particleItem, &s_replItem);
     }
-    CkptMethod(CinePackageAddQueryFunc("mesh", QueryMesh, nullptr, g_psysGuids.particleItem));
-    CkptMethod(CinePackageAddQueryFunc("meshInst", QueryInstance, nullptr, g_psysGuids.particleItem));
+    PSysDefineReplicatorObjects();
+    // The packages keep their query functions for the scene database's run.
+    if (!CineTypeSupportIfc(IMESH_TYPE_MESH, g_psysGuids.particleItem))
+        CkptMethod(CinePackageAddQueryFunc("mesh", QueryMesh, nullptr, g_psysGuids.particleItem));
+    if (!CineTypeSupportIfc(IMESH_TYPE_INSTANCE, g_psysGuids.particleItem))
+        CkptMethod(CinePackageAddQueryFunc("meshInst", QueryInstance, nullptr, g_psysGuids.particleItem));
 }
 
 extern "C" {

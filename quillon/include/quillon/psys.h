@@ -47,6 +47,10 @@ typedef struct GenVector GenVector;
 // A particle as a consumer receives it: position in the source item's
 // space, 3x3 matrix (row-major doubles), identifier in [0, 1).
 typedef void (*ParticleFn)(void* data, const float* position, const double* matrix, float id);
+// A replica: position (3 doubles), matrix (3x3 row-major doubles), id,
+// dissolve and the item shown there.
+typedef void (*ReplicaFn)(void* data, const double* position, const double* matrix, float id, float dissolve,
+                          CineItem* item);
 
 // The scene graph of replicators: particle source -> replicator (the
 // replicator's reverse link) and replicator -> source items (forward links).
@@ -152,6 +156,41 @@ QUILLON_API int ReplicatorTestParticle(int32_t type);
 
 // The type code of "replicator" (assigned at the module's first start).
 QUILLON_API int32_t ReplicatorItemType(void);
+
+// Links in the "particle" graph. Links to an item of another scene, and a
+// replicator's link to itself, are refused (nothing changes).
+// Replaces the particle source (null only clears); a source whose type is
+// no particle source is refused after the old link went.
+QUILLON_API void ReplicatorSetParticle(CineItem* replicator, CineItem* particleSource);
+QUILLON_API CineItem* ReplicatorParticle(CineItem* replicator);
+// The replicator the item is the particle source of, or null.
+QUILLON_API CineItem* ParticleReplicator(CineItem* item);
+QUILLON_API void ReplicatorAddSource(CineItem* replicator, CineItem* item);
+QUILLON_API void ReplicatorClearSource(CineItem* replicator);
+QUILLON_API int ReplicatorSourceCount(CineItem* replicator);
+QUILLON_API CineItem* ReplicatorSourceByIndex(CineItem* replicator, int index);
+// The index-th replicator that uses the item as a source.
+QUILLON_API CineItem* ReplicatorFromSource(CineItem* item, int index);
+// Whether item may be a source of replicator: 0 valid; 1 its children
+// reach the replicator; 2 it is, or reaches through groups or replicator
+// sources, the replicator; 3 no valid source (a null replicator tests only
+// the kind: 0 or 3).
+QUILLON_API int ReplicatorTestSource(CineItem* replicator, CineItem* item);
+
+// Enumeration: fn gets every replica with its position (3 doubles), 3x3
+// matrix (row-major doubles, rotation and scale), id, dissolve and the item
+// to show there. The same channels give the same replicas. A replicator
+// being enumerated already (a replicator among its own sources, directly or
+// not) gives nothing the second time. Failures end the enumeration quietly.
+QUILLON_API void ReplicatorEnumerateLocal(CineItem* replicator, CineEval* eval, int display, const double* matrix,
+                                          ReplicaFn fn, void* data);
+QUILLON_API void ReplicatorEnumerate(CineItem* replicator, CineEval* eval, int display, ReplicaFn fn, void* data);
+// The item of the nearest replica a ray hits (null for none), with its
+// distance and normal when the pointers are not null. boxOnly tests each
+// replica's bounding box.
+QUILLON_API CineItem* ReplicatorHitTestByRay(CineItem* replicator, CineEval* eval, int testA, int testB,
+                                             int boxOnly, const double* origin, const double* direction,
+                                             double* distance, double* normal);
 
 // --- Particle vectors --------------------------------------------------------------
 
