@@ -363,6 +363,13 @@ void Build4(double* m4, const double* m3, const double* position)
     Matrix4SetTranslation(m4, position);
 }
 
+// Bit 1 of the "glstate" flags word: the item is hidden in the views.
+bool HiddenInViews(CineEval* eval, CineItem* item)
+{
+    const auto* state = static_cast<const ILocGLState*>(CineEvalChannelVal(eval, item, ILOC_CHAN_GLSTATE));
+    return state && (state->flags & 2u);
+}
+
 void Hierarchy(Enumeration& e, CineEval* eval, CineItem* parent, const double* h)
 {
     Cinema* scene = CineItemContext(parent);
@@ -370,8 +377,7 @@ void Hierarchy(Enumeration& e, CineEval* eval, CineItem* parent, const double* h
     for (int i = 0; i < n; ++i) {
         CineItem* child = CineSubItemByIndex(scene, parent, i);
         CineItem* candidate = Shown(child);
-        const bool hidden = CineItemTestType(child, ILOC_TYPE_LOCATOR) &&
-                            (CineEvalChannelInt(eval, child, ILOC_CHAN_GLSTATE) & 2);
+        const bool hidden = CineItemTestType(child, ILOC_TYPE_LOCATOR) && HiddenInViews(eval, child);
         if (!hidden && candidate && IsValidKind(candidate) && candidate != e.replicator) {
             double* w = e.scratch;
             if (!XfrmWorldTransform4(eval, child, w))
@@ -463,7 +469,10 @@ void DestroyEval(void* eval)
     CineEvalDestroy(static_cast<CineEval*>(eval));
 }
 
-void Run(CineItem* replicator, CineEval* eval, int display, const double* matrix, ReplicaFn fn, void* data)
+// The enumeration; e lives in the caller, outside the frame whose actions
+// release what it holds.
+void Run(Enumeration& e, CineItem* replicator, CineEval* eval, int display, const double* matrix, ReplicaFn fn,
+         void* data)
 {
     CineItem* particleSource = ReplicatorParticle(replicator);
     if (ReplicatorSourceCount(replicator) == 0 || !particleSource)
@@ -474,7 +483,6 @@ void Run(CineItem* replicator, CineEval* eval, int display, const double* matrix
     k *= Channel(eval, replicator, "density");
     if (!(k > 0.0))
         return;
-    Enumeration e{};
     e.replicator = replicator;
     e.fn = fn;
     e.data = data;
@@ -561,7 +569,8 @@ void ReplicatorEnumerateLocal(CineItem* replicator, CineEval* eval, int display,
     if (!replicator || !eval || std::find(t_expanding.begin(), t_expanding.end(), replicator) != t_expanding.end())
         return;
     t_expanding.push_back(replicator);
-    CkptFrame([&] { Run(replicator, eval, display, matrix, fn, data); }, [] { CkptSuckCode(nullptr); });
+    Enumeration e{};
+    CkptFrame([&] { Run(e, replicator, eval, display, matrix, fn, data); }, [] { CkptSuckCode(nullptr); });
     t_expanding.pop_back();
 }
 

@@ -92,9 +92,8 @@ void DestroyZone(void* zone)
     BZDestroy(static_cast<BZZone*>(zone));
 }
 
-void Instances(CineItem* replicator, TxCon* context, void* instance)
+void InstancesIn(Instancing& in, CineItem* replicator, TxCon* context, void* instance)
 {
-    Instancing in{};
     in.context = context;
     in.replicator = replicator;
     double ends[2][16];
@@ -123,6 +122,12 @@ void Instances(CineItem* replicator, TxCon* context, void* instance)
         else
             ReplicatorEnumerate(replicator, evals[end], 0, fns[end], &in);
     }
+}
+
+void Instances(CineItem* replicator, TxCon* context, void* instance)
+{
+    Instancing in{};
+    CkptInnerVoid([&] { InstancesIn(in, replicator, context, instance); });
 }
 
 void SourceElements(void*, CineItem* item, TxCon* context)
