@@ -31,16 +31,11 @@ struct CachePair
 
 ZtModuleCount s_module;
 std::recursive_mutex s_lock;
-OrdArray s_categories;               // VPacketCategory*
-OrdArray s_pairs;                    // CachePair*, kept until shutdown
+OrdArray s_categories; // VPacketCategory*
+OrdArray s_pairs;      // CachePair*, kept until shutdown
 std::atomic<const CachePair*> s_cache{nullptr};
 VPacket* s_lastDefined;
 const ZtGUID* s_packetGuid;
-
-struct
-{
-    ZT_COMMON_SLOTS;
-} s_packetTable;
 
 // --- Declarations ---
 
@@ -74,10 +69,12 @@ void* MakeInstance(void* data)
     return CkptInner<void*>(nullptr, [&] {
         auto* def = static_cast<VPacket*>(data);
         void* instance = XObjectAllocate(kPacketObject, def, nullptr);
-        CkptArm1(0, [](void* p) { XObjectRelease(p); }, instance);
+        CkptArm1(
+            0, [](void* p) { XObjectRelease(p); }, instance);
         if (def->objectInterface && !def->defaultObject) {
             void* objectData = def->construct ? def->construct(def) : &def->defaultObject;
-            def->defaultObject = XObjectSubAllocate(def->className, objectData, instance, def->objectInterface);
+            def->defaultObject =
+                XObjectSubAllocate(def->className, objectData, instance, def->objectInterface);
         }
         return instance;
     });
@@ -140,7 +137,8 @@ void StoreCache(const char* name, VPacketCategory* cat)
 VPacketEntry* FindEntry(VPacketCategory* cat, const char* name, int key)
 {
     VPacketEntry* found = nullptr;
-    for (auto* e = static_cast<VPacketEntry*>(HashLookup(cat->entries, HashStringIndex(name))); e; e = e->chain) {
+    for (auto* e = static_cast<VPacketEntry*>(HashLookup(cat->entries, HashStringIndex(name))); e;
+         e = e->chain) {
         if (strcmp(e->name, name) == 0 && (key == 0 || e->key == key) && (!found || e->index < found->index))
             found = e;
     }
@@ -178,9 +176,11 @@ VPacketEntry* MakeEntry(VPacketCategory* cat, ServerRecord* server, const char* 
         auto* entry = static_cast<VPacketEntry*>(StdAlloc(sizeof(VPacketEntry)));
         CkptArm2PS(0, StdFreeArm, entry, sizeof(VPacketEntry));
         entry->object = ServerAllocate(server);
-        CkptArm1(0, [](void* p) { ServerDelete(p); }, entry->object);
+        CkptArm1(
+            0, [](void* p) { ServerDelete(p); }, entry->object);
         entry->category = StringCopy(word);
-        CkptArm1(0, [](void* p) { StringFree(static_cast<char*>(p)); }, entry->category);
+        CkptArm1(
+            0, [](void* p) { StringFree(static_cast<char*>(p)); }, entry->category);
         entry->name = ServerName(server);
         entry->key = key;
         auto* def = static_cast<VPacket*>(XObjectPtr(entry->object));
@@ -188,7 +188,8 @@ VPacketEntry* MakeEntry(VPacketCategory* cat, ServerRecord* server, const char* 
         entry->size = def->objectInterface ? static_cast<int32_t>(sizeof(void*)) : def->size;
         entry->index = cat->count.load(std::memory_order_relaxed);
         HashAdd(cat->entries, entry);
-        CkptArm2(0, [](void* t, void* e) { HashRemove(static_cast<HashTable*>(t), e); }, cat->entries, entry);
+        CkptArm2(
+            0, [](void* t, void* e) { HashRemove(static_cast<HashTable*>(t), e); }, cat->entries, entry);
         AppendIndex(cat, entry);
         return entry;
     });
@@ -263,7 +264,8 @@ VPacketCategory* SVecCategory(const char* name)
         cat->name = StringCopy(name);
         cat->entries = HashCreate(EntryHash);
         OrdAppend(&s_categories, cat);
-        CkptArm1(0, [](void* c) { OrdRemoveElt(&s_categories, c); }, cat);
+        CkptArm1(
+            0, [](void* c) { OrdRemoveElt(&s_categories, c); }, cat);
         StoreCache(name, cat);
         return cat;
     });
@@ -354,9 +356,14 @@ int SVecStartup(void)
         s_packetGuid = GUIDSetAlias(kPacketClass, "47936962-B531-533E-A912-43A252345950");
         OrdInit(&s_categories);
         OrdInit(&s_pairs);
-        XCOMDefineObject(kPacketObject, ReleaseDefault);
-        XCOMSetContainer2(kPacketObject, QueryDefault);
-        XCOMAddInterface(kPacketObject, s_packetGuid, &s_packetTable);
+        if (!XCOMSetPacket(kPacketObject, 0, nullptr, nullptr)) {
+            // The first life of the vector system defines its object types.
+            XCOMDefineObject(kPacketObject, ReleaseDefault);
+            XCOMSetContainer2(kPacketObject, QueryDefault);
+            XCOMAddInterface(kPacketObject, s_packetGuid, &g_svecPacketTable);
+        }
+        SVecTypesStartup();
+        SVecIfaceStartup();
     });
 }
 
@@ -364,6 +371,7 @@ int SVecShutdown(void)
 {
     int result = 0;
     ZtModuleStop(s_module, [&] {
+        SVecTypesShutdown();
         s_cache.store(nullptr, std::memory_order_release);
         OrdFreeAll(&s_categories, FreeCategory);
         for (uint32_t i = 0; i < s_pairs.count; ++i)

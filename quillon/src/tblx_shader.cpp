@@ -1,7 +1,6 @@
 // tblx_shader.cpp -- placeholder layered shaders ("lShader" objects holding
 // their bin, category and constant packets), the hide shader, shader-stack
-// builds without a shader tree, generic vectors, and an item's surface from
-// an action.
+// builds without a shader tree, and an item's surface from an action.
 #include <atomic>
 #include <string.h>
 
@@ -17,13 +16,6 @@
 #include <quillon/itemtype.h>
 
 #include "tblx_internal.h"
-
-struct GenVector
-{
-    char* category;
-    uint32_t flags;
-    void* vectorType;
-};
 
 namespace {
 
@@ -217,31 +209,6 @@ void* TLStackEvalTblx(void*, MeshBin* bin, CineItem*, int surfaceKind, int shade
         LShaderAddStatic(shader, 1, "shaderType", type, sizeof(type));
         return shader;
     });
-}
-
-GenVector* GVCreate(const char* category, uint32_t flags, void* vectorType)
-{
-    return CkptInner<GenVector*>(nullptr, [&] {
-        auto* vector = static_cast<GenVector*>(StdAlloc(sizeof(GenVector)));
-        CkptArm2PS(0, StdFreeArm, vector, sizeof(GenVector));
-        vector->category = StringCopy(category ? category : "sample");
-        vector->flags = flags;
-        vector->vectorType = vectorType;
-        return vector;
-    });
-}
-
-void GVDestroy(GenVector* vector)
-{
-    if (!vector)
-        return;
-    StringFree(vector->category);
-    FreeHeap(vector, sizeof(GenVector));
-}
-
-const char* GVCategory(GenVector* vector)
-{
-    return vector->category;
 }
 
 void* CineItemGetActionSurface(CineItem* item, CineAction* action, int flag)

@@ -29,5 +29,6 @@
 #include <ztview.h>
 #include <ztscript.h>
 #include <ztdialog.h>
+#include <ztvector.h>
 
 #endif /* ZTSDK_H */

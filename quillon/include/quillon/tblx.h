@@ -37,7 +37,6 @@
 typedef struct Tableau Tableau;
 typedef struct TableauElt TableauElt;
 typedef struct TxCon TxCon;
-typedef struct GenVector GenVector;
 
 // Extra-data container of tableaux: every tableau is the one item of its
 // own group, so a module's slot (XtraAlloc with this code) is per tableau.
@@ -253,13 +252,6 @@ QUILLON_API void* HideShaderReference(void);
 QUILLON_API void* TLStackEvalTblx(void* stack, MeshBin* bin, CineItem* item, int surfaceKind, int shaderIndex,
                                   const char* effectName, const char* uvMapName, const char* componentName,
                                   void* context, TLayerFilterFn filter, void* filterData);
-
-// --- Sample vectors ----------------------------------------------------------------
-
-// A vector of the category; flags and vector type are kept for its owner.
-QUILLON_API GenVector* GVCreate(const char* category, uint32_t flags, void* vectorType);
-QUILLON_API void GVDestroy(GenVector* vector);
-QUILLON_API const char* GVCategory(GenVector* vector);
 
 // --- Item surfaces -----------------------------------------------------------------
 
