@@ -13,7 +13,7 @@
 
 #include <quillon/eval.h>
 #include <quillon/psys.h>
-#include <quillon/tblx.h>
+#include <quillon/svec.h>
 #include <quillon/xfrm.h>
 
 #include "psys_internal.h"
@@ -91,6 +91,7 @@ void Apply(void* data, PVector* pv)
         PSysState* state = PVStatePacket(pv, i);
         if (!dyna || !shape || !state)
             CkptRecover(ZTe_OUTOFMEMORY);
+        ParticleToSampleVector(pv, i, s.vector);
         // A private state seeded by the id: the numbers the reseeded global
         // generator would give, without disturbing its sequence.
         int32_t random = state->id;
@@ -137,7 +138,9 @@ void PShapeModEvaluate(CineEval* eval, CineItem* item, PVStack* stack)
         s->randomness = CineEvalChannel(eval, item, kChanRandom);
         s->aspect = CineEvalChannel(eval, item, kChanAspect);
         s->twist = CineEvalChannel(eval, item, kChanTwist);
-        s->vector = GVCreate("sample", 0, nullptr);
+        s->vector = GVCreate("sample", nullptr, 0);
+        if (!s->vector)
+            CkptRecover(ZTe_OUTOFMEMORY);
         s->stack = stack;
         if (!PVStackAddFilter(stack, &kShapeFilter, s))
             CkptRecover(ZTe_OUTOFMEMORY);

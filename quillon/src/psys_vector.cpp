@@ -291,6 +291,13 @@ int AddGenerated(PVector* pv, const float* position, uint32_t value)
     return i;
 }
 
+// A particle packet of a sample vector, by its place among the four.
+void* SamplePacket(GenVector* vector, int which)
+{
+    const int index = VPacketOffset("sample", kPacketNames[which]);
+    return index >= 0 ? GVPacket(vector, index, GV_READ) : nullptr;
+}
+
 } // namespace
 
 void PSysDefinePackets()
@@ -299,9 +306,11 @@ void PSysDefinePackets()
     if (VPacketOffset(PSYS_CATEGORY, PSYS_PACKET_STATE) < 0)
         for (int i = 0; i < 4; ++i)
             VPacketDefine(PSYS_DECLARATION, kPacketNames[i], &kHandlers[i], kSizes[i]);
+    // Indexes come with the first lookup in a category: sample vectors made
+    // from now on have slots for the packets.
     for (int i = 0; i < 4; ++i) {
         s_packet[i] = VPacketOffset(PSYS_CATEGORY, kPacketNames[i]);
-        if (s_packet[i] < 0)
+        if (s_packet[i] < 0 || VPacketOffset("sample", kPacketNames[i]) < 0)
             CkptRecover(ZTe_NOTFOUND);
     }
 }
@@ -482,6 +491,41 @@ PVector* PlaneParticles(float halfWidth, float halfDepth, float step)
                 return pv;
         }
     return pv;
+}
+
+GenVector* ParticleToSampleVector(PVector* pv, int index, GenVector* vector)
+{
+    if (!vector)
+        vector = GVCreate("sample", nullptr, 0);
+    if (!vector || index < 0 || index >= pv->count)
+        return vector;
+    for (int j = 0; j < pv->arrayCount; ++j) {
+        const void* record = PVGetPacket(pv, index, j);
+        const int target = record ? VPacketOffset("sample", VPacketName(PSYS_CATEGORY, j)) : -1;
+        if (void* out = target >= 0 ? GVPacket(vector, target, GV_WRITE) : nullptr)
+            memcpy(out, record, PacketSize(j));
+    }
+    return vector;
+}
+
+PSysState* SVPStatePacket(GenVector* vector)
+{
+    return static_cast<PSysState*>(SamplePacket(vector, 0));
+}
+
+PSysDynamics* SVPDynaPacket(GenVector* vector)
+{
+    return static_cast<PSysDynamics*>(SamplePacket(vector, 1));
+}
+
+PSysShape* SVPShapePacket(GenVector* vector)
+{
+    return static_cast<PSysShape*>(SamplePacket(vector, 2));
+}
+
+PSysColor* SVPColorPacket(GenVector* vector)
+{
+    return static_cast<PSysColor*>(SamplePacket(vector, 3));
 }
 
 void ParticleToPrimObj(const PSysDynamics* dyna, const PSysShape* shape, PrimObj* prim)

@@ -1,6 +1,7 @@
 // psys_vector_test.cpp -- particle vectors (growth, kill, delete, copy,
 // packet access), the two generators, and vector stacks with their cache
 // and shared entries.
+#include <memory>
 #include <set>
 
 #include <sollum/scan.h>
@@ -143,6 +144,22 @@ TEST_F(PSysTest, GeneratorsGiveAGridAndTheSameRandomSet)
         EXPECT_EQ(memcmp(PVShapePacket(a.pv, i), PVShapePacket(b.pv, i), sizeof(PSysShape)), 0);
         EXPECT_EQ(PVStatePacket(a.pv, i)->value, 42u);
     }
+}
+
+TEST_F(PSysTest, ParticlesCopyIntoSampleVectorsByPacketName)
+{
+    Vec plane(PlaneParticles(1.0f, 1.0f, 1.0f));
+    ASSERT_MADE(plane.pv);
+    ASSERT_EQ(PVParticleCount(plane.pv), 4);
+    GenVector* v = ParticleToSampleVector(plane.pv, 3, nullptr);
+    std::unique_ptr<GenVector, void (*)(GenVector*)> hold(v, GVDestroy);
+    ASSERT_MADE(v);
+    EXPECT_STREQ(GVCategory(v), "sample");
+    ASSERT_MADE(SVPDynaPacket(v));
+    EXPECT_EQ(memcmp(SVPDynaPacket(v), PVDynaPacket(plane.pv, 3), sizeof(PSysDynamics)), 0);
+    EXPECT_EQ(SVPStatePacket(v)->id, 3);
+    EXPECT_EQ(ParticleToSampleVector(plane.pv, 9, v), v); // past the count: nothing copied
+    EXPECT_EQ(SVPStatePacket(v)->id, 3);
 }
 
 // A filter that appends one particle and counts its runs.

@@ -228,6 +228,15 @@ QUILLON_API PVector* RandomParticles(float scale, float size, uint32_t tag);
 // A grid on the plane y = 0: x from -halfWidth and z from -halfDepth, both
 // below their half extent, in steps.
 QUILLON_API PVector* PlaneParticles(float halfWidth, float halfDepth, float step);
+// Copies the particle's records into the sample vector's packets of the
+// same names (a new untyped "sample" vector when vector is null) and
+// answers the vector; an index outside the particles copies nothing.
+QUILLON_API GenVector* ParticleToSampleVector(PVector* pv, int index, GenVector* vector);
+// The particle packets of a sample vector (null when it has none).
+QUILLON_API PSysState* SVPStatePacket(GenVector* vector);
+QUILLON_API PSysDynamics* SVPDynaPacket(GenVector* vector);
+QUILLON_API PSysShape* SVPShapePacket(GenVector* vector);
+QUILLON_API PSysColor* SVPColorPacket(GenVector* vector);
 // Places a sphere primitive at the particle with the particle's size.
 QUILLON_API void ParticleToPrimObj(const PSysDynamics* dyna, const PSysShape* shape, PrimObj* prim);
 
