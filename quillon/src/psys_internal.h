@@ -44,6 +44,9 @@ struct PSysLayout
 // "particle.trisoup" and "repl.pItem" (once per life of the object model)
 // and attaches the query functions to the packages "mesh" and "meshInst".
 void PSysDefineParticleObjects();
+// The "imesh.pItem" Evaluate method (a mesh stack value into a particle
+// object), shared by the surface generators.
+ZTresult (*PSysMeshItemEvaluate())(void*, void*, int32_t, void**);
 // Reads the particle features of a "tableau.vertex" object into layout.
 void PSysReadLayout(void* vertex, PSysLayout* layout);
 // The 'prti' feature count and names shared by every particle object.
@@ -62,6 +65,17 @@ void PSysDefinePackets();
 // Defines the "replicator" package and item type (once per run of the scene
 // database) and registers it as a tableau item package.
 void PSysDefineReplicatorType();
+
+// --- Surface generators (psys_surfgen.cpp) ---
+
+// The "particleSample" packet and the module's vector type, the "surfGen"
+// layer type, its modifier, the "cinema-db" listener and the log subsystem;
+// arms their undoing.
+void PSysSurfGenStart();
+void PSysSurfGenStop();
+// Defines "surfGen.pItem" and "surfGen.trisoup" and attaches the particle
+// item interface to "surfGen".
+void PSysDefineSurfGenObjects();
 
 // --- Replicas for the renderer (psys_replicator_render.cpp) ---
 

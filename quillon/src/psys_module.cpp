@@ -1,7 +1,7 @@
 // psys_module.cpp -- the start and stop of the particle module: the modules
 // it needs, the "replicator" item type, the "particle" graph, the 'XFRM'
-// vertex map type, the particle packets, the event type registry and the
-// particle objects.
+// vertex map type, the particle packets, the surface generator, the event
+// type registry and the particle objects.
 #include <ztparticle.h>
 #include <ztscene.h>
 #include <zttableau.h>
@@ -9,6 +9,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>
+#include <sollum/log.h>
 #include <sollum/module.h>
 
 #include <quillon/cinema.h>
@@ -37,6 +38,7 @@ void Start()
 {
     ZtModuleRequire(IMeshStartup, IMeshShutdown);
     ZtModuleRequire(SVecStartup, [] { SVecShutdown(); });
+    ZtModuleRequire(LogStartup, LogShutdown);
     g_psysGuids.particleItem = Guid(ZT_GUID_PARTICLEITEM);
     g_psysGuids.tableauSurface = Guid(ZT_GUID_TABLEAUSURFACE);
     g_psysGuids.tableauVertex = Guid(ZT_GUID_TABLEAUVERTEX);
@@ -50,9 +52,11 @@ void Start()
     if (VMapTypeByName("transform") != kXFRM && !VMapDefineType(kXFRM, "transform", 9, 8))
         CkptRecover(ZTe_FAILED);
     PSysDefinePackets();
+    PSysSurfGenStart();
     CineEventSetup();
     CkptArm0(0, CineEventCleanup);
     PSysDefineParticleObjects();
+    PSysDefineSurfGenObjects();
 }
 
 } // namespace
@@ -70,6 +74,8 @@ void PSysShutdown(void)
     ZT_ASSERT_MAIN_THREAD();
     ZtModuleStop(s_module, [] {
         CineEventCleanup();
+        PSysSurfGenStop();
+        LogShutdown();
         SVecShutdown();
         IMeshShutdown();
     });

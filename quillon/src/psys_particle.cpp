@@ -463,6 +463,11 @@ void Define(const char* name, const ZtGUID* guid, void* table)
 
 // --- Registration ---
 
+ZTresult (*PSysMeshItemEvaluate())(void*, void*, int32_t, void**)
+{
+    return Mi_Evaluate;
+}
+
 void PSysDefineParticleObjects()
 {
     // Defined once per life of the object model (a known type takes the probe).

@@ -105,6 +105,29 @@ typedef struct PSysColor
     float rgba[4];
 } PSysColor;
 
+// The "particleSample" packet of sample vectors: what a surface generator's
+// layer writes into a sample and its density shader reads (92 bytes; the
+// other fields belong to strands and fur).
+#define PSYS_PACKET_PARTICLESAMPLE "particleSample"
+
+typedef struct PSysParticleSample
+{
+    float random;
+    float hairLength;
+    float spacing;
+    float density;
+    float scale;
+    float strand0;
+    int32_t hairRead;
+    float strand1;
+    float strand2;
+    uint32_t reserved[2];
+    float along[3];
+    float across[3];
+    float normal[3];
+    float extra[3];
+} PSysParticleSample;
+
 // The filter of a vector stack entry: free its data; apply it to the
 // working vector (null when the entry below could give none).
 typedef struct PVStackFilter
@@ -191,6 +214,13 @@ QUILLON_API void ReplicatorEnumerate(CineItem* replicator, CineEval* eval, int d
 QUILLON_API CineItem* ReplicatorHitTestByRay(CineItem* replicator, CineEval* eval, int testA, int testB,
                                              int boxOnly, const double* origin, const double* direction,
                                              double* distance, double* normal);
+
+// --- Surface generators ------------------------------------------------------------
+
+// The type code of "surfGen", a texture layer whose "mesh" channel holds the
+// points it scattered over the scene's surfaces (a 'NORM' map "normals"
+// gives each point its normal times its scale).
+QUILLON_API int32_t SurfGenItemType(void);
 
 // --- Particle vectors --------------------------------------------------------------
 
