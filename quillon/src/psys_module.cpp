@@ -10,6 +10,7 @@
 #include <sollum/debug.h>
 #include <sollum/guid.h>
 #include <sollum/log.h>
+#include <sollum/math.h>
 #include <sollum/module.h>
 
 #include <quillon/cinema.h>
@@ -39,6 +40,7 @@ void Start()
     ZtModuleRequire(IMeshStartup, IMeshShutdown);
     ZtModuleRequire(SVecStartup, [] { SVecShutdown(); });
     ZtModuleRequire(LogStartup, LogShutdown);
+    ZtModuleRequire(VMathStartup, VMathShutdown); // the point clouds' sampling tables
     g_psysGuids.particleItem = Guid(ZT_GUID_PARTICLEITEM);
     g_psysGuids.tableauSurface = Guid(ZT_GUID_TABLEAUSURFACE);
     g_psysGuids.tableauVertex = Guid(ZT_GUID_TABLEAUVERTEX);
@@ -75,6 +77,7 @@ void PSysShutdown(void)
     ZtModuleStop(s_module, [] {
         CineEventCleanup();
         PSysSurfGenStop();
+        VMathShutdown();
         LogShutdown();
         SVecShutdown();
         IMeshShutdown();

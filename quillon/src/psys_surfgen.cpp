@@ -275,16 +275,20 @@ int ModTestNode(void*, void* node, CineItem*)
     return same && at == m->entries.size();
 }
 
-// Only surface items matter; a change of code 7 only to a surface the last
-// generation used.
-int ModAffected(void*, void* node, CineItem* item, int32_t code)
+// The change test. Among surface items only the entries matter, and a
+// change of their channel 7 (the world matrix) only when the last
+// generation used the surface. Changes of other items (the generator's own
+// channels, the shader tree) always matter.
+int ModAffected(void*, void* node, CineItem* item, int32_t channel)
 {
     auto* m = static_cast<Modifier*>(node);
+    if (!item || !CineItemSupportIfc(item, GUIDLookup(ZT_GUID_SURFACEITEM)))
+        return 1;
     const bool known = std::any_of(m->entries.begin(), m->entries.end(),
                                    [&](const SurfaceEntry& e) { return e.item == item; });
     if (!known)
         return 0;
-    return code != 7 || m->used.count(item) != 0;
+    return channel != XFRMCORE_WORLD || m->used.count(item) != 0;
 }
 
 void ModFree(void*, void* node)
@@ -360,10 +364,11 @@ void ModEvaluate(void*, void* node, void* attributes)
             },
             [] { CkptSuckCode(nullptr); });
     }
-    auto** holder = static_cast<EvalStack**>(CineEval2AttrWriteVal(attributes, m->meshOut));
-    if (!holder || !*holder)
+    auto* stack = static_cast<EvalStack*>(CineEval2AttrWriteVal(attributes, m->meshOut));
+    if (!stack)
         CkptRecover(ZTe_NOTFOUND);
-    if (!MeshStackAddFilter(*holder, &kFilter, g, 0))
+    EvalStackSetType(stack, "meshStack");
+    if (!MeshStackAddFilter(stack, &kFilter, g, 0))
         CkptRecover(ZTe_FAILED);
     g->owner = m;
     m->generations.push_back(g);
@@ -415,6 +420,7 @@ PSysParticleSample* Shade(Run& r, const double* normal)
 float Density(void* data, const float* values)
 {
     Run& r = *static_cast<Run*>(data);
+
     const double normal[3] = {values[r.layout.norm], values[r.layout.norm + 1], values[r.layout.norm + 2]};
     return static_cast<float>(Shade(r, normal)->density * r.g->pointDensity);
 }
