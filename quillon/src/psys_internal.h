@@ -6,9 +6,11 @@
 #include <stdint.h>
 
 #include <ztcom.h>
+#include <zttableau.h>
 
 #include <sollum/ckpt.h>
 #include <sollum/heap.h>
+#include <sollum/mathmatrix.h>
 
 #include <quillon/psys.h>
 
@@ -47,13 +49,36 @@ void PSysDefineParticleObjects();
 // The "imesh.pItem" Evaluate method (a mesh stack value into a particle
 // object), shared by the surface generators.
 ZTresult (*PSysMeshItemEvaluate())(void*, void*, int32_t, void**);
+// The 4x4 (row vectors) of a 3x3 matrix (column vectors) and a position.
+inline void PSysBuild4(double* m4, const double* m3, const double* position)
+{
+    Matrix4Ident(m4);
+    Matrix4SetSubMatrix(m4, m3, 1);
+    Matrix4SetTranslation(m4, position);
+}
+
 // Reads the particle features of a "tableau.vertex" object into layout.
 void PSysReadLayout(void* vertex, PSysLayout* layout);
-// The 'prti' feature count and names shared by every particle object.
-uint32_t PSysFeatureCount(uint32_t type);
-ZTresult PSysFeatureName(uint32_t type, uint32_t index, const char** name);
-// Writes the matrix (row-major) column by column at the layout's "xfrm".
-void PSysWriteMatrix(float* vertex, const PSysLayout& layout, const double* matrix);
+// The IZtTableauSurface slots every particle object shares: no bound, the
+// three 'prti' features, no margin.
+ZTresult PSysSurfNoBound(void* self, float* box) noexcept;
+uint32_t PSysSurfFeatureCount(void* self, uint32_t type) noexcept;
+ZTresult PSysSurfFeatureName(void* self, uint32_t type, uint32_t index, const char** name) noexcept;
+ZTresult PSysSurfNoMargin(void* self, void** out) noexcept;
+
+// Writes particles into a soup through one scratch vertex of the layout.
+struct PSysEmitter
+{
+    PSysLayout layout;
+    IZtTriangleSoup* soup = nullptr;
+    float* scratch = nullptr;
+};
+// Takes the soup's interface and a zeroed scratch vertex and begins the
+// segment (1, 1); actions armed in the caller's frame release both.
+void PSysEmitBegin(PSysEmitter* e, void* soupObject);
+// One particle: position, matrix (row-major, written column by column) and,
+// when id is not null, the id; then the soup's vertex and polygon.
+void PSysEmit(PSysEmitter* e, const double* position, const double* matrix, const float* id);
 
 // --- Particle vectors (psys_vector.cpp) ---
 

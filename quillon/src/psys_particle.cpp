@@ -60,17 +60,29 @@ void Release(void* ifc)
 
 // --- Layouts ---
 
-uint32_t PSysFeatureCount(uint32_t type)
+ZTresult PSysSurfNoBound(void*, float*) noexcept
+{
+    return ZTe_NOTIMPL;
+}
+
+uint32_t PSysSurfFeatureCount(void*, uint32_t type) noexcept
 {
     return type == ZT_PARTICLE_FEATURE ? 3 : 0;
 }
 
-ZTresult PSysFeatureName(uint32_t type, uint32_t index, const char** name)
+ZTresult PSysSurfFeatureName(void*, uint32_t type, uint32_t index, const char** name) noexcept
 {
     if (type != ZT_PARTICLE_FEATURE || index >= 3)
         return ZTe_OUTOFBOUNDS;
     *name = kFeatures[index];
     return ZTe_OK;
+}
+
+ZTresult PSysSurfNoMargin(void*, void** out) noexcept
+{
+    if (out)
+        *out = nullptr;
+    return ZTe_NOTIMPL;
 }
 
 void PSysReadLayout(void* vertex, PSysLayout* layout)
@@ -90,13 +102,33 @@ void PSysReadLayout(void* vertex, PSysLayout* layout)
     }
 }
 
-void PSysWriteMatrix(float* vertex, const PSysLayout& layout, const double* matrix)
+void PSysEmitBegin(PSysEmitter* e, void* soupObject)
 {
-    if (layout.xfrm < 0)
-        return;
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            vertex[layout.xfrm + c * 3 + r] = static_cast<float>(matrix[r * 3 + c]);
+    e->soup = static_cast<IZtTriangleSoup*>(XObjectMorph(soupObject, g_psysGuids.triangleSoup));
+    CkptArm1(1, Release, e->soup);
+    const uint32_t bytes = static_cast<uint32_t>((e->layout.size > 0 ? e->layout.size : 1) * sizeof(float));
+    e->scratch = static_cast<float*>(TempAcquire(bytes));
+    CkptArm1(1, TempRelease, e->scratch);
+    memset(e->scratch, 0, bytes);
+    CkptMethod(e->soup->table->BeginSegment(e->soup, 1, 1));
+}
+
+void PSysEmit(PSysEmitter* e, const double* position, const double* matrix, const float* id)
+{
+    float* v = e->scratch;
+    const PSysLayout& l = e->layout;
+    if (l.pos >= 0)
+        for (int i = 0; i < 3; ++i)
+            v[l.pos + i] = static_cast<float>(position[i]);
+    if (l.xfrm >= 0)
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                v[l.xfrm + c * 3 + r] = static_cast<float>(matrix[r * 3 + c]);
+    if (l.id >= 0 && id)
+        v[l.id] = *id;
+    uint32_t index = 0;
+    CkptMethod(e->soup->table->EmitVertex(e->soup, v, &index));
+    CkptMethod(e->soup->table->EmitTriangle(e->soup, index, 0, 0));
 }
 
 namespace {
@@ -112,11 +144,10 @@ struct MeshParticles
     int seedIndex;
     int usePolIndex;
     int upAxisIndex;
-    float* scratch;
+    PSysEmitter emitter; // the layout, and the soup and scratch while sampling
     double up[3];
     double polygonFrame[9];
     int32_t polygonsAllowed;
-    PSysLayout layout;
     int32_t random;
     int32_t usePol;
 };
@@ -173,21 +204,15 @@ void NormalFrame(double* m, const double* up, const double* normal, double s)
     MatrixScale(m, scale);
 }
 
-void Emit(MeshParticles* p, IZtTriangleSoup* soup, const double* position, const double* matrix)
+void Emit(MeshParticles* p, const double* position, const double* matrix)
 {
-    float* v = p->scratch;
-    if (p->layout.pos >= 0)
-        for (int i = 0; i < 3; ++i)
-            v[p->layout.pos + i] = static_cast<float>(position[i]);
-    PSysWriteMatrix(v, p->layout, matrix);
-    if (p->layout.id >= 0)
-        v[p->layout.id] = NextRandom(&p->random);
-    uint32_t index = 0;
-    CkptMethod(soup->table->EmitVertex(soup, v, &index));
-    CkptMethod(soup->table->EmitTriangle(soup, index, 0, 0));
+    float id = 0.0f;
+    if (p->emitter.layout.id >= 0)
+        id = NextRandom(&p->random);
+    PSysEmit(&p->emitter, position, matrix, &id);
 }
 
-void PlaceOnPolygon(MeshParticles* p, IZtTriangleSoup* soup, MeshPolygon* polygon)
+void PlaceOnPolygon(MeshParticles* p, MeshPolygon* polygon)
 {
     Mesh* mesh = p->mesh;
     double n[3];
@@ -215,10 +240,10 @@ void PlaceOnPolygon(MeshParticles* p, IZtTriangleSoup* soup, MeshPolygon* polygo
     }
     double center[3];
     PolygonGetCentroid(polygon, center, mesh);
-    Emit(p, soup, center, m);
+    Emit(p, center, m);
 }
 
-void PlaceOnVertex(MeshParticles* p, IZtTriangleSoup* soup, MeshVertex* vertex)
+void PlaceOnVertex(MeshParticles* p, MeshVertex* vertex)
 {
     Mesh* mesh = p->mesh;
     double m[9];
@@ -240,71 +265,44 @@ void PlaceOnVertex(MeshParticles* p, IZtTriangleSoup* soup, MeshVertex* vertex)
     float corner[3];
     VertexCornerPosition(mesh, vertex, corner);
     const double position[3] = {corner[0], corner[1], corner[2]};
-    Emit(p, soup, position, m);
-}
-
-ZTresult Mp_Bound(void*, float*) noexcept
-{
-    return ZTe_NOTIMPL;
-}
-
-uint32_t Mp_FeatureCount(void*, uint32_t type) noexcept
-{
-    return PSysFeatureCount(type);
-}
-
-ZTresult Mp_FeatureName(void*, uint32_t type, uint32_t index, const char** name) noexcept
-{
-    return PSysFeatureName(type, index, name);
+    Emit(p, position, m);
 }
 
 ZTresult Mp_SetVertex(void* self, void* vertex) noexcept
 {
-    return CkptBoundary([&] { PSysReadLayout(vertex, &ParticlesOf(self)->layout); });
+    return CkptBoundary([&] { PSysReadLayout(vertex, &ParticlesOf(self)->emitter.layout); });
 }
 
 ZTresult Mp_Sample(void* self, const float*, float, void* soupObject) noexcept
 {
     return CkptBoundary([&] {
         MeshParticles* p = ParticlesOf(self);
-        auto* soup = static_cast<IZtTriangleSoup*>(XObjectMorph(soupObject, g_psysGuids.triangleSoup));
-        CkptArm1(1, Release, soup);
-        const uint32_t bytes = static_cast<uint32_t>((p->layout.size > 0 ? p->layout.size : 1) * sizeof(float));
-        p->scratch = static_cast<float*>(TempAcquire(bytes));
-        CkptArm1(1, TempRelease, p->scratch);
-        memset(p->scratch, 0, bytes);
         p->random = GetInt(p->attributes, p->seedIndex);
         p->usePol = p->polygonsAllowed ? GetInt(p->attributes, p->usePolIndex) : 0;
         const int axis = GetInt(p->attributes, p->upAxisIndex);
         p->up[0] = p->up[1] = p->up[2] = 0.0;
         if (axis >= 0 && axis < 3)
             p->up[axis] = 1.0;
-        CkptMethod(soup->table->BeginSegment(soup, 1, 1));
+        PSysEmitBegin(&p->emitter, soupObject);
         if (p->usePol != 1) {
             const int count = MeshNumVrts(p->mesh);
             for (int i = 0; i < count; ++i)
-                PlaceOnVertex(p, soup, MeshVrtByIndex(p->mesh, static_cast<uint32_t>(i)));
+                PlaceOnVertex(p, MeshVrtByIndex(p->mesh, static_cast<uint32_t>(i)));
         } else {
             MatrixIdent(p->polygonFrame);
             MatrixRotate(p->polygonFrame, -1.5707963267948966, 2);
             const int count = MeshNumPols(p->mesh);
             for (int i = 0; i < count; ++i)
-                PlaceOnPolygon(p, soup, MeshPolByIndex(p->mesh, static_cast<uint32_t>(i)));
+                PlaceOnPolygon(p, MeshPolByIndex(p->mesh, static_cast<uint32_t>(i)));
         }
-        p->scratch = nullptr;
+        p->emitter.soup = nullptr;
+        p->emitter.scratch = nullptr;
     });
 }
 
-ZTresult Mp_Margin(void*, void** out) noexcept
-{
-    if (out)
-        *out = nullptr;
-    return ZTe_NOTIMPL;
-}
-
-IZtTableauSurfaceTable s_meshParticles = {nullptr,         nullptr,        nullptr,      Mp_Bound,
-                                          Mp_FeatureCount, Mp_FeatureName, Mp_SetVertex, Mp_Sample,
-                                          Mp_Margin};
+IZtTableauSurfaceTable s_meshParticles = {nullptr,          nullptr,          nullptr,
+                                          PSysSurfNoBound,  PSysSurfFeatureCount, PSysSurfFeatureName,
+                                          Mp_SetVertex,     Mp_Sample,        PSysSurfNoMargin};
 
 // --- Particle soup ---
 

@@ -355,13 +355,6 @@ CineItem* Shown(CineItem* item)
     return item && CineItemTestType(item, IMESH_TYPE_INSTANCE) ? IInstGetSource(item) : item;
 }
 
-// The 4x4 (row vectors) of a 3x3 matrix (column vectors) and a position.
-void Build4(double* m4, const double* m3, const double* position)
-{
-    Matrix4Ident(m4);
-    Matrix4SetSubMatrix(m4, m3, 1);
-    Matrix4SetTranslation(m4, position);
-}
 
 // Bit 1 of the "glstate" flags word: the item is hidden in the views.
 bool HiddenInViews(CineEval* eval, CineItem* item)
@@ -459,7 +452,7 @@ void Step(void* data, const float* p, const double* particle, float id)
     if (!Matrix4Invert(h))
         Matrix4Ident(h);
     double placed[16];
-    Build4(placed, r, q);
+    PSysBuild4(placed, r, q);
     Matrix4Compose(h, placed);
     Hierarchy(e, eval, source, h);
 }

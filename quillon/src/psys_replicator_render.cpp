@@ -34,13 +34,6 @@
 
 namespace {
 
-// The 4x4 (row vectors) of a 3x3 matrix (column vectors) and a position.
-void Build4(double* m4, const double* m3, const double* position)
-{
-    Matrix4Ident(m4);
-    Matrix4SetSubMatrix(m4, m3, 1);
-    Matrix4SetTranslation(m4, position);
-}
 
 // --- Render instancing ---
 
@@ -105,7 +98,7 @@ void InstancesIn(Instancing& in, CineItem* replicator, TxCon* context, void* ins
             double position[3] = {0, 0, 0};
             double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
             CkptMethod(ifc->table->InstanceTransform(ifc, end, position, matrix));
-            Build4(ends[end], matrix, position);
+            PSysBuild4(ends[end], matrix, position);
         }
     }
     in.zone = BZCreate(sizeof(Replica));
@@ -148,9 +141,7 @@ struct ReplParticles
 {
     CineItem* replicator;
     CineEval* eval;
-    IZtTriangleSoup* soup;
-    float* scratch;
-    PSysLayout layout;
+    PSysEmitter emitter; // the layout, and the soup and scratch while sampling
 };
 
 ReplParticles* ReplOf(void* self)
@@ -165,66 +156,28 @@ void FreeRepl(void* data)
 
 void EmitReplica(void* data, const double* position, const double* matrix, float id, float, CineItem*)
 {
-    auto* r = static_cast<ReplParticles*>(data);
-    float* v = r->scratch;
-    if (r->layout.pos >= 0)
-        for (int i = 0; i < 3; ++i)
-            v[r->layout.pos + i] = static_cast<float>(position[i]);
-    PSysWriteMatrix(v, r->layout, matrix);
-    if (r->layout.id >= 0)
-        v[r->layout.id] = id;
-    uint32_t index = 0;
-    CkptMethod(r->soup->table->EmitVertex(r->soup, v, &index));
-    CkptMethod(r->soup->table->EmitTriangle(r->soup, index, 0, 0));
-}
-
-ZTresult Rp_Bound(void*, float*) noexcept
-{
-    return ZTe_NOTIMPL;
-}
-
-uint32_t Rp_FeatureCount(void*, uint32_t type) noexcept
-{
-    return PSysFeatureCount(type);
-}
-
-ZTresult Rp_FeatureName(void*, uint32_t type, uint32_t index, const char** name) noexcept
-{
-    return PSysFeatureName(type, index, name);
+    PSysEmit(&static_cast<ReplParticles*>(data)->emitter, position, matrix, &id);
 }
 
 ZTresult Rp_SetVertex(void* self, void* vertex) noexcept
 {
-    return CkptBoundary([&] { PSysReadLayout(vertex, &ReplOf(self)->layout); });
+    return CkptBoundary([&] { PSysReadLayout(vertex, &ReplOf(self)->emitter.layout); });
 }
 
 ZTresult Rp_Sample(void* self, const float*, float, void* soup) noexcept
 {
     return CkptBoundary([&] {
         ReplParticles* r = ReplOf(self);
-        r->soup = static_cast<IZtTriangleSoup*>(XObjectMorph(soup, g_psysGuids.triangleSoup));
-        CkptArm1(1, [](void* p) { XObjectRelease(p); }, r->soup);
-        const uint32_t bytes = static_cast<uint32_t>((r->layout.size > 0 ? r->layout.size : 1) * sizeof(float));
-        r->scratch = static_cast<float*>(TempAcquire(bytes));
-        CkptArm1(1, TempRelease, r->scratch);
-        memset(r->scratch, 0, bytes);
-        CkptMethod(r->soup->table->BeginSegment(r->soup, 1, 1));
+        PSysEmitBegin(&r->emitter, soup);
         ReplicatorEnumerate(r->replicator, r->eval, 0, EmitReplica, r);
-        r->soup = nullptr;
-        r->scratch = nullptr;
+        r->emitter.soup = nullptr;
+        r->emitter.scratch = nullptr;
     });
 }
 
-ZTresult Rp_Margin(void*, void** out) noexcept
-{
-    if (out)
-        *out = nullptr;
-    return ZTe_NOTIMPL;
-}
-
-IZtTableauSurfaceTable s_replParticles = {nullptr,         nullptr,        nullptr,      Rp_Bound,
-                                          Rp_FeatureCount, Rp_FeatureName, Rp_SetVertex, Rp_Sample,
-                                          Rp_Margin};
+IZtTableauSurfaceTable s_replParticles = {nullptr,          nullptr,          nullptr,
+                                          PSysSurfNoBound,  PSysSurfFeatureCount, PSysSurfFeatureName,
+                                          Rp_SetVertex,     Rp_Sample,        PSysSurfNoMargin};
 
 // --- Ray test ---
 
@@ -281,7 +234,7 @@ void TestReplica(void* data, const double* q, const double* r, float id, float, 
     auto* ray = static_cast<Ray*>(data);
     if (ReplicatorItemType() > 0 && CineItemTestType(item, ReplicatorItemType())) {
         double m4[16];
-        Build4(m4, r, q);
+        PSysBuild4(m4, r, q);
         HitReplicas(item, m4, ray);
         return;
     }

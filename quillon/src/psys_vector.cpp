@@ -129,13 +129,16 @@ void EnsureArrays(PVector* pv)
     pv->arrayCount = count;
 }
 
-// Resizes every existing array to capacity records in one step: on failure
-// nothing has changed.
-void Resize(PVector* pv, int capacity)
+// Remakes every array of dst at capacity records in one step: from src's
+// array of the packet when src has one (all its records), else from dst's
+// own (its first records); a packet neither has stays without an array. On
+// failure nothing has changed.
+void Rebuild(PVector* dst, int capacity, const PVector* src)
 {
-    const int n = pv->arrayCount;
-    auto** fresh = static_cast<uint8_t**>(StdAlloc(static_cast<size_t>(n ? n : 1) * sizeof(uint8_t*)));
-    CkptArm2PS(0, StdFreeArm, fresh, static_cast<size_t>(n ? n : 1) * sizeof(uint8_t*));
+    const int n = dst->arrayCount;
+    const size_t bytes = static_cast<size_t>(n ? n : 1) * sizeof(uint8_t*);
+    auto** fresh = static_cast<uint8_t**>(StdAlloc(bytes));
+    CkptArm2PS(0, StdFreeArm, fresh, bytes);
     struct Undo
     {
         uint8_t** fresh;
@@ -150,17 +153,19 @@ void Resize(PVector* pv, int capacity)
                 FreeArray(j, u->fresh[j], u->capacity);
         },
         &undo);
-    const int keep = pv->capacity < capacity ? pv->capacity : capacity;
-    for (int j = 0; j < n; ++j)
-        if (pv->arrays[j])
-            fresh[j] = MakeArray(j, capacity, pv->arrays[j], keep);
-    for (int j = 0; j < n; ++j)
-        if (pv->arrays[j]) {
-            FreeArray(j, pv->arrays[j], pv->capacity);
-            pv->arrays[j] = fresh[j];
-        }
-    FreeHeap(fresh, static_cast<size_t>(n ? n : 1) * sizeof(uint8_t*));
-    pv->capacity = capacity;
+    for (int j = 0; j < n; ++j) {
+        const uint8_t* from = src && j < src->arrayCount ? src->arrays[j] : nullptr;
+        if (from)
+            fresh[j] = MakeArray(j, capacity, from, capacity);
+        else if (dst->arrays[j])
+            fresh[j] = MakeArray(j, capacity, dst->arrays[j], dst->capacity < capacity ? dst->capacity : capacity);
+    }
+    for (int j = 0; j < n; ++j) {
+        FreeArray(j, dst->arrays[j], dst->capacity);
+        dst->arrays[j] = fresh[j];
+    }
+    FreeHeap(fresh, bytes);
+    dst->capacity = capacity;
 }
 
 void FreeArrays(PVector* pv)
@@ -203,38 +208,8 @@ void VectorOps::PVCopyRaise(PVector* dst, PVector* src)
     if (!src || src->capacity == 0)
         return;
     EnsureArrays(dst);
-    const int n = dst->arrayCount;
-    const int capacity = src->capacity;
-    auto** fresh = static_cast<uint8_t**>(StdAlloc(static_cast<size_t>(n) * sizeof(uint8_t*)));
-    CkptArm2PS(0, StdFreeArm, fresh, static_cast<size_t>(n) * sizeof(uint8_t*));
-    struct Undo
-    {
-        uint8_t** fresh;
-        int n;
-        int capacity;
-    } undo{fresh, n, capacity};
-    CkptArm1(
-        0,
-        [](void* p) {
-            auto* u = static_cast<Undo*>(p);
-            for (int j = 0; j < u->n; ++j)
-                FreeArray(j, u->fresh[j], u->capacity);
-        },
-        &undo);
-    for (int j = 0; j < n; ++j) {
-        const uint8_t* from = j < src->arrayCount ? src->arrays[j] : nullptr;
-        if (from)
-            fresh[j] = MakeArray(j, capacity, from, capacity);
-        else if (dst->arrays[j]) // kept, but at the new capacity
-            fresh[j] = MakeArray(j, capacity, dst->arrays[j], dst->capacity < capacity ? dst->capacity : capacity);
-    }
-    for (int j = 0; j < n; ++j) {
-        FreeArray(j, dst->arrays[j], dst->capacity);
-        dst->arrays[j] = fresh[j];
-    }
-    FreeHeap(fresh, static_cast<size_t>(n) * sizeof(uint8_t*));
+    Rebuild(dst, src->capacity, src);
     dst->count = src->count;
-    dst->capacity = capacity;
 }
 
 void ApplyVector(void* data, PVector* working)
@@ -369,7 +344,7 @@ int PVAddParticle(PVector* pv)
 {
     if (pv->capacity > 0 && pv->count >= pv->capacity) {
         const int ok = CkptGuard(0, [&] {
-            Resize(pv, pv->capacity + kStep);
+            Rebuild(pv, pv->capacity + kStep, nullptr);
             return 1;
         });
         if (!ok)
