@@ -14,6 +14,7 @@
 #include <sollum/mathsample.h>
 #include <sollum/pointcloud.h>
 #include <sollum/scan.h>
+#include <sollum/undo.h>
 
 #include <quillon/action.h>
 #include <quillon/cinema.h>
@@ -46,6 +47,7 @@ Scene& Started()
     static Scene s = [] {
         QuillonBenchStarted();
         PSysStartup();
+        UndoSuspendBegin();
         Scene made;
         made.scene = CinemaCreate(ILOC_TYPE_SCENE);
         made.setup = CineActionGetDefault(made.scene, 0);
@@ -72,6 +74,7 @@ Scene& Started()
         CineActionSetConstant(made.setup, made.generator, CineItemLookupChannel(made.generator, "spacing"), kSpacing);
         CineActionSetConstantInt(made.setup, made.generator, CineItemLookupChannel(made.generator, "maxCount"),
                                  10000000);
+        UndoSuspendEnd();
         return made;
     }();
     return s;
@@ -152,7 +155,9 @@ void BM_SurfaceGenerator100kTriangles(benchmark::State& state)
     int64_t points = 0;
     int32_t round = 0;
     for (auto _ : state) {
+        UndoSuspendBegin();
         CineActionSetConstantInt(s.setup, s.generator, seed, ++round); // a new generation each time
+        UndoSuspendEnd();
         CineEval* eval = Evaluation(s);
         auto* stack = static_cast<EvalStack*>(CineEvalChannelVal(eval, s.generator, meshChannel));
         Mesh* mesh = stack ? MeshStackEvaluate(stack) : nullptr;

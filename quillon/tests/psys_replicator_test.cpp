@@ -402,15 +402,37 @@ const TableauSourceFuncs kShown = {nullptr, nullptr, PlaceShown, nullptr, nullpt
 // R2 places the shown item at 2 particles; R1 places R2 at 3: the shown
 // item gets R2's own 2 instances and 3 x 2 through R1, whose ids add up
 // (wrapped below 1).
+// A type whose items record the instances placed of them.
+int32_t ShownType()
+{
+    if (!CinePackageFind("psysTest.shown")) {
+        if (CinePackageDefine("psysTest.shown") != 1 || CineDefineType(0, ILOC_TYPE_LOCATOR, nullptr) <= 0 ||
+            TableauItemPackage("psysTest.shown", &kShown, nullptr) != ZTe_OK)
+            return 0;
+    }
+    return CineLookupType("psysTest.shown");
+}
+
+// Renders one step from 0 to 0.5 and answers what was placed.
+std::vector<Placed> Render(CineAction* action)
+{
+    std::vector<Placed> placed;
+    g_placed = &placed;
+    if (TxCon* con = TxConCreate(nullptr, action)) {
+        const double times[2] = {0.0, 0.5};
+        TxConSetMultiples(con, 1, times);
+        TxConSetFrame(con, 0.0);
+        EXPECT_NE(TxConUpdate(con, 0), nullptr);
+        TxConDestroy(con);
+    }
+    g_placed = nullptr;
+    return placed;
+}
+
 TEST_F(ReplicatorTest, RenderInstancesCarryMotionEndsAndSummedIds)
 {
-    int32_t type = CineLookupType("psysTest.shown");
-    if (type <= 0) {
-        ASSERT_EQ(CinePackageDefine("psysTest.shown"), 1);
-        type = CineDefineType(0, ILOC_TYPE_LOCATOR, nullptr);
-        ASSERT_GT(type, 0);
-        ASSERT_EQ(TableauItemPackage("psysTest.shown", &kShown, nullptr), ZTe_OK);
-    }
+    const int32_t type = ShownType();
+    ASSERT_GT(type, 0);
     CineItem* shown = Make(type);
     ASSERT_MADE(shown);
     CineItem* r2 = Replicator(Points({{1, 0, 0}, {2, 0, 0}}), {shown});
@@ -421,18 +443,7 @@ TEST_F(ReplicatorTest, RenderInstancesCarryMotionEndsAndSummedIds)
     ASSERT_EQ(outer.size(), 3u);
     ASSERT_EQ(inner.size(), 2u);
 
-    std::vector<Placed> placed;
-    g_placed = &placed;
-    TxCon* con = TxConCreate(nullptr, setup);
-    if (con) {
-        const double times[2] = {0.0, 0.5};
-        TxConSetMultiples(con, 1, times);
-        TxConSetFrame(con, 0.0);
-        EXPECT_NE(TxConUpdate(con, 0), nullptr);
-        TxConDestroy(con);
-    }
-    g_placed = nullptr;
-    ASSERT_MADE(con);
+    const std::vector<Placed> placed = Render(setup);
     ASSERT_EQ(placed.size(), 2u + 3u * 2u);
     std::vector<double> want, got;
     for (const Replica& b : inner) {
@@ -453,6 +464,34 @@ TEST_F(ReplicatorTest, RenderInstancesCarryMotionEndsAndSummedIds)
     for (const Placed& p : placed)
         heights.insert(p.start[1]);
     EXPECT_EQ(heights, (std::set<double>{0.0, 10.0, 20.0}));
+}
+
+// More replicas at the shutter's end than at its start: the surplus goes.
+TEST_F(ReplicatorTest, RenderInstancesDropReplicasTheStartLacks)
+{
+    const int32_t type = ShownType();
+    ASSERT_GT(type, 0);
+    CineItem* shown = Make(type);
+    ASSERT_MADE(shown);
+    CineItem* r = Replicator(Points(Row(40)), {shown});
+    ASSERT_MADE(r);
+    const int32_t density = CineItemLookupChannel(r, "density");
+    Step([&] {
+        CineActionSetValue(setup, r, density, 0.3, 0.0, 0);
+        CineActionSetValue(setup, r, density, 1.0, 0.5, 0);
+    });
+    const size_t atStart = Replicas(r).size();
+    size_t atEnd = 0;
+    if (CineEval* end = Evaluation()) {
+        CineEvalSetTime(end, 0.5);
+        CinemaEvaluate(end);
+        std::vector<Replica> all;
+        ReplicatorEnumerate(r, end, 0, RecordReplica, &all);
+        atEnd = all.size();
+        CineEvalDestroy(end);
+    }
+    ASSERT_LT(atStart, atEnd);
+    EXPECT_EQ(Render(setup).size(), atStart);
 }
 
 // --- Ray test -------------------------------------------------------------------------
