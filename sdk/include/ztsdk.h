@@ -24,6 +24,7 @@
 #include <ztselect.h>
 #include <ztpreset.h>
 #include <zttableau.h>
+#include <ztparticle.h>
 #include <zttexture.h>
 #include <ztsample.h>
 #include <ztview.h>

@@ -407,6 +407,34 @@ QUILLON_API void* TLStackEvalTblx(void* stack, MeshBin* bin, CineItem* item, int
                                   const char* effectName, const char* uvMapName, const char* componentName,
                                   void* context, TLayerFilterFn filter, void* filterData);
 
+// --- Texture layers ----------------------------------------------------------------
+//
+// Until the shader tree exists: layer item types over the "textureLayer"
+// base (its channels "enable", "opacity", "blend", "invert", "effect" and
+// "filter"), every layer applying to every bin, and the opacity rule.
+
+// The 8 entries of a layer type's function block; unused ones are null.
+// Entry 2 answers whether the layer applies (item), entry 3 declares the
+// channels the layer reads (evaluation object, item), entry 5 makes the
+// layer's filter.
+typedef struct TextureLayerFuncs
+{
+    void* entries[8];
+} TextureLayerFuncs;
+
+// Makes the package typeName (defined by the caller, with its channels) a
+// layer item type of the category with the vector type (kept, not
+// referenced) and flags; its type code, 0 on failure. The table is kept.
+QUILLON_API int32_t TextureLayerDefine(const char* category, const char* typeName, void* vectorType, uint32_t flags,
+                                       const TextureLayerFuncs* funcs);
+// The type code of the "textureLayer" base, defined on the first call (a
+// layer's package is defined after it); 0 on failure.
+QUILLON_API int32_t TextureLayerBaseType(void);
+// Nonzero when the layer applies to the bin of the item (every bin for now).
+QUILLON_API int TextureLayerTestBinItem(CineItem* layer, MeshBin* bin, CineItem* item);
+// Nonzero when a layer of the opacity and blend mode covers what lies below.
+QUILLON_API int TLayerIsOpaque(double opacity, int blend, CineItem* layer);
+
 // --- Item surfaces -----------------------------------------------------------------
 
 // The item's surface object (its "surfaceItem" GetSurface) from the action's
