@@ -246,6 +246,18 @@ VPacketCategory* ReadCategory(const char* name)
     return CkptGuard<VPacketCategory*>(nullptr, [&] { return SVecCategory(name); });
 }
 
+// The categories and the look-up cache: freed at the last stop, and by a
+// start that fails after making them.
+void FreeDeclarations()
+{
+    s_cache.store(nullptr, std::memory_order_release);
+    OrdFreeAll(&s_categories, FreeCategory);
+    for (uint32_t i = 0; i < s_pairs.count; ++i)
+        FreeHeap(s_pairs.items[i], sizeof(CachePair));
+    OrdFree(&s_pairs);
+    s_lastDefined = nullptr;
+}
+
 } // namespace
 
 std::recursive_mutex& SVecLock()
@@ -371,6 +383,7 @@ int SVecStartup(void)
         s_packetGuid = GUIDSetAlias(kPacketClass, "47936962-B531-533E-A912-43A252345950");
         OrdInit(&s_categories);
         OrdInit(&s_pairs);
+        CkptArm0(0, FreeDeclarations);
         if (!XCOMSetPacket(kPacketObject, 0, nullptr, nullptr)) {
             // The first life of the vector system defines its object types.
             XCOMDefineObject(kPacketObject, ReleaseDefault);
@@ -378,7 +391,12 @@ int SVecStartup(void)
             XCOMAddInterface(kPacketObject, s_packetGuid, &g_svecPacketTable);
         }
         SVecTypesStartup();
+        CkptArm0(0, SVecTypesShutdown);
         SVecIfaceStartup();
+        CkptArm0(0, [] {
+            for (int32_t& index : g_svecCatalogIndex)
+                index = -1;
+        });
         SVecCatalogStart();
         s_lastDefined = nullptr; // no object binding for start-up's own packets
     });
@@ -390,12 +408,7 @@ int SVecShutdown(void)
     ZtModuleStop(s_module, [&] {
         SVecCatalogStop();
         SVecTypesShutdown();
-        s_cache.store(nullptr, std::memory_order_release);
-        OrdFreeAll(&s_categories, FreeCategory);
-        for (uint32_t i = 0; i < s_pairs.count; ++i)
-            FreeHeap(s_pairs.items[i], sizeof(CachePair));
-        OrdFree(&s_pairs);
-        s_lastDefined = nullptr;
+        FreeDeclarations();
         HostShutdown();
         result = 1;
     });

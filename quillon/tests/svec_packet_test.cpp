@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <capture.h>
+#include <fault_points.h>
 
 #include <string.h>
 
@@ -222,6 +223,37 @@ TEST_F(SVecPacketTest, SetObjectWithNothingDeclaredChangesNothing)
     // again for the tests after this one.
     VPacketDefine("sample", "test.late", nullptr, 4);
     EXPECT_GE(VPacketOffset("sample", "test.late"), 0);
+}
+
+// Each allocation of the vector system's start fails in turn: the failed
+// start leaves nothing behind (the leak check of the test run sees it) and
+// the next start declares the catalogue in its usual order.
+TEST(SVecStartTest, AFailedAllocationOfTheStartLeavesNothing)
+{
+    long total = 0;
+    {
+        FaultPoints counting(FaultKind::Alloc, 0);
+        ASSERT_EQ(SVecStartup(), 1);
+        total = FaultPoints::count();
+    }
+    EXPECT_EQ(SVecShutdown(), 1);
+    ASSERT_GT(total, 0);
+    const long stride = total > 160 ? total / 80 : 1;
+    for (long n = 1; n <= total; n += n < 40 ? 1 : stride) {
+        SCOPED_TRACE(n);
+        int ok = 0;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            ok = SVecStartup();
+        }
+        if (ok) {
+            SVecShutdown();
+            continue; // a step that may fail absorbed it
+        }
+        ASSERT_EQ(SVecStartup(), 1);
+        EXPECT_EQ(VPacketOffset("sample", "sample.bump"), 10);
+        EXPECT_EQ(SVecShutdown(), 1);
+    }
 }
 
 } // namespace
