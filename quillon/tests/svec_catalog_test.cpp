@@ -116,6 +116,29 @@ TEST_F(SVecCatalogTest, StartUpFixesIndexesSizesAndHandlers)
     EXPECT_EQ(VPacketOffset(ZT_SAMPLE_CATEGORY, "sample.bump"), 10);
 }
 
+// A typed sample list: level 0 is zeros, its transform too, while every
+// later element is initialised (the transform to identity).
+TEST_F(SVecCatalogTest, TypedLevelZeroIsZerosAndLaterTransformsAreIdentity)
+{
+    void* type = VTypeAllocate(ZT_SAMPLE_CATEGORY);
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(VTypeAddPacket(type, "sample.xfrm", VTYPE_SET | VTYPE_GET), 1);
+    GenVector* v = GVCreate(ZT_SAMPLE_CATEGORY, type, 1);
+    ASSERT_NE(v, nullptr);
+    const int xfrm = VPacketOffset(ZT_SAMPLE_CATEGORY, "sample.xfrm");
+    for (int element = 0; element < 2; ++element) {
+        SCOPED_TRACE(element);
+        EXPECT_EQ(GVAppend(v), element);
+        const auto* x = static_cast<const ZtSampleXfrm*>(GVPacket(v, xfrm, GV_READ));
+        ASSERT_NE(x, nullptr);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(x->matrix0[r][c], element && r == c ? 1.0 : 0.0) << r << c;
+    }
+    GVDestroy(v);
+    XObjectRelease(type);
+}
+
 TEST_F(SVecCatalogTest, InitialiseHandlersSetTheirStartValues)
 {
     ZtSampleXfrm x;
