@@ -204,8 +204,9 @@ EdgePolyCache& PolysOf(MeshEdge* edge)
 
 // --- Building and refreshing ----------------------------------------------------------------
 
-// The record is whole before it enters the hash, and it is linked before the
-// hash grows: a failed growth leaves it added, never freed while linked.
+// The record is whole before it enters the hash; the add cannot fail (a
+// growth that cannot be had leaves the hash at its size), so a record in the
+// hash is never freed by a failure.
 MeshEdge* NewEdge(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b)
 {
     MeshEdge* made = CkptInner<MeshEdge*>(nullptr, [&] {

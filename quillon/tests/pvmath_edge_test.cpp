@@ -245,9 +245,10 @@ TEST_F(EdgeTest, VisibilityAndMarks)
 // Each allocation of a full build fails in turn, of a new table (2 x 2
 // quads) and of one that already holds 100 records made on demand (8 x 8
 // quads, 144 edges: the hash grows past 104 records). The failure reaches
-// the caller, no record is half made or freed while in the hash, the
-// records made before keep their address, and the next full build
-// completes the table without doubles.
+// the caller (but for the hash's growth, which an add survives: the build
+// completes on the smaller hash), no record is half made or freed while in
+// the hash, the records made before keep their address, and the next full
+// build completes the table without doubles.
 // With no frame open, a polygon's edge list that cannot be had whole (the
 // list or one of its edges not made) is answered as none, never with holes.
 TEST_F(EdgeTest, PolygonEdgeListIsWholeOrNone)
@@ -290,6 +291,7 @@ TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
 {
     for (int side : {2, 8}) {
         const int edges = 2 * side * (side + 1);
+        int survived = 0; // failed allocations the build completed without
         for (long k = 1;; ++k) {
             SCOPED_TRACE(testing::Message() << side << " x " << side << ", allocation " << k);
             Mesh* fresh = MeshCreate();
@@ -314,7 +316,10 @@ TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
                 code = CkptBoundary([&] { MeshEdgesAllocate(fresh); });
                 fired = FaultPoints::fired();
             }
-            EXPECT_EQ(code, fired ? ZTe_OUTOFMEMORY : ZTe_OK);
+            if (fired && code == ZTe_OK)
+                ++survived;
+            else
+                EXPECT_EQ(code, fired ? ZTe_OUTOFMEMORY : ZTe_OK);
             MeshEdgeTable* table = MeshEdgesAllocate(fresh);
             ASSERT_NE(table, nullptr);
             EXPECT_EQ(MeshNumEdges(fresh, table), edges);
@@ -327,6 +332,7 @@ TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
                 break;
             }
         }
+        EXPECT_EQ(survived, side == 8 ? 1 : 0);
     }
 }
 
