@@ -2,9 +2,7 @@
 // of its elements, and the string table of key/value entries.
 //
 // Both grow by rehashing through a fixed list of primes (13, 509, 2039, ...
-// up to 2097143) once they hold 8 elements per bucket. Growing never fails an
-// add: when the new buckets cannot be had the table keeps its size (the
-// element is added all the same) and a later add grows it.
+// up to 2097143) once they hold 8 elements per bucket.
 #pragma once
 
 #include <stdint.h>
