@@ -458,8 +458,11 @@ MeshEdge** MeshVertexEdgeList(Mesh* mesh, MeshEdgeTable* table, MeshVertex* vert
     int n = 0;
     MeshVertex** list = ic ? MeshICVertexList(ic, vertex, &n) : nullptr;
     auto* edges = static_cast<MeshEdge**>(RollBuf(static_cast<uint32_t>(sizeof(MeshEdge*) * (n + 1))));
+    if (!edges)
+        return nullptr; // no room, no frame open: the failure is latched
     for (int i = 0; i < n; ++i)
-        edges[i] = FindOrMake(table, vertex, list[i]);
+        if (!(edges[i] = FindOrMake(table, vertex, list[i])))
+            return nullptr; // an edge that could not be made: none, never holes
     *count = n;
     return edges;
 }

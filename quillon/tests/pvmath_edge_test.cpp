@@ -36,7 +36,7 @@ protected:
     static bool Made(const std::vector<MeshVertex*>& v, const std::vector<MeshPolygon*>& polygons = {})
     {
         return std::find(v.begin(), v.end(), nullptr) == v.end()
-               && std::find(polygons.begin(), polygons.end(), nullptr) == polygons.end();
+            && std::find(polygons.begin(), polygons.end(), nullptr) == polygons.end();
     }
 
     static std::vector<std::pair<MeshVertex*, MeshVertex*>> Pairs(MeshPolygon* p)
@@ -272,42 +272,64 @@ TEST_F(EdgeTest, VisibilityAndMarks)
 // completes on the smaller hash), no record is half made or freed while in
 // the hash, the records made before keep their address, and the next full
 // build completes the table without doubles.
-// With no frame open, a polygon's edge list that cannot be had whole (the
-// list or one of its edges not made) is answered as none, never with holes.
+// With no frame open, an edge list (of a polygon, of a vertex, of its
+// visible edges) that cannot be had whole (the list or one of its edges not
+// made) is answered as none, never with holes.
 TEST_F(EdgeTest, PolygonEdgeListIsWholeOrNone)
 {
-    for (long k = 1;; ++k) {
-        SCOPED_TRACE(testing::Message() << "allocation " << k);
-        Mesh* fresh = MeshCreate();
-        ASSERT_NE(fresh, nullptr);
-        std::vector<MeshPolygon*> quads;
-        GridOn(fresh, &quads);
-        MeshChangeEvent(fresh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
-        MeshEdgeTable* lazy = MeshEdgesValidate(fresh);
-        if (quads.size() != 4u || !quads[0] || !lazy) {
+    using ListFn = MeshEdge** (*)(Mesh*, MeshEdgeTable*, MeshPolygon*, int*);
+    const struct
+    {
+        const char* name;
+        ListFn list;
+        int edges;
+    } cases[] = {
+        {"polygon",
+         [](Mesh* m, MeshEdgeTable* t, MeshPolygon* p, int* n) { return MeshPolyEdgeList(m, t, p, n); }, 4},
+        {"vertex", // the centre vertex of the grid: four neighbours
+         [](Mesh* m, MeshEdgeTable* t, MeshPolygon* p, int* n) {
+             return MeshVertexEdgeList(m, t, p->vertexList[2], n);
+         },
+         4},
+        {"visible",
+         [](Mesh* m, MeshEdgeTable* t, MeshPolygon* p, int* n) {
+             return MeshVertVisibleEdgeList(m, t, p->vertexList[2], n);
+         },
+         4},
+    };
+    for (const auto& c : cases)
+        for (long k = 1;; ++k) {
+            SCOPED_TRACE(testing::Message() << c.name << ", allocation " << k);
+            Mesh* fresh = MeshCreate();
+            ASSERT_NE(fresh, nullptr);
+            std::vector<MeshPolygon*> quads;
+            GridOn(fresh, &quads);
+            MeshChangeEvent(fresh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+            MeshEdgeTable* lazy = MeshEdgesValidate(fresh);
+            if (quads.size() != 4u || !quads[0] || !lazy) {
+                MeshDestroy(fresh);
+                FAIL() << "the grid or its edge table was not made";
+            }
+            int n = -1;
+            MeshEdge** list;
+            bool fired;
+            {
+                FaultPoints faults(FaultKind::Alloc, k);
+                list = c.list(fresh, lazy, quads[0], &n);
+                fired = FaultPoints::fired();
+            }
+            if (list) {
+                ASSERT_EQ(n, c.edges);
+                for (int i = 0; i < n; ++i)
+                    EXPECT_NE(list[i], nullptr) << i;
+            } else {
+                EXPECT_TRUE(fired);
+                EXPECT_EQ(n, 0);
+            }
             MeshDestroy(fresh);
-            FAIL() << "the grid or its edge table was not made";
+            if (!fired)
+                break;
         }
-        int n = -1;
-        MeshEdge** list;
-        bool fired;
-        {
-            FaultPoints faults(FaultKind::Alloc, k);
-            list = MeshPolyEdgeList(fresh, lazy, quads[0], &n);
-            fired = FaultPoints::fired();
-        }
-        if (list) {
-            ASSERT_EQ(n, 4);
-            for (int i = 0; i < n; ++i)
-                EXPECT_NE(list[i], nullptr) << i;
-        } else {
-            EXPECT_TRUE(fired);
-            EXPECT_EQ(n, 0);
-        }
-        MeshDestroy(fresh);
-        if (!fired)
-            break;
-    }
 }
 
 TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
