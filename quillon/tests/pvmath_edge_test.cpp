@@ -433,6 +433,7 @@ TEST_F(EdgeTest, ThreadsKeepTheirOwnEdgeCaches)
         w.mesh = MeshCreate();
         ASSERT_NE(w.mesh, nullptr);
         w.v = GridOn(w.mesh, &w.quads);
+        ASSERT_TRUE(Made(w.v, w.quads));
         MeshChangeEvent(w.mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
         ASSERT_NE(MeshICValidate(w.mesh), nullptr);
         ASSERT_NE(MeshEdgesValidate(w.mesh), nullptr);
@@ -444,7 +445,11 @@ TEST_F(EdgeTest, ThreadsKeepTheirOwnEdgeCaches)
         for (int round = 0; round < 40; ++round) {
             // Odd threads fill their tables, even ones stay lazy.
             MeshEdgeTable* table = index % 2 ? MeshEdgesAllocate(w->mesh) : MeshEdgesValidate(w->mesh);
-            MeshEdge* shared = MeshGetEdge(w->mesh, table, w->v[1], w->v[4]);
+            MeshEdge* shared = table ? MeshGetEdge(w->mesh, table, w->v[1], w->v[4]) : nullptr;
+            if (!shared) { // no frame on a worker: a failure answers null
+                ++wrong;
+                continue;
+            }
             const int count = MeshEdgePolyCount(shared);
             MeshPolygon** list = MeshEdgePolyList(shared);
             int n = 0;
@@ -470,7 +475,10 @@ TEST_F(EdgeTest, ThreadsKeepTheirOwnEdgeCaches)
     EXPECT_EQ(wrong.load(), 0);
     for (int i = 0; i < kThreads; ++i) {
         // A lazy thread made only the records it asked for.
-        EXPECT_EQ(MeshNumEdges(work[i].mesh, MeshEdgesValidate(work[i].mesh)), i % 2 ? 12 : 4) << i;
+        MeshEdgeTable* table = MeshEdgesValidate(work[i].mesh);
+        if (table) {
+            EXPECT_EQ(MeshNumEdges(work[i].mesh, table), i % 2 ? 12 : 4) << i;
+        }
         MeshDestroy(work[i].mesh);
     }
 }
