@@ -290,6 +290,11 @@ void Stop()
     MeshEnumStop();
     DestroyPorts();
     CachePurge(g_mesh.stackCache, nullptr, nullptr, 0);
+    // Meshes their callers left alive (one that stopped at a failure) go
+    // next, while the metadata, zones and containers they use are there: a
+    // root takes its instances with it.
+    while (g_mesh.meshes.head && g_mesh.meshes.head->succ)
+        MeshDestroy(reinterpret_cast<Mesh*>(g_mesh.meshes.head));
     VMapModuleStop();
     PTagModuleStop();
     DestroyZones();

@@ -204,8 +204,9 @@ EdgePolyCache& PolysOf(MeshEdge* edge)
 
 // --- Building and refreshing ----------------------------------------------------------------
 
-// The record is whole before it enters the hash, and it is linked before the
-// hash grows: a failed growth leaves it added, never freed while linked.
+// The record is whole before it enters the hash; the add cannot fail (a
+// growth that cannot be had leaves the hash at its size), so a record in the
+// hash is never freed by a failure.
 MeshEdge* NewEdge(MeshEdgeTable* table, MeshVertex* a, MeshVertex* b)
 {
     MeshEdge* made = CkptInner<MeshEdge*>(nullptr, [&] {
@@ -457,8 +458,11 @@ MeshEdge** MeshVertexEdgeList(Mesh* mesh, MeshEdgeTable* table, MeshVertex* vert
     int n = 0;
     MeshVertex** list = ic ? MeshICVertexList(ic, vertex, &n) : nullptr;
     auto* edges = static_cast<MeshEdge**>(RollBuf(static_cast<uint32_t>(sizeof(MeshEdge*) * (n + 1))));
+    if (!edges)
+        return nullptr; // no room, no frame open: the failure is latched
     for (int i = 0; i < n; ++i)
-        edges[i] = FindOrMake(table, vertex, list[i]);
+        if (!(edges[i] = FindOrMake(table, vertex, list[i])))
+            return nullptr; // an edge that could not be made: none, never holes
     *count = n;
     return edges;
 }

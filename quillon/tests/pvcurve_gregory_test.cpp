@@ -164,9 +164,13 @@ TEST(GregPatch, DerivativesMatchDifferences)
 {
     CurvedQuad q;
     GregPatch* quad = GregPatchNewQuad(&q.a, &q.b, &q.c, &q.d);
+    ASSERT_NE(quad, nullptr);
     const std::vector<Cubic> sides = Ring(5);
     Patches five;
-    ASSERT_EQ(GregPatchInterpolateNSided(5, sides.data(), &five.array), 1);
+    if (GregPatchInterpolateNSided(5, sides.data(), &five.array) != 1) {
+        GregPatchDestroy(quad);
+        FAIL() << "the five-sided filling was not made";
+    }
     const double h = 1e-6;
     for (const GregPatch* g : {static_cast<const GregPatch*>(quad), static_cast<const GregPatch*>(five[2])})
         for (auto [u, w] :

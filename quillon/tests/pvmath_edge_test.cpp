@@ -12,6 +12,7 @@
 
 #include <sollum/ckpt.h>
 
+#include <quillon/meshinst.h>
 #include <quillon/pvmathedge.h>
 #include <quillon/pvmathgeom.h>
 
@@ -29,6 +30,13 @@ protected:
     static std::vector<MeshVertex*> GridOn(Mesh* on, std::vector<MeshPolygon*>* quads = nullptr, int side = 2)
     {
         return QuadGrid(on, side, quads);
+    }
+
+    // Whether every vertex and polygon was made (a test stops where one was not).
+    static bool Made(const std::vector<MeshVertex*>& v, const std::vector<MeshPolygon*>& polygons = {})
+    {
+        return std::find(v.begin(), v.end(), nullptr) == v.end()
+            && std::find(polygons.begin(), polygons.end(), nullptr) == polygons.end();
     }
 
     static std::vector<std::pair<MeshVertex*, MeshVertex*>> Pairs(MeshPolygon* p)
@@ -57,6 +65,7 @@ protected:
 TEST_F(EdgeTest, OneRecordPerPairMadeOnDemandOrAllAtOnce)
 {
     const std::vector<MeshVertex*> v = Grid();
+    ASSERT_TRUE(Made(v));
     MeshEdgeTable* table = MeshEdgesValidate(mesh);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(MeshNumEdges(mesh, table), 0);
@@ -115,11 +124,14 @@ TEST_F(EdgeTest, EdgesOfEachPolygonType)
         {POLY_BEZIER, 3, 0, {}},
     };
     for (const Case& c : cases) {
-        Mesh* m = MeshCreate();
+        Mesh* m = MeshCreate(); // left at a failed step, the last stop destroys it
+        ASSERT_MADE(m);
         std::vector<MeshVertex*> v;
         for (int i = 0; i < c.vertices; ++i)
             v.push_back(Vertex(m, i, i % 2));
+        ASSERT_TRUE(Made(v));
         MeshPolygon* p = MeshNewPolygon(m, PolyTypeCodeLookup(c.type), c.vertices, v.data(), 0);
+        ASSERT_MADE(p);
         p->head.sysFlags = static_cast<uint16_t>(p->head.sysFlags | c.flags);
         std::vector<std::pair<MeshVertex*, MeshVertex*>> want;
         for (auto [a, b] : c.edges)
@@ -127,6 +139,7 @@ TEST_F(EdgeTest, EdgesOfEachPolygonType)
         EXPECT_EQ(Pairs(p), want) << c.vertices;
 
         MeshEdgeTable* table = MeshEdgesValidate(m);
+        ASSERT_MADE(table);
         int n = -1;
         MeshEdge** list = MeshPolyEdgeList(m, table, p, &n);
         ASSERT_EQ(n, static_cast<int>(want.size()));
@@ -148,7 +161,9 @@ TEST_F(EdgeTest, ARefreshDropsOnlyEdgesWhoseVerticesStoppedBeingNeighbours)
 {
     std::vector<MeshPolygon*> quads;
     const std::vector<MeshVertex*> v = Grid(&quads);
+    ASSERT_TRUE(Made(v, quads));
     MeshEdgeTable* table = MeshEdgesAllocate(mesh); // a full build
+    ASSERT_MADE(table);
     EXPECT_EQ(MeshNumEdges(mesh, table), 12);
     for (MeshVertex* vertex : v)
         EXPECT_TRUE(vertex->head.marks & 0x80);
@@ -185,9 +200,13 @@ TEST_F(EdgeTest, VisibilityAndMarks)
 {
     std::vector<MeshPolygon*> quads;
     const std::vector<MeshVertex*> v = Grid(&quads);
+    ASSERT_TRUE(Made(v, quads));
     MeshEdgeTable* table = MeshEdgesValidate(mesh);
+    ASSERT_MADE(table);
     MeshEdge* shared = MeshGetEdge(mesh, table, v[1], v[4]);
     MeshEdge* loose = MeshGetEdge(mesh, table, v[0], v[8]); // no polygon
+    ASSERT_MADE(shared);
+    ASSERT_MADE(loose);
     EXPECT_EQ(MeshEdgeIsHidden(shared), 0);
     EXPECT_EQ(MeshEdgeIsHidden(loose), 0);
     EXPECT_EQ(MeshEdgeIsHidden(nullptr), 1);
@@ -205,6 +224,7 @@ TEST_F(EdgeTest, VisibilityAndMarks)
 
     MeshMarkVertex(v[8], MESH_MARK_HIDE);
     MeshEdge* hiddenEnd = MeshGetEdge(mesh, table, v[7], v[8]);
+    ASSERT_MADE(hiddenEnd);
     EXPECT_EQ(MeshEdgeIsHidden(hiddenEnd), 1);
     int n = 0;
     MeshEdge** all = MeshVertexEdgeList(mesh, table, v[7], &n);
@@ -221,12 +241,15 @@ TEST_F(EdgeTest, VisibilityAndMarks)
     for (int i : {0, 1, 3})
         MeshMarkVertex(v[i], 0x1);
     MeshEdge* done = MeshGetEdge(mesh, table, v[0], v[1]);
+    ASSERT_MADE(done);
     MeshMarkEdge(done, 0x2);
     EXPECT_EQ(MeshMarkEdgesOfVrts(mesh, 0x1, 0x2), 0);
-    EXPECT_EQ(MeshGetEdge(mesh, table, v[0], v[3])->marks & 0x2, 0x2);
+    MeshEdge* side = MeshGetEdge(mesh, table, v[0], v[3]);
+    ASSERT_MADE(side);
+    EXPECT_EQ(side->marks & 0x2, 0x2);
     EXPECT_EQ(v[0]->head.marks & 0x2, 0x2); // through v0-v3
     EXPECT_EQ(v[1]->head.marks & 0x2, 0);   // only v0-v1 reaches it, already marked
-    EXPECT_EQ(MeshGetEdge(mesh, table, v[1], v[4])->marks & 0x2, 0);
+    EXPECT_EQ(shared->marks & 0x2, 0);
 
     // Polygons of marked edges, edges of marked polygons.
     MeshMarkPolsOfEdges(table, 0x2, 0x4);
@@ -245,51 +268,75 @@ TEST_F(EdgeTest, VisibilityAndMarks)
 // Each allocation of a full build fails in turn, of a new table (2 x 2
 // quads) and of one that already holds 100 records made on demand (8 x 8
 // quads, 144 edges: the hash grows past 104 records). The failure reaches
-// the caller, no record is half made or freed while in the hash, the
-// records made before keep their address, and the next full build
-// completes the table without doubles.
-// With no frame open, a polygon's edge list that cannot be had whole (the
-// list or one of its edges not made) is answered as none, never with holes.
+// the caller (but for the hash's growth, which an add survives: the build
+// completes on the smaller hash), no record is half made or freed while in
+// the hash, the records made before keep their address, and the next full
+// build completes the table without doubles.
+// With no frame open, an edge list (of a polygon, of a vertex, of its
+// visible edges) that cannot be had whole (the list or one of its edges not
+// made) is answered as none, never with holes.
 TEST_F(EdgeTest, PolygonEdgeListIsWholeOrNone)
 {
-    for (long k = 1;; ++k) {
-        SCOPED_TRACE(testing::Message() << "allocation " << k);
-        Mesh* fresh = MeshCreate();
-        ASSERT_NE(fresh, nullptr);
-        std::vector<MeshPolygon*> quads;
-        GridOn(fresh, &quads);
-        MeshChangeEvent(fresh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
-        MeshEdgeTable* lazy = MeshEdgesValidate(fresh);
-        if (quads.size() != 4u || !quads[0] || !lazy) {
+    using ListFn = MeshEdge** (*)(Mesh*, MeshEdgeTable*, MeshPolygon*, int*);
+    const struct
+    {
+        const char* name;
+        ListFn list;
+        int edges;
+    } cases[] = {
+        {"polygon",
+         [](Mesh* m, MeshEdgeTable* t, MeshPolygon* p, int* n) { return MeshPolyEdgeList(m, t, p, n); }, 4},
+        {"vertex", // the centre vertex of the grid: four neighbours
+         [](Mesh* m, MeshEdgeTable* t, MeshPolygon* p, int* n) {
+             return MeshVertexEdgeList(m, t, p->vertexList[2], n);
+         },
+         4},
+        {"visible",
+         [](Mesh* m, MeshEdgeTable* t, MeshPolygon* p, int* n) {
+             return MeshVertVisibleEdgeList(m, t, p->vertexList[2], n);
+         },
+         4},
+    };
+    for (const auto& c : cases)
+        for (long k = 1;; ++k) {
+            SCOPED_TRACE(testing::Message() << c.name << ", allocation " << k);
+            Mesh* fresh = MeshCreate();
+            ASSERT_NE(fresh, nullptr);
+            std::vector<MeshPolygon*> quads;
+            GridOn(fresh, &quads);
+            MeshChangeEvent(fresh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
+            MeshEdgeTable* lazy = MeshEdgesValidate(fresh);
+            if (quads.size() != 4u || !quads[0] || !lazy) {
+                MeshDestroy(fresh);
+                FAIL() << "the grid or its edge table was not made";
+            }
+            int n = -1;
+            MeshEdge** list;
+            bool fired;
+            {
+                FaultPoints faults(FaultKind::Alloc, k);
+                list = c.list(fresh, lazy, quads[0], &n);
+                fired = FaultPoints::fired();
+            }
+            if (list) {
+                ASSERT_EQ(n, c.edges);
+                for (int i = 0; i < n; ++i)
+                    EXPECT_NE(list[i], nullptr) << i;
+            } else {
+                EXPECT_TRUE(fired);
+                EXPECT_EQ(n, 0);
+            }
             MeshDestroy(fresh);
-            FAIL() << "the grid or its edge table was not made";
+            if (!fired)
+                break;
         }
-        int n = -1;
-        MeshEdge** list;
-        bool fired;
-        {
-            FaultPoints faults(FaultKind::Alloc, k);
-            list = MeshPolyEdgeList(fresh, lazy, quads[0], &n);
-            fired = FaultPoints::fired();
-        }
-        if (list) {
-            ASSERT_EQ(n, 4);
-            for (int i = 0; i < n; ++i)
-                EXPECT_NE(list[i], nullptr) << i;
-        } else {
-            EXPECT_TRUE(fired);
-            EXPECT_EQ(n, 0);
-        }
-        MeshDestroy(fresh);
-        if (!fired)
-            break;
-    }
 }
 
 TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
 {
     for (int side : {2, 8}) {
         const int edges = 2 * side * (side + 1);
+        int survived = 0; // failed allocations the build completed without
         for (long k = 1;; ++k) {
             SCOPED_TRACE(testing::Message() << side << " x " << side << ", allocation " << k);
             Mesh* fresh = MeshCreate();
@@ -314,7 +361,10 @@ TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
                 code = CkptBoundary([&] { MeshEdgesAllocate(fresh); });
                 fired = FaultPoints::fired();
             }
-            EXPECT_EQ(code, fired ? ZTe_OUTOFMEMORY : ZTe_OK);
+            if (fired && code == ZTe_OK)
+                ++survived;
+            else
+                EXPECT_EQ(code, fired ? ZTe_OUTOFMEMORY : ZTe_OK);
             MeshEdgeTable* table = MeshEdgesAllocate(fresh);
             ASSERT_NE(table, nullptr);
             EXPECT_EQ(MeshNumEdges(fresh, table), edges);
@@ -327,7 +377,43 @@ TEST_F(EdgeTest, AFailedBuildLeavesATableTheNextBuildCompletes)
                 break;
             }
         }
+        EXPECT_EQ(survived, side == 8 ? 1 : 0);
     }
+}
+
+// A mesh its caller left alive when the modules stop (a test that stopped
+// at a failed step), with an edge table and vertex links whose clean-up
+// visits its vertices: the last stop destroys it first, reads nothing it
+// freed and leaves nothing behind; the next start begins with no mesh.
+TEST_F(EdgeTest, TheLastStopDestroysAMeshLeftAlive)
+{
+    Mesh* left = MeshCreate();
+    ASSERT_MADE(left);
+    std::vector<MeshPolygon*> quads;
+    GridOn(left, &quads);
+    ASSERT_EQ(quads.size(), 4u);
+    ASSERT_MADE(quads[0]);
+    MeshEdgeTable* table = MeshEdgesValidate(left);
+    ASSERT_MADE(table);
+    int n = 0;
+    ASSERT_MADE(MeshPolyEdgeList(left, table, quads[0], &n));
+    MeshDestroy(mesh);
+    mesh = nullptr;
+    PolyTypeShutdown();
+    VMathShutdown();
+
+    ASSERT_EQ(PolyTypeStartup(), 1);
+    ASSERT_EQ(VMathStartup(), 1);
+    int meshes = 0;
+    MeshEnumMeshes(
+        [](void* count, Mesh*) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &meshes);
+    EXPECT_EQ(meshes, 0);
+    mesh = MeshCreate();
+    ASSERT_MADE(mesh);
 }
 
 // The lazy switch, the edge-polygon cache, the visible-edge list and the
@@ -347,6 +433,7 @@ TEST_F(EdgeTest, ThreadsKeepTheirOwnEdgeCaches)
         w.mesh = MeshCreate();
         ASSERT_NE(w.mesh, nullptr);
         w.v = GridOn(w.mesh, &w.quads);
+        ASSERT_TRUE(Made(w.v, w.quads));
         MeshChangeEvent(w.mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS);
         ASSERT_NE(MeshICValidate(w.mesh), nullptr);
         ASSERT_NE(MeshEdgesValidate(w.mesh), nullptr);
@@ -358,7 +445,11 @@ TEST_F(EdgeTest, ThreadsKeepTheirOwnEdgeCaches)
         for (int round = 0; round < 40; ++round) {
             // Odd threads fill their tables, even ones stay lazy.
             MeshEdgeTable* table = index % 2 ? MeshEdgesAllocate(w->mesh) : MeshEdgesValidate(w->mesh);
-            MeshEdge* shared = MeshGetEdge(w->mesh, table, w->v[1], w->v[4]);
+            MeshEdge* shared = table ? MeshGetEdge(w->mesh, table, w->v[1], w->v[4]) : nullptr;
+            if (!shared) { // no frame on a worker: a failure answers null
+                ++wrong;
+                continue;
+            }
             const int count = MeshEdgePolyCount(shared);
             MeshPolygon** list = MeshEdgePolyList(shared);
             int n = 0;
@@ -384,7 +475,10 @@ TEST_F(EdgeTest, ThreadsKeepTheirOwnEdgeCaches)
     EXPECT_EQ(wrong.load(), 0);
     for (int i = 0; i < kThreads; ++i) {
         // A lazy thread made only the records it asked for.
-        EXPECT_EQ(MeshNumEdges(work[i].mesh, MeshEdgesValidate(work[i].mesh)), i % 2 ? 12 : 4) << i;
+        MeshEdgeTable* table = MeshEdgesValidate(work[i].mesh);
+        if (table) {
+            EXPECT_EQ(MeshNumEdges(work[i].mesh, table), i % 2 ? 12 : 4) << i;
+        }
         MeshDestroy(work[i].mesh);
     }
 }

@@ -310,7 +310,9 @@ TEST_F(EdgeListTest, CurveSamplesBecomeNewVerticesAndNodes)
     EXPECT_EQ(Nodes().size(), s - 1);
     EXPECT_EQ(MeshNumVrts(mesh), static_cast<int>(4 + 2 * s));
     EdgeFreeList(&list);
-    EdgeAddFromCurve(&list, AddFace(mesh, {v[0], v[1], v[2]}), mesh);
+    MeshPolygon* face = AddFace(mesh, {v[0], v[1], v[2]});
+    ASSERT_MADE(face);
+    EdgeAddFromCurve(&list, face, mesh);
     EXPECT_TRUE(Nodes().empty());
 }
 

@@ -617,6 +617,8 @@ void JobCleanup(void* raw)
 // the thread count to use.
 int Prepare(ResampleJob& j, void* dst, void* src, int mode)
 {
+    if (!dst || !src)
+        CkptRecover(ZTe_INVALIDARG); // a failed make handed on
     CkptArm1(1, JobCleanup, &j);
     ImageGetSize(dst, &j.wd, &j.hd);
     j.adapter = LevelSubstitute(src, j.wd, j.hd);

@@ -104,7 +104,10 @@ void FreeEntry(StrHash* s, StrHashEntry* e)
 }
 
 // Links an element into bucket b (its hash's bucket) and grows the table at
-// the load limit.
+// the load limit. The add cannot fail: a growth whose buckets cannot be had
+// leaves the table at its size (the element added, every chain whole) and
+// the next add tries again. A failure passed on from here would reach a
+// caller that frees the element while the table still holds it.
 void AddAt(HashTable* t, void* element, uint32_t b)
 {
     Link(element) = t->buckets[b];
@@ -113,7 +116,7 @@ void AddAt(HashTable* t, void* element, uint32_t b)
     MarkStale(t);
     if (static_cast<uint64_t>(t->count) >= static_cast<uint64_t>(t->bucketCount) * HASH_LOAD_PER_BUCKET
         && kPrimes[t->sizeStep + 1] != 0)
-        RehashTo(t, t->sizeStep + 1, kPrimes[t->sizeStep + 1]);
+        CkptFrame([&] { RehashTo(t, t->sizeStep + 1, kPrimes[t->sizeStep + 1]); }, [] {});
 }
 
 } // namespace
@@ -287,7 +290,7 @@ int StrHashAdd(StrHash* s, const char* key, void* value, int replace)
         e->key = const_cast<char*>(key);
     }
     e->value = value;
-    AddAt(t, e, b); // linked first: a failed growth still leaves it added
+    AddAt(t, e, b);
     return 1;
 }
 

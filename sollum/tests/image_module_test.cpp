@@ -55,7 +55,9 @@ TEST(ImageModule, NamesAndTables)
     ASSERT_NE(type, nullptr);
     {
         Ref img(ImageCreate(4, 1, 1));
+        ASSERT_MADE(img);
         void* value = ExoAlloc(type);
+        ASSERT_MADE(value);
         EXPECT_EQ(type->modify(type, value, EXOOP_RAW, img.get()), 1);
         EXPECT_EQ(reinterpret_cast<void*>(type->query(type, value, EXOOP_RAW, nullptr)), img.get());
         void* held = reinterpret_cast<void*>(type->query(type, value, EXOOP_OBJECT, nullptr));
@@ -94,6 +96,7 @@ void ServiceSlots()
     EXPECT_EQ(t->Create(raw, 0, 4, 3, 0, &out), ZTe_INVALIDARG);
 
     Ref small(ImageCreate(12, 4, 3));
+    ASSERT_MADE(small);
     EXPECT_EQ(t->Resample(raw, small, direct, RESAMPLE_BOX, 0, 0, 1, 1), ZTe_OK);
     EXPECT_EQ(t->Resample(raw, index, direct, RESAMPLE_BOX, 0, 0, 1, 1), ZTe_NOINTERFACE);
 

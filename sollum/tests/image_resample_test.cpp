@@ -238,4 +238,23 @@ TEST_F(Resample, DestinationMustBeWritable)
     EXPECT_EQ(code, ZTe_NOINTERFACE);
 }
 
+// A null image (a failed make handed on) is refused, through both forms and
+// the image service, and nothing is read through it.
+TEST_F(Resample, AMissingImageIsRefused)
+{
+    Ref image(ImageCreate(4, 4, 4));
+    ASSERT_MADE(image);
+    Ref service = ImageService();
+    ASSERT_MADE(service);
+    auto* raw = static_cast<IZtImageService*>(service.get());
+    for (const bool dstMissing : {true, false}) {
+        SCOPED_TRACE(dstMissing ? "no destination" : "no source");
+        void* dst = dstMissing ? nullptr : image.get();
+        void* src = dstMissing ? image.get() : nullptr;
+        EXPECT_EQ(CkptBoundary([&] { ImageResample(dst, src, RESAMPLE_BOX, 0, 0, 1, 1); }), ZTe_INVALIDARG);
+        EXPECT_EQ(CkptBoundary([&] { ImageResample_ST(dst, src, RESAMPLE_BOX, 0, 0, 1, 1); }), ZTe_INVALIDARG);
+        EXPECT_EQ(raw->table->Resample(raw, dst, src, RESAMPLE_BOX, 0, 0, 1, 1), ZTe_INVALIDARG);
+    }
+}
+
 } // namespace

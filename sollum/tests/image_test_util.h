@@ -53,6 +53,8 @@ inline Ref ImageService()
 {
     int application = 0;
     Ref global(XObjectAllocate("global", &application, nullptr));
+    if (!global)
+        return Ref(); // not made: the caller stops
     void* raw = nullptr;
     static_cast<IZtUnknown*>(global.get())->table->Query(global, GUIDLookup(ZT_GUID_IMAGESERVICE), &raw);
     return Ref(raw);

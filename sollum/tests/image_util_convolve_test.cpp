@@ -57,11 +57,13 @@ float At(void* image, int x, int y, int c)
 }
 
 // Filters src into a new image of its format, under a frame of the test's
-// own; code gets the failure (0 on success).
+// own. With code, code gets the failure (0 on success) and the image is
+// answered whatever the filter did; without, a failed filter answers none,
+// so that the caller stops.
 Ref Filter(void* src, int count, int first, const float* h, int hn, const float* v, int vn, int normalise = 1,
            ZTresult* code = nullptr)
 {
-    Ref dst(ImageCreate(ImageGetFormat(src), ImageWidth(src), ImageHeight(src)));
+    Ref dst(src ? ImageCreate(ImageGetFormat(src), ImageWidth(src), ImageHeight(src)) : nullptr);
     if (!dst) {
         if (code)
             *code = ZTe_OUTOFMEMORY;
@@ -71,6 +73,8 @@ Ref Filter(void* src, int count, int first, const float* h, int hn, const float*
         CkptBoundary([&] { IUtilConvolution2Pass(src, dst, hn, vn, count, first, h, v, normalise); });
     if (code)
         *code = r;
+    else if (r != ZTe_OK)
+        return Ref();
     return dst;
 }
 
@@ -229,6 +233,7 @@ TEST_F(Convolve, EightBitIsFilteredInFloatAndRounded)
     EXPECT_EQ(Bytes(same), Bytes(apart));
 
     Ref copy(IUtilConvolution(src));
+    ASSERT_MADE(copy);
     EXPECT_EQ(ImageGetFormat(copy), ZT_PIXFMT_RGB);
     EXPECT_EQ(Bytes(copy), Bytes(src));
     IUtilBlend();

@@ -90,6 +90,7 @@ TEST(RefTab, TrackingSeesKnownAndNewPointers)
     EXPECT_EQ(RefTabTrackFunc(t, track, &seen), 0);
     RefTabDestroy(t);
     t = RefTabCreate();
+    ASSERT_MADE(t);
     RefTabAddPointer(t, &p);
     RefTabAddPointer(t, &q);
     EXPECT_EQ(RefTabTrackFunc(t, track, &seen), 7);

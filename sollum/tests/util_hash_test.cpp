@@ -83,6 +83,57 @@ TEST(Hash, LastPrimeIsTheCap)
     HashDestroy(t);
 }
 
+// The add that reaches the load limit while the 509 new buckets cannot be
+// had: the element is added all the same, nothing fails (under a frame or
+// with none, so a caller that frees its element on failure cannot free one
+// the table holds), the table stays at 13 buckets, and the next add grows it.
+TEST(Hash, AGrowthWithoutRoomLeavesTheAddStanding)
+{
+    static const size_t kBuckets = 509 * sizeof(void*);
+    for (const bool framed : {true, false}) {
+        SCOPED_TRACE(framed ? "under a frame" : "no frame");
+        HashTable* t = HashCreate(KeyHash);
+        ASSERT_MADE(t);
+        StrHash* s = StrHashCreate(1);
+        ASSERT_MADE(s);
+        std::vector<Elem> elems(105);
+        for (uint32_t i = 0; i < 103; ++i) {
+            elems[i].key = i;
+            HashAdd(t, &elems[i]);
+            ASSERT_EQ(StrHashAdd(s, std::to_string(i).c_str(), &elems[i], 0), 1);
+        }
+        elems[103].key = 103;
+        int added = 0;
+        StdSetAllocFailHook([](size_t size) { return size == kBuckets ? 1 : 0; });
+        const auto add = [&] {
+            HashAdd(t, &elems[103]);
+            added = StrHashAdd(s, "103", &elems[103], 0);
+        };
+        const ZTresult code = framed ? CkptBoundary(add) : (add(), ZTe_OK);
+        StdSetAllocFailHook(nullptr);
+        EXPECT_EQ(code, ZTe_OK);
+        EXPECT_EQ(added, 1);
+        for (HashTable* table : {t, s->table}) {
+            EXPECT_EQ(table->bucketCount, 13u);
+            EXPECT_EQ(HashNumEntries(table), 104);
+        }
+        EXPECT_EQ(Find(t, 103), &elems[103]);
+        EXPECT_EQ(StrHashLookup(s, "103"), &elems[103]);
+
+        elems[104].key = 104;
+        HashAdd(t, &elems[104]);
+        EXPECT_EQ(StrHashAdd(s, "104", &elems[104], 0), 1);
+        for (HashTable* table : {t, s->table})
+            EXPECT_EQ(table->bucketCount, 509u);
+        for (uint32_t i = 0; i < 105; ++i) {
+            EXPECT_EQ(Find(t, i), &elems[i]) << i;
+            EXPECT_EQ(StrHashLookup(s, std::to_string(i).c_str()), &elems[i]) << i;
+        }
+        StrHashDestroy(s);
+        HashDestroy(t);
+    }
+}
+
 int g_freed;
 void CountFlush(void* e)
 {

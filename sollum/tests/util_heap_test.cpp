@@ -50,6 +50,7 @@ TEST(Heap, BlocksAreZeroedAndReallocKeepsContents)
     };
     for (const Case& c : {Case{10, 4, 4}, Case{4, 10, 4}}) {
         auto* src = static_cast<unsigned char*>(StdAlloc(c.oldSize));
+        ASSERT_NE(src, nullptr);
         memset(src, 0xab, c.oldSize);
         auto* r = static_cast<unsigned char*>(StdRealloc(src, c.oldSize, c.newSize));
         ASSERT_NE(r, nullptr);

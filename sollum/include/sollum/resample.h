@@ -26,7 +26,7 @@ enum {
 SOLLUM_EXTERN_C_BEGIN
 
 // dst: any image offering IZtImageWrite (ZTe_NOINTERFACE otherwise); src:
-// any image. x0, y0, x1, y1 are not read (callers pass 0, 0, 1, 1). Failures
+// any image; a null one fails with ZTe_INVALIDARG. x0, y0, x1, y1 are not read (callers pass 0, 0, 1, 1). Failures
 // (ZTe_OUTOFMEMORY, a failure of the destination's set-line slot) raise into
 // the caller's frame; the destination is then partly written.
 SOLLUM_API void ImageResample(void* dst, void* src, int mode, double x0, double y0, double x1, double y1);
