@@ -21,3 +21,7 @@ enum {
 // layer has: enable, opacity, blend, invert, effect, filter. Defined on the
 // first call; they last as long as the scene database's run. Raises failures.
 int32_t ShadeBaseType(void);
+
+// shade_item.cpp: gives the current "textureLayer" package its instance
+// functions. Raises failures.
+void ShadeSetLayerFuncs(void);

@@ -14,46 +14,9 @@
 
 #include <quillon/shade.h>
 
-#include "item_fixture.h"
+#include "shade_fixture.h"
 
 namespace {
-
-class ShadeTest : public SceneTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
-        ASSERT_EQ(ShadeStartup(), 1);
-        started = true;
-    }
-    void TearDown() override
-    {
-        if (started)
-            ShadeShutdown();
-        SceneTest::TearDown();
-    }
-
-    // A layer type over a package of its own, with no channels of its own.
-    static int32_t Layer(const char* category, const char* name, uint32_t flags = 0)
-    {
-        return TextureLayerDefine(category, name, nullptr, flags, nullptr);
-    }
-
-    static std::vector<std::string> Listed(const char* category)
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < TextureLayerDefCount(category); ++i) {
-            const char* name = TextureLayerDefName(category, i);
-            names.push_back(name ? name : "(null)");
-        }
-        return names;
-    }
-
-    HyGraph* Links() { return TextureLayerHyGraph(scene); }
-
-    bool started = false;
-};
 
 TEST_F(ShadeTest, TypesAreListedByCategoryWithProceduralOnesInEvery)
 {
@@ -210,12 +173,8 @@ TEST(ShadeBlend, TextureAlphaZeroLeavesTheValueWhateverTheMode)
 
 TEST_F(ShadeTest, LinkQueriesTakeTheFirstLinkOfTheirType)
 {
-    // Texture locators and clips: the type codes the links are told by.
-    ASSERT_GT(CinePackageDefine("txtrLocator"), 0);
-    ASSERT_EQ(CineDefineType(8, locator, "txtrLocator"), 8);
-    ASSERT_GT(CinePackageDefine("stillClip"), 0);
-    ASSERT_EQ(CineDefineType(2, 0, "stillClip"), 2);
-    const int32_t grid = Layer("procedural", "grid", 0x6);
+    ASSERT_NO_FATAL_FAILURE(DefineLinkTargets());
+    const int32_t grid = Layer("procedural", "grid");
     ASSERT_GT(grid, 0);
     CineItem* layer = CineItemCreate(scene, grid);
     CineItem* mask = CineItemCreate(scene, grid);
