@@ -1,6 +1,5 @@
-// tblx_texlayer.cpp -- what the texture layers of the shader tree answer
-// before the shader tree exists: the "shadeLoc" link graph of a scene and
-// the bins a layer applies to (every bin of every mesh item of its scene).
+// tblx_texlayer.cpp -- the bins a texture layer applies to, until the mesh
+// bins answer it (every bin of every mesh item of its scene).
 #include <sollum/debug.h>
 #include <sollum/ord.h>
 
@@ -20,12 +19,6 @@ constexpr int32_t kEditAction = 9;
 } // namespace
 
 extern "C" {
-
-HyGraph* TextureLayerHyGraph(Cinema* scene)
-{
-    CinemaGraph* graph = scene ? CinemaGraphLookup(scene, "shadeLoc") : nullptr;
-    return graph ? CinemaGraphHyGraph(graph) : nullptr;
-}
 
 void TLayerBins(CineItem* layer, OrdArray* out)
 {

@@ -409,9 +409,10 @@ QUILLON_API void* TLStackEvalTblx(void* stack, MeshBin* bin, CineItem* item, int
 
 // --- Texture layers ----------------------------------------------------------------
 //
-// Until the shader tree exists: layer item types over the "textureLayer"
-// base (its channels "enable", "opacity", "blend", "invert", "effect" and
-// "filter"), every layer applying to every bin, and the opacity rule.
+// Layer item types over the "textureLayer" base (its channels "enable",
+// "opacity", "blend", "invert", "effect" and "filter"; shade.h has the rest
+// of the shader tree); until groups and mesh bins decide, every layer
+// applies to every bin, and the opacity rule.
 
 // The 8 entries of a layer type's function block; unused ones are null.
 // Entry 2 answers whether the layer applies (item), entry 3 declares the
@@ -441,7 +442,7 @@ QUILLON_API int TLayerIsOpaque(double opacity, int blend, CineItem* layer);
 // values at time 0, with the morph flag; null when the item has no surface.
 QUILLON_API void* CineItemGetActionSurface(CineItem* item, CineAction* action, int flag);
 
-// --- Texture layers (stand-ins until the shader tree) ---------------------------------
+// --- Texture layers: links and bins ---------------------------------------------------
 
 // The scene's texture-layer link graph "shadeLoc" (layers link to the
 // clips and locators they use), or null when the scene has no such graph.
