@@ -31,5 +31,6 @@
 #include <ztscript.h>
 #include <ztdialog.h>
 #include <ztvector.h>
+#include <ztapp.h>
 
 #endif /* ZTSDK_H */

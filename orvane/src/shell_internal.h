@@ -1,0 +1,24 @@
+// shell_internal.h -- state the shell's sources share: the client binding
+// and the application record.
+#pragma once
+
+#include <stdint.h>
+
+#include <ztsdk.h>
+
+struct ShellBinding
+{
+    IZtApplicationClient* client; // the client's interface, borrowed
+    void* clientObject;
+    uint32_t flags;
+    int32_t headless;
+    int32_t version;
+    const char* name;
+    int32_t filtered;
+};
+
+ShellBinding& ShellBind();
+// The global object's interface (the application run interface).
+void* ShellGlobalObject();
+// Defines the command "app.quit" (end of start-up).
+void ShellDefineQuit();
