@@ -252,9 +252,11 @@ int ModTest(void*, CineItem* item)
     return CineItemSupportIfc(item, g_clip.clipSource);
 }
 
+void ModFree(void*, void* data);
+
 void* ModAllocate(void*, void* evaluation, CineItem* item)
 {
-    return CkptInner<void*>(nullptr, [&] {
+    void* made = CkptInner<void*>(nullptr, [&] {
         auto* node = static_cast<Node*>(StdAlloc(sizeof(Node)));
         CkptArm2PS(0, StdFreeArm, node, sizeof(Node));
         node->item = item;
@@ -269,6 +271,10 @@ void* ModAllocate(void*, void* evaluation, CineItem* item)
         CkptMethod(node->source->table->DeclareInputs(node->source, evaluation, &node->first));
         return static_cast<void*>(node);
     });
+    // Freed with the caller's frame until the modifier's node holds it.
+    if (made)
+        CkptArm1(0, [](void* node) { ModFree(nullptr, node); }, made);
+    return made;
 }
 
 // Field parity of the interlace filter: 1 for a positive "interlace",

@@ -294,80 +294,89 @@ EvalValue* MakeValue(EvalCache* cache, EvalChannel* record)
     v->code = record->type ? static_cast<uint16_t>(record->type->code) : 0;
     v->value = &v->inline_;
     v->kind = static_cast<int8_t>(record->kind);
-    CineItem* item = RecordItem(record);
-    if (record->evalFunc && item) {
-        CineEval temporary{};
-        temporary.data = cache->data;
-        temporary.action = cache->action;
-        temporary.time = cache->time;
-        temporary.cache = cache;
-        if (void* storage = record->evalFunc(item, record->channel, &temporary))
-            v->value = storage;
-    } else if (record->kind != 1 && record->kind != 2 && record->node && record->type) {
-        v->value = ExoAlloc(record->type);
-    }
-    t->values[cache->id].store(v, std::memory_order_release);
-    return v;
+    // The table owns the value once it holds it; a failed read of its
+    // storage frees it here.
+    return CkptInner<EvalValue*>(nullptr, [&] {
+        CkptArm1(
+            0, [](void* value) { FreeValue(static_cast<EvalValue*>(value)); }, v);
+        CineItem* item = RecordItem(record);
+        if (record->evalFunc && item) {
+            CineEval temporary{};
+            temporary.data = cache->data;
+            temporary.action = cache->action;
+            temporary.time = cache->time;
+            temporary.cache = cache;
+            if (void* storage = record->evalFunc(item, record->channel, &temporary))
+                v->value = storage;
+        } else if (record->kind != 1 && record->kind != 2 && record->node && record->type) {
+            v->value = ExoAlloc(record->type);
+        }
+        t->values[cache->id].store(v, std::memory_order_release);
+        return v;
+    });
 }
 
 // Computes the raw value of a base record in the cache.
 EvalValue* ComputeRaw(EvalCache* cache, EvalChannel* record)
 {
     void* lock = Stripe(cache->data, record->node, record->node ? record->channel : 0);
-    MTEnterCS(lock);
-    EvalValue* v = MakeValue(cache, record);
-    if (v && !IsValid(v)) {
-        CineItem* item = RecordItem(record);
-        CineAction* action = cache->action;
-        const int32_t ch = record->channel;
-        if (!record->node) {
-            v->inline_.number = cache->time;
-            SetFlags(v, true, EVSTATE_ANIMATED);
-        } else if (record->evalFunc) {
-            SetState(cache, record, v, EVSTATE_CONSTANT);
-            SetFlags(v, true, EVSTATE_CONSTANT);
-        } else {
-            if (StateOf(v) == EVSTATE_UNKNOWN)
-                SetState(cache, record, v,
-                         action && CineActionIsAnimated(action, item, ch) ? EVSTATE_ANIMATED
-                                                                          : EVSTATE_CONSTANT);
-            switch (record->kind) {
-            case 2:
-                v->inline_.number = CineActionValue(action, item, ch, cache->time);
-                break;
-            case 1:
-                v->inline_.integer = CineActionValueInt(action, item, ch, cache->time);
-                break;
-            case 4:
-                if (record->type && v->value)
-                    if (void* raw = CineActionValueCust(action, item, ch))
-                        record->type->modify(record->type, v->value, EXOOP_RAW, raw);
-                break;
-            case 3:
-                // The gradient's curve at the cache's time (copied into the
-                // stack under the gradient's lock), else the default.
-                if (record->type && v->value) {
-                    record->type->modify(record->type, v->value, EXOOP_CLEAR, nullptr);
-                    auto* stack = reinterpret_cast<GradStack*>(
-                        record->type->query(record->type, v->value, EXOOP_RAW, nullptr));
-                    auto* grad = action ? static_cast<Grad*>(CineActionGradient(action, item, ch)) : nullptr;
-                    if (stack && grad)
-                        GradStackAddGradient(stack, grad, cache->time, 0.0);
-                    else if (stack)
-                        GradStackAddLinear(stack, 0.0, ActChannelDef(item, ch)->defaultFloat);
+    return CkptInner<EvalValue*>(nullptr, [&] {
+        MTEnterCS(lock);
+        CkptArm1(1, MTLeaveCS, lock);
+        EvalValue* v = MakeValue(cache, record);
+        if (v && !IsValid(v)) {
+            CineItem* item = RecordItem(record);
+            CineAction* action = cache->action;
+            const int32_t ch = record->channel;
+            if (!record->node) {
+                v->inline_.number = cache->time;
+                SetFlags(v, true, EVSTATE_ANIMATED);
+            } else if (record->evalFunc) {
+                SetState(cache, record, v, EVSTATE_CONSTANT);
+                SetFlags(v, true, EVSTATE_CONSTANT);
+            } else {
+                if (StateOf(v) == EVSTATE_UNKNOWN)
+                    SetState(cache, record, v,
+                             action && CineActionIsAnimated(action, item, ch) ? EVSTATE_ANIMATED
+                                                                              : EVSTATE_CONSTANT);
+                switch (record->kind) {
+                case 2:
+                    v->inline_.number = CineActionValue(action, item, ch, cache->time);
+                    break;
+                case 1:
+                    v->inline_.integer = CineActionValueInt(action, item, ch, cache->time);
+                    break;
+                case 4:
+                    if (record->type && v->value)
+                        if (void* raw = CineActionValueCust(action, item, ch))
+                            record->type->modify(record->type, v->value, EXOOP_RAW, raw);
+                    break;
+                case 3:
+                    // The gradient's curve at the cache's time (copied into the
+                    // stack under the gradient's lock), else the default.
+                    if (record->type && v->value) {
+                        record->type->modify(record->type, v->value, EXOOP_CLEAR, nullptr);
+                        auto* stack = reinterpret_cast<GradStack*>(
+                            record->type->query(record->type, v->value, EXOOP_RAW, nullptr));
+                        auto* grad =
+                            action ? static_cast<Grad*>(CineActionGradient(action, item, ch)) : nullptr;
+                        if (stack && grad)
+                            GradStackAddGradient(stack, grad, cache->time, 0.0);
+                        else if (stack)
+                            GradStackAddLinear(stack, 0.0, ActChannelDef(item, ch)->defaultFloat);
+                    }
+                    break;
+                default:
+                    if (record->type && v->value)
+                        record->type->modify(record->type, v->value, EXOOP_CLEAR, nullptr);
+                    break;
                 }
-                break;
-            default:
-                if (record->type && v->value)
-                    record->type->modify(record->type, v->value, EXOOP_CLEAR, nullptr);
-                break;
+                const uint8_t state = v->flags.load(std::memory_order_relaxed) & EVALUE_STATE_MASK;
+                v->flags.store(static_cast<uint8_t>(state | EVALUE_VALID), std::memory_order_release);
             }
-            const uint8_t state = v->flags.load(std::memory_order_relaxed) & EVALUE_STATE_MASK;
-            v->flags.store(static_cast<uint8_t>(state | EVALUE_VALID), std::memory_order_release);
         }
-    }
-    MTLeaveCS(lock);
-    return v;
+        return v;
+    });
 }
 
 void Invalidate(EvalCache* cache, EvalChannel* record, bool resetState)
@@ -749,10 +758,11 @@ EvalValue* EvalPeekValue(EvalChannel* record, uint32_t id)
 EvalValue* EvalMakeValue(EvalCache* cache, EvalChannel* record)
 {
     void* lock = Stripe(cache->data, record->node, record->node ? record->channel : 0);
-    MTEnterCS(lock);
-    EvalValue* v = MakeValue(cache, record);
-    MTLeaveCS(lock);
-    return v;
+    return CkptInner<EvalValue*>(nullptr, [&] {
+        MTEnterCS(lock);
+        CkptArm1(1, MTLeaveCS, lock);
+        return MakeValue(cache, record);
+    });
 }
 
 EvalValue* EvalCompute(EvalCache* cache, EvalChannel* record)

@@ -826,50 +826,51 @@ void ModInvalidateEverywhere(CineModifier* m)
 
 void ModRun(CineModifier* m, EvalCache* cache)
 {
-    MTEnterCS(m->lock);
-    EvalChannel* first = nullptr;
-    for (EvalChannel* out : m->outputs)
-        if (out && !first)
-            first = out;
-    if (!first || EvalIsValid(EvalPeekValue(first, cache->id)) || !m->node) {
-        MTLeaveCS(m->lock);
-        return;
-    }
-    MTEnterCS(m->statesLock);
-    ModifierState* state = nullptr;
-    if (cache->id >= m->states.size())
-        m->states.resize(cache->id + 1, nullptr);
-    state = m->states[cache->id];
-    if (!state)
-        state = m->states[cache->id] = new ModifierState();
-    MTLeaveCS(m->statesLock);
-    state->modifier = m;
-    state->readSet.clear();
-    state->flags &= static_cast<uint8_t>(~(MODSTATE_ANIMATED | MODSTATE_ALTERNATE));
-    // Every output starts from its type's reset value, so that one the run
-    // leaves unwritten still has a value.
-    for (EvalChannel* out : m->outputRecords)
-        if (EvalValue* v = EvalMakeValue(cache, out)) {
-            EvalSetValid(v, false);
-            ResetValue(out, v);
-        }
-    EvalCache* outerCache = m->current;
-    ModifierState* outerState = m->state;
-    m->current = cache;
-    m->state = state;
-    auto* node = static_cast<IZtModifierNode*>(m->node);
-    node->table->Evaluate(node);
-    state->flags |= MODSTATE_VALID;
-    DropAlternate(m);
-    m->current = outerCache;
-    m->state = outerState;
-    const int animated = (state->flags & MODSTATE_ANIMATED) ? EVSTATE_ANIMATED : EVSTATE_CONSTANT;
-    for (EvalChannel* out : m->outputRecords)
-        if (EvalValue* v = EvalPeekValue(out, cache->id)) {
-            EvalSetState(cache, out, v, animated);
-            EvalSetValid(v, true);
-        }
-    MTLeaveCS(m->lock);
+    // A failed step lets go of the modifier's lock on the way out.
+    CkptInnerVoid([&] {
+        MTEnterCS(m->lock);
+        CkptArm1(1, MTLeaveCS, m->lock);
+        EvalChannel* first = nullptr;
+        for (EvalChannel* out : m->outputs)
+            if (out && !first)
+                first = out;
+        if (!first || EvalIsValid(EvalPeekValue(first, cache->id)) || !m->node)
+            return;
+        MTEnterCS(m->statesLock);
+        ModifierState* state = nullptr;
+        if (cache->id >= m->states.size())
+            m->states.resize(cache->id + 1, nullptr);
+        state = m->states[cache->id];
+        if (!state)
+            state = m->states[cache->id] = new ModifierState();
+        MTLeaveCS(m->statesLock);
+        state->modifier = m;
+        state->readSet.clear();
+        state->flags &= static_cast<uint8_t>(~(MODSTATE_ANIMATED | MODSTATE_ALTERNATE));
+        // Every output starts from its type's reset value, so that one the run
+        // leaves unwritten still has a value.
+        for (EvalChannel* out : m->outputRecords)
+            if (EvalValue* v = EvalMakeValue(cache, out)) {
+                EvalSetValid(v, false);
+                ResetValue(out, v);
+            }
+        EvalCache* outerCache = m->current;
+        ModifierState* outerState = m->state;
+        m->current = cache;
+        m->state = state;
+        auto* node = static_cast<IZtModifierNode*>(m->node);
+        node->table->Evaluate(node);
+        state->flags |= MODSTATE_VALID;
+        DropAlternate(m);
+        m->current = outerCache;
+        m->state = outerState;
+        const int animated = (state->flags & MODSTATE_ANIMATED) ? EVSTATE_ANIMATED : EVSTATE_CONSTANT;
+        for (EvalChannel* out : m->outputRecords)
+            if (EvalValue* v = EvalPeekValue(out, cache->id)) {
+                EvalSetState(cache, out, v, animated);
+                EvalSetValid(v, true);
+            }
+    });
 }
 
 CineModifier* ModCreate(CineEvalData* data, CineItem* item, CineModifierType* type, int32_t index)

@@ -63,7 +63,10 @@ void* AllocateSteps(void* client, void* evaluation, CineItem* item)
     XfrmStepBuilder b;
     XfrmModInputsInit(&b, CineItemContext(item), evaluation);
     reinterpret_cast<DeclareFn>(client)(&b, item);
-    return const_cast<XfrmStep*>(Store(&b));
+    auto* steps = const_cast<XfrmStep*>(Store(&b));
+    // Freed with the caller's frame until the modifier's node holds the list.
+    CkptArm2PS(0, StdFreeArm, steps, (b.steps.size() + 1) * sizeof(XfrmStep));
+    return steps;
 }
 
 // 1 when the stored list still fits the item; 0 on any difference.

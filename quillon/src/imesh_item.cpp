@@ -42,13 +42,18 @@ void* MeshStackValue(CineItem* item, int32_t, CineEval* eval)
     ExoType* type = ExoTypeLookup(0, "evalstack");
     if (!type)
         return nullptr;
-    auto** holder = static_cast<EvalStack**>(ExoAlloc(type));
-    if (!holder || !*holder)
+    return CkptInner<void*>(nullptr, [&]() -> void* {
+        auto** holder = static_cast<EvalStack**>(ExoAlloc(type));
+        if (!holder || !*holder)
+            return holder;
+        // The value record owns the stack once it has it; a failed fill frees it here.
+        CkptArm2(
+            0, [](void* t, void* v) { ExoFree(static_cast<ExoType*>(t), v); }, type, holder);
+        EvalStackSetType(*holder, "meshStack");
+        if (auto* stored = static_cast<Mesh*>(CineEvalRawChannelVal(eval, item, IMESH_CHAN_MESH)))
+            MeshStackApplyMesh(*holder, stored, MESHAPPLY_BASE);
         return holder;
-    EvalStackSetType(*holder, "meshStack");
-    if (auto* stored = static_cast<Mesh*>(CineEvalRawChannelVal(eval, item, IMESH_CHAN_MESH)))
-        MeshStackApplyMesh(*holder, stored, MESHAPPLY_BASE);
-    return holder;
+    });
 }
 
 void AddMeshChannels()

@@ -340,9 +340,10 @@ ZTresult Mi_Evaluate(void* self, void* attributes, int32_t index, void** out) no
             IMeshTableOf<IZtAttributesTable>(a)->Value(a, static_cast<uint32_t>(index), &value, 0);
         XObjectRelease(a);
         CkptMethod(code);
-        *out = MakeSurface(ItemOfSelf(self), value, 1);
         if (value)
-            XObjectRelease(value);
+            CkptArm1(
+                1, [](void* v) { XObjectRelease(v); }, value);
+        *out = MakeSurface(ItemOfSelf(self), value, 1);
     });
 }
 

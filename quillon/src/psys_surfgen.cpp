@@ -100,10 +100,16 @@ void* MeshStackValue(CineItem*, int32_t, CineEval*)
     ExoType* type = ExoTypeLookup(0, "evalstack");
     if (!type)
         return nullptr;
-    auto** holder = static_cast<EvalStack**>(ExoAlloc(type));
-    if (holder && *holder)
+    return CkptInner<void*>(nullptr, [&]() -> void* {
+        auto** holder = static_cast<EvalStack**>(ExoAlloc(type));
+        if (!holder || !*holder)
+            return holder;
+        // The value record owns the stack once it has it; a failed naming frees it here.
+        CkptArm2(
+            0, [](void* t, void* v) { ExoFree(static_cast<ExoType*>(t), v); }, type, holder);
         EvalStackSetType(*holder, "meshStack");
-    return holder;
+        return holder;
+    });
 }
 
 void AddChannels()

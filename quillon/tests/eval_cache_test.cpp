@@ -6,6 +6,12 @@
 #include <string>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "fault_points.h"
+
 #include "../src/eval_internal.h"
 #include "eval_fixture.h"
 
@@ -301,6 +307,51 @@ TEST_F(GradientChannelTest, GradientChannelsEvaluateToStacks)
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(GradStackEvaluate(stack, 0.7), 2.5);
     CineEvalDestroy(context);
+}
+
+// Each allocation of a first read of a gradient channel (the value's record
+// and its stack) fails in turn inside a frame: the frame fails, nothing is
+// left armed or open, nothing leaks, and the next read makes the stack.
+TEST_F(GradientChannelTest, EveryFailedAllocationOfAFirstReadLeavesNothing)
+{
+    auto* grad = static_cast<Grad*>(CineActionWriteGradient(setup, ramped, kRamp));
+    ASSERT_NE(grad, nullptr);
+    Step([&] { GradCreateKey(grad, Curve({{0.0, 1.0}, {1.0, 3.0}}), 1.0); });
+    const double expected = EnvEvaluate(GradGetEnvelope(grad, 0.5), 0.5);
+    long points = 0;
+    for (long n = 1;; ++n) {
+        CineEval* context = CineEvalCreate(scene);
+        ASSERT_NE(context, nullptr);
+        CineEvalSetAction(context, edit);
+        CineEvalSetTime(context, 0.5);
+        CinemaEvaluate(context);
+        const int level = CkptLevel();
+        const int armed = CkptArmed();
+        bool fired = false;
+        int read = 0;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            read = CkptFrame([&] { return CineEvalChannelVal(context, ramped, kRamp) ? 1 : 0; },
+                             [] { return -1; });
+            fired = faults.fired();
+        }
+        Latched();
+        EXPECT_EQ(CkptLevel(), level) << n;
+        EXPECT_EQ(CkptArmed(), armed) << n;
+        auto* stack = static_cast<GradStack*>(CineEvalChannelVal(context, ramped, kRamp));
+        ASSERT_NE(stack, nullptr) << n;
+        EXPECT_EQ(GradStackEvaluate(stack, 0.5), expected) << n;
+        CineEvalDestroy(context);
+        if (!fired) {
+            EXPECT_EQ(read, 1);
+            points = n - 1;
+            break;
+        }
+    }
+    EXPECT_GT(points, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 } // namespace

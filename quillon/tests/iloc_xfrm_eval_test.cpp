@@ -8,11 +8,17 @@
 
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <sollum/ckpt.h>
 #include <sollum/mathmatrix.h>
 
 #include <quillon/evalmod.h>
 #include <quillon/xfrm.h>
 
+#include "fault_points.h"
 #include "iloc_fixture.h"
 
 namespace {
@@ -291,6 +297,52 @@ TEST_F(XfrmEvalTest, AChangedListRebuildsTheSteps)
     XfrmLocalTransform4(Context(), item, local);
     EXPECT_DOUBLE_EQ(local[0], 2.0);
     EXPECT_DOUBLE_EQ(local[12], 2.0);
+}
+
+// Each allocation of the evaluation that builds a new item's transform
+// modifiers (their step lists among them) fails in turn: frames and armed
+// actions balance, nothing leaks, and the scene still evaluates.
+TEST_F(XfrmEvalTest, EveryFailedAllocationOfTheModifiersLeavesNothing)
+{
+    long points = 0;
+    for (long n = 1;; ++n) {
+        CineItem* item = Make(ILOC_TYPE_LOCATOR);
+        ASSERT_NE(item, nullptr);
+        Std(item, XFRM_SCALE, 2.0, 2.0, 2.0);
+        Std(item, XFRM_TRANSLATION, 1.0, 2.0, 3.0);
+        ASSERT_FALSE(HasFailure()) << n;
+        CineEval* c = CineEvalCreateSpecial(scene, 1);
+        ASSERT_NE(c, nullptr);
+        CineEvalSetAction(c, CineActionGetDefault(scene, 9));
+        CineEvalSetTime(c, 0.0);
+        const int level = CkptLevel();
+        const int armed = CkptArmed();
+        Matrix4 local;
+        int evaluated = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            evaluated = CinemaEvaluate(c);
+            XfrmLocalTransform4(c, item, local);
+            fired = faults.fired();
+        }
+        CkptLatchCode();
+        EXPECT_EQ(CkptLevel(), level) << n;
+        EXPECT_EQ(CkptArmed(), armed) << n;
+        EXPECT_EQ(CinemaEvaluate(c), 1) << n;
+        CineEvalDestroy(c);
+        if (!fired) {
+            EXPECT_EQ(evaluated, 1);
+            EXPECT_DOUBLE_EQ(local[0], 2.0);
+            EXPECT_DOUBLE_EQ(local[12], 1.0);
+            points = n - 1;
+            break;
+        }
+    }
+    EXPECT_GT(points, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 } // namespace

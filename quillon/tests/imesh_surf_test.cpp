@@ -6,6 +6,13 @@
 
 #include <string.h>
 
+#include <functional>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <ztcom.h>
 #include <ztscene.h>
 #include <ztsurface.h>
@@ -19,6 +26,7 @@
 #include <quillon/meshtag.h>
 #include <quillon/meshvmap.h>
 
+#include "fault_points.h"
 #include "imesh_fixture.h"
 
 namespace {
@@ -157,6 +165,71 @@ TEST_F(SurfaceTest, TheMorphPrimaryAppliesWhereItIsAskedFor)
     ASSERT_NE(fromStack, nullptr);
     EXPECT_DOUBLE_EQ(Top(fromStack), 4.0);
     CineEvalDestroy(eval);
+}
+
+// Each allocation of a first read of the item's mesh channel (its stack
+// filled from the stored mesh) and of a surface evaluated from a value fails
+// in turn: frames and armed actions balance, the operation works again
+// afterwards, and nothing leaks (neither the stack nor a reference to the
+// value).
+TEST_F(SurfaceTest, EveryFailedAllocationOfAReadOrASurfaceLeavesNothing)
+{
+    void* meshValue = Keep(MeshToExport(IMeshGetMesh(item, setup), 0));
+    ASSERT_NE(meshValue, nullptr);
+    auto references = [&] { return XObjectRelease(XObjectAddRef(meshValue)); };
+    const int kept = references();
+    const std::pair<const char*, std::function<bool()>> operations[] = {
+        {"mesh channel",
+         [&] {
+             CineEval* eval = CineEvalCreate(scene);
+             if (!eval)
+                 return false;
+             CineEvalSetAction(eval, setup);
+             CinemaEvaluate(eval);
+             const int read = CkptFrame(
+                 [&] { return CineEvalChannelVal(eval, item, IMESH_CHAN_MESH) ? 1 : 0; }, [] { return 0; });
+             CineEvalDestroy(eval);
+             return read == 1;
+         }},
+        {"surface",
+         [&] {
+             FakeAttributes attributes{&kAttributes, meshValue};
+             void* surface = nullptr;
+             const auto* t = TableOf<IZtSurfaceItemTable>(surfaceItem);
+             if (t->Evaluate(surfaceItem, &attributes, 0, &surface) != ZTe_OK)
+                 return false;
+             XObjectRelease(surface);
+             return true;
+         }},
+    };
+    for (const auto& [name, operation] : operations) {
+        long points = 0;
+        for (long n = 1;; ++n) {
+            const int level = CkptLevel();
+            const int armed = CkptArmed();
+            bool fired = false;
+            bool done = false;
+            {
+                FaultPoints faults(FaultKind::Alloc, n);
+                done = operation();
+                fired = faults.fired();
+            }
+            CkptLatchCode();
+            EXPECT_EQ(CkptLevel(), level) << name << " " << n;
+            EXPECT_EQ(CkptArmed(), armed) << name << " " << n;
+            EXPECT_EQ(references(), kept) << name << " " << n;
+            if (!fired) {
+                EXPECT_TRUE(done) << name;
+                points = n - 1;
+                break;
+            }
+            EXPECT_TRUE(operation()) << name << " " << n;
+        }
+        EXPECT_GT(points, 0) << name;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(SurfaceTest, EmptySurfacesCountNothingAndWriteNoBox)
