@@ -39,21 +39,7 @@ constexpr int32_t kDuplicateAsInstance = IMESH_TYPE_INSTANCE;
 // the stored mesh of the evaluation's action.
 void* MeshStackValue(CineItem* item, int32_t, CineEval* eval)
 {
-    ExoType* type = ExoTypeLookup(0, "evalstack");
-    if (!type)
-        return nullptr;
-    return CkptInner<void*>(nullptr, [&]() -> void* {
-        auto** holder = static_cast<EvalStack**>(ExoAlloc(type));
-        if (!holder || !*holder)
-            return holder;
-        // The value record owns the stack once it has it; a failed fill frees it here.
-        CkptArm2(
-            0, [](void* t, void* v) { ExoFree(static_cast<ExoType*>(t), v); }, type, holder);
-        EvalStackSetType(*holder, "meshStack");
-        if (auto* stored = static_cast<Mesh*>(CineEvalRawChannelVal(eval, item, IMESH_CHAN_MESH)))
-            MeshStackApplyMesh(*holder, stored, MESHAPPLY_BASE);
-        return holder;
-    });
+    return IMeshNewStackValue(static_cast<Mesh*>(CineEvalRawChannelVal(eval, item, IMESH_CHAN_MESH)));
 }
 
 void AddMeshChannels()
@@ -286,6 +272,25 @@ CineItem* IMeshGetItem(Mesh* mesh, Cinema* scene)
         return item;
     }
     return nullptr;
+}
+
+void* IMeshNewStackValue(Mesh* base)
+{
+    ExoType* type = ExoTypeLookup(0, "evalstack");
+    if (!type)
+        return nullptr;
+    return CkptInner<void*>(nullptr, [&]() -> void* {
+        auto** holder = static_cast<EvalStack**>(ExoAlloc(type));
+        if (!holder || !*holder)
+            return holder;
+        // The value record owns the stack once it has it; a failed fill frees it here.
+        CkptArm2(
+            0, [](void* t, void* v) { ExoFree(static_cast<ExoType*>(t), v); }, type, holder);
+        EvalStackSetType(*holder, "meshStack");
+        if (base)
+            MeshStackApplyMesh(*holder, base, MESHAPPLY_BASE);
+        return holder;
+    });
 }
 
 } // extern "C"

@@ -43,6 +43,7 @@
 #include <quillon/cinema.h>
 #include <quillon/eval.h>
 #include <quillon/evalmod.h>
+#include <quillon/imesh.h>
 #include <quillon/iloc.h>
 #include <quillon/item.h>
 #include <quillon/itempackage.h>
@@ -94,22 +95,10 @@ int InitParticleSample(void* packet)
 
 const VPacketHandlers kParticleSample = {InitParticleSample, nullptr, nullptr, nullptr, {}, nullptr, nullptr};
 
-// The "mesh" channel's value: a new mesh evaluation stack.
+// The "mesh" channel's value: a new, empty mesh evaluation stack.
 void* MeshStackValue(CineItem*, int32_t, CineEval*)
 {
-    ExoType* type = ExoTypeLookup(0, "evalstack");
-    if (!type)
-        return nullptr;
-    return CkptInner<void*>(nullptr, [&]() -> void* {
-        auto** holder = static_cast<EvalStack**>(ExoAlloc(type));
-        if (!holder || !*holder)
-            return holder;
-        // The value record owns the stack once it has it; a failed naming frees it here.
-        CkptArm2(
-            0, [](void* t, void* v) { ExoFree(static_cast<ExoType*>(t), v); }, type, holder);
-        EvalStackSetType(*holder, "meshStack");
-        return holder;
-    });
+    return IMeshNewStackValue(nullptr);
 }
 
 void AddChannels()

@@ -59,6 +59,10 @@ QUILLON_API void IMeshShutdown(void);
 QUILLON_API Mesh* IMeshGetMesh(CineItem* item, CineAction* action);
 // The same in the "edit" action of the item's scene.
 QUILLON_API Mesh* IMeshAutoMesh(CineItem* item);
+// A new "evalstack" value holding a mesh stack whose base is the given mesh
+// (none: an empty stack); null when the value type is missing. The value
+// of a "mesh" output channel.
+QUILLON_API void* IMeshNewStackValue(Mesh* base);
 // The mesh the item's mesh stack evaluates to in the evaluation (owned by the
 // stack's cache: read it, do not keep it).
 QUILLON_API Mesh* IMeshGetEvalMesh(CineItem* item, CineEval* eval);
