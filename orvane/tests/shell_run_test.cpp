@@ -27,7 +27,7 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "glistenXXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        for (const char* sub : {"home", "resrc", "tmp"})
+        for (const char* sub : {"home", "tmp"})
             std::filesystem::create_directories(dir + "/" + sub);
     }
     void TearDown() override
@@ -36,11 +36,14 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
 
-    Outcome Start(const std::string& args, const std::string& input, const std::string& resource = "resrc")
+    // Without a resource folder named, the program finds the one shipped
+    // beside it.
+    Outcome Start(const std::string& args, const std::string& input, const std::string& resource = "")
     {
         std::ofstream(dir + "/in") << input;
-        std::string command = "env HOME=" + dir + "/home XDG_CONFIG_HOME=" + dir + "/home XDG_DATA_HOME=" + dir +
-                              "/home TMPDIR=" + dir + "/tmp ORVANE_RESRC=" + dir + "/" + resource +
+        const std::string resrc = resource.empty() ? " -u ORVANE_RESRC" : " ORVANE_RESRC=" + resource;
+        std::string command = "env" + resrc + " HOME=" + dir + "/home XDG_CONFIG_HOME=" + dir + "/home XDG_DATA_HOME=" +
+                              dir + "/home TMPDIR=" + dir + "/tmp" +
                               " ASAN_OPTIONS=detect_leaks=0 timeout 60 " + GLISTEN_BINARY + " " + args + " <" + dir +
                               "/in >" + dir + "/out 2>" + dir + "/err";
         int raw = std::system(command.c_str());
@@ -76,11 +79,11 @@ TEST_F(Glisten, AnswersLinesOfStandardInput)
         {"", "# note\nnosuch.cmd\n\napp.quit\r\n", kStart + "> # note\n> - error: unknown command\n> - error: unknown command\n> + ok\n@exit\n"},
         // Failure codes in lower-case hex without padding; a bad argument runs nothing.
         {"", "telnet.listen port:?\ntelnet.listen bogus:1\n",
-         kStart + "> - error 8480000d: (unknown ZtResult code)\n> - error 8480000a: (unknown ZtResult code)\n> @exit\n"},
+         kStart + "> - error 8480000d: Argument cannot be queried\n> - error 8480000a: Unknown argument\n> @exit\n"},
         // A query prints each value and then "+ ok".
         {"", "telnet.listen open:?\n", kStart + "> : false\n+ ok\n> @exit\n"},
         // A line longer than the buffer is answered once and skipped whole.
-        {"", longLine + " \napp.quit\n", kStart + "> - error 80000015: (unknown ZtResult code)\n> + ok\n@exit\n"},
+        {"", longLine + " \napp.quit\n", kStart + "> - error 80000015: Out of bounds\n> + ok\n@exit\n"},
         // Input that ends without a line feed still runs.
         {"", "app.quit", kStart + "> + ok\n@exit\n"},
     };
@@ -94,7 +97,7 @@ TEST_F(Glisten, AnswersLinesOfStandardInput)
 
 TEST_F(Glisten, MissingResourceFolderStopsWithStatus10)
 {
-    Outcome run = Start("", "app.quit\n", "nowhere");
+    Outcome run = Start("", "app.quit\n", dir + "/nowhere");
     EXPECT_EQ(run.out, "#PANIC EXIT -- System paths incorrect\n");
     EXPECT_EQ(run.status, 10);
 }
