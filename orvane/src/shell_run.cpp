@@ -10,11 +10,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <sollum/attrib.h>
 #include <sollum/ckpt.h>
 #include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>
 #include <sollum/ord.h>
+#include <sollum/texthint.h>
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 
@@ -62,17 +64,35 @@ void ErrorLine(ZTresult code)
 
 // --- Executor ---
 
-void PrintValues(void* values)
+// The text of a queried value: an integer of an argument with text hints
+// by its hint name, any other value by its text form. Null when the value
+// cannot be read.
+const char* ValueText(void* values, int32_t i, const TextHint* hints, char* text, size_t size)
+{
+    if (hints) {
+        ZTresult status = ZTe_OK;
+        char hint[TEXTHINT_BUFSIZE];
+        const char* name = TextHintEncode2(QueryValGetInt(values, i, 0), hints, hint, &status);
+        if (status == ZTe_OK && name) {
+            snprintf(text, size, "%s", name);
+            return text;
+        }
+    }
+    return QueryValGetString(values, i, text, static_cast<int32_t>(size));
+}
+
+void PrintValues(void* command, int32_t index, void* values)
 {
     int32_t count = QueryValCount(values);
     if (count <= 0) {
         OutputLine("#(no values)");
         return;
     }
+    const TextHint* hints = AttribType(command, index) == 1 ? AttribHints(command, index) : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         char text[512];
         char line[520];
-        if (QueryValGetString(values, i, text, sizeof text))
+        if (ValueText(values, i, hints, text, sizeof text))
             snprintf(line, sizeof line, ": %s", text);
         else
             snprintf(line, sizeof line, ": #(error retrieving value)");
@@ -107,7 +127,7 @@ void RunCommand(void* command, const char* text)
         ErrorLine(code);
         return;
     }
-    PrintValues(values);
+    PrintValues(command, index, values);
     if (values)
         XObjectRelease(values);
 }
@@ -176,7 +196,7 @@ void HeadlessLoop()
 {
     char line[2048];
     while (g_running && !g_quit && !g_outputFailed) {
-        CkptRebalance(nullptr);
+        ShellTopOfCycle();
         ConfigValidate();
         const char* prompt = ShellGetSettings()->prompt;
         fputs(prompt ? prompt : "> ", stdout);
@@ -251,6 +271,13 @@ ZTresult RunQuery(void* self, const ZtGUID* guid, void** out)
 void* ShellGlobalObject()
 {
     return &g_run;
+}
+
+void ShellExecuteLine(const char* text)
+{
+    char line[2048];
+    snprintf(line, sizeof line, "%s", text ? text : "");
+    ExecuteLine(line);
 }
 
 void ShellDefineQuit()
