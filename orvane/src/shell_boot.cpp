@@ -5,6 +5,7 @@
 #include <orvane/shell.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -26,6 +27,7 @@
 #include <sollum/path.h>
 #include <sollum/persist.h>
 #include <sollum/undo.h>
+#include <sollum/xcom.h>
 #include <sollum/zezefile.h>
 
 #include <quillon/cinema.h>
@@ -81,8 +83,17 @@ void* QueryClient(const char* guid)
     return out;
 }
 
+// Lets go of the client's interface the binding holds.
+void ReleaseClient()
+{
+    if (IZtApplicationClient* c = g_bind.client)
+        c->table->Release(c);
+    g_bind.client = nullptr;
+}
+
 void BindClient(void* clientObject)
 {
+    ReleaseClient();
     g_bind = ShellBinding{};
     g_switches = ShellSwitches{1, 1, 1, 1, 1, 0, 1, 1};
     ShellClearSettings();
@@ -242,7 +253,7 @@ void ShadingModuleShutdown()
 
 int RunIfaceStartup()
 {
-    return 1;
+    return ShellAddRunInterface();
 }
 
 int ShellFinalStartup()
@@ -483,30 +494,47 @@ const ShellSwitches* ShellGetSwitches(void)
 
 void ShellBootReset(void)
 {
+    ReleaseClient();
     g_bind = ShellBinding{};
     ResetTable();
 }
 
 void* orvane_Startup(void* client, uint32_t flags)
 {
+#if GLISTEN_FAULT_INJECTION
+    // Test builds: a start that fails at an entry, for tests of a program's
+    // failure path.
+    if (const char* at = getenv("ORVANE_TEST_BOOT_FAIL"))
+        ShellBootFailAt(atoi(at));
+#endif
     if (!(flags & 0x100000)) {
         CkptInitialize();
         DBenable(2);
     }
-    return CkptGuard<void*>(nullptr, [&]() -> void* {
+    void* global = CkptGuard<void*>(nullptr, [&]() -> void* {
         BindClient(client);
         ShellBootFilter(g_bind.flags);
         CkptMethod(BootstrapStart(g_table));
         CkptArm1(0, [](void* table) { BootstrapStop(static_cast<const BootstrapEntry*>(table)); }, g_table);
-        void* global = ShellGlobalObject();
+        ZtGUID service;
+        GUIDDecode(&service, ZT_GUID_GUIDSERVICE);
+        void* global = XObjectAllocate("global", &g_bind, &service);
+        g_bind.started = 1;
         return global;
     });
+    if (!global)
+        ReleaseClient();
+    return global;
 }
 
 void orvane_Shutdown(void)
 {
+    if (g_bind.started)
+        XObjectDelete("global", &g_bind);
+    g_bind.started = 0;
     ShellBootFilter(g_bind.flags);
     BootstrapStop(g_table);
     if (!(g_bind.flags & 0x100000))
         GlobalListCleanup();
+    ReleaseClient();
 }

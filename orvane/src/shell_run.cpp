@@ -242,35 +242,20 @@ ZTresult RunHeadless(void*)
     ShutDown();
 }
 
-ZTresult RunQuery(void* self, const ZtGUID* guid, void** out);
-int32_t RunAddRef(void*)
-{
-    return 1;
-}
-int32_t RunRelease(void*)
-{
-    return 1;
-}
-
-const IZtApplicationRunTable kRunTable = {RunQuery, RunAddRef, RunRelease, RunNotImpl, RunHeadless};
-IZtApplicationRun g_run = {&kRunTable, nullptr};
-
-ZTresult RunQuery(void* self, const ZtGUID* guid, void** out)
-{
-    ZtGUID run;
-    if (!guid || !GUIDDecode(&run, ZT_GUID_APPLICATIONRUN) || GUIDCompare(guid, &run) != 0) {
-        *out = nullptr;
-        return ZTe_NOINTERFACE;
-    }
-    *out = self;
-    return ZTe_OK;
-}
+// Slots 0 to 2 are the object model's, written when the table is added.
+IZtApplicationRunTable g_runTable = {nullptr, nullptr, nullptr, RunNotImpl, RunHeadless};
 
 } // namespace
 
-void* ShellGlobalObject()
+int ShellAddRunInterface()
 {
-    return &g_run;
+    ZtGUID value;
+    GUIDDecode(&value, ZT_GUID_APPLICATIONRUN);
+    const char* known = GUIDGetName(&value);
+    if (known && strcmp(known, "applicationrun") == 0)
+        return 1; // added once per life of the object model
+    const ZtGUID* guid = GUIDSetAlias("applicationrun", ZT_GUID_APPLICATIONRUN);
+    return guid && XCOMAddInterface("global", guid, &g_runTable);
 }
 
 void ShellExecuteLine(const char* text)

@@ -17,6 +17,7 @@ struct Outcome
 {
     std::string out;
     int status;
+    std::string err;
 };
 
 class Glisten : public ::testing::Test
@@ -38,10 +39,11 @@ protected:
 
     // Without a resource folder named, the program finds the one shipped
     // beside it.
-    Outcome Start(const std::string& args, const std::string& input, const std::string& resource = "")
+    Outcome Start(const std::string& args, const std::string& input, const std::string& resource = "",
+                  const std::string& env = "")
     {
         std::ofstream(dir + "/in") << input;
-        const std::string resrc = resource.empty() ? " -u ORVANE_RESRC" : " ORVANE_RESRC=" + resource;
+        const std::string resrc = (resource.empty() ? " -u ORVANE_RESRC" : " ORVANE_RESRC=" + resource) + env;
         std::string command = "env" + resrc + " HOME=" + dir + "/home XDG_CONFIG_HOME=" + dir + "/home XDG_DATA_HOME=" +
                               dir + "/home TMPDIR=" + dir + "/tmp" +
                               " ASAN_OPTIONS=detect_leaks=0 timeout 60 " + GLISTEN_BINARY + " " + args + " <" + dir +
@@ -49,7 +51,9 @@ protected:
         int raw = std::system(command.c_str());
         std::stringstream text;
         text << std::ifstream(dir + "/out").rdbuf();
-        return {text.str(), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+        std::stringstream err;
+        err << std::ifstream(dir + "/err").rdbuf();
+        return {text.str(), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err.str()};
     }
 
     std::string dir;
@@ -62,7 +66,7 @@ TEST_F(Glisten, AnswersLinesOfStandardInput)
     const std::string longLine(2100, 'x');
     const struct
     {
-        const char* args;
+        std::string args;
         std::string input;
         std::string output;
     } cases[] = {
@@ -73,6 +77,10 @@ TEST_F(Glisten, AnswersLinesOfStandardInput)
         {"-cmd:a -cmd:app.quit", "", kStart + "@exit\n"},
         {"'-prompt:tulo> '", "app.quit\n", kStart + "tulo> + ok\n@exit\n"},
         {"-prompt:", "", kStart + "> @exit\n"},
+        // An argument of 510 characters reaches the engine, one of 511 is
+        // skipped (the default prompt stays).
+        {"-prompt:" + std::string(502, 'p'), "", kStart + std::string(502, 'p') + "@exit\n"},
+        {"-prompt:" + std::string(503, 'p'), "", kStart + "> @exit\n"},
         {"-scene.zto", "app.quit\n", kStart + "> + ok\n@exit\n"},
         // Comments come back, unknown and empty lines are refused, a
         // carriage return before the line feed is dropped.
@@ -108,6 +116,14 @@ TEST_F(Glisten, SavesTheConfigurationAtTheEnd)
     EXPECT_TRUE(std::filesystem::exists(dir + "/user.cfg"));
     ASSERT_EQ(Start("-config:" + dir + "/other.cfg -dbon:noconfig", "app.quit\n").status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/other.cfg"));
+}
+
+TEST_F(Glisten, FailedStartPrintsTheCodeAndEndsWithStatus1)
+{
+    Outcome run = Start("", "app.quit\n", "", " ORVANE_TEST_BOOT_FAIL=30");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("glisten: engine start-up failed (80000018)\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("@start"), std::string::npos);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// shell_start_test.cpp -- the engine as start-up leaves it: the scene
+// shell_test.cpp -- the engine as the shell's start-up leaves it: the scene
 // formats, undo, the configuration database, the client's path aliases and
 // the lock-downs of the boot flags.
 #include <gtest/gtest.h>
