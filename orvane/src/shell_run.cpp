@@ -15,6 +15,7 @@
 #include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>
+#include <sollum/host.h>
 #include <sollum/ord.h>
 #include <sollum/texthint.h>
 #include <sollum/undo.h>
@@ -26,6 +27,9 @@
 #include <vantor/cmds2start.h>
 #include <vantor/cmdsi.h>
 #include <vantor/imsg.h>
+#include <vantor/sel.h>
+
+#include <tressel/seltools.h>
 
 #include "shell_internal.h"
 
@@ -34,6 +38,9 @@ namespace {
 int g_quit = 0;
 int g_running = 0;
 int g_outputFailed = 0;
+// The debug switch "consoleToDebugLog", read when the run starts: every
+// printed and executed line is copied to the debug output too.
+int g_consoleToDebug = 0;
 
 // Flags of the shell's own executions (no dialogs, no reports).
 constexpr int32_t kExecFlags = 0x109;
@@ -46,12 +53,19 @@ void Flush()
         g_outputFailed = 1;
 }
 
+void ConsoleDebugCopy(const char* text)
+{
+    if (g_consoleToDebug)
+        DBprintf("[console output]:    %s\n", text);
+}
+
 // One answer line: the text and a line feed on standard output.
 void OutputLine(const char* text)
 {
     fputs(text, stdout);
     fputc('\n', stdout);
     Flush();
+    ConsoleDebugCopy(text);
 }
 
 void ErrorLine(ZTresult code)
@@ -132,6 +146,16 @@ void RunCommand(void* command, const char* text)
         XObjectRelease(values);
 }
 
+// Runs a script command: its answer as a command's, without a query.
+void RunScript(void* script)
+{
+    const ZTresult code = CmdSysExecute(script, kExecFlags);
+    if (ZT_FAILED(code))
+        ErrorLine(code);
+    else
+        OutputLine("+ ok");
+}
+
 void ExecuteLine(char* text)
 {
     size_t length = strlen(text);
@@ -139,6 +163,9 @@ void ExecuteLine(char* text)
         text[--length] = 0;
     if (length && text[length - 1] == '\r')
         text[--length] = 0;
+    DBLprintf(3, "[cmd: %s]", text);
+    if (g_consoleToDebug)
+        DBprintf("[execute command]    %s\n", text);
     if (text[0] == '#') {
         OutputLine(text);
         return;
@@ -146,12 +173,16 @@ void ExecuteLine(char* text)
     while (*text == ' ' || *text == '\t')
         ++text;
     CkptBoundary([&] {
-        void* command = *text ? CmdSysSpawn(0, text) : nullptr;
+        const bool script = *text && ZT_SUCCEEDED(CmdSysIsImplicitScript(text));
+        void* command = !*text ? nullptr : script ? CmdSysSpawnImplicitScript(text) : CmdSysSpawn(0, text);
         if (!command) {
             OutputLine("- error: unknown command");
             return;
         }
-        RunCommand(command, text);
+        if (script)
+            RunScript(command);
+        else
+            RunCommand(command, text);
         XObjectRelease(command);
     });
 }
@@ -166,8 +197,11 @@ void StartupCommands()
         CmdSysExecuteNamedArgList(0, "app.load", kExecFlags, "filename", OrdAt<const char>(documents, i),
                                   static_cast<const char*>(nullptr));
     CmdSysExecuteUserStartupCommands();
-    if (const char* cmd = ShellGetSettings()->cmd)
+    if (const char* cmd = ShellGetSettings()->cmd) {
+        if (g_consoleToDebug)
+            DBprintf("[execute startup command via -cmd:] %s\n", cmd);
         CmdSysExecuteArgString(kExecFlags, 0, cmd);
+    }
 }
 
 // Reads one line of at most 2047 characters. A longer line is answered
@@ -192,8 +226,19 @@ int ReadLine(char* buffer, size_t size)
     }
 }
 
+// The debug switch "pauseOnStart": waits for a key before the loop.
+void PauseOnStart()
+{
+    if (!DBtest("pauseOnStart"))
+        return;
+    fputs("--- Press enter to continue running tulo_cl ---", stdout);
+    Flush();
+    (void)fgetc(stdin);
+}
+
 void HeadlessLoop()
 {
+    PauseOnStart();
     char line[2048];
     while (g_running && !g_quit && !g_outputFailed) {
         ShellTopOfCycle();
@@ -212,6 +257,8 @@ void HeadlessLoop()
     UndoSuspendBegin();
     if (!DBtest("noconfig"))
         ConfigSave();
+    // No session file is kept headless (autosave is not started).
+    HostFastShutdown();
     fflush(stdout);
     fflush(stderr);
     _exit(0);
@@ -229,8 +276,19 @@ ZTresult RunNotImpl(void*)
     return ZTe_NOTIMPL;
 }
 
+// Before either mode: the switches of the run, an empty scene and the
+// start-up selection type (failures unseen).
+void RunPrepare()
+{
+    g_consoleToDebug = DBtest("consoleToDebugLog");
+    CmdSysExecuteNamedArgList(0, "scene.new", kExecFlags, static_cast<const char*>(nullptr));
+    if (const char* type = SelTypeLookupName(SelInitialType()))
+        CmdSysExecuteNamedArgList(0, "select.type", kExecFlags, "type", type, static_cast<const char*>(nullptr));
+}
+
 ZTresult RunHeadless(void*)
 {
+    RunPrepare();
     signal(SIGPIPE, SIG_IGN);
     const ShellBinding& bind = ShellBind();
     g_running = 1;
