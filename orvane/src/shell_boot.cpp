@@ -111,6 +111,8 @@ void BindClient(void* clientObject)
         DBenable(0);
         DBsetPrefix("#");
     }
+    const ShellPlatformData data = {g_bind.headless, g_bind.name, g_bind.version, SHELL_BUILD};
+    PlatformServiceSetGlobalData(&data);
 }
 
 // --- Shell entries ---
@@ -453,6 +455,36 @@ ShellBinding& ShellBind()
 }
 
 // --- Entry points ---
+
+namespace {
+ShellPlatformData g_platform = {1, "", 0, SHELL_BUILD};
+}
+
+void PlatformServiceSetGlobalData(const ShellPlatformData* data)
+{
+    if (data)
+        g_platform = *data;
+}
+
+int32_t PDIsHeadless(void)
+{
+    return g_platform.headless;
+}
+
+const char* PDAppName(void)
+{
+    return g_platform.name ? g_platform.name : "";
+}
+
+int32_t PDAppVersion(void)
+{
+    return g_platform.version;
+}
+
+int32_t PDAppBuild(void)
+{
+    return g_platform.build;
+}
 
 const BootstrapEntry* ShellBootTable(void)
 {

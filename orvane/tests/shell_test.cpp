@@ -45,6 +45,10 @@ TEST_F(ShellStart, LeavesTheClientsFormatUndoDatabaseAndAliases)
     EXPECT_EQ(UndoSysGetMax(), 100);
     // The database is named after the application and its build.
     EXPECT_EQ(std::string(ConfigGetDatabase()), folder + "/prefs/TULO_CL_50200.CFG");
+    EXPECT_EQ(PDIsHeadless(), 1);
+    EXPECT_STREQ(PDAppName(), "tulo_cl");
+    EXPECT_EQ(PDAppVersion(), 5);
+    EXPECT_EQ(PDAppBuild(), 50200);
     EXPECT_STREQ(NFileGetAlias("demo", 0), "/srv/demo");
     EXPECT_STREQ(NFileGetAlias("other", 0), "/srv/other");
     EXPECT_EQ(NFileGetAlias("other", 1), nullptr);

@@ -90,6 +90,23 @@ ORVANE_API const ShellSettings* ShellGetSettings(void);
 // Clears the settings (the state at client binding).
 ORVANE_API void ShellClearSettings(void);
 
+// --- Platform data ---
+
+// The application's data other modules read (a stand-in of the platform
+// service until it lands): the binding hands it over at start-up.
+typedef struct ShellPlatformData
+{
+    int32_t headless; // 1 when the graphical interface flag is clear
+    const char* name;
+    int32_t version;
+    int32_t build;
+} ShellPlatformData;
+ORVANE_API void PlatformServiceSetGlobalData(const ShellPlatformData* data);
+ORVANE_API int32_t PDIsHeadless(void);
+ORVANE_API const char* PDAppName(void);
+ORVANE_API int32_t PDAppVersion(void);
+ORVANE_API int32_t PDAppBuild(void);
+
 // --- The headless loop, in process ---
 
 // Runs one line as the standard-input loop does (without echo), answering
