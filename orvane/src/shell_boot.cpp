@@ -181,22 +181,21 @@ int ClientLockouts()
         DBSprintf("gnb", "Client_Lockouts() reports that ZTfBOOT_BONJOUR flag was not found; Bonjour disabled\n");
         NetBonjourEnable(0);
     }
-    if (f & 0x80000)
-        g_switches.monitorsAllowed = 0;
-    if (f & 0x2000)
-        g_switches.dropFallThrough = 0;
-    if (f & 0x20000)
-        g_switches.valuePresets = 0;
-    if (f & 0x40000)
-        g_switches.exposureControls = 0;
-    if (f & 0x200000)
-        g_switches.inAppList = 0;
-    if (f & 0x4000)
-        g_switches.framesLocked = 1;
-    if (f & 0x8000)
-        g_switches.dirBrowserEdits = 0;
-    if (f & 0x10000)
-        g_switches.newDirControl = 0;
+    // The switches of modules not built yet, in the order the flags apply.
+    static const struct
+    {
+        uint32_t bit;
+        int32_t ShellSwitches::*field;
+        int32_t value;
+    } kLocks[] = {
+        {0x80000, &ShellSwitches::monitorsAllowed, 0},  {0x2000, &ShellSwitches::dropFallThrough, 0},
+        {0x20000, &ShellSwitches::valuePresets, 0},     {0x40000, &ShellSwitches::exposureControls, 0},
+        {0x200000, &ShellSwitches::inAppList, 0},       {0x4000, &ShellSwitches::framesLocked, 1},
+        {0x8000, &ShellSwitches::dirBrowserEdits, 0},   {0x10000, &ShellSwitches::newDirControl, 0},
+    };
+    for (const auto& lock : kLocks)
+        if (f & lock.bit)
+            g_switches.*lock.field = lock.value;
     return 1;
 }
 
