@@ -5,35 +5,45 @@
 #include <orvane/shell.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <sollum/ckpt.h>
 #include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>
+#include <sollum/host.h>
 #include <sollum/image.h>
 #include <sollum/imageutil.h>
 #include <sollum/list.h>
 #include <sollum/log.h>
+#include <sollum/module.h>
 #include <sollum/mt.h>
 #include <sollum/nfile.h>
 #include <sollum/path.h>
 #include <sollum/persist.h>
 #include <sollum/undo.h>
+#include <sollum/xcom.h>
 #include <sollum/zezefile.h>
 
 #include <quillon/cinema.h>
+#include <quillon/clip.h>
 #include <quillon/deform.h>
 #include <quillon/group.h>
 #include <quillon/itemiface.h>
 #include <quillon/meshiface.h>
 #include <quillon/psys.h>
+#include <quillon/shade.h>
+#include <quillon/svec.h>
 #include <quillon/tsurf.h>
 
 #include <vantor/awin.h>
 #include <vantor/cmds2start.h>
+#include <vantor/net.h>
 #include <vantor/sel.h>
 
 #include <tressel/telnet.h>
@@ -50,6 +60,12 @@ int g_trace[2 * (SHELL_BOOT_ENTRIES + 1)];
 int g_traced = 0;
 // How often each stand-in entry is started (its stop counts down).
 int g_standIn[SHELL_BOOT_ENTRIES];
+// Error codes the tests set in place of the table's (-1: the table's).
+int64_t g_codeOverride[SHELL_BOOT_ENTRIES];
+// The lock-down switches of modules not built yet.
+ShellSwitches g_switches;
+// The client's path aliases: names and local paths, in the client's order.
+std::vector<std::pair<std::string, std::string>> g_aliases;
 
 void Trace(int value)
 {
@@ -67,9 +83,19 @@ void* QueryClient(const char* guid)
     return out;
 }
 
+// Lets go of the client's interface the binding holds.
+void ReleaseClient()
+{
+    if (IZtApplicationClient* c = g_bind.client)
+        c->table->Release(c);
+    g_bind.client = nullptr;
+}
+
 void BindClient(void* clientObject)
 {
+    ReleaseClient();
     g_bind = ShellBinding{};
+    g_switches = ShellSwitches{1, 1, 1, 1, 1, 0, 1, 1};
     ShellClearSettings();
     g_bind.clientObject = clientObject;
     g_bind.client = static_cast<IZtApplicationClient*>(QueryClient(ZT_GUID_APPLICATIONCLIENT));
@@ -85,25 +111,39 @@ void BindClient(void* clientObject)
         DBenable(0);
         DBsetPrefix("#");
     }
+    const ShellPlatformData data = {g_bind.headless, g_bind.name, g_bind.version, SHELL_BUILD};
+    PlatformServiceSetGlobalData(&data);
 }
 
 // --- Shell entries ---
 
-int ShellArgsStartup()
+// Reads the client's arguments into the program argument list: 1 when it
+// could (the client offers them), else 0.
+int ReadArguments()
 {
     auto* args = static_cast<IZtValueArray*>(QueryClient(ZT_GUID_VALUEARRAY));
-    CLineInitialize();
-    CLineInsert("appName");
-    if (args) {
-        int32_t count = args->table->Count(args);
-        char buffer[511];
-        for (int32_t i = 0; i < count; ++i)
-            if (args->table->GetText(args, static_cast<uint32_t>(i), buffer, sizeof buffer) == ZTe_OK)
-                CLineInsert(buffer);
-        args->table->Release(args);
-    }
-    CLineValidate();
-    if (args)
+    if (!args)
+        return 0;
+    return CkptFrame(
+        [&] {
+            CkptArm1(1, [](void* a) { static_cast<IZtValueArray*>(a)->table->Release(a); }, args);
+            CLineInitialize();
+            CLineInsert("appName");
+            int32_t count = args->table->Count(args);
+            char buffer[511];
+            for (int32_t i = 0; i < count; ++i)
+                if (args->table->GetText(args, static_cast<uint32_t>(i), buffer, sizeof buffer) == ZTe_OK)
+                    CLineInsert(buffer);
+            CLineValidate();
+            return 1;
+        },
+        [] { return 0; });
+}
+
+int ShellArgsStartup()
+{
+    // Embedded, the host set the argument list itself.
+    if ((g_bind.flags & 0x100000) || ReadArguments())
         ShellParseArguments();
     return 1;
 }
@@ -132,14 +172,89 @@ int ShellConfigStartup()
 
 int ClientLockouts()
 {
-    if (g_bind.flags & 0x40000000u)
+    const uint32_t f = g_bind.flags;
+    if (f & 0x40000000u)
         DBselect("bugme", 1);
+    if (!(f & 0x8))
+        NetSupportEnable(0);
+    if (!(f & 0x10)) {
+        DBSprintf("gnb", "Client_Lockouts() reports that ZTfBOOT_BONJOUR flag was not found; Bonjour disabled\n");
+        NetBonjourEnable(0);
+    }
+    // The switches of modules not built yet, in the order the flags apply.
+    static const struct
+    {
+        uint32_t bit;
+        int32_t ShellSwitches::*field;
+        int32_t value;
+    } kLocks[] = {
+        {0x80000, &ShellSwitches::monitorsAllowed, 0},  {0x2000, &ShellSwitches::dropFallThrough, 0},
+        {0x20000, &ShellSwitches::valuePresets, 0},     {0x40000, &ShellSwitches::exposureControls, 0},
+        {0x200000, &ShellSwitches::inAppList, 0},       {0x4000, &ShellSwitches::framesLocked, 1},
+        {0x8000, &ShellSwitches::dirBrowserEdits, 0},   {0x10000, &ShellSwitches::newDirControl, 0},
+    };
+    for (const auto& lock : kLocks)
+        if (f & lock.bit)
+            g_switches.*lock.field = lock.value;
     return 1;
+}
+
+// The client's path aliases, offered to the file layer after the system's.
+int ClientAliases(NFileAliasFn callback, void* data, int aliasableOnly)
+{
+    if (aliasableOnly)
+        return 0;
+    for (const auto& alias : g_aliases)
+        if (int r = callback(data, alias.first.c_str(), alias.second.c_str()))
+            return r;
+    return 0;
+}
+
+int ClientAliasStartup()
+{
+    return CkptFrame([] {
+        g_aliases.clear();
+        IZtApplicationClient* c = g_bind.client;
+        const char* name = nullptr;
+        const char* path = nullptr;
+        while (c->table->PathAlias(c, &name, &path) == ZTe_OK && name && path) {
+            char local[NFILE_PATH_SIZE];
+            g_aliases.emplace_back(name, NFileToLocalAlias(local, path));
+            name = path = nullptr;
+        }
+        NFileAddAliasClient(ClientAliases, 10);
+        return 1;
+    }, [] { return 0; });
+}
+
+void ClientAliasShutdown()
+{
+    g_aliases.clear();
+    g_aliases.shrink_to_fit();
+}
+
+// The shading side of the engine: the modules rendering and previews need,
+// in their order (a failure stops those started, newest first).
+int ShadingModuleStartup()
+{
+    return CkptFrame([] {
+        ZtModuleRequire(SVecStartup, [] { SVecShutdown(); });
+        ZtModuleRequire(ClipStartup, ClipShutdown);
+        ZtModuleRequire(ShadeStartup, ShadeShutdown);
+        return 1;
+    }, [] { return 0; });
+}
+
+void ShadingModuleShutdown()
+{
+    ShadeShutdown();
+    ClipShutdown();
+    SVecShutdown();
 }
 
 int RunIfaceStartup()
 {
-    return 1;
+    return ShellAddRunInterface();
 }
 
 int ShellFinalStartup()
@@ -149,6 +264,12 @@ int ShellFinalStartup()
     const char* resource = FileSystemPath(FileSystemPathIndex("resource"));
     if (!resource || FileTestType(resource) != 2)
         panic("System paths incorrect");
+    // Without the engine's own format, scenes load and save only through
+    // the client's default format and the other scene servers.
+    if (!(g_bind.flags & 0x20))
+        for (const char* kind : {"loader", "saver"})
+            if (ServerRecord* server = HostLookupServer(kind, "$Cinema", 0))
+                ServerRemove(server);
     UndoSysSetMax(100);
     IZtApplicationClient* c = g_bind.client;
     const char* format = nullptr;
@@ -209,7 +330,7 @@ const Impl kImpl[SHELL_BOOT_ENTRIES] = {
     REAL("ShellConfigStartup", ShellConfigStartup, nullptr, 0x2c, 0),
     REAL("Client_Lockouts", ClientLockouts, nullptr, 0x2e, 0),
     REAL("NFileStartup", NFileStartup, NFileShutdown, 0x5a, 0),
-    STAND(4, "ClientAliasStartup", 0x5e, 0),
+    REAL("ClientAliasStartup", ClientAliasStartup, ClientAliasShutdown, 0x5e, 0),
     REAL("MTStartup", MTStartup, MTShutdown, 0x65, 0),
     REAL("ImageStartup", ImageStartup, ImageShutdown, 0x66, 0),
     REAL("ConfigStartup", ConfigStartup, ConfigShutdown, 0x67, 0),
@@ -219,7 +340,7 @@ const Impl kImpl[SHELL_BOOT_ENTRIES] = {
     STAND(11, "AnimStartup", 0x6d, 0),
     REAL("DeformStartup", DeformStartup, DeformShutdown, 0x6f, 0),
     REAL("RunIfaceStartup", RunIfaceStartup, nullptr, 0x70, 0),
-    STAND(14, "RenderModulesStartup", 0x71, 0),
+    REAL("ShadingModuleStartup", ShadingModuleStartup, ShadingModuleShutdown, 0x71, 0),
     STAND(15, "SceneFormatsStartup", 0x72, 0),
     STAND(16, "ItemDrawingStartup", 0x73, 0),
     STAND(17, "AppCommandsStartup", 0x74, 0),
@@ -309,12 +430,20 @@ BootstrapEntry g_table[SHELL_BOOT_ENTRIES + 1];
 void ResetTable()
 {
     FillTable(g_table, std::make_integer_sequence<int, SHELL_BOOT_ENTRIES>{});
+    for (int i = 0; i < SHELL_BOOT_ENTRIES; ++i)
+        if (g_codeOverride[i] >= 0)
+            g_table[i].code = static_cast<uint32_t>(g_codeOverride[i]);
     g_table[SHELL_BOOT_ENTRIES] = BootstrapEntry{nullptr, nullptr, 0, 0};
 }
 
 struct TableInit
 {
-    TableInit() { ResetTable(); }
+    TableInit()
+    {
+        for (int64_t& code : g_codeOverride)
+            code = -1;
+        ResetTable();
+    }
 } g_tableInit;
 
 } // namespace
@@ -325,6 +454,36 @@ ShellBinding& ShellBind()
 }
 
 // --- Entry points ---
+
+namespace {
+ShellPlatformData g_platform = {1, "", 0, SHELL_BUILD};
+}
+
+void PlatformServiceSetGlobalData(const ShellPlatformData* data)
+{
+    if (data)
+        g_platform = *data;
+}
+
+int32_t PDIsHeadless(void)
+{
+    return g_platform.headless;
+}
+
+const char* PDAppName(void)
+{
+    return g_platform.name ? g_platform.name : "";
+}
+
+int32_t PDAppVersion(void)
+{
+    return g_platform.version;
+}
+
+int32_t PDAppBuild(void)
+{
+    return g_platform.build;
+}
 
 const BootstrapEntry* ShellBootTable(void)
 {
@@ -353,32 +512,60 @@ int ShellBootTrace(int* out, int capacity)
     return g_traced;
 }
 
+void ShellBootSetCode(int entry, int64_t code)
+{
+    if (entry >= 0 && entry < SHELL_BOOT_ENTRIES)
+        g_codeOverride[entry] = code;
+}
+
+const ShellSwitches* ShellGetSwitches(void)
+{
+    return &g_switches;
+}
+
 void ShellBootReset(void)
 {
+    ReleaseClient();
     g_bind = ShellBinding{};
     ResetTable();
 }
 
 void* orvane_Startup(void* client, uint32_t flags)
 {
+#if GLISTEN_FAULT_INJECTION
+    // Test builds: a start that fails at an entry, for tests of a program's
+    // failure path.
+    if (const char* at = getenv("ORVANE_TEST_BOOT_FAIL"))
+        ShellBootFailAt(atoi(at));
+#endif
     if (!(flags & 0x100000)) {
         CkptInitialize();
         DBenable(2);
     }
-    return CkptGuard<void*>(nullptr, [&]() -> void* {
+    void* global = CkptGuard<void*>(nullptr, [&]() -> void* {
         BindClient(client);
         ShellBootFilter(g_bind.flags);
         CkptMethod(BootstrapStart(g_table));
         CkptArm1(0, [](void* table) { BootstrapStop(static_cast<const BootstrapEntry*>(table)); }, g_table);
-        void* global = ShellGlobalObject();
+        ZtGUID service;
+        GUIDDecode(&service, ZT_GUID_GUIDSERVICE);
+        void* global = XObjectAllocate("global", &g_bind, &service);
+        g_bind.started = 1;
         return global;
     });
+    if (!global)
+        ReleaseClient();
+    return global;
 }
 
 void orvane_Shutdown(void)
 {
+    if (g_bind.started)
+        XObjectDelete("global", &g_bind);
+    g_bind.started = 0;
     ShellBootFilter(g_bind.flags);
     BootstrapStop(g_table);
     if (!(g_bind.flags & 0x100000))
         GlobalListCleanup();
+    ReleaseClient();
 }

@@ -15,10 +15,12 @@ struct ShellBinding
     int32_t version;
     const char* name;
     int32_t filtered;
+    int32_t started; // the global object exists
 };
 
 ShellBinding& ShellBind();
-// The global object's interface (the application run interface).
-void* ShellGlobalObject();
+// Adds the application run interface to the type "global" (once per life
+// of the object model); 0 when it cannot.
+int ShellAddRunInterface();
 // Defines the command "app.quit" (end of start-up).
 void ShellDefineQuit();

@@ -10,11 +10,14 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <sollum/attrib.h>
 #include <sollum/ckpt.h>
 #include <sollum/config.h>
 #include <sollum/debug.h>
 #include <sollum/guid.h>
+#include <sollum/host.h>
 #include <sollum/ord.h>
+#include <sollum/texthint.h>
 #include <sollum/undo.h>
 #include <sollum/xcom.h>
 
@@ -24,6 +27,9 @@
 #include <vantor/cmds2start.h>
 #include <vantor/cmdsi.h>
 #include <vantor/imsg.h>
+#include <vantor/sel.h>
+
+#include <tressel/seltools.h>
 
 #include "shell_internal.h"
 
@@ -32,6 +38,9 @@ namespace {
 int g_quit = 0;
 int g_running = 0;
 int g_outputFailed = 0;
+// The debug switch "consoleToDebugLog", read when the run starts: every
+// printed and executed line is copied to the debug output too.
+int g_consoleToDebug = 0;
 
 // Flags of the shell's own executions (no dialogs, no reports).
 constexpr int32_t kExecFlags = 0x109;
@@ -44,12 +53,19 @@ void Flush()
         g_outputFailed = 1;
 }
 
+void ConsoleDebugCopy(const char* text)
+{
+    if (g_consoleToDebug)
+        DBprintf("[console output]:    %s\n", text);
+}
+
 // One answer line: the text and a line feed on standard output.
 void OutputLine(const char* text)
 {
     fputs(text, stdout);
     fputc('\n', stdout);
     Flush();
+    ConsoleDebugCopy(text);
 }
 
 void ErrorLine(ZTresult code)
@@ -62,17 +78,35 @@ void ErrorLine(ZTresult code)
 
 // --- Executor ---
 
-void PrintValues(void* values)
+// The text of a queried value: an integer of an argument with text hints
+// by its hint name, any other value by its text form. Null when the value
+// cannot be read.
+const char* ValueText(void* values, int32_t i, const TextHint* hints, char* text, size_t size)
+{
+    if (hints) {
+        ZTresult status = ZTe_OK;
+        char hint[TEXTHINT_BUFSIZE];
+        const char* name = TextHintEncode2(QueryValGetInt(values, i, 0), hints, hint, &status);
+        if (status == ZTe_OK && name) {
+            snprintf(text, size, "%s", name);
+            return text;
+        }
+    }
+    return QueryValGetString(values, i, text, static_cast<int32_t>(size));
+}
+
+void PrintValues(void* command, int32_t index, void* values)
 {
     int32_t count = QueryValCount(values);
     if (count <= 0) {
         OutputLine("#(no values)");
         return;
     }
+    const TextHint* hints = AttribType(command, index) == 1 ? AttribHints(command, index) : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         char text[512];
         char line[520];
-        if (QueryValGetString(values, i, text, sizeof text))
+        if (ValueText(values, i, hints, text, sizeof text))
             snprintf(line, sizeof line, ": %s", text);
         else
             snprintf(line, sizeof line, ": #(error retrieving value)");
@@ -107,9 +141,19 @@ void RunCommand(void* command, const char* text)
         ErrorLine(code);
         return;
     }
-    PrintValues(values);
+    PrintValues(command, index, values);
     if (values)
         XObjectRelease(values);
+}
+
+// Runs a script command: its answer as a command's, without a query.
+void RunScript(void* script)
+{
+    const ZTresult code = CmdSysExecute(script, kExecFlags);
+    if (ZT_FAILED(code))
+        ErrorLine(code);
+    else
+        OutputLine("+ ok");
 }
 
 void ExecuteLine(char* text)
@@ -119,6 +163,9 @@ void ExecuteLine(char* text)
         text[--length] = 0;
     if (length && text[length - 1] == '\r')
         text[--length] = 0;
+    DBLprintf(3, "[cmd: %s]", text);
+    if (g_consoleToDebug)
+        DBprintf("[execute command]    %s\n", text);
     if (text[0] == '#') {
         OutputLine(text);
         return;
@@ -126,12 +173,16 @@ void ExecuteLine(char* text)
     while (*text == ' ' || *text == '\t')
         ++text;
     CkptBoundary([&] {
-        void* command = *text ? CmdSysSpawn(0, text) : nullptr;
+        const bool script = *text && ZT_SUCCEEDED(CmdSysIsImplicitScript(text));
+        void* command = !*text ? nullptr : script ? CmdSysSpawnImplicitScript(text) : CmdSysSpawn(0, text);
         if (!command) {
             OutputLine("- error: unknown command");
             return;
         }
-        RunCommand(command, text);
+        if (script)
+            RunScript(command);
+        else
+            RunCommand(command, text);
         XObjectRelease(command);
     });
 }
@@ -146,8 +197,11 @@ void StartupCommands()
         CmdSysExecuteNamedArgList(0, "app.load", kExecFlags, "filename", OrdAt<const char>(documents, i),
                                   static_cast<const char*>(nullptr));
     CmdSysExecuteUserStartupCommands();
-    if (const char* cmd = ShellGetSettings()->cmd)
+    if (const char* cmd = ShellGetSettings()->cmd) {
+        if (g_consoleToDebug)
+            DBprintf("[execute startup command via -cmd:] %s\n", cmd);
         CmdSysExecuteArgString(kExecFlags, 0, cmd);
+    }
 }
 
 // Reads one line of at most 2047 characters. A longer line is answered
@@ -172,11 +226,22 @@ int ReadLine(char* buffer, size_t size)
     }
 }
 
+// The debug switch "pauseOnStart": waits for a key before the loop.
+void PauseOnStart()
+{
+    if (!DBtest("pauseOnStart"))
+        return;
+    fputs("--- Press enter to continue running tulo_cl ---", stdout);
+    Flush();
+    (void)fgetc(stdin);
+}
+
 void HeadlessLoop()
 {
+    PauseOnStart();
     char line[2048];
     while (g_running && !g_quit && !g_outputFailed) {
-        CkptRebalance(nullptr);
+        ShellTopOfCycle();
         ConfigValidate();
         const char* prompt = ShellGetSettings()->prompt;
         fputs(prompt ? prompt : "> ", stdout);
@@ -192,6 +257,8 @@ void HeadlessLoop()
     UndoSuspendBegin();
     if (!DBtest("noconfig"))
         ConfigSave();
+    // No session file is kept headless (autosave is not started).
+    HostFastShutdown();
     fflush(stdout);
     fflush(stderr);
     _exit(0);
@@ -209,8 +276,19 @@ ZTresult RunNotImpl(void*)
     return ZTe_NOTIMPL;
 }
 
+// Before either mode: the switches of the run, an empty scene and the
+// start-up selection type (failures unseen).
+void RunPrepare()
+{
+    g_consoleToDebug = DBtest("consoleToDebugLog");
+    CmdSysExecuteNamedArgList(0, "scene.new", kExecFlags, static_cast<const char*>(nullptr));
+    if (const char* type = SelTypeLookupName(SelInitialType()))
+        CmdSysExecuteNamedArgList(0, "select.type", kExecFlags, "type", type, static_cast<const char*>(nullptr));
+}
+
 ZTresult RunHeadless(void*)
 {
+    RunPrepare();
     signal(SIGPIPE, SIG_IGN);
     const ShellBinding& bind = ShellBind();
     g_running = 1;
@@ -222,35 +300,27 @@ ZTresult RunHeadless(void*)
     ShutDown();
 }
 
-ZTresult RunQuery(void* self, const ZtGUID* guid, void** out);
-int32_t RunAddRef(void*)
-{
-    return 1;
-}
-int32_t RunRelease(void*)
-{
-    return 1;
-}
-
-const IZtApplicationRunTable kRunTable = {RunQuery, RunAddRef, RunRelease, RunNotImpl, RunHeadless};
-IZtApplicationRun g_run = {&kRunTable, nullptr};
-
-ZTresult RunQuery(void* self, const ZtGUID* guid, void** out)
-{
-    ZtGUID run;
-    if (!guid || !GUIDDecode(&run, ZT_GUID_APPLICATIONRUN) || GUIDCompare(guid, &run) != 0) {
-        *out = nullptr;
-        return ZTe_NOINTERFACE;
-    }
-    *out = self;
-    return ZTe_OK;
-}
+// Slots 0 to 2 are the object model's, written when the table is added.
+IZtApplicationRunTable g_runTable = {nullptr, nullptr, nullptr, RunNotImpl, RunHeadless};
 
 } // namespace
 
-void* ShellGlobalObject()
+int ShellAddRunInterface()
 {
-    return &g_run;
+    ZtGUID value;
+    GUIDDecode(&value, ZT_GUID_APPLICATIONRUN);
+    const char* known = GUIDGetName(&value);
+    if (known && strcmp(known, "applicationrun") == 0)
+        return 1; // added once per life of the object model
+    const ZtGUID* guid = GUIDSetAlias("applicationrun", ZT_GUID_APPLICATIONRUN);
+    return guid && XCOMAddInterface("global", guid, &g_runTable);
+}
+
+void ShellExecuteLine(const char* text)
+{
+    char line[2048];
+    snprintf(line, sizeof line, "%s", text ? text : "");
+    ExecuteLine(line);
 }
 
 void ShellDefineQuit()

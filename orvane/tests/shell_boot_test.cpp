@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_fixture.h"
 #include "system_folders.h"
 
 #include <ztsdk.h>
@@ -48,62 +49,25 @@ TEST(ShellBoot, ConsoleFlagsEnableTheHeadlessEntriesOnly)
     ShellBootReset();
 }
 
-// A client that offers only IZtApplicationClient (no arguments).
-struct FakeClient
-{
-    static ZTresult Query(void* self, const ZtGUID* guid, void** out)
-    {
-        ZtGUID mine{};
-        *out = nullptr;
-        if (!GUIDDecode(&mine, ZT_GUID_APPLICATIONCLIENT) || GUIDCompare(guid, &mine) != 0)
-            return ZTe_NOINTERFACE;
-        *out = self;
-        return ZTe_OK;
-    }
-    static int32_t Count(void*) { return 1; }
-    static uint32_t Flags(void*) { return 0x4010000a; } // embedded: the test owns the thread's frames
-    static ZTresult Name(void*, const char** name)
-    {
-        *name = "tulo_cl";
-        return ZTe_OK;
-    }
-    static int32_t Version(void*) { return 5; }
-    static ZTresult NotImplText(void*, const char**) { return ZTe_NOTIMPL; }
-};
-
 TEST(ShellBoot, AFailingStartStopsTheStartedEntriesInReverse)
 {
     // The real entries started before the failure use these folders.
     const std::string folder = MakeSystemFolders("shellboot");
     ASSERT_FALSE(folder.empty());
-    IZtApplicationClientTable table{};
-    table.Query = FakeClient::Query;
-    table.AddRef = FakeClient::Count;
-    table.Release = FakeClient::Count;
-    table.Flags = FakeClient::Flags;
-    table.Name = FakeClient::Name;
-    table.Version = FakeClient::Version;
-    table.ConfigName = FakeClient::NotImplText;
-    table.ConfigVersion = FakeClient::NotImplText;
-    table.DefaultSceneFormat = FakeClient::NotImplText;
-    IZtApplicationClient client{&table, nullptr};
+    shelltest::Client client;
 
     const struct
     {
         int entry;
+        int64_t tableCode; // -1: the table's own
         ZTresult code;
-    } cases[] = {{0, ZT_RESULT(0x8530002a)}, {30, ZT_RESULT(0x8530008b)}};
+    } cases[] = {{0, -1, ZT_RESULT(0x8530002a)}, {30, -1, ZT_RESULT(0x8530008b)}, {30, 0, ZTe_STARTUP}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        ShellBootReset();
+        ShellBootSetCode(c.entry, c.tableCode);
         ShellBootFailAt(c.entry);
         ZTresult code = ZTe_OK;
-        void* global = CkptGuard<void*>(nullptr, [&]() -> void* {
-            void* g = orvane_Startup(&client, FakeClient::Flags(&client));
-            if (!g)
-                code = CkptLatchCode();
-            return g;
-        });
+        void* global = shelltest::Start(client, &code);
         EXPECT_EQ(global, nullptr);
         EXPECT_EQ(code, c.code);
         int trace[200];
@@ -123,11 +87,36 @@ TEST(ShellBoot, AFailingStartStopsTheStartedEntriesInReverse)
         for (auto it = on.rbegin(); it != on.rend(); ++it)
             expected.push_back(-*it - 1);
         EXPECT_EQ(got, expected);
+        ShellBootSetCode(c.entry, -1);
     }
     ShellBootFailAt(-1);
     ShellBootReset();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// Without a start, the shut-down still filters the table (by the flags of
+// no client: only the entries every mode starts) and stops those entries
+// in reverse order.
+TEST(ShellBoot, ShutdownWithoutAStartStopsTheEnabledEntriesInReverse)
+{
+    ShellBootReset();
+    ShellBootFailAt(-1);
+    const BootstrapEntry* t = ShellBootTable();
+    std::vector<uint32_t> masks;
+    for (int i = 0; i < SHELL_BOOT_ENTRIES; ++i)
+        masks.push_back(t[i].enabled);
+    orvane_Shutdown();
+    std::vector<int> stops;
+    for (int i = SHELL_BOOT_ENTRIES - 1; i >= 0; --i) {
+        EXPECT_EQ(t[i].enabled, masks[i] == 0 ? 1u : 0u) << i;
+        if (t[i].enabled && t[i].stop)
+            stops.push_back(-i - 1);
+    }
+    int trace[200];
+    const int n = ShellBootTrace(trace, 200);
+    EXPECT_EQ(std::vector<int>(trace, trace + n), stops);
+    ShellBootReset();
 }
 
 } // namespace

@@ -47,13 +47,15 @@ extern "C" {
 int DeformStartup(void)
 {
     return ZtModuleStart(s_module, [] {
+        // Meshes first: the scene database's channel defaults may hold mesh
+        // values, so the meshes must outlive the database's last stop.
+        ZtModuleRequire(MeshStartup, MeshShutdown);
         if (!CinemaStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, [] { CinemaShutdown(); });
         if (!ILocatorStartup())
             CkptRecover(CkptLatchCode());
         CkptArm0(0, [] { ILocatorShutdown(); });
-        ZtModuleRequire(MeshStartup, MeshShutdown);
         ZtModuleRequire(PortsStartup, PortsShutdown);
         // The types last as long as the scene database's run.
         if (!CinePackageFind("deform")) {
@@ -69,9 +71,9 @@ void DeformShutdown(void)
 {
     ZtModuleStop(s_module, [] {
         PortsShutdown();
-        MeshShutdown();
         ILocatorShutdown();
         CinemaShutdown();
+        MeshShutdown();
     });
 }
 

@@ -241,7 +241,19 @@ ServerRecord* AddServer(const char* className, HostCreateFn create, const char* 
         CkptRecover(ZTe_STARTUP);
     for (int i = 0; i < count; ++i)
         HostAddTag(server, tags[i][0], tags[i][1]);
+    // The scene module's own reference: whoever removes the server from
+    // the host (the application does at start-up), the record stays valid
+    // until the module lets it go.
+    PlugServerAddRef(server);
     return server;
+}
+
+void DropServer(ServerRecord* server)
+{
+    if (!server)
+        return;
+    ServerRemove(server); // nothing when it was removed already
+    PlugServerRelease(server);
 }
 
 } // namespace
@@ -381,10 +393,8 @@ void CinemaIORegister(void)
 void CinemaIOFree(void)
 {
     OrdFreeAll(&g_cine.ioClients, FreeClient);
-    if (g_cine.saver)
-        ServerRemove(g_cine.saver);
-    if (g_cine.loader)
-        ServerRemove(g_cine.loader);
+    DropServer(g_cine.saver);
+    DropServer(g_cine.loader);
     g_cine.saver = g_cine.loader = nullptr;
 }
 

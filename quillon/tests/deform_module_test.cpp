@@ -77,3 +77,24 @@ TEST_F(DeformTest, StartsAreCountedAndScenesHaveTheDeformerGraph)
 }
 
 } // namespace
+
+namespace {
+
+// The deformer module alone owns the scene database and the meshes: its
+// stop ends the database, whose channel defaults hold mesh values, before
+// the meshes go.
+TEST(DeformModule, MeshValuedChannelDefaultsStopBeforeTheMeshes)
+{
+    ASSERT_EQ(DeformStartup(), 1);
+    const CineChannelTag tags[] = {
+        {CINECHAN_BEGIN, "shape", 0, 0.0, "evalstack"},
+        {CINECHAN_STORAGE, "mesh", 0, 0.0, nullptr},
+        {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr},
+    };
+    EXPECT_EQ(CinePackageAddChannelTags("locdeform", tags, 3), 1);
+    // A type that inherits the channel copies its default value.
+    EXPECT_NE(CineLookupType("locdeform"), 0);
+    DeformShutdown();
+}
+
+} // namespace

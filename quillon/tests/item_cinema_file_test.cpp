@@ -591,4 +591,17 @@ TEST_F(SceneFileTest, GradientsRoundTrip)
     EXPECT_DOUBLE_EQ(EnvEvaluate(GradKeyEnvelope(GradLastKey(grad2)), 0.0), 1.5);
 }
 
+// An application that keeps no scene format of the engine's own removes
+// both servers from the host; the module's stop (TearDown) then lets go of
+// the records it made without touching freed ones.
+TEST_F(SceneFileTest, ServersRemovedFromTheHostStopCleanly)
+{
+    for (const char* kind : {"loader", "saver"}) {
+        ServerRecord* server = HostLookupServer(kind, "$Cinema", 0);
+        ASSERT_NE(server, nullptr) << kind;
+        ServerRemove(server);
+        EXPECT_EQ(HostLookupServer(kind, "$Cinema", 0), nullptr) << kind;
+    }
+}
+
 } // namespace

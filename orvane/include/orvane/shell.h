@@ -51,8 +51,26 @@ ORVANE_API void ShellBootFilter(uint32_t flags);
 // ShellBootTrace (starts as N, stops as -N-1), cleared by this call.
 ORVANE_API void ShellBootFailAt(int entry);
 ORVANE_API int ShellBootTrace(int* out, int capacity);
+// Gives an entry another error code (-1: its own again), from the next
+// ShellBootReset on.
+ORVANE_API void ShellBootSetCode(int entry, int64_t code);
 // Forgets the filter and the client binding (tests start the shell again).
 ORVANE_API void ShellBootReset(void);
+
+// The lock-down switches of the boot flags whose modules are not built yet;
+// the shell keeps them (1 allowed or on, 0 not) until their modules land.
+typedef struct ShellSwitches
+{
+    int32_t monitorsAllowed;  // progress monitor windows (0x80000 clears)
+    int32_t dropFallThrough;  // frames accept dropped files (0x2000 clears)
+    int32_t valuePresets;     // attribute views offer value presets (0x20000 clears)
+    int32_t exposureControls; // the render window's exposure controls (0x40000 clears)
+    int32_t inAppList;        // listed among the system's applications (0x200000 clears)
+    int32_t framesLocked;     // layouts and viewports locked (0x4000 sets)
+    int32_t dirBrowserEdits;  // folder browser panes allow edits (0x8000 clears)
+    int32_t newDirControl;    // folder panes offer a new-folder control (0x10000 clears)
+} ShellSwitches;
+ORVANE_API const ShellSwitches* ShellGetSwitches(void);
 
 // The settings of the command line.
 typedef struct ShellSettings
@@ -71,5 +89,32 @@ ORVANE_API void ShellParseArguments(void);
 ORVANE_API const ShellSettings* ShellGetSettings(void);
 // Clears the settings (the state at client binding).
 ORVANE_API void ShellClearSettings(void);
+
+// --- Platform data ---
+
+// The application's data other modules read (a stand-in of the platform
+// service until it lands): the binding hands it over at start-up.
+typedef struct ShellPlatformData
+{
+    int32_t headless; // 1 when the graphical interface flag is clear
+    const char* name;
+    int32_t version;
+    int32_t build;
+} ShellPlatformData;
+ORVANE_API void PlatformServiceSetGlobalData(const ShellPlatformData* data);
+ORVANE_API int32_t PDIsHeadless(void);
+ORVANE_API const char* PDAppName(void);
+ORVANE_API int32_t PDAppVersion(void);
+ORVANE_API int32_t PDAppBuild(void);
+
+// --- The headless loop, in process ---
+
+// Runs one line as the standard-input loop does (without echo), answering
+// on standard output.
+ORVANE_API void ShellExecuteLine(const char* text);
+// The checks before each line: checkpoint balance, the scenes' walk
+// stacks, selection batches left open (rolled back), the command system's
+// top of cycle and the low-memory caches.
+ORVANE_API void ShellTopOfCycle(void);
 
 ORVANE_EXTERN_C_END
