@@ -1,6 +1,7 @@
 // shell_run.cpp -- the application run interface and the headless loop:
-// the start line, the start-up commands, the standard-input loop, the
-// command executor with its answer lines, "app.quit" and the end.
+// the start line, the start-up commands, the standard-input loop or the
+// loop that serves a telnet port or command pipe, the command executor with
+// its answer lines, "app.quit" and the end.
 //
 // Sections: Output, Executor, Loop, Run interface.
 #include <orvane/shell.h>
@@ -24,6 +25,9 @@
 #include <vantor/cmds2start.h>
 #include <vantor/cmdsi.h>
 #include <vantor/imsg.h>
+#include <vantor/opalnt.h>
+
+#include <tressel/telnet.h>
 
 #include "shell_internal.h"
 
@@ -31,25 +35,16 @@ namespace {
 
 int g_quit = 0;
 int g_running = 0;
-int g_outputFailed = 0;
 
 // Flags of the shell's own executions (no dialogs, no reports).
 constexpr int32_t kExecFlags = 0x109;
 
 // --- Output ---
 
-void Flush()
-{
-    if (fflush(stdout) != 0 || ferror(stdout))
-        g_outputFailed = 1;
-}
-
-// One answer line: the text and a line feed on standard output.
+// One answer line (to a client too while one of its lines runs).
 void OutputLine(const char* text)
 {
-    fputs(text, stdout);
-    fputc('\n', stdout);
-    Flush();
+    ShellOutputLine(text, nullptr);
 }
 
 void ErrorLine(ZTresult code)
@@ -112,13 +107,21 @@ void RunCommand(void* command, const char* text)
         XObjectRelease(values);
 }
 
-void ExecuteLine(char* text)
+} // namespace
+
+void ShellExecuteLine(char* text, int echo)
 {
     size_t length = strlen(text);
-    if (length && text[length - 1] == '\n')
+    if (echo) {
+        ShellEchoLine(text); // a client's line shown on the console
+    } else if (length && text[length - 1] == '\n') {
         text[--length] = 0;
+    }
     if (length && text[length - 1] == '\r')
         text[--length] = 0;
+    DBLprintf(3, "[cmd: %s]", text);
+    if (ShellConsoleToDebugLog())
+        DBprintf("[execute command]    %s\n", text);
     if (text[0] == '#') {
         OutputLine(text);
         return;
@@ -136,6 +139,8 @@ void ExecuteLine(char* text)
     });
 }
 
+namespace {
+
 // --- Loop ---
 
 void StartupCommands()
@@ -146,8 +151,12 @@ void StartupCommands()
         CmdSysExecuteNamedArgList(0, "app.load", kExecFlags, "filename", OrdAt<const char>(documents, i),
                                   static_cast<const char*>(nullptr));
     CmdSysExecuteUserStartupCommands();
-    if (const char* cmd = ShellGetSettings()->cmd)
+    if (const char* cmd = ShellGetSettings()->cmd) {
+        if (ShellConsoleToDebugLog())
+            DBprintf("[execute startup command via -cmd:] %s\n", cmd);
         CmdSysExecuteArgString(kExecFlags, 0, cmd);
+    }
+    ShellTelnetListen();
 }
 
 // Reads one line of at most 2047 characters. A longer line is answered
@@ -166,24 +175,36 @@ int ReadLine(char* buffer, size_t size)
         ErrorLine(ZTe_OUTOFBOUNDS);
         if (c == EOF)
             return 0;
-        const char* prompt = ShellGetSettings()->prompt;
-        fputs(prompt ? prompt : "> ", stdout);
-        Flush();
+        ShellPrompt();
     }
+}
+
+void TopOfCycle()
+{
+    CkptRebalance(nullptr);
 }
 
 void HeadlessLoop()
 {
+    if (ShellTelnetServes()) {
+        // The client's lines arrive as events of the command port; the
+        // standard input is left unread.
+        while (g_running && !g_quit) {
+            TopOfCycle();
+            ConfigValidate();
+            WManGetInput(nullptr, 1);
+        }
+        ShellTelnetCloseListener();
+        return;
+    }
     char line[2048];
-    while (g_running && !g_quit && !g_outputFailed) {
-        CkptRebalance(nullptr);
+    while (g_running && !g_quit && !ShellOutputFailed()) {
+        TopOfCycle();
         ConfigValidate();
-        const char* prompt = ShellGetSettings()->prompt;
-        fputs(prompt ? prompt : "> ", stdout);
-        Flush();
-        if (g_outputFailed || !ReadLine(line, sizeof line))
+        ShellPrompt();
+        if (ShellOutputFailed() || !ReadLine(line, sizeof line))
             break;
-        ExecuteLine(line);
+        ShellExecuteLine(line, 0);
     }
 }
 
@@ -213,12 +234,16 @@ ZTresult RunHeadless(void*)
 {
     signal(SIGPIPE, SIG_IGN);
     const ShellBinding& bind = ShellBind();
+    ShellTelnetHook();
     g_running = 1;
-    printf("@start  %s [%d]  Brightforge LLC\n", bind.name, SHELL_BUILD);
-    Flush();
+    char start[300];
+    snprintf(start, sizeof start, "@start  %s [%d]  Brightforge LLC", bind.name, SHELL_BUILD);
+    OutputLine(start);
     StartupCommands();
+    TelnetHeadlessMainLoopHasStarted();
     HeadlessLoop();
-    OutputLine("@exit");
+    ShellOutputToClient("@exit");
+    ShellTelnetEnd();
     ShutDown();
 }
 

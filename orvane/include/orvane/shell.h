@@ -64,6 +64,7 @@ typedef struct ShellSettings
     int32_t raw;
     int32_t pipe;
     char pipeName[256];
+    const char* telnetBind; // the telnet port's address; null: loopback
 } ShellSettings;
 
 // Parses the program's argument list with the application's option table.

@@ -61,6 +61,9 @@ TRESSEL_API char* TelnetGetCommand(void);
 TRESSEL_API ZTresult TelnetSendLine(const char* text);
 // 1 while a client or the command pipe can take replies.
 TRESSEL_API int32_t TelnetIsConnected(void);
+// 1 while replies wait to be sent (the last one counts until its write has
+// returned); a program that ends waits for 0 so that its client gets them.
+TRESSEL_API int32_t TelnetRepliesPending(void);
 // The port of the last listen request (not reset when listening stops):
 // -1 at start, after a port outside 0-65535 and after a listen that failed;
 // TELNET_PIPE_PORT for the command pipe.
