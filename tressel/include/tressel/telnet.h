@@ -3,13 +3,14 @@
 // or over a pair of named pipes, and reads the answers back.
 //
 // The module assembles the bytes that arrive into command lines and queues
-// them; it executes nothing itself. The headless loop takes each line with
-// TelnetGetCommand when the port "telnet" announces it (TELNETEV_COMMAND),
-// executes it, and answers with TelnetSendLine:
+// them; it executes nothing itself. The application shell's headless loop
+// takes the lines with TelnetGetCommand when the port "telnet" announces
+// them (TELNETEV_COMMAND), executes each, and answers with TelnetSendLine:
 //
-//   on TELNETEV_COMMAND: while (char* line = TelnetGetCommand()) {
+//   on TELNETEV_COMMAND: if (char* line = TelnetGetCommand()) {
 //                            ... execute line, TelnetSendLine(answer) ...
 //                            StringFree(line);
+//                            ... ask for another turn for the next line ...
 //                        }
 //
 // Commands: "telnet.listen port:P raw:B open:B bind:ADDRESS",
