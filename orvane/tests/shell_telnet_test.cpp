@@ -8,14 +8,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +25,8 @@
 #include <vector>
 
 #include <vantor/net.h>
+
+#include <line_client.h>
 
 namespace {
 
@@ -75,59 +75,15 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// One end of a client: a TCP connection or a pipe end.
-struct Client
+// One end of a client; a pipe end connects by the pipe's name.
+struct Client : LineClient
 {
-    int fd = -1;
-
-    Client() = default;
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-    ~Client()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-
-    bool ConnectTcp(const char* address, int port)
-    {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(uint16_t(port));
-        inet_pton(AF_INET, address, &to.sin_addr);
-        return connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    }
     bool ConnectPipe(const std::string& name)
     {
-        sockaddr_un to{};
-        to.sun_family = AF_UNIX;
-        if (!NetPipePath(name.c_str(), to.sun_path, sizeof to.sun_path))
-            return false;
-        fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        return connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        char path[sizeof(sockaddr_un::sun_path)];
+        return NetPipePath(name.c_str(), path, sizeof path) && ConnectUnix(path);
     }
-    bool Send(const std::string& bytes) const
-    {
-        return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    }
-    // Everything until the other end closes (bounded).
-    std::string ReadToEnd() const
-    {
-        std::string in;
-        const auto until = Clock::now() + kPatience;
-        while (Clock::now() < until) {
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            in.append(buffer, size_t(n));
-        }
-        return in;
-    }
+    std::string ReadAll() { return ReadToEnd(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience)); }
 };
 
 class GlistenTelnet : public ::testing::Test
@@ -281,10 +237,10 @@ TEST_F(GlistenTelnet, ServesAClientInsteadOfStandardInput)
             ASSERT_TRUE(client.ConnectPipe(name + ".cmd"));
         } else {
             const char* address = transport == "telnet" || transport == "raw" ? "127.0.0.1" : c.transport;
-            ASSERT_TRUE(client.ConnectTcp(address, port));
+            ASSERT_TRUE(client.ConnectTcp(port, address));
         }
-        ASSERT_TRUE(client.Send(c.lines));
-        EXPECT_EQ((transport == "pipe" ? replies : client).ReadToEnd(), c.toClient);
+        ASSERT_NO_FATAL_FAILURE(client.Send(c.lines));
+        EXPECT_EQ((transport == "pipe" ? replies : client).ReadAll(), c.toClient);
         EXPECT_EQ(Finish(), 0);
         EXPECT_EQ(Out(), kStart + started + c.output);
     }
@@ -328,9 +284,9 @@ TEST_F(GlistenTelnet, TelnetLogNeverReachesTheClient)
                                    ""));
     ASSERT_TRUE(AwaitOutput("Telnet listening on port " + std::to_string(port) + "\n")) << Out();
     Client client;
-    ASSERT_TRUE(client.ConnectTcp("127.0.0.1", port));
-    ASSERT_TRUE(client.Send("telnet.listen open:0\r\napp.quit\r\n"));
-    EXPECT_EQ(client.ReadToEnd(), "> \r\n+ ok\r\n> \r\n+ ok\r\n> \r\n@exit\r\n");
+    ASSERT_TRUE(client.ConnectTcp(port));
+    ASSERT_NO_FATAL_FAILURE(client.Send("telnet.listen open:0\r\napp.quit\r\n"));
+    EXPECT_EQ(client.ReadAll(), "> \r\n+ ok\r\n> \r\n+ ok\r\n> \r\n@exit\r\n");
     EXPECT_EQ(Finish(), 0);
     const std::string out = Out();
     EXPECT_NE(out.find("! (telnet) Telnet listen stopping\n"), std::string::npos) << out;
