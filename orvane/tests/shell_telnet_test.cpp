@@ -248,7 +248,7 @@ TEST_F(GlistenTelnet, ServesAClientInsteadOfStandardInput)
 
 // A listen that fails at start-up prints nothing and leaves the program
 // answering standard input: a port already taken, or a bind address that
-// is none.
+// is none. Once the loop runs, no new listen opens.
 TEST_F(GlistenTelnet, FailedListenFallsBackToStandardInput)
 {
     const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -263,12 +263,14 @@ TEST_F(GlistenTelnet, FailedListenFallsBackToStandardInput)
     const std::vector<std::vector<std::string>> cases = {
         {"-telnet:" + port},
         {"-telnet:" + std::to_string(FreePort()), "-telnetbind:nowhere"},
+        {"-nowin"}, // no listen asked for
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
-        ASSERT_NO_FATAL_FAILURE(Launch(args, "app.quit\n"));
+        const std::string free = std::to_string(FreePort());
+        ASSERT_NO_FATAL_FAILURE(Launch(args, "telnet.listen port:" + free + "\napp.quit\n"));
         EXPECT_EQ(Finish(), 0);
-        EXPECT_EQ(Out(), kStart + "> + ok\n@exit\n");
+        EXPECT_EQ(Out(), kStart + "> - error 84800003: (unknown ZtResult code)\n> + ok\n@exit\n");
     }
     close(taken);
 }
