@@ -263,7 +263,8 @@ TEST_F(GlistenTelnet, FailedListenFallsBackToStandardInput)
     const std::vector<std::vector<std::string>> cases = {
         {"-telnet:" + port},
         {"-telnet:" + std::to_string(FreePort()), "-telnetbind:nowhere"},
-        {"-nowin"}, // no listen asked for
+        {"-telnet:pipe@" + std::string(252, 'p')}, // a name the pipe refuses
+        {"-nowin"},                                 // no listen asked for
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
@@ -273,6 +274,29 @@ TEST_F(GlistenTelnet, FailedListenFallsBackToStandardInput)
         EXPECT_EQ(Out(), kStart + "> - error 84800003: (unknown ZtResult code)\n> + ok\n@exit\n");
     }
     close(taken);
+}
+
+// With "telnet.quitOnDisconnect" on, a client that leaves ends the run.
+TEST_F(GlistenTelnet, ClientLeavingQuitsWhenAsked)
+{
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    ASSERT_NO_FATAL_FAILURE(Launch({"-telnet:" + std::to_string(port)}, ""));
+    const std::string started = "Telnet listening on port " + std::to_string(port) + "\n";
+    ASSERT_TRUE(AwaitOutput(started)) << Out();
+    {
+        Client client;
+        ASSERT_TRUE(client.ConnectTcp(port));
+        ASSERT_NO_FATAL_FAILURE(client.Send("telnet.quitOnDisconnect state:true\r\n"));
+        const auto until = Clock::now() + kPatience;
+        while (client.in != "> \r\n+ ok\r\n> \r\n" && !client.closed && Clock::now() < until) {
+            client.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(client.in, "> \r\n+ ok\r\n> \r\n");
+    }
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(Out(), kStart + started + "> telnet.quitOnDisconnect state:true\n+ ok\n> @exit\n");
 }
 
 // The port's own log lines reach standard output but never the client
