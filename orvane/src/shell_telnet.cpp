@@ -52,7 +52,7 @@ void Flush()
         g_outputFailed.store(1);
 }
 
-// Writes text (and a line feed when asked) on standard output in one piece.
+// Writes text (and a line feed when asked) on standard output, whole.
 void WriteStdout(const char* text, bool lineFeed)
 {
     flockfile(stdout);
