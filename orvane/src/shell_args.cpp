@@ -12,9 +12,10 @@
 
 namespace {
 
-ShellSettings g_settings = {nullptr, nullptr, nullptr, -1, 0, 0, {0}};
+ShellSettings g_settings = {nullptr, nullptr, nullptr, -1, 0, 0, {0}, nullptr};
 
-enum { OPT_CONFIG = 2, OPT_PROMPT = 3, OPT_LEAK = 4, OPT_NOLEAK = 5, OPT_CMD = 8, OPT_PATH = 9, OPT_TELNET = 10, OPT_NOWIN = 11 };
+enum { OPT_CONFIG = 2, OPT_PROMPT = 3, OPT_LEAK = 4, OPT_NOLEAK = 5, OPT_CMD = 8, OPT_PATH = 9, OPT_TELNET = 10, OPT_NOWIN = 11,
+       OPT_TELNETBIND = 12 };
 
 // A port: the whole text a decimal number in 0..65535; -1 otherwise.
 int32_t ParsePort(const char* text)
@@ -108,6 +109,9 @@ void OptionHandler(uintptr_t id, const char* value)
     case OPT_TELNET:
         SetTelnet(value);
         break;
+    case OPT_TELNETBIND: // the address the telnet port listens on
+        g_settings.telnetBind = value && *value ? value : nullptr;
+        break;
     default: // the GL leak flag and the hidden main window: nothing headless
         break;
     }
@@ -118,6 +122,7 @@ const CLineOption kOptions[] = {
     {"leak", OPT_LEAK, OptionHandler},      {"noleak", OPT_NOLEAK, OptionHandler},
     {":cmd", OPT_CMD, OptionHandler},       {":path", OPT_PATH, OptionHandler},
     {":telnet", OPT_TELNET, OptionHandler}, {"nowin", OPT_NOWIN, OptionHandler},
+    {":telnetbind", OPT_TELNETBIND, OptionHandler},
     {nullptr, 0, nullptr},
 };
 
@@ -135,5 +140,5 @@ const ShellSettings* ShellGetSettings(void)
 
 void ShellClearSettings(void)
 {
-    g_settings = ShellSettings{nullptr, nullptr, nullptr, -1, 0, 0, {0}};
+    g_settings = ShellSettings{nullptr, nullptr, nullptr, -1, 0, 0, {0}, nullptr};
 }

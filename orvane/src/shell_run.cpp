@@ -1,6 +1,7 @@
 // shell_run.cpp -- the application run interface and the headless loop:
-// the start line, the start-up commands, the standard-input loop, the
-// command executor with its answer lines, "app.quit" and the end.
+// the start line, the start-up commands, the standard-input loop or the
+// loop that serves a telnet port or command pipe, the command executor with
+// its answer lines, "app.quit" and the end.
 //
 // Sections: Output, Executor, Loop, Run interface.
 #include <orvane/shell.h>
@@ -27,9 +28,11 @@
 #include <vantor/cmds2start.h>
 #include <vantor/cmdsi.h>
 #include <vantor/imsg.h>
+#include <vantor/opalnt.h>
 #include <vantor/sel.h>
 
 #include <tressel/seltools.h>
+#include <tressel/telnet.h>
 
 #include "shell_internal.h"
 
@@ -37,35 +40,16 @@ namespace {
 
 int g_quit = 0;
 int g_running = 0;
-int g_outputFailed = 0;
-// The debug switch "consoleToDebugLog", read when the run starts: every
-// printed and executed line is copied to the debug output too.
-int g_consoleToDebug = 0;
 
 // Flags of the shell's own executions (no dialogs, no reports).
 constexpr int32_t kExecFlags = 0x109;
 
 // --- Output ---
 
-void Flush()
-{
-    if (fflush(stdout) != 0 || ferror(stdout))
-        g_outputFailed = 1;
-}
-
-void ConsoleDebugCopy(const char* text)
-{
-    if (g_consoleToDebug)
-        DBprintf("[console output]:    %s\n", text);
-}
-
-// One answer line: the text and a line feed on standard output.
+// One answer line (to a client too while one of its lines runs).
 void OutputLine(const char* text)
 {
-    fputs(text, stdout);
-    fputc('\n', stdout);
-    Flush();
-    ConsoleDebugCopy(text);
+    ShellOutputLine(text, nullptr);
 }
 
 void ErrorLine(ZTresult code)
@@ -146,8 +130,10 @@ void RunCommand(void* command, const char* text)
         XObjectRelease(values);
 }
 
+} // namespace
+
 // Runs a script command: its answer as a command's, without a query.
-void RunScript(void* script)
+static void RunScript(void* script)
 {
     const ZTresult code = CmdSysExecute(script, kExecFlags);
     if (ZT_FAILED(code))
@@ -156,15 +142,18 @@ void RunScript(void* script)
         OutputLine("+ ok");
 }
 
-void ExecuteLine(char* text)
+void ShellExecuteLine(char* text, int echo)
 {
     size_t length = strlen(text);
-    if (length && text[length - 1] == '\n')
+    if (echo) {
+        ShellEchoLine(text); // a client's line shown on the console
+    } else if (length && text[length - 1] == '\n') {
         text[--length] = 0;
+    }
     if (length && text[length - 1] == '\r')
         text[--length] = 0;
     DBLprintf(3, "[cmd: %s]", text);
-    if (g_consoleToDebug)
+    if (ShellConsoleToDebugLog())
         DBprintf("[execute command]    %s\n", text);
     if (text[0] == '#') {
         OutputLine(text);
@@ -187,6 +176,8 @@ void ExecuteLine(char* text)
     });
 }
 
+namespace {
+
 // --- Loop ---
 
 void StartupCommands()
@@ -198,10 +189,11 @@ void StartupCommands()
                                   static_cast<const char*>(nullptr));
     CmdSysExecuteUserStartupCommands();
     if (const char* cmd = ShellGetSettings()->cmd) {
-        if (g_consoleToDebug)
+        if (ShellConsoleToDebugLog())
             DBprintf("[execute startup command via -cmd:] %s\n", cmd);
         CmdSysExecuteArgString(kExecFlags, 0, cmd);
     }
+    ShellTelnetListen();
 }
 
 // Reads one line of at most 2047 characters. A longer line is answered
@@ -220,9 +212,7 @@ int ReadLine(char* buffer, size_t size)
         ErrorLine(ZTe_OUTOFBOUNDS);
         if (c == EOF)
             return 0;
-        const char* prompt = ShellGetSettings()->prompt;
-        fputs(prompt ? prompt : "> ", stdout);
-        Flush();
+        ShellPrompt();
     }
 }
 
@@ -232,23 +222,32 @@ void PauseOnStart()
     if (!DBtest("pauseOnStart"))
         return;
     fputs("--- Press enter to continue running tulo_cl ---", stdout);
-    Flush();
+    fflush(stdout);
     (void)fgetc(stdin);
 }
 
 void HeadlessLoop()
 {
+    if (ShellTelnetServes()) {
+        // The client's lines arrive as events of the command port; the
+        // standard input is left unread.
+        while (g_running && !g_quit) {
+            ShellTopOfCycle();
+            ConfigValidate();
+            WManGetInput(nullptr, 1);
+        }
+        ShellTelnetCloseListener();
+        return;
+    }
     PauseOnStart();
     char line[2048];
-    while (g_running && !g_quit && !g_outputFailed) {
+    while (g_running && !g_quit && !ShellOutputFailed()) {
         ShellTopOfCycle();
         ConfigValidate();
-        const char* prompt = ShellGetSettings()->prompt;
-        fputs(prompt ? prompt : "> ", stdout);
-        Flush();
-        if (g_outputFailed || !ReadLine(line, sizeof line))
+        ShellPrompt();
+        if (ShellOutputFailed() || !ReadLine(line, sizeof line))
             break;
-        ExecuteLine(line);
+        ShellExecuteLine(line, 0);
     }
 }
 
@@ -280,7 +279,6 @@ ZTresult RunNotImpl(void*)
 // start-up selection type (failures unseen).
 void RunPrepare()
 {
-    g_consoleToDebug = DBtest("consoleToDebugLog");
     CmdSysExecuteNamedArgList(0, "scene.new", kExecFlags, static_cast<const char*>(nullptr));
     if (const char* type = SelTypeLookupName(SelInitialType()))
         CmdSysExecuteNamedArgList(0, "select.type", kExecFlags, "type", type, static_cast<const char*>(nullptr));
@@ -291,12 +289,16 @@ ZTresult RunHeadless(void*)
     RunPrepare();
     signal(SIGPIPE, SIG_IGN);
     const ShellBinding& bind = ShellBind();
+    ShellTelnetHook();
     g_running = 1;
-    printf("@start  %s [%d]  Brightforge LLC\n", bind.name, SHELL_BUILD);
-    Flush();
+    char start[300];
+    snprintf(start, sizeof start, "@start  %s [%d]  Brightforge LLC", bind.name, SHELL_BUILD);
+    OutputLine(start);
     StartupCommands();
+    TelnetHeadlessMainLoopHasStarted();
     HeadlessLoop();
-    OutputLine("@exit");
+    ShellOutputToClient("@exit");
+    ShellTelnetEnd();
     ShutDown();
 }
 

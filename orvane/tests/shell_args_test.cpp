@@ -57,6 +57,28 @@ TEST(ShellArgs, TelnetOptionChoosesPortModeOrPipe)
     EXPECT_EQ(Parse({longPipe.c_str()})->pipe, 0);
 }
 
+TEST(ShellArgs, TelnetBindNamesTheListenAddress)
+{
+    const struct
+    {
+        std::vector<const char*> args;
+        const char* bind; // null: loopback
+        int port;
+    } cases[] = {
+        {{"-telnetbind:0.0.0.0", "-telnet:5"}, "0.0.0.0", 5},
+        {{"-TELNETBIND:10.0.0.1"}, "10.0.0.1", -1},
+        {{"-telnetbind:10.0.0.1", "-telnetbind:"}, nullptr, -1},
+        {{"-telnetbind"}, nullptr, -1},
+        {{"-telnet:7"}, nullptr, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ShellSettings* s = Parse(c.args);
+        EXPECT_STREQ(s->telnetBind, c.bind);
+        EXPECT_EQ(s->telnetPort, c.port);
+    }
+}
+
 TEST(ShellArgs, PromptCommandAndConfiguration)
 {
     const ShellSettings* s = Parse({"-prompt:tulo> ", "-CMD:a", "-cmd:b", "-config:/x/y.cfg", "doc.zto"});

@@ -374,6 +374,11 @@ ZTresult TelnetSendLine(const char* text)
     return ZTe_OK;
 }
 
+int32_t TelnetRepliesPending(void)
+{
+    return g_telnet.outputPending.load() ? 1 : 0;
+}
+
 int32_t TelnetListeningOnPort(void)
 {
     return g_telnet.listeningPort.load();

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <eventually.h>
+#include <line_client.h>
 
 #include <sollum/config.h>
 #include <sollum/debug.h>
@@ -88,61 +89,13 @@ inline int32_t FreePort()
     return ntohs(at.sin_port);
 }
 
-// One end of a client: a loopback TCP socket or a pipe end, read without
-// blocking into `in`.
-struct Client
+// One end of a client; a pipe end connects by the pipe's name.
+struct Client : LineClient
 {
-    int fd = -1;
-    std::string in;
-    bool closed = false;
-
-    Client() = default;
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-    ~Client() { Close(); }
-
-    bool ConnectTcp(int32_t port)
-    {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(uint16_t(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    }
     bool ConnectPipe(const std::string& name)
     {
-        sockaddr_un to{};
-        to.sun_family = AF_UNIX;
-        if (!NetPipePath(name.c_str(), to.sun_path, sizeof to.sun_path))
-            return false;
-        fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        return connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    }
-    void Send(const std::string& bytes) const
-    {
-        ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-    }
-    // Takes what has arrived; notes the peer's close.
-    void Poll()
-    {
-        char buffer[8192];
-        for (;;) {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                in.append(buffer, size_t(n));
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                closed = true;
-            return;
-        }
-    }
-    void Close()
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
+        char path[sizeof(sockaddr_un::sun_path)];
+        return NetPipePath(name.c_str(), path, sizeof path) && ConnectUnix(path);
     }
 };
 

@@ -12,7 +12,10 @@
 // The run method prints the start line, reads command lines from standard
 // input, answers each on standard output ("+ ok", "- error %lx: %s",
 // "- error: unknown command", ": value") and ends the process with status 0
-// after "@exit". orvane_Shutdown is for a host whose run never started.
+// after "@exit". With -telnet:PORT (or raw@PORT, pipe@NAME) it serves a
+// telnet client or the command pipe instead of standard input, and the
+// answers go to the client too. orvane_Shutdown is for a host whose run
+// never started.
 //
 // Everything runs on the main thread.
 #pragma once
@@ -82,6 +85,7 @@ typedef struct ShellSettings
     int32_t raw;
     int32_t pipe;
     char pipeName[256];
+    const char* telnetBind; // the telnet port's address; null: loopback
 } ShellSettings;
 
 // Parses the program's argument list with the application's option table.

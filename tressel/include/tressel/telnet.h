@@ -3,13 +3,14 @@
 // or over a pair of named pipes, and reads the answers back.
 //
 // The module assembles the bytes that arrive into command lines and queues
-// them; it executes nothing itself. The headless loop takes each line with
-// TelnetGetCommand when the port "telnet" announces it (TELNETEV_COMMAND),
-// executes it, and answers with TelnetSendLine:
+// them; it executes nothing itself. The application shell's headless loop
+// takes the lines with TelnetGetCommand when the port "telnet" announces
+// them (TELNETEV_COMMAND), executes each, and answers with TelnetSendLine:
 //
-//   on TELNETEV_COMMAND: while (char* line = TelnetGetCommand()) {
+//   on TELNETEV_COMMAND: if (char* line = TelnetGetCommand()) {
 //                            ... execute line, TelnetSendLine(answer) ...
 //                            StringFree(line);
+//                            ... ask for another turn for the next line ...
 //                        }
 //
 // Commands: "telnet.listen port:P raw:B open:B bind:ADDRESS",
@@ -61,6 +62,9 @@ TRESSEL_API char* TelnetGetCommand(void);
 TRESSEL_API ZTresult TelnetSendLine(const char* text);
 // 1 while a client or the command pipe can take replies.
 TRESSEL_API int32_t TelnetIsConnected(void);
+// 1 while replies wait to be sent (the last one counts until its write has
+// returned); a program that ends waits for 0 so that its client gets them.
+TRESSEL_API int32_t TelnetRepliesPending(void);
 // The port of the last listen request (not reset when listening stops):
 // -1 at start, after a port outside 0-65535 and after a listen that failed;
 // TELNET_PIPE_PORT for the command pipe.
