@@ -56,4 +56,4 @@ void ShellTelnetCloseListener();
 // gone, then closes the pipe.
 void ShellTelnetEnd();
 // Executes one line (shell_run.cpp); with echo, the line came from a client.
-void ShellExecuteLine(char* text, int echo);
+void ShellRunLine(char* text, int echo);

@@ -142,7 +142,7 @@ static void RunScript(void* script)
         OutputLine("+ ok");
 }
 
-void ShellExecuteLine(char* text, int echo)
+void ShellRunLine(char* text, int echo)
 {
     size_t length = strlen(text);
     if (echo) {
@@ -247,7 +247,7 @@ void HeadlessLoop()
         ShellPrompt();
         if (ShellOutputFailed() || !ReadLine(line, sizeof line))
             break;
-        ShellExecuteLine(line, 0);
+        ShellRunLine(line, 0);
     }
 }
 
@@ -322,7 +322,7 @@ void ShellExecuteLine(const char* text)
 {
     char line[2048];
     snprintf(line, sizeof line, "%s", text ? text : "");
-    ExecuteLine(line);
+    ShellRunLine(line, 0);
 }
 
 void ShellDefineQuit()

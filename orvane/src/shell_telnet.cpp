@@ -130,7 +130,7 @@ void RunClientLine(void*)
     snprintf(text, sizeof text, "%s", line);
     StringFree(line);
     g_echo.store(1);
-    ShellExecuteLine(text, 1);
+    ShellRunLine(text, 1);
     ShellPrompt();
     g_echo.store(0);
     if (g_commandPort)
