@@ -187,7 +187,7 @@ void TPipeDefinePackets()
     DefineDefault("def.partgen", ZT_GUID_PARTGENERATOR, &s_partgen);
     for (const PacketInfo& p : kPackets) {
         // A restart of this module alone finds its packets declared.
-        if (HostLookupServer("vectorPacket", p.name, 0))
+        if (HostTestServer("vectorPacket", p.name))
             continue;
         VPacketDefine(kCategory, p.name, p.handlers, p.size);
         if (p.objectType)

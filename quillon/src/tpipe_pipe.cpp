@@ -515,7 +515,7 @@ void* ToolPipeAdd(ToolPipe* pipe, const char* name)
 {
     ZT_ASSERT_MAIN_THREAD();
     return CkptInner<void*>(nullptr, [&]() -> void* {
-        if (!name || !HostLookupServer("tool", name, 0))
+        if (!name || !HostTestServer("tool", name))
             return nullptr;
         AddRecord* r =
             CkptInner<AddRecord*>(nullptr, [&] { return NewRecord(pipe, name, nullptr, TOOLF_NEW, 0); });

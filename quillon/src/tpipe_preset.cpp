@@ -515,7 +515,7 @@ ToolPipe* ToolPresetLookup(const char* name, int create)
     for (ToolPreset* p = g_tpipe.presetsHead; p; p = p->next)
         if (strcmp(p->name, name) == 0)
             return p->pipe;
-    if (!create || !HostLookupServer("tool", name, 0))
+    if (!create || !HostTestServer("tool", name))
         return nullptr;
     return CkptInner<ToolPipe*>(nullptr, [&] {
         ToolPipe* pipe = ToolPresetCreate(name, nullptr, 0);
