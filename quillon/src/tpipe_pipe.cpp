@@ -39,9 +39,9 @@ ToolPipeEntry* At(ToolPipe* pipe, int index)
     return static_cast<ToolPipeEntry*>(pipe->entries.items[index]);
 }
 
-void OutOfRange(const char* operation)
+void OutOfRange(const char* operation, int line)
 {
-    DBfail(TPIPE_SOURCE, __LINE__, operation, "index out of range");
+    DBfail(TPIPE_SOURCE, line, operation, "index out of range");
 }
 
 // --- Undo of adding and removing ---
@@ -420,7 +420,7 @@ int ToolPipeIsAutoActive(ToolPipe* pipe, int* index)
 void* ToolPipeTool(ToolPipe* pipe, int index)
 {
     if (!InRange(pipe, index)) {
-        OutOfRange("ToolPipeTool():");
+        OutOfRange("ToolPipeTool():", __LINE__);
         return nullptr;
     }
     return At(pipe, index)->tool;
@@ -429,7 +429,7 @@ void* ToolPipeTool(ToolPipe* pipe, int index)
 IZtAttributes* ToolPipeAttrs(ToolPipe* pipe, int index)
 {
     if (!InRange(pipe, index)) {
-        OutOfRange("ToolPipeAttrs():");
+        OutOfRange("ToolPipeAttrs():", __LINE__);
         return nullptr;
     }
     return At(pipe, index)->attrs;
@@ -438,7 +438,7 @@ IZtAttributes* ToolPipeAttrs(ToolPipe* pipe, int index)
 uint32_t ToolPipeTask(ToolPipe* pipe, int index)
 {
     if (!InRange(pipe, index)) {
-        OutOfRange("ToolPipeTask():");
+        OutOfRange("ToolPipeTask():", __LINE__);
         return 0;
     }
     return At(pipe, index)->task;
@@ -447,7 +447,7 @@ uint32_t ToolPipeTask(ToolPipe* pipe, int index)
 const char* ToolPipeName(ToolPipe* pipe, int index)
 {
     if (!InRange(pipe, index)) {
-        OutOfRange("ToolPipeName():");
+        OutOfRange("ToolPipeName():", __LINE__);
         return "NO_TOOL";
     }
     return At(pipe, index)->name;
@@ -461,7 +461,7 @@ uint32_t ToolPipeFlags(ToolPipe* pipe, int index)
 void ToolPipeSetFlags(ToolPipe* pipe, int index, uint32_t flags)
 {
     if (!InRange(pipe, index)) {
-        OutOfRange("ToolPipeSetFlags():");
+        OutOfRange("ToolPipeSetFlags():", __LINE__);
         return;
     }
     At(pipe, index)->flags = flags;
@@ -470,7 +470,7 @@ void ToolPipeSetFlags(ToolPipe* pipe, int index, uint32_t flags)
 void ToolPipeSetPresetFlags(ToolPipe* pipe, int index, uint32_t flags)
 {
     if (!InRange(pipe, index)) {
-        OutOfRange("ToolPipeSetPresetFlags():");
+        OutOfRange("ToolPipeSetPresetFlags():", __LINE__);
         return;
     }
     ToolPipeEntry* e = At(pipe, index);
@@ -537,7 +537,7 @@ void ToolPipeRemove(ToolPipe* pipe, int index)
 {
     ZT_ASSERT_MAIN_THREAD();
     if (!InRange(pipe, index)) {
-        OutOfRange("ToolPipeRemove():");
+        OutOfRange("ToolPipeRemove():", __LINE__);
         return;
     }
     CkptInnerVoid([&] {
