@@ -445,12 +445,12 @@ void TPipePresetSync(ConfigParm*, int direction)
     if (direction != CONFIG_SYNC_APPLY || g_tpipe.presetsLoaded)
         return;
     g_tpipe.presetsLoaded = 1;
-    CkptInnerVoid([] {
+    OrdArray names;
+    OrdInit(&names);
+    CkptInnerVoid([&] {
         ConfigValue* lists = TPipeLists(0);
         if (!lists)
             return;
-        OrdArray names;
-        OrdInit(&names);
         CkptArm1(1, [](void* a) { OrdFreeAllStrings(static_cast<OrdArray*>(a)); }, &names);
         const int n = ConfigHashCount(lists, g_tpipe.parms.preset);
         for (int i = 0; i < n; ++i) {

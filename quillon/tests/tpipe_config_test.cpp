@@ -70,13 +70,15 @@ TEST_F(PresetConfig, FlagsAndSettingsRoundTrip)
     ASSERT_EQ(ToolPresetStore(p, 0), 0);
     EXPECT_EQ(Items(0, "p.round"),
               (List{"t.actor +EASFQG 'ACTR'", "  count integer 0", "  amount float 0.123457",
-                    "  label string \"hello world\""}));
-    // Recalled into a fresh preset of the name.
-    ToolPresetDestroy(p);
-    UndoSysClear();
+                    "  label string hello world"}));
+    // Recalled into the preset of the name, which gets its stored state.
+    ToolPipeSetFlags(p, 0, TOOLF_ENABLED);
+    const double other = 5.0;
+    AttribSet(ToolPipeTool(p, 0), 1, &other);
     ASSERT_EQ(ToolPresetRecall("p.round"), 0);
     ToolPipe* back = ToolPresetLookup("p.round", 0);
-    ASSERT_MADE(back);
+    ASSERT_EQ(back, p);
+    ASSERT_EQ(ToolPipeCount(back), 1);
     EXPECT_EQ(ToolPipeFlags(back, 0), 0x33000011u);
     double d = 0;
     AttribGet(ToolPipeTool(back, 0), 1, &d);
@@ -92,8 +94,7 @@ TEST_F(PresetConfig, MissingToolIsSkipped)
     ToolPipe* p = Made("p.three", {"t.snap", "t.center", "t.actor"});
     ASSERT_MADE(p);
     ASSERT_EQ(ToolPresetStore(p, 0), 0);
-    ToolPresetDestroy(p);
-    UndoSysClear();
+    ToolPipeClearTask(p, 0);
     ServerRemove(HostLookupServer("tool", "t.center", 0));
     ASSERT_EQ(ToolPresetRecall("p.three"), 0);
     EXPECT_EQ(Names(ToolPresetLookup("p.three", 0)), (List{"t.snap", "t.actor"}));

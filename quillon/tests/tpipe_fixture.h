@@ -149,8 +149,9 @@ protected:
         ASSERT_EQ(UndoSysStartup(), 1);
         UndoSysMasterEnable();
         UndoSysSetMax(-1);
-        ConfigMasterEnable();
+        // The tools exist before the configuration first synchronises.
         ASSERT_NO_FATAL_FAILURE(DefineFakes());
+        ConfigMasterEnable();
     }
 
     void Stop()
