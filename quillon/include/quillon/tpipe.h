@@ -303,3 +303,41 @@ QUILLON_API int ToolPresetStashCount(void);
 QUILLON_API const char* ToolPresetStashName(int index);
 
 QUILLON_EXTERN_C_END
+
+// --- Help, stacks and the evaluation context ---------------------------------------------
+
+typedef struct Cinema Cinema;
+typedef struct CineAction CineAction;
+typedef struct CineEval CineEval;
+
+QUILLON_EXTERN_C_BEGIN
+
+// Help texts of a tool (by server name) and of its attributes from the
+// "CommandHelp" > "Tool" entries keyed "name@language", in the current
+// language with English ("en_US") as the fallback; null when missing.
+// Texts stay valid until the next configuration read.
+QUILLON_API const char* ToolHelpUserName(const char* tool);
+QUILLON_API const char* ToolHelpUserNameL(const char* tool, const char* language);
+QUILLON_API const char* ToolHelpDesc(const char* tool);
+QUILLON_API const char* ToolHelpTooltip(const char* tool);
+QUILLON_API const char* ToolHelpAttrTypeName(const char* tool, const char* attribute);
+QUILLON_API const char* ToolHelpAttrUserName(const char* tool, const char* attribute);
+QUILLON_API const char* ToolHelpAttrDesc(const char* tool, const char* attribute);
+QUILLON_API const char* ToolHelpAttrToolTip(const char* tool, const char* attribute);
+
+// A stack of preset names per task. Push answers the new depth (-1 for a
+// task that is not one of the fifteen); pop and refer answer the preset of
+// the top name (a tool server's name makes its single-tool preset), null
+// when empty; clear with task 0 empties every stack.
+QUILLON_API int ToolStackPush(uint32_t task, ToolPipe* pipe);
+QUILLON_API ToolPipe* ToolStackPop(uint32_t task);
+QUILLON_API ToolPipe* ToolStackRefer(uint32_t task);
+QUILLON_API void ToolStackClear(uint32_t task);
+
+// One scene evaluation the tools share: made for the scene at time 0 with
+// the action and evaluated once (null on failure).
+QUILLON_API CineEval* ToolEvalContextCreate(Cinema* scene, CineAction* action);
+QUILLON_API void ToolEvalContextDestroy(void);
+QUILLON_API CineEval* ToolEvalContext(void);
+
+QUILLON_EXTERN_C_END
