@@ -205,3 +205,5 @@ void TPipeRemoveStored(const char* name);
 int TPipeFillSingle(const char* name, ToolPipe* pipe);
 void TPipePresetSync(ConfigParm* parm, int direction);
 void TPipePresetsShutdown();
+// Frees the last import's answer.
+void TPipeFilesShutdown();

@@ -157,6 +157,7 @@ void Stop()
     TPipePresetsShutdown();
     ReleasePort();
     TPipePathShutdown();
+    TPipeFilesShutdown();
     g_tpipe.evalContext = nullptr;
     UndoSysShutdown();
     ConfigShutdown();

@@ -31,7 +31,6 @@
 #include <ztscript.h>
 #include <ztdialog.h>
 #include <ztvector.h>
-#include <zttool.h>
 #include <ztapp.h>
 
 #endif /* ZTSDK_H */

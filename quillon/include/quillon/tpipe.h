@@ -302,6 +302,27 @@ QUILLON_API int ToolPresetExportConfig(void);
 QUILLON_API int ToolPresetStashCount(void);
 QUILLON_API const char* ToolPresetStashName(int index);
 
+// --- Preset files -----------------------------------------------------------------------
+// A preset file is an image saved as "PNG" under the extension "pre" with
+// the string attribute "ToolPreset": the preset's name, ":", and the text of
+// a configuration file holding its stored entry. Exported and imported
+// presets are marked not to be stored in the configuration.
+
+// 0, or ZTe_FAILED when no preset owns the pipe, image is null, or the
+// file cannot be written or read back.
+QUILLON_API ZTresult ToolPresetExport(ToolPipe* pipe, const char* fileName, void* image);
+// The preset's name (valid until the next import), or "" for a file that
+// is no preset file or whose text cannot be staged for reading.
+QUILLON_API const char* ToolPresetImport(const char* fileName);
+// 1 for a preset file, its name (cut to nameLength - 1 bytes) into
+// nameBuffer and the loaded image to *outImage (the caller's reference,
+// also when it is no preset file); 0 otherwise.
+QUILLON_API int ToolPresetFileValidate(const char* fileName, void** outImage, char* nameBuffer, int nameLength);
+// Gives image the preset text of presetFile and saves it to outFile (to
+// presetFile when null): 1, or 0 when image is null, presetFile is no
+// preset file or the save fails.
+QUILLON_API int ToolBrushPresetReplaceThumb(const char* presetFile, void* image, const char* outFile);
+
 QUILLON_EXTERN_C_END
 
 // --- Help, stacks and the evaluation context ---------------------------------------------
