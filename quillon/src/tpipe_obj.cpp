@@ -534,10 +534,18 @@ int ToolObjDefine(const char* name, const ToolObjOps* ops, const ToolObjAttrDesc
 {
     ZT_ASSERT_MAIN_THREAD();
     return CkptInner<int>(0, [&] {
-        auto* d = static_cast<ToolObjDesc*>(StdAlloc(sizeof(ToolObjDesc)));
-        CkptArm2PS(0, StdFreeArm, d, sizeof(ToolObjDesc));
-        d->name = StringCopy(name ? name : "");
-        CkptArm1(0, StringFreeArm, d->name);
+        // The descriptor goes on the clean-up list before a server can
+        // point at it, so a later failure never leaves a server with freed
+        // data.
+        ToolObjDesc* d = CkptInner<ToolObjDesc*>(nullptr, [&] {
+            auto* made = static_cast<ToolObjDesc*>(StdAlloc(sizeof(ToolObjDesc)));
+            CkptArm2PS(0, StdFreeArm, made, sizeof(ToolObjDesc));
+            made->name = StringCopy(name ? name : "");
+            CkptArm1(0, StringFreeArm, made->name);
+            if (!GlobalListSetCleanup(FreeDesc, made))
+                CkptRecover(ZTe_OUTOFMEMORY);
+            return made;
+        });
         d->ops = ops;
         d->attributes = attributes;
         d->flags = flags;
@@ -545,8 +553,6 @@ int ToolObjDefine(const char* name, const ToolObjOps* ops, const ToolObjAttrDesc
         if (!ops || !ops->vectorType)
             DBfail(TPIPE_SOURCE, __LINE__, name ? name : "", "tool needs vector type!");
         HostAddBuiltIn(kToolClass, d->name, MakeInstance, d);
-        if (!GlobalListSetCleanup(FreeDesc, d))
-            CkptRecover(ZTe_OUTOFMEMORY);
         return 1;
     });
 }

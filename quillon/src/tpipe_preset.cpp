@@ -57,14 +57,18 @@ void FreePreset(ToolPreset* p)
     FreeHeap(p, sizeof(ToolPreset));
 }
 
+// A new preset record; its clean-up on failure covers only its making (the
+// caller arms the freeing of the whole record afterwards).
 ToolPreset* NewPreset(const char* name)
 {
-    auto* p = static_cast<ToolPreset*>(StdAlloc(sizeof(ToolPreset)));
-    CkptArm2PS(0, StdFreeArm, p, sizeof(ToolPreset));
-    p->name = StringCopy(name ? name : "");
-    CkptArm1(0, StringFreeArm, p->name);
-    p->pipe = ToolPipeCreate();
-    return p;
+    return CkptInner<ToolPreset*>(nullptr, [&] {
+        auto* p = static_cast<ToolPreset*>(StdAlloc(sizeof(ToolPreset)));
+        CkptArm2PS(0, StdFreeArm, p, sizeof(ToolPreset));
+        p->name = StringCopy(name ? name : "");
+        CkptArm1(0, StringFreeArm, p->name);
+        p->pipe = ToolPipeCreate();
+        return p;
+    });
 }
 
 void Notify(int event, void* data)

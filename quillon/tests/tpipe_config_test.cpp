@@ -43,9 +43,12 @@ protected:
         List out;
         for (int i = 0; entry && i < ConfigListCount(entry, tool); ++i) {
             ConfigValue* item = ConfigListByIndex(entry, tool, i);
-            out.push_back(ConfigRawGet(item));
-            for (int k = 0; k < ConfigListCount(item, attr); ++k)
-                out.push_back(std::string("  ") + ConfigRawGet(ConfigListByIndex(item, attr, k)));
+            const char* raw = ConfigRawGet(item);
+            out.push_back(raw ? raw : "(unread)");
+            for (int k = 0; k < ConfigListCount(item, attr); ++k) {
+                const char* text = ConfigRawGet(ConfigListByIndex(item, attr, k));
+                out.push_back(std::string("  ") + (text ? text : "(unread)"));
+            }
         }
         return out;
     }

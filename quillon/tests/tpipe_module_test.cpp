@@ -13,6 +13,7 @@
 #include <ztcommand.h>
 
 #include <sollum/attrib.h>
+#include <sollum/ckpt.h>
 #include <sollum/guid.h>
 #include <sollum/host.h>
 #include <sollum/undo.h>
@@ -276,6 +277,81 @@ TEST_F(ToolAttrChange, NothingRecordedWhileUndoIsSuspended)
     int32_t i = 0;
     AttribGet(tool, 0, &i);
     EXPECT_EQ(i, 3); // made, and nothing to undo
+}
+
+// An attributes object of two settings: an object attribute of an unknown
+// value type, and an integer whose value object offers no display text.
+struct Odd
+{
+    int32_t value;
+};
+
+IZtAttributesTable& OddTable()
+{
+    static IZtAttributesTable t = {
+        nullptr,
+        nullptr,
+        nullptr,
+        [](void*) noexcept -> int32_t { return 2; },
+        [](void*, uint32_t i, const char** n) noexcept -> ZTresult {
+            *n = i == 0 ? "obj" : "num";
+            return ZTe_OK;
+        },
+        nullptr,
+        [](void*, uint32_t i, int32_t* k) noexcept -> ZTresult {
+            *k = i == 0 ? 0 : 1;
+            return ZTe_OK;
+        },
+        [](void*, uint32_t i, const char** n) noexcept -> ZTresult {
+            *n = i == 0 ? "no.such.type" : "integer";
+            return ZTe_OK;
+        },
+        nullptr,
+        [](void* self, uint32_t, void** out, int32_t) noexcept -> ZTresult {
+            *out = XObjectAddRef(self); // no display-text conversion
+            return ZTe_OK;
+        },
+        [](void* self, uint32_t, int32_t* out) noexcept -> ZTresult {
+            *out = static_cast<Odd*>(XObjectPtr(self))->value;
+            return ZTe_OK;
+        },
+        [](void* self, uint32_t, int32_t v) noexcept -> ZTresult {
+            static_cast<Odd*>(XObjectPtr(self))->value = v;
+            return ZTe_OK;
+        },
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    return t;
+}
+
+TEST_F(ToolAttrChange, MissingValueTypeAndConversionFail)
+{
+    if (!XCOMSetPacket("test.oddattrs", 0, nullptr, nullptr)) {
+        XCOMDefineObject("test.oddattrs", nullptr);
+        XCOMAddInterface("test.oddattrs", GUIDLookup(ZT_GUID_ATTRIBUTES), &OddTable());
+    }
+    Odd odd = {5};
+    void* object = XObjectAllocate("test.oddattrs", &odd, nullptr);
+    ASSERT_MADE(object);
+    const int before = UndoNumUndo();
+    const ZTresult set = CkptBoundary([&] {
+        Step([&] { ToolAttrSet(object, 0, "text"); });
+        return ZTe_OK;
+    });
+    EXPECT_EQ(set, static_cast<ZTresult>(ZTe_NOINTERFACE));
+    UndoBlockAbort(0);
+    const ZTresult decode = CkptBoundary([&] {
+        Step([&] { ToolAttrDecode(object, 1, "9"); });
+        return ZTe_OK;
+    });
+    EXPECT_EQ(decode, static_cast<ZTresult>(ZTe_NOTIMPL));
+    UndoBlockAbort(0);
+    EXPECT_EQ(odd.value, 5);
+    EXPECT_EQ(UndoNumUndo(), before);
+    XObjectRelease(object);
 }
 
 } // namespace
