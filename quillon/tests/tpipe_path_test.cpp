@@ -1,5 +1,5 @@
 // tpipe_path_test.cpp -- path steps, block generators and the nearest point
-// of a generated path, over a fake generator of straight pieces.
+// of a generated path, over a fake generator of straight segments.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -102,10 +102,10 @@ TEST_F(PathWalk, NearestPointCases)
     };
     const Row rows[] = {
         {&one, 1, 2, 5, 0.0, 4.0},               // one sample: its parameter and distance
-        {&line, 1.5f, 0, 0, 0.5, 0.0},           // on a straight piece: interpolated, distance 0
-        {&line, 1.25f, 1, 0, 5.0 / 12.0, 1.0},   // beside a piece: the foot of the perpendicular
-        // Projected outside the piece to the nearer neighbour: not clamped
-        // (the parameter leaves the piece, 0.5 to 1.0); the distance is
+        {&line, 1.5f, 0, 0, 0.5, 0.0},           // on a straight segment: interpolated, distance 0
+        {&line, 1.25f, 1, 0, 5.0 / 12.0, 1.0},   // beside a segment: the foot of the perpendicular
+        // Projected outside the segment to the nearer neighbour: not clamped
+        // (the parameter leaves the segment, 0.5 to 1.0); the distance is
         // the nearer of the sample's and the evaluated point's.
         {&fold, 2.5f, 0, 0, 0.25, 0.25},
     };
