@@ -2,8 +2,9 @@
 // lookups and accessors, adding, removing and retiring tools with undo,
 // clearing a task, activation, moving, the packet-use tests and evaluation.
 //
-// Sections: Entries, Undo of adding and removing, Retiring, Lookups,
-// Changes, Activation, Packet use, Evaluation.
+// Sections: Entries, Undo of adding and removing, Move undo, Activation
+// helpers, Family entries, Retiring, Lookups, Changes, Activation, Packet
+// use, Evaluation.
 #include <string.h>
 
 #include <sollum/ckpt.h>
@@ -165,7 +166,7 @@ void ApplyMove(void* data, int32_t, void*)
     m->index = current;
 }
 
-// --- Activation ---
+// --- Activation helpers ---
 
 void RestoreFlags(void* entry, int flags)
 {
@@ -237,7 +238,7 @@ void Evaluate(ToolPipe* pipe, GenVector* vector, const uint32_t* tasks, int acti
 
 } // namespace
 
-// --- Entries (family) ---
+// --- Family entries ---
 
 ToolPipeEntry* TPipeEntry(ToolPipe* pipe, int index)
 {

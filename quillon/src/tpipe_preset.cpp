@@ -4,7 +4,7 @@
 // the snapshot ".last" and the preset events.
 //
 // Sections: List, Copies, Creation, Insertion and removal, Breaking,
-// Snapshots, Interface.
+// Snapshots, Rename, Family, Interface.
 #include <string.h>
 
 #include <sollum/attrib.h>
