@@ -295,7 +295,7 @@ int SymValidate(void* data, Mesh*, uint32_t)
 
 const MeshMetaHandlers kSymHandlers = {SymCreate, SymDestroy, SymValidate, nullptr, 0};
 
-bool SameTransform(const MeshSym* sym, const TVXfrm* xfrm)
+bool SameTransform(const MeshSym* sym, const ToolXfrmPacket* xfrm)
 {
     if (sym->xfrmInUse) {
         double sum = 0.0;
@@ -316,7 +316,7 @@ int AxisIndexOf(const float* n)
     return -1;
 }
 
-int SetPlane(MeshSym* sym, const float* n, float offset, const TVXfrm* xfrm)
+int SetPlane(MeshSym* sym, const float* n, float offset, const ToolXfrmPacket* xfrm)
 {
     if (offset == sym->offset && FVecEqual(sym->axis, n, 3) && SameTransform(sym, xfrm))
         return 2;
@@ -408,14 +408,14 @@ MeshSym* MeshSMValidate(Mesh* mesh)
     return static_cast<MeshSym*>(MeshMetaValidate(s_symKind, mesh));
 }
 
-int MeshSymSetAxis(MeshSym* sym, const float* axis, float offset, const TVXfrm* xfrm)
+int MeshSymSetAxis(MeshSym* sym, const float* axis, float offset, const ToolXfrmPacket* xfrm)
 {
     float n[3] = {axis[0], axis[1], axis[2]};
     VNormalizeF(n);
     return SetPlane(sym, n, offset, xfrm);
 }
 
-int MeshSymSetAxisByIndex(MeshSym* sym, int index, float offset, const TVXfrm* xfrm)
+int MeshSymSetAxisByIndex(MeshSym* sym, int index, float offset, const ToolXfrmPacket* xfrm)
 {
     if (index < 0 || index > 2)
         return 0;
@@ -424,7 +424,7 @@ int MeshSymSetAxisByIndex(MeshSym* sym, int index, float offset, const TVXfrm* x
     return SetPlane(sym, n, offset, xfrm);
 }
 
-int MeshSymSetAxisByPlane(MeshSym* sym, const float* p0, const float* p1, int index, const TVXfrm* xfrm)
+int MeshSymSetAxisByPlane(MeshSym* sym, const float* p0, const float* p1, int index, const ToolXfrmPacket* xfrm)
 {
     if (index < 0 || index > 2)
         return 0;

@@ -323,7 +323,7 @@ int SymAxis(float* axis, float* offset)
     return 3;
 }
 
-void SymSetXfrm(const TVXfrm* xfrm)
+void SymSetXfrm(const ToolXfrmPacket* xfrm)
 {
     if (xfrm)
         s_sym.xfrm = *xfrm;

@@ -214,25 +214,28 @@ const float* VPosPositionPV(VPos* vpos, MeshVertex* vertex, MeshPolygon* polygon
 
 // --- Tool transforms ---
 
-void TVXfrmIdentity(TVXfrm* xfrm)
+int TVXfrmIdentity(ToolXfrmPacket* xfrm)
 {
-    memset(xfrm, 0, sizeof(TVXfrm));
+    xfrm->flags = 0;
     for (int i = 0; i < 3; ++i)
-        xfrm->matrix[4 * i] = xfrm->inverse[4 * i] = 1.0;
+        xfrm->offset[i] = 0.0;
+    for (int i = 0; i < 9; ++i)
+        xfrm->matrix[i] = xfrm->inverse[i] = i % 4 == 0 ? 1.0 : 0.0;
+    return 1;
 }
 
-int TVXfrmIsIdentity(const TVXfrm* xfrm)
+int TVXfrmIsIdentity(const ToolXfrmPacket* xfrm)
 {
     for (int i = 0; i < 3; ++i)
-        if (xfrm->offset[i] != 0.0)
+        if (!(xfrm->offset[i] == 0.0))
             return 0;
     for (int i = 0; i < 9; ++i)
-        if (xfrm->matrix[i] != (i % 4 == 0 ? 1.0 : 0.0))
+        if (!(xfrm->matrix[i] == (i % 4 == 0 ? 1.0 : 0.0)))
             return 0;
     return 1;
 }
 
-void TVXfrmApply(const TVXfrm* xfrm, double* p)
+int TVXfrmApply(const ToolXfrmPacket* xfrm, double* p)
 {
     if (xfrm->flags & 0x2) {
         const double* m = xfrm->matrix;
@@ -243,17 +246,19 @@ void TVXfrmApply(const TVXfrm* xfrm, double* p)
     if (xfrm->flags & 0x1)
         for (int k = 0; k < 3; ++k)
             p[k] += xfrm->offset[k];
+    return xfrm->flags & 0x3 ? 1 : 0;
 }
 
-void TVXfrmApplyF(const TVXfrm* xfrm, float* p)
+int TVXfrmApplyF(const ToolXfrmPacket* xfrm, float* p)
 {
     double d[3] = {p[0], p[1], p[2]};
-    TVXfrmApply(xfrm, d);
+    const int applied = TVXfrmApply(xfrm, d);
     for (int k = 0; k < 3; ++k)
         p[k] = static_cast<float>(d[k]);
+    return applied;
 }
 
-void TVXfrmApplyInverse(const TVXfrm* xfrm, double* p)
+int TVXfrmApplyInverse(const ToolXfrmPacket* xfrm, double* p)
 {
     if (xfrm->flags & 0x1)
         for (int k = 0; k < 3; ++k)
@@ -269,6 +274,16 @@ void TVXfrmApplyInverse(const TVXfrm* xfrm, double* p)
             p[r] = a * x + b * y + c * z;
         }
     }
+    return xfrm->flags & 0x3 ? 1 : 0;
+}
+
+int TVXfrmApplyInverseF(const ToolXfrmPacket* xfrm, float* p)
+{
+    double d[3] = {p[0], p[1], p[2]};
+    const int applied = TVXfrmApplyInverse(xfrm, d);
+    for (int k = 0; k < 3; ++k)
+        p[k] = static_cast<float>(d[k]);
+    return applied;
 }
 
 } // extern "C"

@@ -189,7 +189,7 @@ TEST_F(SymTest, RandomMirroredMeshMatchesBruteForce)
     for (auto p : all)
         verts.push_back(V(p[0], p[1], p[2]));
 
-    TVXfrm xfrm;
+    ToolXfrmPacket xfrm;
     TVXfrmIdentity(&xfrm);
     for (bool transformed : {false, true}) {
         SCOPED_TRACE(transformed);
@@ -234,7 +234,7 @@ TEST_F(SymTest, PlaneChangesRebuildOnlyWhenTheyDiffer)
     ASSERT_NE(sym, nullptr);
     const float x[3] = {1, 0, 0};
     EXPECT_EQ(MeshSymSetAxis(sym, x, 0.0f, nullptr), 2);
-    TVXfrm id;
+    ToolXfrmPacket id;
     TVXfrmIdentity(&id);
     EXPECT_EQ(MeshSymSetAxis(sym, x, 0.0f, &id), 2);
     EXPECT_EQ(MeshSymSetAxis(sym, x, nextafterf(0.0f, 1.0f), nullptr), 1);

@@ -56,7 +56,7 @@ TEST_F(SymGlobalTest, PlaneChangesAreUndoSteps)
     SymSetActive(1);
     const double base[3] = {1, 0, 0};
     SymSetBase(base);
-    TVXfrm shift;
+    ToolXfrmPacket shift;
     TVXfrmIdentity(&shift);
     shift.flags = 0x1;
     shift.offset[1] = 3.0;
@@ -130,7 +130,7 @@ TEST_F(SymGlobalTest, SidesAndMirrorImages)
     EXPECT_EQ(fout[0], 0.0f);
 
     // With the transform, mirroring happens in its frame; sides ignore it.
-    TVXfrm shift;
+    ToolXfrmPacket shift;
     TVXfrmIdentity(&shift);
     shift.flags = 0x1;
     shift.offset[0] = 1.0;

@@ -23,6 +23,7 @@
 // counterparts (positions only on locked meshes).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <sollum/geomaxis.h>
@@ -47,14 +48,22 @@ typedef struct VPosEntry
 
 typedef struct VPos VPos;
 
-// A tool transform: flags 0x1 offset, 0x2 matrix, 0x4 inverse stored.
-typedef struct TVXfrm
+// A tool transform, the 184 bytes of the tool packet "tool.xfrm": flags bit
+// 0 the offset applies, bit 1 the matrix applies, bit 2 the inverse matrix
+// is valid (otherwise the transpose of the matrix serves as its inverse).
+typedef struct ToolXfrmPacket
 {
-    uint32_t flags;
     double offset[3];
     double matrix[9];  // row by row
     double inverse[9]; // row by row
-} TVXfrm;
+    uint32_t flags;
+    uint32_t reserved[3];
+} ToolXfrmPacket;
+
+#ifdef __cplusplus
+static_assert(sizeof(ToolXfrmPacket) == 184, "the transform packet is 184 bytes");
+static_assert(offsetof(ToolXfrmPacket, flags) == 168, "transform packet layout");
+#endif
 
 typedef struct MeshSym
 {
@@ -66,7 +75,7 @@ typedef struct MeshSym
     XtraSlot* polygonMirrors;
     Mesh* mesh;
     VPos* positions;
-    TVXfrm xfrm;
+    ToolXfrmPacket xfrm;
     int32_t xfrmInUse;
     Octree* buildOctree; // only during a build
 } MeshSym;
@@ -98,22 +107,29 @@ QUILLON_API const float* VPosPositionPV(VPos* vpos, MeshVertex* vertex, MeshPoly
 QUILLON_API const VPosEntry* VPosTop(const VPos* vpos);
 
 // --- Tool transforms -------------------------------------------------------------------
+// Apply: the matrix (bit 1) times the position, then the offset (bit 0).
+// ApplyInverse: the offset subtracted, then the inverse (bit 2) or the
+// transpose. Both answer 1 when bit 0 or bit 1 is set, else 0; the F forms
+// take floats and compute in doubles. IsIdentity compares the offset and the
+// matrix exactly (flags and inverse are not consulted); Identity clears the
+// flags and the offset and sets both matrices to identity, answering 1.
 
-QUILLON_API void TVXfrmIdentity(TVXfrm* xfrm);
-QUILLON_API int TVXfrmIsIdentity(const TVXfrm* xfrm);
-QUILLON_API void TVXfrmApply(const TVXfrm* xfrm, double* position);
-QUILLON_API void TVXfrmApplyF(const TVXfrm* xfrm, float* position);
-QUILLON_API void TVXfrmApplyInverse(const TVXfrm* xfrm, double* position);
+QUILLON_API int TVXfrmIdentity(ToolXfrmPacket* xfrm);
+QUILLON_API int TVXfrmIsIdentity(const ToolXfrmPacket* xfrm);
+QUILLON_API int TVXfrmApply(const ToolXfrmPacket* xfrm, double* position);
+QUILLON_API int TVXfrmApplyF(const ToolXfrmPacket* xfrm, float* position);
+QUILLON_API int TVXfrmApplyInverse(const ToolXfrmPacket* xfrm, double* position);
+QUILLON_API int TVXfrmApplyInverseF(const ToolXfrmPacket* xfrm, float* position);
 
 // --- Symmetry tables -------------------------------------------------------------------
 
 QUILLON_API MeshSym* MeshSMValidate(Mesh* mesh);
 // Non-zero: 2 when nothing changed, else the rebuild's result (1).
-QUILLON_API int MeshSymSetAxis(MeshSym* sym, const float* axis, float offset, const TVXfrm* xfrm);
-QUILLON_API int MeshSymSetAxisByIndex(MeshSym* sym, int index, float offset, const TVXfrm* xfrm);
+QUILLON_API int MeshSymSetAxis(MeshSym* sym, const float* axis, float offset, const ToolXfrmPacket* xfrm);
+QUILLON_API int MeshSymSetAxisByIndex(MeshSym* sym, int index, float offset, const ToolXfrmPacket* xfrm);
 // 0 when the line p0-p1 is parallel to the axis or the index is not 0..2.
 QUILLON_API int MeshSymSetAxisByPlane(MeshSym* sym, const float* p0, const float* p1, int index,
-                                      const TVXfrm* xfrm);
+                                      const ToolXfrmPacket* xfrm);
 QUILLON_API int MeshSymSetActive(MeshSym* sym, int on);
 QUILLON_API int MeshSymGetActive(MeshSym* sym);
 // Side -1, 0 or 1; out gets the mirror image (position unchanged on the plane).
@@ -135,7 +151,7 @@ typedef struct SymSettings
     float offset;
     int32_t baseSide; // -1 when the base point lies on the positive side, else +1
     int32_t useXfrm;
-    TVXfrm xfrm;
+    ToolXfrmPacket xfrm;
 } SymSettings;
 
 typedef struct UVSymSettings
@@ -163,7 +179,7 @@ QUILLON_API int SymActive(void);
 // Writes the axis and offset; 0, 1 or 2 for a unit axis, else 3.
 QUILLON_API int SymAxis(float* axis, float* offset);
 // Null resets the transform to the identity; useXfrm is not touched.
-QUILLON_API void SymSetXfrm(const TVXfrm* xfrm);
+QUILLON_API void SymSetXfrm(const ToolXfrmPacket* xfrm);
 QUILLON_API int SymUseXfrm(void);
 QUILLON_API void SymSetBase(const double* position);
 // +1 when the base point is on the positive side, -1 otherwise; 1 while off.
