@@ -31,6 +31,7 @@
 #include <ztscript.h>
 #include <ztdialog.h>
 #include <ztvector.h>
+#include <zttool.h>
 #include <ztapp.h>
 
 #endif /* ZTSDK_H */

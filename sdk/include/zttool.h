@@ -31,9 +31,11 @@ ZTCOM_EXTERN_C_BEGIN
 #define ZT_GUID_BLOCKGENERATOR "05BB649A-CDB9-5874-B7DE-612B109F7FB6"
 
 /* Four-character codes, first character in the high byte. */
+#ifndef ZT_ID4 /* also given by the engine's and the SDK's other headers */
 #define ZT_ID4(a, b, c, d)                                                                                   \
     (((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) | ((uint32_t)(uint8_t)(c) << 8) |       \
      (uint32_t)(uint8_t)(d))
+#endif
 
 #define ZT_TOOLTASK_ACTR ZT_ID4('A', 'C', 'T', 'R') /* actor */
 #define ZT_TOOLTASK_WGHT ZT_ID4('W', 'G', 'H', 'T') /* weight (falloff) */

@@ -16,9 +16,11 @@
 
 // Packs a four-character literal with its first character highest:
 // ZT_ID4('M','O','3','D') == 0x4D4F3344.
+#ifndef ZT_ID4 /* also given by the engine's and the SDK's other headers */
 #define ZT_ID4(a, b, c, d)                                                                                   \
     ((uint32_t)(uint8_t)(a) << 24 | (uint32_t)(uint8_t)(b) << 16 | (uint32_t)(uint8_t)(c) << 8               \
      | (uint32_t)(uint8_t)(d))
+#endif
 
 // Commands passed to the platform layer's sound operation.
 enum {
