@@ -160,6 +160,8 @@ int32_t ShadeBaseType(void)
         if (!CinePackageAddChannelTags(nullptr, tags, static_cast<int>(sizeof(tags) / sizeof(tags[0]))))
             CkptRecover(ZTe_FAILED);
         ShadeSetLayerFuncs("textureLayer");
+        ShadeDefineImplObject();
+        ShadeAttachImpl();
     }
     // No lookup before the definition: a lookup fixes an undefined name as no type.
     const int32_t type = CineDefineType(SHADE_TYPE_LAYER, 0, "textureLayer");

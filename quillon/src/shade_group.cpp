@@ -233,7 +233,8 @@ void Evaluate(GroupFilter* g, GenVector* vector, int32_t pass)
     if (groupMask && (!layer || layer->count0 == 0)) {
         GVCopyType(Scratch(), vector, entry->vectorType);
         EvaluateSlice(groupMask, vector);
-        w = SVMaskPacket(vector)->groupMask * g->opacity;
+        const ZtSampleMask* raised = SVMaskPacket(vector);
+        w = raised ? raised->groupMask * g->opacity : 0.0;
         GVCopyType(vector, scratch, entry->vectorType);
     }
     void* children = g->passChild[static_cast<size_t>(pass)];
@@ -249,15 +250,16 @@ void Evaluate(GroupFilter* g, GenVector* vector, int32_t pass)
         EvaluateSlice(children, vector);
         if (g->invert)
             GVInvert(vector, t);
-        if (g->submask)
-            w *= SVMaskPacket(vector)->groupMask;
+        if (g->submask) {
+            const ZtSampleMask* left = SVMaskPacket(vector);
+            w *= left ? left->groupMask : 0.0f;
+        }
         if (w != 1.0 || g->blend != 0)
             GVBlend(vector, scratch, vector, w, g->blend, t);
         if ((counts = SVGroupLayer(vector)) != nullptr)
             counts->count2 = ordinal;
     }
-    if (g->answer != 2) {
-        mask = SVMaskPacket(vector);
+    if (g->answer != 2 && (mask = SVMaskPacket(vector)) != nullptr) {
         mask->groupMask = start;
         mask->layerMask = keptLayer;
         mask->owner = keptOwner;
@@ -552,10 +554,10 @@ const ILocChannelRow kMaskChannels[] = {
 void* GroupFilterMake(const ShadeAttrs& a, int32_t* counter, CineItem* group, int32_t form)
 {
     return CkptInner<void*>(nullptr, [&] {
-        void* block = StdAlloc(sizeof(GroupFilter));
-        CkptArm2PS(0, StdFreeArm, block, sizeof(GroupFilter));
-        auto* g = new (block) GroupFilter();
-        // From here the record is freed whole on failure.
+        if (!group)
+            CkptRecover(ZTe_INVALIDARG);
+        // The record is freed whole on failure.
+        auto* g = new (StdAlloc(sizeof(GroupFilter))) GroupFilter();
         CkptArm1(0, GroupFree, g);
         g->item = group;
         g->parent = CineItemParent(group);

@@ -108,3 +108,8 @@ void ShadeDefineModifiers(void);
 QUILLON_API void* ShadeModRecord(int kind, CineItem* item);
 QUILLON_API int ShadeModStillValid(int kind, void* node, CineItem* item);
 QUILLON_API void ShadeModFree(void* node);
+
+// shade_impl.cpp: the "tlayer.impl" object type (the texture interface of
+// layer items) and its attach to the "textureLayer" package. Raise failures.
+void ShadeDefineImplObject(void);
+void ShadeAttachImpl(void);

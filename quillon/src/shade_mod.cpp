@@ -12,6 +12,7 @@
 #include <sollum/ckpt.h>
 #include <sollum/exotype.h>
 #include <sollum/heap.h>
+#include <sollum/host.h>
 #include <sollum/hygraph.h>
 #include <sollum/xcom.h>
 
@@ -386,8 +387,11 @@ void ShadeDefineModifiers(void)
         const char* name;
         const ModifierFuncs* funcs;
     } mods[] = {{"$shader", &kLayerMod}, {"$shaderGroup", &kGroupMod}, {"$shaderBin", &kBinMod}};
+    // Once per run of the scene database, which keeps the definitions until
+    // its last stop: defining a name again would share its server.
     for (const auto& m : mods)
-        if (!CineMod2Define(m.name, "textureLayer", "parent shadeLoc", m.funcs, nullptr))
+        if (!HostLookupServer("evalModifier", m.name, 0) &&
+            !CineMod2Define(m.name, "textureLayer", "parent shadeLoc", m.funcs, nullptr))
             CkptRecover(ZTe_FAILED);
 }
 

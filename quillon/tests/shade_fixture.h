@@ -103,8 +103,9 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(CacheStartup(), 1);
-        ASSERT_EQ(SVecStartup(), 1);
         cache = true;
+        ASSERT_EQ(SVecStartup(), 1);
+        vectors = true;
         ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
         ASSERT_EQ(ShadeStartup(), 1);
         started = true;
@@ -114,10 +115,10 @@ protected:
         if (started)
             ShadeShutdown();
         SceneTest::TearDown();
-        if (cache) {
+        if (vectors)
             SVecShutdown();
+        if (cache)
             CacheShutdown();
-        }
     }
 
     // A layer type over a package of its own, with no channels of its own.
@@ -150,5 +151,6 @@ protected:
 
     bool started = false;
     bool cache = false;
+    bool vectors = false;
 };
 

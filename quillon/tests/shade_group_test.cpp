@@ -4,6 +4,8 @@
 // destroyed mesh bin, and which layers count as opaque.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sollum/port.h>
 
 #include <quillon/action.h>
@@ -96,6 +98,8 @@ protected:
     {
         if (!item)
             item = CineItemCreate(scene, mask);
+        if (!item)
+            return nullptr;
         int32_t counter = 0;
         void* f = GroupFilterMake(a, &counter, item, form);
         if (f)
@@ -130,14 +134,34 @@ protected:
     static const IZtTextureEvalTable* Eval(void* f) { return *static_cast<IZtTextureEvalTable* const*>(f); }
 
     // Evaluates the group on a fresh sample of the surface kind and fur layer.
+    // (NaN when the sample's packets could not be made.)
     float Shade(void* group, int32_t pass, float base = 0.0f, int32_t kind = 1, int32_t furLayer = 0)
     {
-        GVReset(vector);
+        if (!Fresh(kind, furLayer))
+            return NAN;
         SVParmsPacket(vector)->diffAmount = base;
+        Eval(group)->Evaluate(group, vector, pass);
+        ZtSampleParms* parms = SVParmsPacket(vector);
+        return parms ? parms->diffAmount : NAN;
+    }
+
+    float GroupValue()
+    {
+        const ZtSampleMask* m = SVMaskPacket(vector);
+        return m ? m->groupMask : NAN;
+    }
+
+    // A fresh sample of the surface kind and fur layer.
+    bool Fresh(int32_t kind, int32_t furLayer)
+    {
+        GVReset(vector);
+        if (!SVParmsPacket(vector) || !SVShaderType(vector) || !SVGroupLayer(vector) || !SVMaskPacket(vector)) {
+            ADD_FAILURE() << "no sample packets";
+            return false;
+        }
         *SVShaderType(vector) = {kind, furLayer};
         *SVGroupLayer(vector) = {};
-        Eval(group)->Evaluate(group, vector, pass);
-        return SVParmsPacket(vector)->diffAmount;
+        return true;
     }
 
     static int Scratches(void* group, MeshBin* b, CineItem* i, int32_t kind = 1)
@@ -211,7 +235,7 @@ TEST_F(GroupTest, ASubMaskWeighsOnlyWhatItsGroupMaskLayersRaise)
     ASSERT_EQ(p, 0);
     EXPECT_FLOAT_EQ(Shade(g, p, 0.0f), 0.0f);
     EXPECT_EQ(bare[0].runs, 1);
-    EXPECT_FLOAT_EQ(SVMaskPacket(vector)->groupMask, 0.0f); // written back
+    EXPECT_FLOAT_EQ(GroupValue(), 0.0f); // written back
 
     // A layer raising the group mask to 0.5: weight 0.5 from the mask pass,
     // times 0.5 the children leave.
@@ -222,7 +246,7 @@ TEST_F(GroupTest, ASubMaskWeighsOnlyWhatItsGroupMaskLayersRaise)
     ASSERT_EQ(q, 0);
     EXPECT_FLOAT_EQ(Shade(h, q, 0.0f), 0.25f);
     EXPECT_EQ(masked[0].runs, 2); // the mask pass and the children's
-    EXPECT_FLOAT_EQ(SVMaskPacket(vector)->groupMask, 0.0f);
+    EXPECT_FLOAT_EQ(GroupValue(), 0.0f);
 
     // A tag makes the group value start at 1.
     TableAttrs tagged = Settings(1.0, 0, 0, 1);
@@ -232,7 +256,7 @@ TEST_F(GroupTest, ASubMaskWeighsOnlyWhatItsGroupMaskLayersRaise)
     ASSERT_NE(t, nullptr);
     const int32_t r = Prepare(t, full);
     EXPECT_FLOAT_EQ(Shade(t, r, 0.0f), 1.0f);
-    EXPECT_FLOAT_EQ(SVMaskPacket(vector)->groupMask, 1.0f);
+    EXPECT_FLOAT_EQ(GroupValue(), 1.0f);
 }
 
 TEST_F(GroupTest, TwoFurGroupsShadeOneFurLayerEach)
@@ -244,14 +268,13 @@ TEST_F(GroupTest, TwoFurGroupsShadeOneFurLayerEach)
     const int32_t pa = Prepare(a, first, 2), pb = Prepare(b, second, 2);
     ASSERT_TRUE(pa == 0 && pb == 0);
     for (int32_t layer : {0, 1}) {
-        GVReset(vector);
-        *SVShaderType(vector) = {2, layer};
-        *SVGroupLayer(vector) = {};
+        ASSERT_TRUE(Fresh(2, layer));
         first[0].runs = second[0].runs = 0;
         Eval(a)->Evaluate(a, vector, pa);
         Eval(b)->Evaluate(b, vector, pb);
         EXPECT_EQ(first[0].runs, layer == 0 ? 1 : 0) << layer;
         EXPECT_EQ(second[0].runs, layer == 1 ? 1 : 0) << layer;
+        ASSERT_NE(SVGroupLayer(vector), nullptr);
         EXPECT_EQ(SVGroupLayer(vector)->count3, 1) << layer; // one fur group counted
     }
 }

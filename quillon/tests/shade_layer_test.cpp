@@ -101,13 +101,21 @@ protected:
 
     static const IZtTextureEvalTable* Eval(void* f) { return *static_cast<IZtTextureEvalTable* const*>(f); }
 
-    // diffAmount after evaluating the filter on a sample holding base.
-    float Shade(void* f, float base)
+    // diffAmount after evaluating the filter on a sample holding base (NaN
+    // when the sample's packets could not be made).
+    float Shade(void* f, float base, GenVector* v = nullptr)
     {
-        GVReset(vector);
-        SVParmsPacket(vector)->diffAmount = base;
-        Eval(f)->Evaluate(f, vector, 0);
-        return SVParmsPacket(vector)->diffAmount;
+        v = v ? v : vector;
+        GVReset(v);
+        ZtSampleParms* parms = SVParmsPacket(v);
+        if (!parms) {
+            ADD_FAILURE() << "no sample.parms";
+            return NAN;
+        }
+        parms->diffAmount = base;
+        Eval(f)->Evaluate(f, v, 0);
+        parms = SVParmsPacket(v);
+        return parms ? parms->diffAmount : NAN;
     }
 
     void* sampleType = nullptr;
@@ -172,8 +180,8 @@ TEST_F(LayerTest, AColourTextureReplacesTheColourAtFullOpacity)
     t.output.c0[2] = 0.9;
     void* f = Wrap(t, "diffColor", 1.0);
     ASSERT_NE(f, nullptr);
-    GVReset(vector);
-    Eval(f)->Evaluate(f, vector, 0);
+    ASSERT_FALSE(std::isnan(Shade(f, 0.0f)));
+    ASSERT_TRUE(SVParmsPacket(vector) && SVTxtrInputPacket(vector));
     const float* colour = SVParmsPacket(vector)->diffColor;
     EXPECT_FLOAT_EQ(colour[0], 0.1f);
     EXPECT_FLOAT_EQ(colour[1], 0.5f);
@@ -188,12 +196,8 @@ TEST_F(LayerTest, PacketLayersCopyOnlyWhenTheyBlend)
     void* f = Wrap(full, nullptr, 1.0, 0, 0, 0, packetType);
     void* h = Wrap(half, nullptr, 0.5, 0, 0, 0, packetType);
     ASSERT_TRUE(f && h);
-    for (void* layer : {f, h}) {
-        GVReset(packets);
-        SVParmsPacket(packets)->diffAmount = 0.2f;
-        Eval(layer)->Evaluate(layer, packets, 0);
-        EXPECT_FLOAT_EQ(SVParmsPacket(packets)->diffAmount, layer == f ? 1.0f : 0.6f);
-    }
+    EXPECT_FLOAT_EQ(Shade(f, 0.2f, packets), 1.0f);
+    EXPECT_FLOAT_EQ(Shade(h, 0.2f, packets), 0.6f);
     EXPECT_EQ(TLayerFilterScratchCount(f), 0);
     EXPECT_EQ(TLayerFilterScratchCount(h), 1);
 }
@@ -265,7 +269,9 @@ TEST_F(LayerItemTest, AMaskLayerScalesTheLayerItMasksOnce)
     ASSERT_TRUE(m && f);
 
     GVReset(vector);
+    ASSERT_TRUE(SVMaskPacket(vector) && SVParmsPacket(vector));
     Eval(m)->Evaluate(m, vector, 0);
+    ASSERT_TRUE(SVMaskPacket(vector) && SVParmsPacket(vector));
     EXPECT_FLOAT_EQ(SVMaskPacket(vector)->layerMask, 0.5f);
     EXPECT_EQ(SVMaskPacket(vector)->owner, reinterpret_cast<uintptr_t>(masked));
     Eval(f)->Evaluate(f, vector, 0);
