@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include <quillon/action.h>
 
@@ -200,6 +201,44 @@ TEST_F(LayerTest, PacketLayersCopyOnlyWhenTheyBlend)
     EXPECT_FLOAT_EQ(Shade(h, 0.2f, packets), 0.6f);
     EXPECT_EQ(TLayerFilterScratchCount(f), 0);
     EXPECT_EQ(TLayerFilterScratchCount(h), 1);
+}
+
+// Render threads evaluate one filter at once, each on its own sample: each
+// thread makes one scratch vector of its own, whatever worker number its
+// samples carry.
+TEST_F(LayerTest, ThreadsSharingAFilterEachKeepTheirOwnScratch)
+{
+    Texture half;
+    half.diffAmount = 1.0f;
+    void* h = Wrap(half, nullptr, 0.5, 0, 0, 0, packetType);
+    ASSERT_NE(h, nullptr);
+    constexpr int kThreads = 8;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            GenVector* v = GVCreate("sample", packetType, 0);
+            if (!v) {
+                wrong[t] = -1;
+                return;
+            }
+            for (int i = 0; i < 200; ++i) {
+                ZtSampleParms* parms = SVParmsPacket(v);
+                if (!parms) {
+                    wrong[t] = -1;
+                    break;
+                }
+                parms->diffAmount = 0.2f;
+                Eval(h)->Evaluate(h, v, 0);
+                if (std::fabs(SVParmsPacket(v)->diffAmount - 0.6f) > 1e-6f)
+                    ++wrong[t];
+            }
+            GVDestroy(v);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(TLayerFilterScratchCount(h), kThreads);
 }
 
 // Layer types whose filter is a test texture, for layers made from items.
