@@ -5,6 +5,7 @@
 // made.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -21,7 +22,7 @@ struct Texture
     ZtTextureOutput output = {};
     float diffAmount = 1.0f;
     int32_t maps = 0;
-    int runs = 0;
+    std::atomic<int> runs{0}; // evaluated by several threads at once
 
     static Texture* Of(void* self) { return static_cast<Texture*>(XObjectPtr(self)); }
     static void Evaluate(void* self, GenVector* vector, int32_t) noexcept
