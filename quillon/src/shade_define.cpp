@@ -183,15 +183,22 @@ int32_t TextureLayerDefine2(const char* category, const char* typeName, void* ve
         const int32_t base = ShadeBaseType();
         if (!CinePackageFind(typeName) && !CinePackageDefine(typeName))
             CkptRecover(ZTe_FAILED);
+        Defined().reserve(Defined().size() + 1);
+        auto* def = static_cast<TLayerTypeDef*>(StdAlloc(sizeof(TLayerTypeDef)));
+        CkptArm2PS(0, StdFreeArm, def, sizeof(TLayerTypeDef));
+        *def = {funcs, vectorType, data, flags};
+        // The items' layer interface is known to the type when it is made.
+        if (funcs) {
+            ShadeAttachWrapper(typeName, def);
+            CkptArm1(
+                0, [](void* name) { CinePackageAttachFunc2(static_cast<const char*>(name), nullptr, nullptr, nullptr); },
+                const_cast<char*>(typeName));
+        }
         const int32_t type = CineDefineType(0, base, typeName);
         if (type <= 0)
             CkptRecover(ZTe_FAILED);
         if (category)
             CineTypeAddTag(type, kCategoryTag, category);
-        Defined().reserve(Defined().size() + 1);
-        auto* def = static_cast<TLayerTypeDef*>(StdAlloc(sizeof(TLayerTypeDef)));
-        CkptArm2PS(0, StdFreeArm, def, sizeof(TLayerTypeDef));
-        *def = {funcs, vectorType, data, flags};
         // The last step that may fail: from here the clean-up owns the record.
         if (!GlobalListSetCleanup(FreeDefinition, def))
             CkptRecover(ZTe_FAILED);

@@ -163,7 +163,7 @@ void* AttachImpl(CineItem* item)
 
 int AnswersTexture(void*, const ZtGUID* guid)
 {
-    return guid && guid == s_textureGuid ? 1 : 0;
+    return guid && s_textureGuid && GUIDCompare(guid, s_textureGuid) == 0 ? 1 : 0;
 }
 
 } // namespace

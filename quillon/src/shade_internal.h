@@ -113,3 +113,8 @@ QUILLON_API void ShadeModFree(void* node);
 // layer items) and its attach to the "textureLayer" package. Raise failures.
 void ShadeDefineImplObject(void);
 void ShadeAttachImpl(void);
+
+// shade_wrapper.cpp: attaches the "txtrLayer.wrapper" object (the
+// textureLayer interface over the type's record) to the package's items.
+// Raises failures.
+void ShadeAttachWrapper(const char* package, const TLayerTypeDef* def);

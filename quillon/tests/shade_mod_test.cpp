@@ -5,6 +5,7 @@
 
 #include <quillon/action.h>
 #include <quillon/eval.h>
+#include <quillon/itemtype.h>
 
 #include "shade_fixture.h"
 
@@ -165,6 +166,42 @@ TEST_F(ShadeModTest, EvaluationGivesEveryLayerAndGroupItsFilters)
         XObjectRelease(m);
     }
     CineEvalDestroy(eval);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShadeModTest, LayerItemsAnswerTheirTypesTableThroughTheLayerInterface)
+{
+    CineItem* layer = Under(plain, nullptr);
+    CineItem* group = Under(mask, nullptr);
+    ASSERT_TRUE(layer && group);
+    const ZtGUID* guid = GUIDLookup("textureLayer");
+    void* ifc = CineItemInterface(layer, guid);
+    void* groupIfc = CineItemInterface(group, guid);
+    ASSERT_TRUE(ifc && groupIfc);
+    const auto* t = *static_cast<IZtTextureLayerTypeTable* const*>(ifc);
+    EXPECT_EQ(t->Flags(ifc), static_cast<uint32_t>(TLAYER_FLAG_EFFECT));
+    EXPECT_EQ(t->Flags(groupIfc), 0x79u);
+    EXPECT_EQ(t->UpdateClass(ifc, 3), 0); // no entry in the table
+    EXPECT_EQ(t->UpdateClass(groupIfc, 7), 1);
+    EXPECT_EQ(t->UpdateClass(groupIfc, -1), 1);
+    EXPECT_EQ(t->UpdateClass(groupIfc, 2), 2);
+    void* filter = nullptr;
+    ASSERT_EQ(t->EvalFilter(ifc, nullptr, 6, &filter), ZTe_OK);
+    ASSERT_NE(filter, nullptr);
+    XObjectRelease(filter);
+    int32_t counter = 0;
+    EXPECT_EQ(t->MaskFilter(ifc, nullptr, &counter, 5, &filter), ZTe_NOTIMPL);
+    EXPECT_EQ(filter, nullptr);
+    void* type = reinterpret_cast<void*>(1);
+    EXPECT_EQ(t->VectorType(groupIfc, &type), ZTe_OK);
+    EXPECT_NE(type, nullptr); // the group type
+    if (type)
+        XObjectRelease(type);
+    XObjectRelease(ifc);
+    XObjectRelease(groupIfc);
 }
 
 } // namespace

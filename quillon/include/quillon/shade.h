@@ -72,6 +72,21 @@ typedef struct TextureLayerTypeFuncs
     void (*freeInstance)(void* server, void* instance);
 } TextureLayerTypeFuncs;
 
+// The textureLayer interface every item of a layer type defined with a
+// function table answers ("txtrLayer.wrapper"): 4, 5 and 6 run in a frame
+// of their own and answer its code; a missing table entry gives ZTe_NOTIMPL
+// (the default link-channels declares the item's own channels from 6).
+typedef struct IZtTextureLayerTypeTable
+{
+    ZT_COMMON_SLOTS;
+    uint32_t (*Flags)(void* self);                                   // 3
+    ZTresult (*VectorType)(void* self, void** type);                 // 4: one reference, or null
+    int32_t (*UpdateClass)(void* self, int32_t channel);             // 5
+    ZTresult (*LinkChannels)(void* self, void* evaluation);          // 6
+    ZTresult (*MaskFilter)(void* self, void* attributes, int32_t* counter, int32_t form, void** filter); // 7
+    ZTresult (*EvalFilter)(void* self, void* attributes, int32_t first, void** filter);                // 8
+} IZtTextureLayerTypeTable;
+
 // TextureLayerDefine with the type's data; its type code, 0 on failure.
 QUILLON_API int32_t TextureLayerDefine2(const char* category, const char* typeName, void* vectorType,
                                         uint32_t flags, const TextureLayerFuncs* funcs, void* data);
