@@ -71,17 +71,6 @@ struct GroupFilter
 MeshBin* s_currentBin;
 CineItem* s_currentItem;
 
-template <class Table> const Table* TableOf(void* ifc)
-{
-    return *static_cast<Table* const*>(ifc);
-}
-
-void Release(void* object)
-{
-    if (object)
-        XObjectRelease(object);
-}
-
 GroupFilter* GroupOf(void* ifc)
 {
     return ifc && XObjectIsType(ifc, SHADE_OBJECT_GROUP) ? static_cast<GroupFilter*>(XObjectCast(ifc, SHADE_OBJECT_GROUP))
@@ -91,8 +80,8 @@ GroupFilter* GroupOf(void* ifc)
 void EntryFree(GroupBinEntry* entry)
 {
     ShadeScratchDestroy(static_cast<ShadeScratch*>(entry->scratch));
-    Release(entry->vectorType);
-    Release(entry->shader);
+    ShadeRelease(entry->vectorType);
+    ShadeRelease(entry->shader);
     FreeHeap(entry, sizeof(GroupBinEntry));
 }
 
@@ -114,7 +103,7 @@ GroupBinEntry* FindEntry(GroupFilter* g, MeshBin* bin, CineItem* item, int32_t k
     // The scratch holds what the group copies aside: its entry's packets and
     // its effect's.
     void* scratchType = VTypeCopy(e->vectorType);
-    CkptArm1(1, Release, scratchType);
+    CkptArm1(1, ShadeRelease, scratchType);
     if (g->effectType)
         VTypeMerge(scratchType, g->effectType);
     e->scratch = ShadeScratchCreate(scratchType);
@@ -153,14 +142,14 @@ void GroupFree(void* data)
         EvalStackRelease(g->childStack);
     if (g->attached)
         GlobalPortDetach(kBinPort, g);
-    Release(g->effect);
-    Release(g->effectType);
+    ShadeRelease(g->effect);
+    ShadeRelease(g->effectType);
     for (GroupBinEntry* e : g->entries)
         EntryFree(e);
     for (void* s : g->passMask)
-        Release(s);
+        ShadeRelease(s);
     for (void* s : g->passChild)
-        Release(s);
+        ShadeRelease(s);
     StringFree(g->ptag);
     StringFree(g->ptyp);
     StringFree(g->effectName);
@@ -172,7 +161,7 @@ void GroupFree(void* data)
 
 void EvaluateSlice(void* slice, GenVector* vector)
 {
-    CkptMethod(TableOf<LShaderSliceTable>(slice)->Evaluate(slice, vector));
+    CkptMethod(ShadeTable<LShaderSliceTable>(slice)->Evaluate(slice, vector));
 }
 
 // Fur layering of a fur group; false when the sample's fur layer is not this
@@ -290,7 +279,7 @@ void Grp_Evaluate(void* self, GenVector* vector, int32_t pass) noexcept
 void* SliceOf(void* shader, void* vectorType, void* argument)
 {
     void* slice = nullptr;
-    const ZTresult r = TableOf<IZtTableauShaderTable>(shader)->Slice(shader, vectorType, argument, &slice);
+    const ZTresult r = ShadeTable<IZtTableauShaderTable>(shader)->Slice(shader, vectorType, argument, &slice);
     if (r == ZTe_NOTFOUND)
         return nullptr;
     CkptMethod(r);
@@ -309,7 +298,7 @@ int32_t Grp_PassIndex(void* self, void* vectorType, void* argument, MeshBin*, in
             g->passChild.reserve(g->passChild.size() + 1);
             g->passEntries.reserve(g->passEntries.size() + 1);
             void* mask = SliceOf(e->shader, ShadeGroupMaskVType(), argument);
-            CkptArm1(0, Release, mask);
+            CkptArm1(0, ShadeRelease, mask);
             void* children = SliceOf(e->shader, vectorType, argument);
             // Reserved: nothing below fails.
             g->passMask.push_back(mask);
@@ -328,7 +317,7 @@ ZTresult Grp_Features(void* self, void* element, void* vertex, MeshBin*, int32_t
     return CkptBoundary([&] {
         GroupBinEntry* e = FindEntry(g, s_currentBin, s_currentItem, surfaceKind);
         if (e->shader)
-            CkptMethod(TableOf<IZtTableauShaderTable>(e->shader)->DeclareFeatures(e->shader, element, vertex));
+            CkptMethod(ShadeTable<IZtTableauShaderTable>(e->shader)->DeclareFeatures(e->shader, element, vertex));
         return ZTe_OK;
     });
 }
@@ -454,12 +443,6 @@ bool IsLayer(CineItem* item)
     return item && CineItemTestType(item, SHADE_TYPE_LAYER);
 }
 
-bool IsRenderOutput(CineItem* item)
-{
-    const int32_t output = CineLookupType("renderOutput");
-    return output > 0 && CineItemTestType(item, output);
-}
-
 // The first item of a mask item type the group links to in "shadeLoc".
 CineItem* MaskItemOf(CineItem* group)
 {
@@ -497,7 +480,7 @@ void BuildChildStack(GroupFilter* g, const ShadeAttrs& a, int32_t* counter, int3
     const int count = CineSubItemCount(scene, g->item);
     for (int i = 0; i < count; ++i) {
         CineItem* child = CineSubItemByIndex(scene, g->item, i);
-        if (!IsLayer(child) || IsRenderOutput(child))
+        if (!IsLayer(child) || ShadeIsRenderOutput(child))
             continue;
         if (form == kShaderForm) {
             if (TLayerMaskLayer(child))
@@ -508,11 +491,6 @@ void BuildChildStack(GroupFilter* g, const ShadeAttrs& a, int32_t* counter, int3
         }
     }
     g->childPath = EvalStackPath(g->childStack, ShadeStackPathNumber(SHADE_PATH_EVAL));
-}
-
-double Clamp01(double x)
-{
-    return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
 }
 
 // --- The "mask" type ---
@@ -564,7 +542,7 @@ void* GroupFilterMake(const ShadeAttrs& a, int32_t* counter, CineItem* group, in
         const int32_t n = *counter;
         const int32_t s = form == kShaderForm ? 1 : 0;
         g->enable = a.Int(n);
-        g->opacity = Clamp01(a.Float(n + 1));
+        g->opacity = ShadeClamp01(a.Float(n + 1));
         g->blend = a.Int(n + 2);
         g->invert = a.Int(n + 3);
         g->effectName = a.Text(n + 4) ? StringCopy(a.Text(n + 4)) : nullptr;

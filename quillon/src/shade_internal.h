@@ -26,7 +26,42 @@ int32_t ShadeBaseType(void);
 // types derived from it) the layer instance functions. Raises failures.
 void ShadeSetLayerFuncs(const char* package);
 
+#include <string.h>
+
+#include <sollum/xcom.h>
+
+#include <quillon/itemtype.h>
 #include <quillon/shade.h>
+
+// Small helpers of the shader tree's sources.
+// The table of an interface pointer.
+template <class Table> inline const Table* ShadeTable(void* ifc)
+{
+    return *static_cast<Table* const*>(ifc);
+}
+// Releases an object, if any.
+inline void ShadeRelease(void* object)
+{
+    if (object)
+        XObjectRelease(object);
+}
+inline double ShadeClamp01(double x)
+{
+    return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+}
+inline bool ShadeEmpty(const char* text)
+{
+    return !text || !*text;
+}
+inline bool ShadeIs(const char* text, const char* name)
+{
+    return text && strcmp(text, name) == 0;
+}
+inline bool ShadeIsRenderOutput(CineItem* item)
+{
+    const int32_t output = CineLookupType("renderOutput");
+    return item && output > 0 && CineItemTestType(item, output);
+}
 
 // Object type names of the shader tree's filters.
 #define SHADE_OBJECT_GROUP "sfilt.txtrGroup"

@@ -50,20 +50,9 @@ struct LayerFilter
     int32_t effectWrites;
 };
 
-template <class Table> const Table* TableOf(void* ifc)
-{
-    return *static_cast<Table* const*>(ifc);
-}
-
 const IZtTextureEvalTable* Inner(const LayerFilter* f)
 {
-    return TableOf<IZtTextureEvalTable>(f->inner);
-}
-
-void Release(void* object)
-{
-    if (object)
-        XObjectRelease(object);
+    return ShadeTable<IZtTextureEvalTable>(f->inner);
 }
 
 LayerFilter* LayerOf(void* ifc)
@@ -78,12 +67,12 @@ void LayerFree(void* data)
     auto* f = static_cast<LayerFilter*>(data);
     if (!f)
         return;
-    Release(f->effect);
-    Release(f->inner);
-    Release(f->innerVMap);
-    Release(f->innerGL);
-    Release(f->layerType);
-    Release(f->effectType);
+    ShadeRelease(f->effect);
+    ShadeRelease(f->inner);
+    ShadeRelease(f->innerVMap);
+    ShadeRelease(f->innerGL);
+    ShadeRelease(f->layerType);
+    ShadeRelease(f->effectType);
     ShadeScratchDestroy(f->outputScratch);
     ShadeScratchDestroy(f->packetScratch);
     StringFree(f->effectName);
@@ -334,7 +323,7 @@ ZTresult Lyr_MapName(void* self, int32_t index, const char** name) noexcept
     *name = nullptr;
     if (!f || index < 0 || index >= f->innerVMapCount || !f->innerVMap)
         return ZTe_NOTFOUND;
-    const auto* t = TableOf<IZtTextureVMapTable>(f->innerVMap);
+    const auto* t = ShadeTable<IZtTextureVMapTable>(f->innerVMap);
     return t->Name ? t->Name(f->innerVMap, index, name) : ZTe_NOTIMPL;
 }
 
@@ -343,7 +332,7 @@ uint32_t Lyr_MapType(void* self, int32_t index) noexcept
     LayerFilter* f = LayerOf(self);
     if (!f || index < 0 || index >= f->innerVMapCount || !f->innerVMap)
         return 0;
-    const auto* t = TableOf<IZtTextureVMapTable>(f->innerVMap);
+    const auto* t = ShadeTable<IZtTextureVMapTable>(f->innerVMap);
     return t->Type ? t->Type(f->innerVMap, index) : 0;
 }
 
@@ -354,7 +343,7 @@ ZTresult Lyr_Draw(void* self, void* data) noexcept
     LayerFilter* f = LayerOf(self);
     if (!f || !f->innerGL)
         return ZTe_OK;
-    const auto* t = TableOf<IZtTextureGLTable>(f->innerGL);
+    const auto* t = ShadeTable<IZtTextureGLTable>(f->innerGL);
     return t->Draw ? t->Draw(f->innerGL, data) : ZTe_OK;
 }
 
@@ -379,34 +368,19 @@ IZtEvalFilterTable s_filterTable = {nullptr, nullptr, nullptr, Lyr_TypeName, Lyr
 
 // --- Creation ---
 
-double Clamp01(double x)
-{
-    return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
-}
-
-bool Empty(const char* text)
-{
-    return !text || !*text;
-}
-
-bool Is(const char* text, const char* name)
-{
-    return text && strcmp(text, name) == 0;
-}
-
 // The effect the layer drives, from its own and its parent group's names.
 const char* ChooseEffect(const LayerFilter* f, const char* own, const char* parentEffect)
 {
     const char* name = f->item && TLayerIsMaskLayer(f->item) ? "layerMask" : own;
-    if (!Empty(parentEffect) && !Is(parentEffect, "(all)") && !Is(name, "layerMask") && !Is(name, "groupMask"))
+    if (!ShadeEmpty(parentEffect) && !ShadeIs(parentEffect, "(all)") && !ShadeIs(name, "layerMask") && !ShadeIs(name, "groupMask"))
         name = parentEffect;
-    if ((f->flags & TLAYER_FLAG_OUTPUT) && Empty(name))
+    if ((f->flags & TLAYER_FLAG_OUTPUT) && ShadeEmpty(name))
         name = TextureEffectDefault("output");
     if (f->flags & TLAYER_FLAG_OWN_EFFECT)
-        return Empty(name) ? "(all)" : name;
-    if ((f->flags & TLAYER_FLAG_EFFECT) && !(f->flags & TLAYER_FLAG_OUTPUT) && Empty(name))
+        return ShadeEmpty(name) ? "(all)" : name;
+    if ((f->flags & TLAYER_FLAG_EFFECT) && !(f->flags & TLAYER_FLAG_OUTPUT) && ShadeEmpty(name))
         name = TextureEffectDefault(TLayerShadeContext(f->item));
-    if (Is(name, "(all)"))
+    if (ShadeIs(name, "(all)"))
         name = TextureEffectDefault(TLayerShadeContext(f->item));
     return name;
 }
@@ -414,11 +388,11 @@ const char* ChooseEffect(const LayerFilter* f, const char* own, const char* pare
 // Keeps the name, allocates its effect and merges the effect's packets.
 void SetEffect(LayerFilter* f, const char* name)
 {
-    f->effectName = Empty(name) ? nullptr : StringCopy(name);
+    f->effectName = ShadeEmpty(name) ? nullptr : StringCopy(name);
     f->effect = f->effectName ? TextureEffectAllocate(f->effectName) : nullptr;
     if (!f->effect)
         return;
-    const int32_t type = TableOf<IZtTextureEffectTable>(f->effect)->Type(f->effect);
+    const int32_t type = ShadeTable<IZtTextureEffectTable>(f->effect)->Type(f->effect);
     f->effectReads = f->effectWrites = type != 0 ? 1 : 0;
     f->effectValueType = type & ~0xF0;
     f->effectType = VTypeAllocate("sample");
@@ -443,7 +417,7 @@ struct LayerSettings
 void* MakeLayer(const LayerSettings& s)
 {
     return CkptInner<void*>(nullptr, [&] {
-        CkptArm1(0, Release, s.inner);
+        CkptArm1(0, ShadeRelease, s.inner);
         if (!s.inner)
             CkptRecover(ZTe_INVALIDARG);
         auto* f = static_cast<LayerFilter*>(StdAlloc(sizeof(LayerFilter)));
@@ -466,15 +440,15 @@ void* MakeLayer(const LayerSettings& s)
         f->enable = s.enable;
         f->blend = s.blend;
         f->invert = s.invert;
-        f->opacity = Clamp01(s.opacity);
+        f->opacity = ShadeClamp01(s.opacity);
         if (f->innerVMap) {
-            const auto* t = TableOf<IZtTextureVMapTable>(f->innerVMap);
+            const auto* t = ShadeTable<IZtTextureVMapTable>(f->innerVMap);
             f->innerVMapCount = t->Count ? t->Count(f->innerVMap) : 0;
         }
         SetEffect(f, ChooseEffect(f, s.effect, s.parentEffect));
         if (s.item && TLayerIsMaskLayer(s.item)) {
             f->related = f->maskTarget = TLayerBaseLayer(s.item);
-        } else if (Is(f->effectName, "layerMask")) {
+        } else if (ShadeIs(f->effectName, "layerMask")) {
             f->related = f->maskTarget = TLayerNextLayer(s.item);
         }
         f->outputScratch = ShadeScratchCreate(f->effectType);

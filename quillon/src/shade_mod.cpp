@@ -53,16 +53,10 @@ const TextureLayerTypeFuncs* FuncsOf(CineItem* item)
     return def ? reinterpret_cast<const TextureLayerTypeFuncs*>(def->funcs) : nullptr;
 }
 
-bool IsRenderOutput(CineItem* item)
-{
-    const int32_t output = CineLookupType("renderOutput");
-    return output > 0 && CineItemTestType(item, output);
-}
-
 bool IsLayer(CineItem* item)
 {
     return item && CineItemTestType(item, SHADE_TYPE_LAYER) && TextureLayerTypeDef(CineItemType(item)) &&
-           !IsRenderOutput(item);
+           !ShadeIsRenderOutput(item);
 }
 
 HyGraph* Links(CineItem* item)

@@ -34,16 +34,6 @@ const char* ContextOfType(CineItem* item)
     return nullptr;
 }
 
-bool Empty(const char* text)
-{
-    return !text || !*text;
-}
-
-bool Is(const char* text, const char* name)
-{
-    return text && strcmp(text, name) == 0;
-}
-
 } // namespace
 
 const char* ShadeChannelText(CineItem* item, int32_t channel)
@@ -69,16 +59,16 @@ const char* TLayerEffect(CineItem* layer)
     const char* own = ShadeChannelText(layer, kEffectChannel);
     if (output || TLayerIsGroup(layer))
         return own;
-    if (Empty(own) && (flags & TLAYER_FLAG_OWN_EFFECT))
+    if (ShadeEmpty(own) && (flags & TLAYER_FLAG_OWN_EFFECT))
         own = "(all)";
     CineItem* parent = CineItemParent(layer);
     if (parent && TLayerIsGroup(parent)) {
         const char* group = ShadeChannelText(parent, kEffectChannel);
-        if (!Empty(group) && !Is(group, "(all)") && !Is(own, "layerMask") && !Is(own, "groupMask"))
+        if (!ShadeEmpty(group) && !ShadeIs(group, "(all)") && !ShadeIs(own, "layerMask") && !ShadeIs(own, "groupMask"))
             return group;
         return own;
     }
-    if ((flags & TLAYER_FLAG_OUTPUT) && !(flags & TLAYER_FLAG_EFFECT) && Empty(own)) {
+    if ((flags & TLAYER_FLAG_OUTPUT) && !(flags & TLAYER_FLAG_EFFECT) && ShadeEmpty(own)) {
         const char* fallback = TextureEffectDefault("output");
         return fallback ? fallback : "";
     }
