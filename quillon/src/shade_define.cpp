@@ -145,6 +145,7 @@ int32_t ShadeBaseType(void)
     if (found > 0)
         return found;
     if (!CinePackageFind("textureLayer")) {
+        ShadeDefineFilterValue();
         if (!CinePackageDefine("textureLayer"))
             CkptRecover(ZTe_FAILED);
         const CineChannelTag tags[] = {
@@ -152,12 +153,15 @@ int32_t ShadeBaseType(void)
             {CINECHAN_BEGIN, "opacity", 0, 0.0, "percent"},  {CINECHAN_DEFAULT, nullptr, 0, 1.0, nullptr},
             {CINECHAN_BEGIN, "blend", 0, 0.0, "integer"},    {CINECHAN_HINTS, nullptr, 0, 0.0, kBlendChoices},
             {CINECHAN_BEGIN, "invert", 0, 0.0, "boolean"},
-            {CINECHAN_BEGIN, "effect", 0, 0.0, "string"},    {CINECHAN_BEGIN, "filter", 0, 0.0, "string"},
+            {CINECHAN_BEGIN, "effect", 0, 0.0, "string"},    {CINECHAN_STORAGE, "string", 0, 0.0, nullptr},
+            {CINECHAN_BEGIN, "filter", 0, 0.0, "texFilter"}, {CINECHAN_STORAGE, "texFilter", 0, 0.0, nullptr},
             {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr},
         };
         if (!CinePackageAddChannelTags(nullptr, tags, static_cast<int>(sizeof(tags) / sizeof(tags[0]))))
             CkptRecover(ZTe_FAILED);
-        ShadeSetLayerFuncs();
+        ShadeSetLayerFuncs("textureLayer");
+        ShadeDefineImplObject();
+        ShadeAttachImpl();
     }
     // No lookup before the definition: a lookup fixes an undefined name as no type.
     const int32_t type = CineDefineType(SHADE_TYPE_LAYER, 0, "textureLayer");
@@ -179,15 +183,22 @@ int32_t TextureLayerDefine2(const char* category, const char* typeName, void* ve
         const int32_t base = ShadeBaseType();
         if (!CinePackageFind(typeName) && !CinePackageDefine(typeName))
             CkptRecover(ZTe_FAILED);
+        Defined().reserve(Defined().size() + 1);
+        auto* def = static_cast<TLayerTypeDef*>(StdAlloc(sizeof(TLayerTypeDef)));
+        CkptArm2PS(0, StdFreeArm, def, sizeof(TLayerTypeDef));
+        *def = {funcs, vectorType, data, flags};
+        // The items' layer interface is known to the type when it is made.
+        if (funcs) {
+            ShadeAttachWrapper(typeName, def);
+            CkptArm1(
+                0, [](void* name) { CinePackageAttachFunc2(static_cast<const char*>(name), nullptr, nullptr, nullptr); },
+                const_cast<char*>(typeName));
+        }
         const int32_t type = CineDefineType(0, base, typeName);
         if (type <= 0)
             CkptRecover(ZTe_FAILED);
         if (category)
             CineTypeAddTag(type, kCategoryTag, category);
-        Defined().reserve(Defined().size() + 1);
-        auto* def = static_cast<TLayerTypeDef*>(StdAlloc(sizeof(TLayerTypeDef)));
-        CkptArm2PS(0, StdFreeArm, def, sizeof(TLayerTypeDef));
-        *def = {funcs, vectorType, data, flags};
         // The last step that may fail: from here the clean-up owns the record.
         if (!GlobalListSetCleanup(FreeDefinition, def))
             CkptRecover(ZTe_FAILED);

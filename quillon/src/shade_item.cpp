@@ -1,10 +1,13 @@
 // shade_item.cpp -- what makes an item a texture layer: the "textureLayer"
-// package's instance behaviour (the types layers go under, the locator and
-// clip a new layer takes from its source, the locator a deleted layer was
-// the last to use).
+// package's instance behaviour (the types layers go under, the locator,
+// clip and default effect a new layer takes from its source, the locator a
+// deleted layer was the last to use).
+#include <string.h>
+
 #include <sollum/ckpt.h>
 #include <sollum/hygraph.h>
 
+#include <quillon/action.h>
 #include <quillon/item.h>
 #include <quillon/itempackage.h>
 #include <quillon/itemtype.h>
@@ -59,6 +62,15 @@ void TakeLinks(CineItem* layer, CineItem* source, bool createLocator)
         if (clip && CineItemContext(clip) == scene)
             Link(links, layer, clip);
     }
+    // An effect of "(all)" on a type that does not keep it becomes the
+    // default effect of the source's shading context.
+    const char* effect = TLayerEffect(layer);
+    if (effect && strcmp(effect, "(all)") == 0 && !(flags & TLAYER_FLAG_OWN_EFFECT)) {
+        const char* fallback = TextureEffectDefault(TLayerShadeContext(source));
+        CineAction* setup = CineActionGetDefault(scene, 0);
+        if (fallback && setup && !CineActionSetString(setup, layer, 4, fallback))
+            CkptRecover(ZTe_FAILED);
+    }
 }
 
 void Added(CineItem* item, void*, CineItem* from)
@@ -86,7 +98,7 @@ const CinePackageFuncs kLayerFuncs = {
 
 } // namespace
 
-void ShadeSetLayerFuncs(void)
+void ShadeSetLayerFuncs(const char* package)
 {
-    CkptRecover(CinePackageSetFuncs("textureLayer", &kLayerFuncs));
+    CkptRecover(CinePackageSetFuncs(package, &kLayerFuncs));
 }

@@ -1,5 +1,5 @@
-// tblx_layer.cpp -- what layers answer until groups and mesh bins decide:
-// the bin test (every layer applies to every bin) and the opacity rule.
+// tblx_layer.cpp -- what layers answer until mesh bins decide: the bin test
+// (every layer applies to every bin).
 #include <quillon/tblx.h>
 
 extern "C" {
@@ -7,11 +7,6 @@ extern "C" {
 int TextureLayerTestBinItem(CineItem*, MeshBin*, CineItem*)
 {
     return 1;
-}
-
-int TLayerIsOpaque(double opacity, int blend, CineItem*)
-{
-    return opacity >= 1.0 && blend == 0;
 }
 
 } // extern "C"

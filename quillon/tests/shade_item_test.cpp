@@ -3,6 +3,9 @@
 // layers go under.
 #include <gtest/gtest.h>
 
+#include <quillon/item.h>
+#include <quillon/itemtype.h>
+
 #include "shade_fixture.h"
 
 namespace {
@@ -85,6 +88,60 @@ TEST_F(ShadeItemTest, LayersGoOnlyUnderLayersRendersLightsAndEnvironments)
     EXPECT_EQ(CineItemParent(layer), group);
     EXPECT_EQ(CineItemSetParent(layer, other, -1), 1) << "refused";
     EXPECT_EQ(CineItemParent(layer), group);
+}
+
+} // namespace
+
+namespace {
+
+// The texture interface of layer items, typed as its slots are.
+struct TextureIfc
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Locator)(void* self, void** item);
+    ZTresult (*SetLocator)(void* self, void* item);
+    ZTresult (*Clip)(void* self, void** item);
+    ZTresult (*SetClip)(void* self, void* item);
+    const char* (*ClipFile)(void* self);
+    ZTresult (*Image)(void* self, void** image);
+    int32_t (*ProjectionType)(void* self, double time);
+    int32_t (*ProjectionAxis)(void* self, double time);
+    const char* (*Effect)(void* self);
+    ZTresult (*SetEffect)(void* self, const char* effect);
+};
+
+TEST_F(ShadeItemTest, TheTextureInterfaceSetsLinksAndReadsTheProjection)
+{
+    CineItem* layer = CineItemCreate(scene, plain);
+    CineItem* locator = CineItemCreate(scene, 8);
+    CineItem* clip = CineItemCreate(scene, 2);
+    ASSERT_TRUE(layer && locator && clip);
+    void* ifc = CineItemInterface(layer, GUIDLookup("texture"));
+    ASSERT_NE(ifc, nullptr);
+    const auto* t = *static_cast<TextureIfc* const*>(ifc);
+    void* found = nullptr;
+    EXPECT_EQ(t->Locator(ifc, &found), ZTe_NOTFOUND);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(t->ProjectionAxis(ifc, 0.0), 2); // no locator
+    EXPECT_EQ(t->ProjectionType(ifc, 0.0), 0);
+
+    void* locatorObject = CineItemInterface(locator, GUIDLookup(CINE_ITEM_IFC_GUID));
+    void* clipObject = CineItemInterface(clip, GUIDLookup(CINE_ITEM_IFC_GUID));
+    ASSERT_TRUE(locatorObject && clipObject);
+    EXPECT_EQ(t->SetLocator(ifc, locatorObject), ZTe_OK);
+    EXPECT_EQ(TLayerLocator(layer), locator);
+    EXPECT_EQ(t->SetClip(ifc, clipObject), ZTe_OK);
+    EXPECT_EQ(t->SetClip(ifc, clipObject), ZTe_OK); // the same clip changes nothing
+    EXPECT_EQ(TLayerClip(layer), clip);
+    EXPECT_EQ(t->Clip(ifc, &found), ZTe_OK);
+    EXPECT_EQ(found, clipObject);
+    EXPECT_EQ(t->SetClip(ifc, nullptr), ZTe_OK);
+    EXPECT_EQ(t->SetLocator(ifc, nullptr), ZTe_OK);
+    EXPECT_EQ(TLayerClip(layer), nullptr);
+    EXPECT_EQ(TLayerLocator(layer), nullptr);
+    XObjectRelease(locatorObject);
+    XObjectRelease(clipObject);
+    XObjectRelease(ifc);
 }
 
 } // namespace
