@@ -453,4 +453,21 @@ QUILLON_API HyGraph* TextureLayerHyGraph(Cinema* scene);
 // on the main thread only.
 QUILLON_API void TLayerBins(CineItem* layer, OrdArray* out);
 
+// --- The render item -------------------------------------------------------------------
+
+// The render item's type ("render", a root type); a scene holds one of the
+// derived type "polyRender", whose channels follow those of "render". Its
+// "shadeStack" holds the filters of its child layers (render outputs left
+// out, a layer's mask layer before it), its "binStack" the bin filters of
+// its child groups; a light's and an environment's "stack" are filled the
+// same way from their children.
+#define TBLX_TYPE_RENDER 9
+
+// The render camera: the first "shadeLoc" link of the scene's first render
+// item, else the scene's first camera; null without a scene or render item.
+QUILLON_API CineItem* RenderCamera(Cinema* scene);
+// Links the render item to the camera alone; nothing unless the scene has a
+// render item and camera is a camera item of that scene.
+QUILLON_API void RenderSetCamera(Cinema* scene, CineItem* camera);
+
 QUILLON_EXTERN_C_END
