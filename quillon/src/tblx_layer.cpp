@@ -1,13 +1,7 @@
-// tblx_layer.cpp -- what layers answer until groups and mesh bins decide:
-// the bin test (every layer applies to every bin) and the opacity rule.
+// tblx_layer.cpp -- what layers answer until groups decide: the opacity rule.
 #include <quillon/tblx.h>
 
 extern "C" {
-
-int TextureLayerTestBinItem(CineItem*, MeshBin*, CineItem*)
-{
-    return 1;
-}
 
 int TLayerIsOpaque(double opacity, int blend, CineItem*)
 {

@@ -4,6 +4,7 @@
 // that meets the world bound, and instances placed by mesh instances.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include <ztcom.h>
@@ -18,6 +19,7 @@
 #include <quillon/xfrm.h>
 
 #include "imesh_fixture.h"
+#include "mbin_fixture.h"
 #include "tblx_fixture.h"
 #include "../src/imesh_internal.h"
 
@@ -32,6 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(IMeshTest::SetUp());
+        groups = std::make_unique<MaterialGroups>(scene, std::initializer_list<const char*>{"Steel", "Brass"});
         con = TxConCreate(nullptr, setup);
         ASSERT_MADE(con);
         const double times[2] = {0.0, 0.0};
@@ -42,8 +45,10 @@ protected:
     void TearDown() override
     {
         TxConDestroy(con);
+        groups.reset();
         IMeshTest::TearDown();
     }
+    std::unique_ptr<MaterialGroups> groups;
 
     // A mesh item with a triangle tagged "Steel" and, apart at x 10, a
     // polygon of the type (a triangle, or a two-point curve) tagged "Brass".
