@@ -11,6 +11,7 @@
 
 #include "iloc_internal.h"
 #include "shade_internal.h"
+#include "shade_material_internal.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ int ShadeStartup(void)
         if (!GUIDSetAlias("texture", SHADE_GUID_TEXTURE) || !GUIDSetAlias("textureLayer", SHADE_GUID_TEXTURELAYER))
             CkptRecover(ZTe_FAILED);
         DefineTypes();
+        ShadeDefineMaterial();
+        ShadeDefineDefaultShader();
     });
 }
 
