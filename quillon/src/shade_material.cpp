@@ -11,7 +11,6 @@
 
 #include <sollum/ckpt.h>
 
-#include <quillon/action.h>
 #include <quillon/cinema.h>
 #include <quillon/item.h>
 #include <quillon/itempackage.h>
