@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <ztcom.h>
+#include <ztsample.h>
 #include <ztscene.h>
 #include <zttableau.h>
 
@@ -117,9 +118,11 @@ protected:
     TxCon* con = nullptr;
 };
 
+// A hide shader zeroes the displacement; a bin's shader bounds it.
 bool Hidden(TableauElt* elt)
 {
-    return LShaderStatic(TableauEltShader(elt), "displace", nullptr) != nullptr;
+    const auto* displace = static_cast<const ZtDisplace*>(LShaderStatic(TableauEltShader(elt), "displace", nullptr));
+    return displace && displace->largest == 0.0f;
 }
 
 // Dissolve 1.0 switches the item's shading off: every element gets a hide

@@ -400,9 +400,12 @@ QUILLON_API void LShaderDumpCount(void);
 QUILLON_API void* HideShaderAllocate(void* argument);
 // The shared hide shader with one added reference.
 QUILLON_API void* HideShaderReference(void);
-// The layered shader of a shader stack for a bin or item (one reference).
-// Without the shader tree every stack gives a shader without layers, with
-// the "shaderType" packet (surfaceKind, shaderIndex).
+// The layered shader of a shader stack for a bin or item (one reference):
+// the fixed packets of a bin (surface flags, default surface parameters
+// made visible for the component named, displacement bound, "shaderType"
+// with surfaceKind and shaderIndex, group initialisation) and its default
+// shader layer, a light's colour or the environment's. Builds are
+// serialised by one lock.
 QUILLON_API void* TLStackEvalTblx(void* stack, MeshBin* bin, CineItem* item, int surfaceKind, int shaderIndex,
                                   const char* effectName, const char* uvMapName, const char* componentName,
                                   void* context, TLayerFilterFn filter, void* filterData);
