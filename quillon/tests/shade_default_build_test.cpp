@@ -12,6 +12,7 @@
 
 #include <zttableau.h>
 
+#include <sollum/ckpt.h>
 #include <sollum/xcom.h>
 
 #include <quillon/iloc.h>
@@ -183,13 +184,20 @@ TEST_F(ShaderBuildTest, BuildsRunWhileAnotherThreadEvaluatesAShaderOfTheBin)
         }
         GVDestroy(v);
     });
-    for (int i = 0; i < 50; ++i) {
-        void* again = TLStackEvalTblx(nullptr, bin, item, 1, i, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
-        EXPECT_NE(again, nullptr);
-        if (again)
-            XObjectRelease(again);
-    }
+    // Two threads build for the same bin at once: the builds take turns.
+    auto builds = [&] {
+        for (int i = 0; i < 50; ++i) {
+            void* again = TLStackEvalTblx(nullptr, bin, item, 1, i, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
+            if (!again)
+                ++failures;
+            else
+                XObjectRelease(again);
+        }
+    };
+    std::thread builder([&] { CkptBoundary([&] { builds(); }); });
+    builds();
+    builder.join();
     done = true;
     evaluator.join();
     EXPECT_EQ(failures.load(), 0);
