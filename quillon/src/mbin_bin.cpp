@@ -31,6 +31,7 @@
 #include <quillon/meshtag.h>
 #include <quillon/pvmath.h>
 #include <quillon/pvmathot.h>
+#include <quillon/shade.h>
 
 #include "mbin_internal.h"
 #include "mbin_shade_internal.h"
@@ -49,7 +50,50 @@ Port* s_port;
 int s_portKey;
 void* s_lock;
 std::vector<MeshBinSet*> s_sets;
-MBinGroupReaderFn s_reader;
+
+template <class Table>
+const Table* TableOf(void* ifc)
+{
+    return *static_cast<const Table* const*>(ifc);
+}
+
+// The group tree of a bin stack: every entry with a textureMask path is a
+// group, its inner groups come from its child stack; the bottom of a stack
+// first.
+void ReadGroups(EvalStack* entry, std::vector<MBinGroupNode>* out, int depth)
+{
+    if (!entry || depth > 256)
+        return;
+    ReadGroups(EvalStackSource(entry), out, depth + 1);
+    void* eval = EvalStackPath(entry, ShadeStackPathNumber(SHADE_PATH_EVAL));
+    void* mask = EvalStackPath(entry, ShadeStackPathNumber(SHADE_PATH_MASK));
+    if (!mask)
+        return;
+    const auto* m = TableOf<IZtTextureMaskTable>(mask);
+    MBinGroupNode node;
+    node.tagType = m->TagType(mask);
+    const char* tag = nullptr;
+    if (m->Tag(mask, &tag) == ZTe_OK && tag)
+        node.tag = tag;
+    CineItem* object = nullptr;
+    if (m->MaskItem(mask, &object) == ZTe_OK)
+        node.maskObject = object;
+    CineItem* item = nullptr;
+    if (eval && TableOf<IZtTextureEvalTable>(eval)->Item(eval, &item) == ZTe_OK)
+        node.groupItem = item;
+    node.groupIndex = MBinGroupIndex(item);
+    EvalStack* inner = nullptr;
+    if (m->ChildStack(mask, &inner) == ZTe_OK && inner)
+        ReadGroups(inner, &node.children, depth + 1);
+    out->push_back(std::move(node));
+}
+
+void ReadStack(EvalStack* stack, std::vector<MBinGroupNode>* out)
+{
+    ReadGroups(stack, out, 0);
+}
+
+MBinGroupReaderFn s_reader = ReadStack;
 
 constexpr uint32_t kMeshContainer = ZT_ID4('M', 'E', 'S', 'H');
 constexpr int32_t kGroupLocator = 17;

@@ -132,11 +132,13 @@ int LayerApplies(CineItem*)
     return 1;
 }
 
-// Entry 3: the channels a layer evaluation reads.
-void LayerChannels(void* evaluation, CineItem* item)
+// Entry 3: the channels a layer evaluation reads (the layer type's
+// link-channels function: wrapper, evaluation, item).
+ZTresult LayerChannels(void*, void* evaluation, CineItem* item)
 {
     for (const char* name : {"enable", "opacity", "invert", "blend", "effect", "spacing", "density", "scale"})
         CineEval2AddChannelName(evaluation, item, name, CINEMOD_READ);
+    return ZTe_OK;
 }
 
 TextureLayerFuncs s_layerFuncs = {{nullptr, nullptr, reinterpret_cast<void*>(LayerApplies),

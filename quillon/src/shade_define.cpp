@@ -145,6 +145,7 @@ int32_t ShadeBaseType(void)
     if (found > 0)
         return found;
     if (!CinePackageFind("textureLayer")) {
+        ShadeDefineFilterValue();
         if (!CinePackageDefine("textureLayer"))
             CkptRecover(ZTe_FAILED);
         const CineChannelTag tags[] = {
@@ -152,12 +153,13 @@ int32_t ShadeBaseType(void)
             {CINECHAN_BEGIN, "opacity", 0, 0.0, "percent"},  {CINECHAN_DEFAULT, nullptr, 0, 1.0, nullptr},
             {CINECHAN_BEGIN, "blend", 0, 0.0, "integer"},    {CINECHAN_HINTS, nullptr, 0, 0.0, kBlendChoices},
             {CINECHAN_BEGIN, "invert", 0, 0.0, "boolean"},
-            {CINECHAN_BEGIN, "effect", 0, 0.0, "string"},    {CINECHAN_BEGIN, "filter", 0, 0.0, "string"},
+            {CINECHAN_BEGIN, "effect", 0, 0.0, "string"},    {CINECHAN_STORAGE, "string", 0, 0.0, nullptr},
+            {CINECHAN_BEGIN, "filter", 0, 0.0, "texFilter"}, {CINECHAN_STORAGE, "texFilter", 0, 0.0, nullptr},
             {CINECHAN_BEGIN, nullptr, 0, 0.0, nullptr},
         };
         if (!CinePackageAddChannelTags(nullptr, tags, static_cast<int>(sizeof(tags) / sizeof(tags[0]))))
             CkptRecover(ZTe_FAILED);
-        ShadeSetLayerFuncs();
+        ShadeSetLayerFuncs("textureLayer");
     }
     // No lookup before the definition: a lookup fixes an undefined name as no type.
     const int32_t type = CineDefineType(SHADE_TYPE_LAYER, 0, "textureLayer");

@@ -86,7 +86,7 @@ const CinePackageFuncs kLayerFuncs = {
 
 } // namespace
 
-void ShadeSetLayerFuncs(void)
+void ShadeSetLayerFuncs(const char* package)
 {
-    CkptRecover(CinePackageSetFuncs("textureLayer", &kLayerFuncs));
+    CkptRecover(CinePackageSetFuncs(package, &kLayerFuncs));
 }

@@ -297,6 +297,18 @@ void* TextureEffectAllocate(const char* name)
     return effect;
 }
 
+int TextureEffectGetValue(void* effect, GenVector* vector, float* value)
+{
+    EffectDef* def = effect ? DefinitionOf(effect) : nullptr;
+    return def && vector && value && def->methods->get(vector, value) ? 1 : 0;
+}
+
+int TextureEffectSetValue(void* effect, GenVector* vector, const float* value)
+{
+    EffectDef* def = effect ? DefinitionOf(effect) : nullptr;
+    return def && def->methods->set && vector && value && def->methods->set(vector, value) ? 1 : 0;
+}
+
 const char* TextureEffectDefault(const char* context)
 {
     int i = ContextIndex(context, kContextCount);

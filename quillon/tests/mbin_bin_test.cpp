@@ -22,6 +22,7 @@
 #include <quillon/meshtag.h>
 #include <quillon/pvmathot.h>
 #include <quillon/shade.h>
+#include <quillon/action.h>
 
 #include "../src/mbin_internal.h"
 
@@ -360,6 +361,82 @@ TEST_F(MeshBinTest, ABinIsNamedAfterItsGroups)
     MeshBinSetTCData(Bin(p), &valid);
     EXPECT_EQ(MeshBinTCData(Bin(p), &valid), &valid);
     EXPECT_EQ(valid, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The whole road: groups of the shader tree under the render item fill
+// its "binStack", and binning reads their tags from there.
+class ShaderTreeBinTest : public IMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(IMeshTest::SetUp());
+        ASSERT_EQ(ShadeStartup(), 1);
+        shadeStarted = true;
+        ASSERT_MADE(render = Make(CineLookupType("polyRender")));
+        ASSERT_MADE(item = Make(IMESH_TYPE_MESH));
+        ASSERT_MADE(mesh = Stored(item));
+    }
+    void TearDown() override
+    {
+        UndoSysClear();
+        CinemaCleanup();
+        if (shadeStarted)
+            ShadeShutdown();
+        IMeshTest::TearDown();
+    }
+    CineItem* Group(const char* type, const char* tag)
+    {
+        CineItem* g = Make(CineLookupType("mask"));
+        if (!g)
+            return nullptr;
+        Step([&] {
+            CineItemSetParent(g, render, -1);
+            CineActionSetString(setup, g, CineItemLookupChannel(g, "ptyp"), type);
+            CineActionSetString(setup, g, CineItemLookupChannel(g, "ptag"), tag);
+        });
+        return g;
+    }
+    MeshPolygon* Face(uint32_t type, const char* tag)
+    {
+        const double x = static_cast<double>(next++);
+        MeshPolygon* p = AddFace(mesh, {Vertex(mesh, x, 0), Vertex(mesh, x + 1, 0), Vertex(mesh, x, 1)});
+        if (p)
+            PTagSet(p, type, tag);
+        return p;
+    }
+    MeshBin* Bin(MeshPolygon* p) { return static_cast<MeshBin*>(MeshOTPolyBin(mesh, p)); }
+
+    bool shadeStarted = false;
+    CineItem* render = nullptr;
+    CineItem* item = nullptr;
+    Mesh* mesh = nullptr;
+    int next = 0;
+};
+
+TEST_F(ShaderTreeBinTest, GroupsOfTheRenderItemKeyTheBins)
+{
+    CineItem* red = Group("Selection Set", "red");
+    CineItem* steel = Group("Material", "steel");
+    ASSERT_TRUE(red && steel);
+    MeshPolygon* p[4];
+    ASSERT_MADE(p[0] = Face(MBIN_TAG_PICK, "blue;red"));
+    ASSERT_MADE(p[1] = Face(MBIN_TAG_PICK, "reddish"));
+    ASSERT_MADE(p[2] = Face(MBIN_TAG_MATERIAL, "steel"));
+    ASSERT_MADE(p[3] = Face(MBIN_TAG_MATERIAL, "brass"));
+    MeshOTValidatePCount(mesh, nullptr);
+    ASSERT_NE(Bin(p[0]), nullptr);
+    EXPECT_NE(Bin(p[0]), Bin(p[1]));
+    EXPECT_EQ(Bin(p[1]), Bin(p[3])) << "neither passes a group";
+    EXPECT_STREQ(MeshBinPickPTag(Bin(p[0])), "blue;red");
+    EXPECT_STREQ(MeshBinMaterialPTag(Bin(p[2])), "steel");
+    EXPECT_EQ(MeshBinHasMaskItem(Bin(p[0]), red), 1);
+    EXPECT_EQ(MeshBinHasMaskItem(Bin(p[2]), steel), 1);
+    EXPECT_EQ(MeshNumBins(mesh), 3);
 }
 
 } // namespace

@@ -15,9 +15,11 @@
 
 #include <ztsample.h>
 
+#include <sollum/evalstack.h>
 #include <sollum/guid.h>
 
 #include <quillon/export.h>
+#include <quillon/svec.h>
 #include <quillon/tblx.h>
 
 QUILLON_EXTERN_C_BEGIN
@@ -36,6 +38,9 @@ QUILLON_API void ShadeShutdown(void);
 enum {
     TLAYER_FLAG_LOCATOR = 0x2,        // the type projects through a texture locator
     TLAYER_FLAG_CLIP = 0x4,           // the type reads an image clip
+    TLAYER_FLAG_GROUP = 0x1,          // the type builds a group filter of its own
+    TLAYER_FLAG_EFFECT = 0x8,         // the type drives the texture effect its "effect" names
+    TLAYER_FLAG_OUTPUT = 0x10,        // output layer: its packets are blended whole
     TLAYER_FLAG_OWN_EFFECT = 0x20,    // the type keeps "(all)" as its effect
     TLAYER_FLAG_RENDER_OUTPUT = 4096, // what TLayerFlags answers for a render output
 };
@@ -48,6 +53,24 @@ typedef struct TLayerTypeDef
     void* data; // the server of a value texture, else null
     uint32_t flags;
 } TLayerTypeDef;
+
+// The function table a layer type gives TextureLayerDefine, seen typed: the
+// first two words are not used; null entries take the defaults.
+typedef struct TextureLayerTypeFuncs
+{
+    void* reserved[2];
+    // The update bits of a change of the channel (its index, -1 for none).
+    int32_t (*updateClass)(void* wrapper, int32_t channel);
+    // Declares the type's channels to the evaluation of its filter.
+    ZTresult (*linkChannels)(void* wrapper, void* attributes, CineItem* item);
+    // Groups: the group filter from the attributes (GroupFilterCreate).
+    void* (*maskFilter)(void* wrapper, void* attributes, CineItem* item, int32_t* counter, int32_t form);
+    // The type's own filter (its textureEval interface, one reference) from
+    // the attributes, the type's own channels from attribute first.
+    void* (*evalFilter)(void* wrapper, void* attributes, CineItem* item, int32_t first);
+    void* (*allocInstance)(void* server);
+    void (*freeInstance)(void* server, void* instance);
+} TextureLayerTypeFuncs;
 
 // TextureLayerDefine with the type's data; its type code, 0 on failure.
 QUILLON_API int32_t TextureLayerDefine2(const char* category, const char* typeName, void* vectorType,
@@ -96,6 +119,187 @@ QUILLON_API int TLayerIsMaskLayer(CineItem* layer);
 // 4096 for a render output, else the flags word of the layer's type; 0 for
 // an item that is no layer.
 QUILLON_API uint32_t TLayerFlags(CineItem* item);
+
+// --- Layer queries -----------------------------------------------------------------
+//
+// Values are read in the scene's setup action.
+
+// The texture effect the layer drives: empty for a layer whose type drives
+// none; "layerMask" for a mask layer; a group's or render output's "effect";
+// else its "effect" ("(all)" when empty and the type keeps "(all)"), replaced
+// by a parent group's own effect unless that is empty or "(all)" or the
+// layer's is "layerMask" or "groupMask"; an empty effect of an output layer
+// outside groups is the "output" context's default.
+QUILLON_API const char* TLayerEffect(CineItem* layer);
+// The shading context of an item: "surface", "light", "environment" or
+// "camera", by the first render item or mesh, light, environment or camera
+// met from the item (a mask layer from its masked layer) up its parents;
+// "surface" when none.
+QUILLON_API const char* TLayerShadeContext(CineItem* item);
+// The layer a mask layer masks (the first item linking to it), or null.
+QUILLON_API CineItem* TLayerBaseLayer(CineItem* layer);
+// The next child of the layer's parent, or null.
+QUILLON_API CineItem* TLayerNextLayer(CineItem* layer);
+// 1 when the layer's first locator projects by UV ("projType" 6), else the
+// type's flag 0x400; 0 for render outputs.
+QUILLON_API int TLayerHasVertexFeature(CineItem* layer);
+// The item a group is restricted to: its first "shadeLoc" link, or null.
+QUILLON_API CineItem* MaskObject(CineItem* group);
+
+// --- Filters of the shader tree -----------------------------------------------------
+//
+// Scene evaluation turns every layer into a filter object and every group
+// into a group filter over a "shaderStack" evaluation stack of its
+// children's filters; a layer's "filter" channel (and a group's "binFilter")
+// holds the object as a "texFilter" value. Every filter answers the
+// textureEval interface; groups also answer textureMask. Filters are built on
+// the evaluation thread and only read by render threads, which evaluate one
+// filter on many samples at once: a filter's scratch vectors are per thread.
+
+#define SHADE_GUID_TEXTUREEVAL "B9FF3F84-FEB1-5b7C-9C32-D27FE9B6DAF9"
+#define SHADE_GUID_TEXTUREMASK "CA35FED9-CEF8-5F0b-85BE-28134844E29C"
+#define SHADE_GUID_TEXTUREVMAP "98022D63-23EF-5D01-BF77-76CD6DE64552"
+#define SHADE_GUID_TEXTUREGL "D986D56E-FC2D-5062-8086-BF9B5DD61663"
+
+// textureEval. Slots a filter leaves null are skipped by its callers.
+typedef struct IZtTextureEvalTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Setup)(void* self, int32_t pass); // 3: before evaluating the pass
+    void (*Cleanup)(void* self);                 // 4
+    // 5: evaluates the filter on a sample vector for the pass PassIndex gave.
+    void (*Evaluate)(void* self, GenVector* vector, int32_t pass);
+    // 6: the vector type (one reference, in *type) the filter writes for the
+    // pass that vectorType selects.
+    ZTresult (*PassType)(void* self, void* vectorType, void** type);
+    // 7: the pass index for a slice wanting vectorType, -1 when not written;
+    // argument is the slice's argument (the consumer's feature service).
+    int32_t (*PassIndex)(void* self, void* vectorType, void* argument, MeshBin* bin, int32_t surfaceKind);
+    // 8: adds the vertex features the filter needs for an element (its kind
+    // interface) to a "tableau.vertex" object.
+    ZTresult (*Features)(void* self, void* element, void* vertex, MeshBin* bin, int32_t surfaceKind);
+    int32_t (*Smoothing)(void* self, double* amount, double* angle);                  // 9
+    int32_t (*BlendInfo)(void* self, double* opacity, int32_t* invert, int32_t* mode); // 10: enable
+    int32_t (*Opaque)(void* self);                                                   // 11
+    ZTresult (*VectorType)(void* self, void** type);                                 // 12: one reference
+    ZTresult (*EffectType)(void* self, void** type);                                 // 13: one reference, or null
+    ZTresult (*Item)(void* self, CineItem** item);                                   // 14
+} IZtTextureEvalTable;
+
+// textureMask: what a mesh bin tests a group against.
+typedef struct IZtTextureMaskTable
+{
+    ZT_COMMON_SLOTS;
+    uint32_t (*TagType)(void* self);                     // 3: 'MATR', 'PART', 'PICK' or 0
+    ZTresult (*Tag)(void* self, const char** tag);       // 4
+    ZTresult (*MaskItem)(void* self, CineItem** item);   // 5
+    int32_t (*SurfaceKind)(void* self);                  // 6: 0 all, 1 surfaces, 2 fur
+    ZTresult (*ChildStack)(void* self, EvalStack** stack); // 7
+} IZtTextureMaskTable;
+
+// textureVMap: the vertex maps a filter needs.
+typedef struct IZtTextureVMapTable
+{
+    ZT_COMMON_SLOTS;
+    int32_t (*Count)(void* self);                                 // 3
+    ZTresult (*Name)(void* self, int32_t index, const char** name); // 4
+    uint32_t (*Type)(void* self, int32_t index);                  // 5
+} IZtTextureVMapTable;
+
+// textureGL: the preview drawing of a filter.
+typedef struct IZtTextureGLTable
+{
+    ZT_COMMON_SLOTS;
+    ZTresult (*Draw)(void* self, void* data); // 3
+} IZtTextureGLTable;
+
+// The textureEval defaults other filters may fill their slots with.
+QUILLON_API ZTresult Nil_Setup(void* self, int32_t pass);
+QUILLON_API void Nil_Cleanup(void* self);
+QUILLON_API int32_t Nil_Opaque(void* self);
+QUILLON_API int32_t Nil_Smoothing(void* self, double* amount, double* angle);
+
+// The path numbers of the "shaderStack" evaluation stack type, fixed at the
+// first start: the paths give a stack entry's filter interfaces.
+enum {
+    SHADE_PATH_EVAL = 0,
+    SHADE_PATH_MASK = 1,
+    SHADE_PATH_VMAP = 2,
+    SHADE_PATH_GL = 3,
+};
+QUILLON_API int32_t ShadeStackPathNumber(int which);
+
+// --- Layer filters -----------------------------------------------------------------
+//
+// Every layer but a group is evaluated through a layer filter
+// ("sfilt.textureLayer") wrapping the filter its type makes: disabled or at
+// opacity exactly 0 it leaves the sample alone; a layer driving a texture
+// effect turns the texture's output into a value and blends it into the
+// effect's current value (TextureLayerBlendValue); other layers blend whole
+// packets at their opacity (no copy at opacity 1 in mode 0). A mask layer
+// scales the next evaluation of the layer it masks through sample.mask.
+
+// Where the filter's attributes beyond the six common ones are: the parent
+// group's "effect" and the masked layer's "enable"; -1 for none.
+typedef struct ShadeLayerAttrs
+{
+    int32_t parentEffect;
+    int32_t baseEnable;
+    int32_t firstLocator;
+} ShadeLayerAttrs;
+
+// The layer filter of a layer item from the evaluation attributes (enable,
+// opacity, blend, invert, effect at 0 to 4); a group gives its group filter.
+// Its textureEval interface, one reference; null for a disabled layer, a
+// render output, a mask layer whose masked layer is disabled, or a failure.
+QUILLON_API void* TLayerFilterCreate(void* attributes, const ShadeLayerAttrs* indices, CineItem* layer);
+// A layer filter around a filter (its textureEval interface, whose reference
+// the call takes over, also on failure), enabled, with the layer vector type
+// (may be null), effect name, flags, opacity, blend mode and invert; the
+// item may be null. One reference, or null on failure.
+QUILLON_API void* TLayerFilterWrap(void* inner, void* layerType, const char* effect, uint32_t flags,
+                                   double opacity, int32_t blend, int32_t invert, CineItem* item);
+
+// --- Groups and masks --------------------------------------------------------------
+//
+// A group is an item of the "mask" type: after the six channels of every
+// layer, "ptag", "ptyp", "submask", "surfType", "addLayer" and "binFilter".
+// Its filter ("sfilt.txtrGroup") evaluates the layered shader of its
+// children, built per mesh bin, item and surface kind into a GroupBinEntry,
+// restricted by the group's surface kind, scaled by its "groupMask" layers.
+
+// One group filter's state for a mesh bin, item and surface kind (1 ordinary
+// surface, 2 fur). The layered-shader build sets shader (one reference,
+// released with the entry).
+typedef struct GroupBinEntry
+{
+    MeshBin* bin;
+    CineItem* item;
+    void* vectorType; // "sample" with the mask packets; the entry's reference
+    void* shader;     // the nested layered shader of the group's children, or null
+    int32_t surfaceKind;
+    void* group;      // the owning group filter record
+    void* scratch;    // per-thread scratch vectors
+} GroupBinEntry;
+
+// The tag type code of a "ptyp" text: empty or null and "Material" 'MATR',
+// "Part" 'PART', "Selection Set" 'PICK', anything else 0.
+QUILLON_API uint32_t PTagTypeCode(const char* ptyp);
+// The mesh bin and item a group filter's PassIndex and Features work for; set
+// by the layered-shader build before it asks them (build thread only).
+QUILLON_API void ShadeSetGroupContext(MeshBin* bin, CineItem* item);
+// The entry of the group filter (its textureEval or textureMask interface)
+// for the bin, item and surface kind, made on first use; null for an object
+// that is no group filter. Build thread only; failures raise.
+QUILLON_API GroupBinEntry* GroupFilterEntry(void* group, MeshBin* bin, CineItem* item, int32_t surfaceKind);
+// Stores the layered-shader build's filter answer for the group: 2 keeps the
+// group from writing its mask value.
+QUILLON_API void GroupFilterSetAnswer(void* group, int32_t answer);
+// The group filter of a group item ("sfilt.txtrGroup", its textureEval
+// interface, one reference) from the evaluation attributes: form 5 reads the
+// "filter" form's attributes, anything else the "binFilter" form's. counter
+// is advanced past what was read. Null on failure.
+QUILLON_API void* GroupFilterCreate(void* attributes, int32_t* counter, CineItem* group, int32_t form);
 
 // --- Advanced material ------------------------------------------------------------
 

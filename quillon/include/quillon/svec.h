@@ -330,6 +330,12 @@ QUILLON_API void TextureEffectDefine(const char* category, const char* name, voi
 // A new effect object (the caller's reference, released with
 // XObjectRelease); null for a null or empty name, "(all)" and unknown names.
 QUILLON_API void* TextureEffectAllocate(const char* name);
+// Reads or writes the effect's value (one float, three for a colour) at the
+// vector's current level, as the effect interface's Get and Set do but on
+// the vector itself (no "vec.stack" object per call); 1 on success, 0 when
+// the effect's method fails or it has none.
+QUILLON_API int TextureEffectGetValue(void* effect, GenVector* vector, float* value);
+QUILLON_API int TextureEffectSetValue(void* effect, GenVector* vector, const float* value);
 // The default effect of the contexts "surface", "light", "environment" and
 // "output" (null for others). Setting one stores the name pointer and
 // answers 0, nonzero for another context.

@@ -436,7 +436,9 @@ QUILLON_API int32_t TextureLayerDefine(const char* category, const char* typeNam
 QUILLON_API int32_t TextureLayerBaseType(void);
 // Nonzero when the layer applies to the bin of the item (every bin for now).
 QUILLON_API int TextureLayerTestBinItem(CineItem* layer, MeshBin* bin, CineItem* item);
-// Nonzero when a layer of the opacity and blend mode covers what lies below.
+// 1 when a layer of the opacity and blend mode covers what lies below: mode
+// 0 at opacity exactly 1, no mask layer linked, and no texture layer under
+// its parent with the effect "layerMask" or "groupMask".
 QUILLON_API int TLayerIsOpaque(double opacity, int blend, CineItem* layer);
 
 // --- Item surfaces -----------------------------------------------------------------
