@@ -281,6 +281,24 @@ int MeshBinScanFind(MeshBin* bin)
     return 0;
 }
 
+int MeshBinTestMask(MeshBin* bin, void* mask, CineItem* item, int surfaceKind)
+{
+    if (bin && !bin->set->item && !bin->set->rootItem)
+        return 1; // a preview bin passes every group
+    const auto* m = mask ? *static_cast<const IZtTextureMaskTable* const*>(mask) : nullptr;
+    if (m && item) {
+        CineItem* object = nullptr;
+        if (m->MaskItem(mask, &object) == ZTe_OK && object && !ShadeMaskTestObject(object, item))
+            return 0;
+    }
+    if (m && surfaceKind) {
+        const int32_t kind = m->SurfaceKind(mask);
+        if (kind && kind != surfaceKind)
+            return 0;
+    }
+    return bin ? MeshBinScanFind(bin) : 1;
+}
+
 CineItem* const* MeshBinRootLayers(MeshBin* bin, int* count)
 {
     if (count)

@@ -14,6 +14,7 @@
 
 #include <ztscene.h>
 
+#include <sollum/evalstack.h>
 #include <sollum/port.h>
 #include <sollum/xcom.h>
 
@@ -437,6 +438,22 @@ TEST_F(ShaderTreeBinTest, GroupsOfTheRenderItemKeyTheBins)
     EXPECT_EQ(MeshBinHasMaskItem(Bin(p[0]), red), 1);
     EXPECT_EQ(MeshBinHasMaskItem(Bin(p[2]), steel), 1);
     EXPECT_EQ(MeshNumBins(mesh), 3);
+
+    // The group scan over the bin's key, through the groups' own masks.
+    CineEval* eval = Evaluation();
+    ASSERT_NE(eval, nullptr);
+    auto* stack = static_cast<EvalStack*>(CineEvalChannelVal(eval, render, CineItemLookupChannel(render, "binStack")));
+    ASSERT_NE(stack, nullptr);
+    void* redMask = EvalStackPath(EvalStackSource(stack), ShadeStackPathNumber(SHADE_PATH_MASK));
+    void* steelMask = EvalStackPath(stack, ShadeStackPathNumber(SHADE_PATH_MASK));
+    ASSERT_TRUE(redMask && steelMask);
+    MeshBin* bin = Bin(p[0]);
+    MeshBinScanInit(bin);
+    MeshBinScanSetNode(bin, red);
+    EXPECT_EQ(MeshBinTestMask(bin, redMask, nullptr, 1), 1);
+    MeshBinScanSetNode(bin, steel);
+    EXPECT_EQ(MeshBinTestMask(bin, steelMask, nullptr, 1), 0);
+    CineEvalDestroy(eval);
 }
 
 } // namespace

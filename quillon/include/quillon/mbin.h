@@ -154,6 +154,12 @@ QUILLON_API void MeshBinScanSetCurrent(MeshBin* bin, uint32_t position);
 // Finds the named group in the key from the scan position on: 1 and the
 // position after it, or 0 with the position kept.
 QUILLON_API int MeshBinScanFind(MeshBin* bin);
+// Whether the group whose textureMask interface is mask applies to the bin
+// for the item and surface kind (0: any): a preview bin (no item, no render
+// item) passes every group; an item that is no member of the group's mask
+// object, or another surface kind of the group, fails; else the scan finds
+// the group named last with MeshBinScanSetNode.
+QUILLON_API int MeshBinTestMask(MeshBin* bin, void* mask, CineItem* item, int surfaceKind);
 
 // The layers under the render item that apply to the bin (groups it did
 // not pass and groups left without layers are pruned), or null; count
