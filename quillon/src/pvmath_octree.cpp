@@ -140,7 +140,7 @@ void* DefaultBinOf(void*, MeshPolygon*)
 {
     return &s_defaultBin;
 }
-const MeshBinFunctions kDefaultBins = {nullptr, nullptr, DefaultBinOf, nullptr};
+const MeshBinFunctions kDefaultBins = {nullptr, nullptr, DefaultBinOf, nullptr, nullptr, nullptr, nullptr};
 
 const MeshBinFunctions* Bins()
 {
@@ -153,13 +153,17 @@ void* BinOf(MeshOT* ot, MeshPolygon* polygon)
     return Bins()->binOf ? Bins()->binOf(ot->binContext, polygon) : &s_defaultBin;
 }
 
-// The shading model's queries on a bin's cached vertex buffer; until it
-// exists the buffers count as valid.
-int BinAVBIsValid(void*)
+// The shading model's queries on a bin's cached vertex buffer; without
+// them the buffers count as valid.
+int BinAVBIsValid(void* key)
 {
-    return 1;
+    return Bins()->avbIsValid ? Bins()->avbIsValid(key) : 1;
 }
-void BinAVBReset(void*) {}
+void BinAVBReset(void* key)
+{
+    if (Bins()->avbReset)
+        Bins()->avbReset(key);
+}
 
 // The item of a mesh, for debug lines: through the hook the mesh item
 // module installs (a scan of every scene), else none.
@@ -444,6 +448,8 @@ int OTValidate(void* data, Mesh* mesh, uint32_t bits)
     for (HashTable* table : ot->tables)
         ForBins(table, [](MeshOTBin* bin) { BinAVBReset(bin->key); });
     EmptyTables(ot);
+    if (Bins()->binningStart)
+        Bins()->binningStart(ot->binContext);
     ot->points = MeshPPValidate(mesh);
     // A failure here passes on: the entry stays stale and is binned again.
     MeshForLivePolygons(mesh, 0, nullptr, [&](MeshPolygon* p) { BinPolygon(ot, p); });
@@ -568,6 +574,11 @@ void MeshOTInvalidate(Mesh* mesh)
 void MeshOTSetItemHook(MeshItemOfFn fn)
 {
     s_itemOf = fn;
+}
+
+CineItem* MeshOTItemOf(Mesh* mesh)
+{
+    return mesh ? MeshItemOf(mesh) : nullptr;
 }
 
 void MeshOTInvalidateAll(Mesh* mesh)

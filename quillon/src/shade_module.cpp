@@ -19,6 +19,7 @@
 
 #include "iloc_internal.h"
 #include "shade_internal.h"
+#include "shade_material_internal.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ int ShadeStartup(void)
         ShadeDefineLayerObject();
         MakeVectorTypes();
         DefineTypes();
+        ShadeDefineMaterial();
+        ShadeDefineDefaultShader();
         ShadeDefineModifiers();
     });
 }

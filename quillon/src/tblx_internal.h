@@ -117,6 +117,15 @@ void TblxDefineContainerKinds(void);
 // The shared hide shader, made and released by the module.
 void TblxShaderStart(void);
 void TblxShaderStop(void);
+// The "render" and "polyRender" item types with their channels and the
+// render's vertex-map types; the four shader-stack modifiers. Both define
+// only what the scene database's run does not have yet.
+void TblxDefineRenderTypes(void);
+void TblxDefineStackModifiers(void);
+// Appends the items whose filters the modifiers put on the item's shading
+// stack (bins 0) or bin stack (bins 1), in stack order: what their
+// still-valid test compares.
+QUILLON_API void TblxStackInputs(CineItem* item, int bins, OrdArray* out);
 
 // The first operation of every element kind's interface: the bound.
 typedef struct IZtTableauElementTable

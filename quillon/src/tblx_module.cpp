@@ -66,6 +66,7 @@ int TableauStartup(void)
         ZtModuleRequire(SVecStartup, [] { SVecShutdown(); });
         for (int k = 0; k < TABLEAU_KINDS; ++k)
             s_kinds[k] = GUIDSetAlias(kKindAliases[k][0], kKindAliases[k][1]);
+        TblxDefineRenderTypes();
         s_shader = GUIDSetAlias("tableauShader", ZT_GUID_TABLEAUSHADER);
         s_instance = GUIDSetAlias("tableauInstance", ZT_GUID_TABLEAUINSTANCE);
         s_vectorType = GUIDLookup(ZT_GUID_VECTORTYPE);
@@ -75,6 +76,7 @@ int TableauStartup(void)
         TblxDefineVertexTypes();
         TblxDefineShaderTypes();
         TblxDefineContainerKinds();
+        TblxDefineStackModifiers();
         TblxShaderStart();
     });
 }

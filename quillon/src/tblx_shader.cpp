@@ -1,6 +1,4 @@
-// tblx_shader.cpp -- shader-stack builds without a shader tree (a layered
-// shader holding only its "shaderType") and an item's surface from an
-// action.
+// tblx_shader.cpp -- an item's surface from an action.
 #include <string.h>
 
 #include <ztsurface.h>
@@ -27,18 +25,6 @@ void Release(void* ifc)
 } // namespace
 
 extern "C" {
-
-void* TLStackEvalTblx(void*, MeshBin* bin, CineItem*, int surfaceKind, int shaderIndex, const char*, const char*,
-                      const char*, void*, TLayerFilterFn, void*)
-{
-    return CkptInner<void*>(nullptr, [&] {
-        void* shader = LShaderAllocate("sample", nullptr, nullptr, bin);
-        CkptArm1(0, Release, shader);
-        const int32_t type[2] = {surfaceKind, shaderIndex};
-        LShaderAddStatic(shader, 1, "shaderType", type, sizeof(type));
-        return shader;
-    });
-}
 
 void* CineItemGetActionSurface(CineItem* item, CineAction* action, int flag)
 {

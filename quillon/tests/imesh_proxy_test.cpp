@@ -4,9 +4,11 @@
 // that meets the world bound, and instances placed by mesh instances.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include <ztcom.h>
+#include <ztsample.h>
 #include <ztscene.h>
 #include <zttableau.h>
 
@@ -18,6 +20,7 @@
 #include <quillon/xfrm.h>
 
 #include "imesh_fixture.h"
+#include "mbin_fixture.h"
 #include "tblx_fixture.h"
 #include "../src/imesh_internal.h"
 
@@ -32,6 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(IMeshTest::SetUp());
+        groups = std::make_unique<MaterialGroups>(scene, std::initializer_list<const char*>{"Steel", "Brass"});
         con = TxConCreate(nullptr, setup);
         ASSERT_MADE(con);
         const double times[2] = {0.0, 0.0};
@@ -42,8 +46,10 @@ protected:
     void TearDown() override
     {
         TxConDestroy(con);
+        groups.reset();
         IMeshTest::TearDown();
     }
+    std::unique_ptr<MaterialGroups> groups;
 
     // A mesh item with a triangle tagged "Steel" and, apart at x 10, a
     // polygon of the type (a triangle, or a two-point curve) tagged "Brass".
@@ -112,9 +118,11 @@ protected:
     TxCon* con = nullptr;
 };
 
+// A hide shader zeroes the displacement; a bin's shader bounds it.
 bool Hidden(TableauElt* elt)
 {
-    return LShaderStatic(TableauEltShader(elt), "displace", nullptr) != nullptr;
+    const auto* displace = static_cast<const ZtDisplace*>(LShaderStatic(TableauEltShader(elt), "displace", nullptr));
+    return displace && displace->largest == 0.0f;
 }
 
 // Dissolve 1.0 switches the item's shading off: every element gets a hide

@@ -28,6 +28,7 @@
 
 #include "fault_points.h"
 #include "imesh_fixture.h"
+#include "mbin_fixture.h"
 
 namespace {
 
@@ -253,6 +254,7 @@ TEST_F(SurfaceTest, EmptySurfacesCountNothingAndWriteNoBox)
 
 TEST_F(SurfaceTest, BinsTagsAndRaysOfAMeshSurface)
 {
+    MaterialGroups groups(scene, {MeshDefaultMaterialName()}); // the bin keeps the tag its group tests
     void* surface = FromValues(surfaceItem, 0);
     ASSERT_NE(surface, nullptr);
     const auto* t = TableOf<IZtSurfaceTable>(surface);

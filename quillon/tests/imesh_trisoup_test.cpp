@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include <ztcom.h>
@@ -23,6 +24,7 @@
 #include <quillon/tsurf.h>
 
 #include "imesh_fixture.h"
+#include "mbin_fixture.h"
 #include "surfitem_fixture.h"
 #include "../src/imesh_internal.h"
 
@@ -177,16 +179,19 @@ constexpr uint32_t kUV = ZT_ID4('T', 'X', 'U', 'V');
 class MadeFromTest : public IMeshTest
 {
 protected:
+    std::unique_ptr<MaterialGroups> groups;
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(IMeshTest::SetUp());
         ASSERT_EQ(TriSurfStartup(), 1);
         triSurfStarted = true;
+        groups = std::make_unique<MaterialGroups>(scene, std::initializer_list<const char*>{"Steel", "Brass"});
     }
     void TearDown() override
     {
         for (void* object : held)
             XObjectRelease(object);
+        groups.reset();
         // The modules stop in the reverse order of their starts.
         UndoSysClear();
         CinemaCleanup();

@@ -4,16 +4,19 @@
 #include <math.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include <sollum/evalstack.h>
 #include <sollum/log.h>
 
 #include <quillon/iloc.h>
+#include <quillon/itemtype.h>
 #include <quillon/meshstack.h>
 #include <quillon/meshvmap.h>
 
 #include "psys_fixture.h"
+#include "mbin_fixture.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PSysTest::SetUp());
+        groups = std::make_unique<MaterialGroups>(scene, std::initializer_list<const char*>{});
         log = LogSubSystemLookup("surfGen");
         ASSERT_MADE(log);
         LogSubSystemClearAll(log);
@@ -42,13 +46,19 @@ protected:
         ASSERT_MADE(Face(mesh, v));
         gen = Make(SurfGenItemType());
         ASSERT_MADE(gen);
+        // A layer applies to the bins under the render item's shader tree.
+        CineItem* render = CineItemByIndex(scene, CineLookupType("render"), 0);
+        ASSERT_MADE(render);
+        Step([&] { CineItemSetParent(gen, render, -1); });
     }
     void TearDown() override
     {
         if (log)
             XObjectRelease(log);
+        groups.reset();
         PSysTest::TearDown();
     }
+    std::unique_ptr<MaterialGroups> groups;
 
     void Set(CineItem* item, const char* channel, double value)
     {

@@ -14,6 +14,7 @@
 #include "imesh_fixture.h"
 
 #include <quillon/imesh.h>
+#include <quillon/itemtype.h>
 #include <quillon/meshvmap.h>
 #include <quillon/seam.h>
 
@@ -31,6 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(SceneModuleTest::SetUp());
+        ASSERT_MADE(Make(CineLookupType("polyRender"))); // bins hang on the render item's shader tree
         ASSERT_MADE(layer = Make(ILOC_TYPE_LOCATOR));
         ASSERT_MADE(item = Make(IMESH_TYPE_MESH));
         ASSERT_MADE(mesh = static_cast<Mesh*>(CineActionWriteCustom(setup, item, IMESH_CHAN_MESH)));

@@ -30,12 +30,14 @@ TEST_F(ShadeTest, TypesAreListedByCategoryWithProceduralOnesInEvery)
     ASSERT_GT(CinePackageDefine("gridTwo"), 0);
     ASSERT_GT(CineDefineType(0, CineLookupType("grid"), "gridTwo"), 0);
 
-    // The start defines the groups' "mask" type, a procedural one.
-    EXPECT_EQ(Listed("surface"), (std::vector<std::string>{"mask", "renderOutput", "grid", "skin", "dots"}));
+    // The start defines the groups' "mask" type (a procedural one), the
+    // advanced material and the default shader.
+    EXPECT_EQ(Listed("surface"), (std::vector<std::string>{"mask", "renderOutput", "advancedMaterial", "defaultShader",
+                                                           "grid", "skin", "dots"}));
     EXPECT_EQ(Listed("procedural"), (std::vector<std::string>{"mask", "grid", "dots"}));
     EXPECT_EQ(Listed("other"), (std::vector<std::string>{"mask", "grid", "odd", "dots"}));
     EXPECT_EQ(Listed(nullptr), (std::vector<std::string>{"mask", "grid", "dots"}));
-    EXPECT_EQ(TextureLayerDefName("surface", 5), nullptr);
+    EXPECT_EQ(TextureLayerDefName("surface", 7), nullptr);
     EXPECT_EQ(TextureLayerDefName("surface", -1), nullptr);
     EXPECT_EQ(TextureLayerList(), nullptr);
 }

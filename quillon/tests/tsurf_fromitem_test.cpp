@@ -13,6 +13,7 @@
 #include <quillon/poly.h>
 
 #include "surfitem_fixture.h"
+#include "mbin_fixture.h"
 #include "tsurf_fixture.h"
 
 namespace {
@@ -137,6 +138,7 @@ TEST_F(FromItemTest, InstancesOfTriSurfacesShareTheirGroupAndInstancesOfMeshesCo
 // normals and UV maps.
 TEST_F(FromItemTest, SampledBinsWithoutTrianglesAddNoSurface)
 {
+    MaterialGroups groups(scene, {"steel", "brass"});
     TriGroup* g = nullptr;
     CineItem* source = Item(&g);
     ASSERT_MADE(source);

@@ -21,6 +21,7 @@
 #include <quillon/mbin.h>
 
 #include "tsurf_fixture.h"
+#include "mbin_fixture.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ TEST_F(ItemTest, TheSurfaceCountsBinsTagsAndTrianglesOfTheGroup)
 
 TEST_F(ItemTest, ARayCastWritesDistanceNormalAndUVButNotThePosition)
 {
+    MaterialGroups groups(scene, {"a", "b"});
     CineItem* item = Make();
     ASSERT_MADE(item);
     TriGroup* g = SetupGroup(item);
@@ -188,6 +190,7 @@ TEST_F(ItemTest, ARayCastWritesDistanceNormalAndUVButNotThePosition)
 // its bin while it lives and answers the bin's tags.
 TEST_F(ItemTest, BinObjectsLockTheirBinAndAnswerItsTags)
 {
+    MaterialGroups groups(scene, {"steel", "brass"});
     CineItem* item = Make();
     ASSERT_MADE(item);
     TriGroup* g = SetupGroup(item);

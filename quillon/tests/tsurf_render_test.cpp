@@ -21,6 +21,7 @@
 
 #include "modules/tsurf_guest.h"
 #include "tblx_fixture.h"
+#include "mbin_fixture.h"
 #include "tsurf_fixture.h"
 
 namespace {
@@ -90,6 +91,7 @@ IZtTableauSurface* SurfaceOf(TableauElt* elt)
 
 TEST_F(RenderTest, SurfacesOfOneTagSetShareAnElementAndARecordIsBuiltOncePerTableau)
 {
+    MaterialGroups groups(scene, {"steel", "brass"});
     TriGroup* g = nullptr;
     CineItem* item = Item(&g);
     ASSERT_MADE(item);

@@ -44,6 +44,12 @@ typedef struct MeshBinFunctions
     void (*contextRelease)(Mesh* mesh, void* context);   // when the octree goes
     void* (*binOf)(void* context, MeshPolygon* polygon); // a polygon's bin key
     void (*binningDone)(void* context);                  // after a complete binning
+    // Optional: before a complete binning; binOf outside one only looks up.
+    void (*binningStart)(void* context);
+    // Optional: the bin's vertex-buffer signature test (null: valid) and its
+    // reset before a complete binning.
+    int (*avbIsValid)(void* binKey);
+    uint32_t (*avbReset)(void* binKey);
 } MeshBinFunctions;
 
 // Table states
@@ -197,6 +203,8 @@ QUILLON_API void MeshOTBinInvalidateAll(Mesh* mesh);
 // Sets the lookup of a mesh's item that the All forms print (the mesh item
 // module installs it; null removes it).
 QUILLON_API void MeshOTSetItemHook(MeshItemOfFn fn);
+// The mesh's item through that lookup; null without it.
+QUILLON_API CineItem* MeshOTItemOf(Mesh* mesh);
 // The root boxes of a table (0 hidden, 1 visible), and its cells.
 QUILLON_API void MeshOTTableBounds(MeshOT* ot, int table);
 QUILLON_API void MeshOTTableSort(MeshOT* ot, int table);

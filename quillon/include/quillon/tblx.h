@@ -400,9 +400,12 @@ QUILLON_API void LShaderDumpCount(void);
 QUILLON_API void* HideShaderAllocate(void* argument);
 // The shared hide shader with one added reference.
 QUILLON_API void* HideShaderReference(void);
-// The layered shader of a shader stack for a bin or item (one reference).
-// Without the shader tree every stack gives a shader without layers, with
-// the "shaderType" packet (surfaceKind, shaderIndex).
+// The layered shader of a shader stack for a bin or item (one reference):
+// the fixed packets of a bin (surface flags, default surface parameters
+// made visible for the component named, displacement bound, "shaderType"
+// with surfaceKind and shaderIndex, group initialisation) and its default
+// shader layer, a light's colour or the environment's. Builds are
+// serialised by one lock.
 QUILLON_API void* TLStackEvalTblx(void* stack, MeshBin* bin, CineItem* item, int surfaceKind, int shaderIndex,
                                   const char* effectName, const char* uvMapName, const char* componentName,
                                   void* context, TLayerFilterFn filter, void* filterData);
@@ -454,5 +457,22 @@ QUILLON_API HyGraph* TextureLayerHyGraph(Cinema* scene);
 // scene (the stored meshes of the "edit" action); the octree is validated
 // on the main thread only.
 QUILLON_API void TLayerBins(CineItem* layer, OrdArray* out);
+
+// --- The render item -------------------------------------------------------------------
+
+// The render item's type ("render", a root type); a scene holds one of the
+// derived type "polyRender", whose channels follow those of "render". Its
+// "shadeStack" holds the filters of its child layers (render outputs left
+// out, a layer's mask layer before it), its "binStack" the bin filters of
+// its child groups; a light's and an environment's "stack" are filled the
+// same way from their children.
+#define TBLX_TYPE_RENDER 9
+
+// The render camera: the first "shadeLoc" link of the scene's first render
+// item, else the scene's first camera; null without a scene or render item.
+QUILLON_API CineItem* RenderCamera(Cinema* scene);
+// Links the render item to the camera alone; nothing unless the scene has a
+// render item and camera is a camera item of that scene.
+QUILLON_API void RenderSetCamera(Cinema* scene, CineItem* camera);
 
 QUILLON_EXTERN_C_END
