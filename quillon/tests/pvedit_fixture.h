@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include <sollum/debug.h>
+
 #include <quillon/meshinst.h>
 #include <quillon/pvedit.h>
 #include <quillon/pvmathgeom.h>
@@ -13,6 +15,24 @@
 #include "pvmath_fixture.h"
 
 using Pos3 = std::array<double, 3>;
+
+// Raises the debug level while it lives (assertion lines print at level 1,
+// some diagnostics at 2).
+class DebugLevel
+{
+public:
+    explicit DebugLevel(int level)
+        : old_(DBlevel())
+    {
+        DBenable(level);
+    }
+    ~DebugLevel() { DBenable(old_); }
+    DebugLevel(const DebugLevel&) = delete;
+    DebugLevel& operator=(const DebugLevel&) = delete;
+
+private:
+    int old_;
+};
 
 class EditTest : public PVMathTest
 {

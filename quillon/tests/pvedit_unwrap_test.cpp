@@ -102,14 +102,12 @@ TEST_F(UnwrapTest, WalksThatCannotCloseFailAfterTheirAssertionLines)
             EdgeCreate(&edges, nullptr, b, t, EDGE_DIR_FORWARD);
             EdgeCreate(&edges, nullptr, t, a, EDGE_DIR_FORWARD);
         }
-        const int level = DBlevel();
-        DBenable(2);
+        DebugLevel level(2);
         DebugCapture capture;
         const ZTresult code = CkptBoundary([&] {
             PolEditUnwrapPolygons(session, &edges, nullptr, &axis, 0, 1e-6);
             return ZTe_OK;
         });
-        DBenable(level);
         EXPECT_EQ(code, c.code);
         EXPECT_NE(capture.str().find(c.line), std::string::npos) << capture.str();
         EXPECT_NE(capture.str().find("quillon/pvedit"), std::string::npos);
