@@ -477,6 +477,9 @@ void SliceStart(Slice* slice, Mesh* mesh, Mesh* base, MeshPolygon* polygon, int 
         PolEdit* s = slice->session;
         // Edges a failed finish left behind belong to the previous polygon.
         EdgeFreeList(&slice->edges);
+        // A failed start leaves no polygon: the cuts and the finish that
+        // follow do nothing.
+        CkptArm1(0, [](void* session) { static_cast<PolEdit*>(session)->polygon = nullptr; }, s);
         PolEditSetMesh(s, mesh, base);
         PolEditSetSearchPolygon(s, polygon, 1);
         SymSafePolygonGetNormal(base, polygon, slice->normal);
@@ -500,6 +503,8 @@ void SliceStart(Slice* slice, Mesh* mesh, Mesh* base, MeshPolygon* polygon, int 
 
 void SliceKnife(Slice* slice, MeshVertex* a, MeshVertex* b)
 {
+    if (!slice->session->polygon)
+        return;
     CkptInnerVoid([&] {
         double ka[3], kb[3];
         VertexTestAxisPos(&slice->testAxis, a->head.mesh, a, ka);
@@ -510,6 +515,8 @@ void SliceKnife(Slice* slice, MeshVertex* a, MeshVertex* b)
 
 void SliceKnifePols(Slice* slice, const SliceKnifePoint* a, const SliceKnifePoint* b)
 {
+    if (!slice->session->polygon)
+        return;
     CkptInnerVoid([&] {
         double ka[3], kb[3];
         VertexTestAxisPos(&slice->testAxis, a->probe->head.mesh, a->probe, ka);
@@ -520,6 +527,8 @@ void SliceKnifePols(Slice* slice, const SliceKnifePoint* a, const SliceKnifePoin
 
 int SliceKnifeEdges(Slice* slice, const SliceKnifePoint* p)
 {
+    if (!slice->session->polygon)
+        return 0;
     return CkptInner<int>(0, [&] {
         std::vector<EdgeListNode*> edges;
         for (EdgeListNode* e = First(&slice->edges); e; e = Next(e))
@@ -541,7 +550,7 @@ int SliceDone(Slice* slice)
 {
     return CkptInner<int>(0, [&] {
         PolEdit* s = slice->session;
-        if (slice->cuts != 0) {
+        if (slice->cuts != 0 && s->polygon) {
             const int winding = PolygonOrientation(s->base, s->polygon, &s->testAxis);
             PolEditUnwrapPolygons(s, &slice->edges, s->polygon, &s->testAxis, winding, s->tolerance);
             PolEditDelPolygon(s, s->polygon);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include <sollum/debug.h>
@@ -44,6 +45,8 @@ protected:
         session = PolEditCreate();
         ASSERT_NE(session, nullptr);
         PolEditSetMesh(session, mesh, mesh);
+        uv = VMapFindPublic(mesh, VMAP_TEXTURE, "uv", 1);
+        ASSERT_NE(uv, nullptr);
     }
     void TearDown() override
     {
@@ -52,10 +55,12 @@ protected:
         PVMathTest::TearDown();
     }
 
+    // (A vertex that was not made reads as NaN.)
     static Pos3 PosOf(MeshVertex* v)
     {
-        Pos3 p{};
-        MeshVertexPos(v->head.mesh, v, p.data());
+        Pos3 p{NAN, NAN, NAN};
+        if (v)
+            MeshVertexPos(v->head.mesh, v, p.data());
         return p;
     }
     static Pos3 P(double x, double y, double z = 0.0) { return {x, y, z}; }
@@ -67,13 +72,8 @@ protected:
         MeshChangeEvent(mesh, MESH_CHANGE_VERTICES | MESH_CHANGE_POLYGONS | MESH_CHANGE_MAPS);
         return p;
     }
-    // The mesh's UV map (made on first use).
-    VMap* UV()
-    {
-        if (!uv)
-            uv = VMapFindPublic(mesh, VMAP_TEXTURE, "uv", 1);
-        return uv;
-    }
+    // The mesh's UV map.
+    VMap* UV() { return uv; }
     void SetUV(MeshVertex* v, float u, float w)
     {
         const float value[2] = {u, w};

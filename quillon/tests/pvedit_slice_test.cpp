@@ -24,7 +24,8 @@ protected:
     void TearDown() override
     {
         SliceDestroy(slice);
-        MeshDestroy(scratch);
+        if (scratch)
+            MeshDestroy(scratch);
         EditTest::TearDown();
     }
     // The 2 x 2 square (0, 0) to (2, 2).
@@ -174,7 +175,7 @@ TEST_F(SliceTest, KnifePointsOnAnEdgeSplitItOnce)
 
 TEST_F(SliceTest, NeighboursCutWithOneSliceShareTheirNewVertices)
 {
-    QuadStrip(mesh, 2); // (0..2, 0..1)
+    ASSERT_NO_FATAL_FAILURE(QuadStrip(mesh, 2)); // (0..2, 0..1)
     for (int i = 0; i < MeshNumVrts(mesh); ++i) {
         const Pos3 p = PosOf(MeshVrtByIndex(mesh, i));
         SetUV(MeshVrtByIndex(mesh, i), static_cast<float>(p[0]), static_cast<float>(p[1]));
@@ -186,10 +187,11 @@ TEST_F(SliceTest, NeighboursCutWithOneSliceShareTheirNewVertices)
         EXPECT_EQ(Cut(q, -1, 0.5, 3, 0.5), 1);
         EXPECT_EQ(SliceDone(slice), 1);
     }
-    EXPECT_EQ(MeshNumVrts(mesh), 9);
+    ASSERT_EQ(MeshNumVrts(mesh), 9);
     EXPECT_EQ(MeshNumPols(mesh), 4);
     for (int i = 6; i < 9; ++i) {
         MeshVertex* v = MeshVrtByIndex(mesh, i);
+        ASSERT_MADE(v);
         const Pos3 p = PosOf(v);
         EXPECT_EQ(p[1], 0.5);
         EXPECT_EQ(Value(VMapGet(UV(), v), 2), (std::vector<float>{static_cast<float>(p[0]), 0.5f}));

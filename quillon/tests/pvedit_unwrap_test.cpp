@@ -20,10 +20,10 @@ class UnwrapTest : public EditTest
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(EditTest::SetUp());
         EdgeInitList(&edges);
         EdgeInitList(&removed);
         AxisTestSet(&axis, 2);
+        ASSERT_NO_FATAL_FAILURE(EditTest::SetUp());
     }
     void TearDown() override
     {
