@@ -4,6 +4,8 @@
 // stamps, the common vertex step, and the polygon primitives every creating
 // operation goes through.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <sollum/ckpt.h>
 #include <sollum/debug.h>
@@ -28,6 +30,89 @@ constexpr uint32_t kVerx = ZT_ID4('V', 'E', 'R', 'X');
 ZtModuleCount s_pvedit;
 ListHeader s_frozen;
 
+// The polygon accessor's contours: the edge pairs (chained to run one way)
+// become polygons
+// through a session on the mesh, within the polygon when one is given
+// (its test axis and prototype), else seen along the pairs' box's
+// thinnest direction.
+int BuildContours(Mesh* mesh, MeshPolygon* within, MeshVertex* const* pairs, int count, MeshPolygon** first)
+{
+    *first = nullptr;
+    if (count <= 0)
+        return 0;
+    PolEdit* s = PolEditCreate();
+    if (!s)
+        return 0;
+    EdgeList edges;
+    EdgeInitList(&edges);
+    OrdArray made{};
+    struct Owned
+    {
+        PolEdit* s;
+        EdgeList* edges;
+        OrdArray* made;
+    } owned{s, &edges, &made};
+    return CkptInner<int>(0, [&] {
+        CkptArm1(
+            1,
+            [](void* p) {
+                auto* o = static_cast<Owned*>(p);
+                EdgeFreeList(o->edges);
+                OrdFree(o->made);
+                PolEditDestroy(o->s);
+            },
+            &owned);
+        PolEditSetMesh(s, mesh, nullptr);
+        BBox box;
+        for (int i = 0; i < 2 * count; ++i) {
+            float p[3];
+            MeshVertexPosF(pairs[i]->head.mesh, pairs[i], p);
+            if (i == 0)
+                BBoxInitF(&box, p);
+            else
+                BBoxExpandF(&box, p);
+        }
+        BBoxSetExtent(&box);
+        // The pairs come in any order and direction: turn each chain of them
+        // to run one way (an edge follows the one that ends where it starts).
+        std::vector<std::pair<MeshVertex*, MeshVertex*>> run;
+        std::vector<bool> placed(count, false);
+        for (int seed = 0; seed < count; ++seed) {
+            if (placed[seed])
+                continue;
+            placed[seed] = true;
+            run.emplace_back(pairs[2 * seed], pairs[2 * seed + 1]);
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (int i = 0; i < count; ++i) {
+                    if (placed[i])
+                        continue;
+                    MeshVertex* a = pairs[2 * i];
+                    MeshVertex* b = pairs[2 * i + 1];
+                    MeshVertex* end = run.back().second;
+                    if (a != end && b != end)
+                        continue;
+                    placed[i] = true;
+                    run.emplace_back(a == end ? a : b, a == end ? b : a);
+                    grew = true;
+                }
+            }
+        }
+        for (auto it = run.rbegin(); it != run.rend(); ++it)
+            if (!EdgeCreate(&edges, within, it->first, it->second, EDGE_DIR_FORWARD))
+                CkptRecover(ZTe_OUTOFMEMORY);
+        AxisTest axis;
+        if (within)
+            PolygonSetTestAxis(mesh, within, &axis);
+        else
+            AxisTestSetFromExtent(&axis, box.extent);
+        PolEditUnwrapPolygonsList(s, &edges, within, &axis, 0, BBoxTolerance(&box), &made);
+        if (made.count)
+            *first = static_cast<MeshPolygon*>(made.items[0]);
+        return static_cast<int>(made.count);
+    });
+}
+
 } // namespace
 
 // --- The module ---
@@ -38,13 +123,17 @@ int PVEditStartup(void)
     return ZtModuleStart(s_pvedit, [] {
         ZtModuleRequire(PVMathStartup, PVMathShutdown);
         NewList(&s_frozen);
+        MeshSetContourBuilder(BuildContours);
     });
 }
 
 void PVEditShutdown(void)
 {
     ZT_ASSERT_MAIN_THREAD();
-    ZtModuleStop(s_pvedit, [] { PVMathShutdown(); });
+    ZtModuleStop(s_pvedit, [] {
+        MeshSetContourBuilder(nullptr);
+        PVMathShutdown();
+    });
 }
 
 ListHeader* PVEditFrozenList()

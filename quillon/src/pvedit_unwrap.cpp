@@ -167,22 +167,34 @@ bool BridgeOnce(EdgeList* list, const AxisTest* axis, double tolerance)
     if (!e)
         return false;
     MarkConnected(list, e);
+    // The a vertices' positions, read once (the same arithmetic as
+    // VertexDistance).
+    struct End
+    {
+        EdgeListNode* edge;
+        double p[3];
+    };
+    std::vector<End> unmarked, marked;
+    for (EdgeListNode* n = First(list); n; n = Next(n)) {
+        if (!n->dir)
+            continue;
+        End end{n, {0, 0, 0}};
+        MeshVertexPos(n->vrt0->head.mesh, n->vrt0, end.p);
+        ((n->work & 1) ? marked : unmarked).push_back(end);
+    }
     EdgeListNode* bestU = nullptr;
     EdgeListNode* bestM = nullptr;
     double best = 0.0;
-    for (EdgeListNode* u = First(list); u; u = Next(u)) {
-        if ((u->work & 1) || !u->dir)
-            continue;
-        for (EdgeListNode* m = First(list); m; m = Next(m)) {
-            if (!(m->work & 1) || !m->dir)
-                continue;
-            const double d = VertexDistance(u->vrt0, m->vrt0);
+    for (const End& u : unmarked) {
+        for (const End& m : marked) {
+            const double d = std::sqrt((u.p[0] - m.p[0]) * (u.p[0] - m.p[0]) + (u.p[1] - m.p[1]) * (u.p[1] - m.p[1])
+                                       + (u.p[2] - m.p[2]) * (u.p[2] - m.p[2]));
             if (bestU && !(d < best))
                 continue;
-            if (EdgeCrossingTest(list, axis, tolerance, u->vrt0, m->vrt0))
+            if (EdgeCrossingTest(list, axis, tolerance, u.edge->vrt0, m.edge->vrt0))
                 continue;
-            bestU = u;
-            bestM = m;
+            bestU = u.edge;
+            bestM = m.edge;
             best = d;
         }
     }

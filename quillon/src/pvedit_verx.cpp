@@ -299,9 +299,17 @@ MeshVertex* VerxTableFindPos(VerxTable* table, const float* position)
 int VerxTableClear(VerxTable* table)
 {
     return CkptInner<int>(0, [&] {
-        auto* block = static_cast<VerxNodeBlock*>(StdAlloc(sizeof(VerxNodeBlock)));
-        FreeBlocks(table->blocks);
-        table->blocks = block;
+        // The newest block is kept for the new tree; the others go.
+        VerxNodeBlock* keep = table->blocks;
+        if (!keep) {
+            keep = static_cast<VerxNodeBlock*>(StdAlloc(sizeof(VerxNodeBlock)));
+            keep->next = nullptr;
+        } else {
+            FreeBlocks(keep->next);
+            keep->next = nullptr;
+        }
+        keep->used = 0;
+        table->blocks = keep;
         table->freeNodes = nullptr;
         table->root = TakeNode(table, VERX_NODE_LEAF);
         return 1;

@@ -3,7 +3,12 @@
 // part and tolerance settings, mesh changes and morphs.
 #include <gtest/gtest.h>
 
+#include <ztmesh.h>
+
+#include <sollum/xcom.h>
 #include <sollum/xtra.h>
+
+#include <quillon/meshiface.h>
 
 #include "fault_points.h"
 #include "pvedit_fixture.h"
@@ -166,6 +171,46 @@ TEST_F(SessionTest, AMorphIsSetOnlyForAnInstanceBase)
     PolEditSetMesh(session, mesh, mesh);
     EXPECT_EQ(session->morph, nullptr);
     MeshDestroy(instance);
+}
+
+TEST_F(SessionTest, ThePolygonAccessorBuildsItsContoursThroughTheEditEngine)
+{
+    ASSERT_EQ(IZtMeshStartup(), 1);
+    void* rw = MeshToExportNEW(mesh, 1);
+    ASSERT_NE(rw, nullptr);
+    void* polygons = nullptr;
+    auto accessor = reinterpret_cast<ZTresult (*)(void*, void**)>(ZT_SLOT(rw, 12));
+    EXPECT_EQ(accessor(rw, &polygons), ZTe_OK);
+    if (polygons) {
+        const IZtPolygonTable* g = *static_cast<const IZtPolygonTable* const*>(polygons);
+        // A clockwise outline around a counterclockwise hole, the pairs in
+        // mixed order and direction: one polygon, bridged.
+        const double outline[4][2] = {{0, 0}, {0, 4}, {4, 4}, {4, 0}};
+        const double hole[4][2] = {{1, 1}, {3, 1}, {3, 3}, {1, 3}};
+        MeshVertex* o[4];
+        MeshVertex* h[4];
+        for (int i = 0; i < 4; ++i) {
+            o[i] = Vertex(mesh, outline[i][0], outline[i][1]);
+            h[i] = Vertex(mesh, hole[i][0], hole[i][1]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (i == 0)
+                g->AddEdge(polygons, h[0], h[1]);
+            else
+                g->AddEdge(polygons, h[(i + 1) % 4], h[i]);
+            if (i % 2)
+                g->AddEdge(polygons, o[(i + 1) % 4], o[i]);
+            else
+                g->AddEdge(polygons, o[i], o[(i + 1) % 4]);
+        }
+        ZtPolygonID made = nullptr;
+        EXPECT_EQ(g->BuildFromEdges(polygons, 0, &made), ZTe_OK);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(static_cast<MeshPolygon*>(made)->vertexCount, 10);
+        XObjectRelease(polygons);
+    }
+    XObjectRelease(rw);
+    IZtMeshShutdown();
 }
 
 } // namespace
