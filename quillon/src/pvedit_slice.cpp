@@ -117,7 +117,7 @@ void GrowArrays(Slice* slice, int crossings, int weights)
 }
 
 // Splits the edge at the vertex made at t between from and to (the edge's
-// ends, or the whole edge's for a piece): the new piece runs from the vertex
+// ends, or the whole edge's for a split edge): the new tail runs from the vertex
 // to the old end, at the front of the list.
 MeshVertex* SplitEdge(Slice* slice, EdgeListNode* e, MeshVertex* from, MeshVertex* to, double t)
 {
@@ -125,13 +125,13 @@ MeshVertex* SplitEdge(Slice* slice, EdgeListNode* e, MeshVertex* from, MeshVerte
     MeshVertex* m = PolEditAddMidVertex(s, from, to, t, nullptr, nullptr);
     if (!m)
         CkptRecover(ZTe_OUTOFMEMORY);
-    EdgeListNode* piece = EdgeCreate(&slice->edges, e->polygon, m, e->vrt1, e->dir);
-    if (!piece)
+    EdgeListNode* tail = EdgeCreate(&slice->edges, e->polygon, m, e->vrt1, e->dir);
+    if (!tail)
         CkptRecover(ZTe_OUTOFMEMORY);
-    piece->work = e->work | 2;
-    piece->user = e->user;
-    piece->full0 = e->full0;
-    piece->full1 = e->full1;
+    tail->work = e->work | 2;
+    tail->user = e->user;
+    tail->full0 = e->full0;
+    tail->full1 = e->full1;
     e->vrt1 = m;
     return m;
 }
@@ -343,10 +343,10 @@ void JoinCrossings(Pass& pass)
 }
 
 // Matches an edge against a knife point: 1 with the fraction along the
-// whole edge and whether the edge is a piece of p's edge.
-bool MatchPoint(PolEdit* s, EdgeListNode* e, const SliceKnifePoint* p, bool piece, double* fraction)
+// whole edge and whether the edge is a split part of p's edge.
+bool MatchPoint(PolEdit* s, EdgeListNode* e, const SliceKnifePoint* p, bool split, double* fraction)
 {
-    if (!piece) {
+    if (!split) {
         if (e->vrt0 == p->edgeStart && e->vrt1 == p->edgeEnd) {
             *fraction = p->fraction;
             return true;
@@ -375,7 +375,7 @@ bool MatchPoint(PolEdit* s, EdgeListNode* e, const SliceKnifePoint* p, bool piec
 }
 
 // Records (or makes) the vertex at the fraction along the edge's whole
-// length; pieces use the whole edge's ends.
+// length; split edges use the whole edge's ends.
 void CutAtFraction(Pass& pass, EdgeListNode* e, double f)
 {
     MeshVertex* start = e->full0 ? e->full0 : e->vrt0;
@@ -388,16 +388,16 @@ void CutAtFraction(Pass& pass, EdgeListNode* e, double f)
         Record(pass, SplitEdge(pass.slice, e, start, end, f));
 }
 
-// Tries the knife points on the edge in order (exact a, exact b, piece of a,
-// piece of b): true when one matched (and was recorded).
+// Tries the knife points on the edge in order (exact a, exact b, split part of
+// a, split part of b): true when one matched (and was recorded).
 bool MatchEdge(Pass& pass, EdgeListNode* e, const SliceKnifePoint* a, const SliceKnifePoint* b)
 {
     PolEdit* s = pass.slice->session;
     const SliceKnifePoint* points[2] = {a, b};
-    for (int piece = 0; piece < 2; ++piece)
+    for (int split = 0; split < 2; ++split)
         for (const SliceKnifePoint* p : points) {
             double f;
-            if (!p || p->polygon || !MatchPoint(s, e, p, piece != 0, &f))
+            if (!p || p->polygon || !MatchPoint(s, e, p, split != 0, &f))
                 continue;
             CutAtFraction(pass, e, f);
             return true;

@@ -317,11 +317,11 @@ int PolEditCreateUnTwistedEdges(PolEdit* s, int count, MeshVertex** vertices, vo
                 MeshVertex* m = PolEditAddMidVertex(s, e->full0, e->full1, t0 + (t1 - t0) * t, nullptr, nullptr);
                 if (!m)
                     CkptRecover(ZTe_OUTOFMEMORY);
-                EdgeListNode* piece = EdgeAfter(out, e, e->polygon, m, e->vrt1, e->dir);
-                piece->full0 = e->full0;
-                piece->full1 = e->full1;
-                piece->work |= 1;
-                piece->user = m;
+                EdgeListNode* tail = EdgeAfter(out, e, e->polygon, m, e->vrt1, e->dir);
+                tail->full0 = e->full0;
+                tail->full1 = e->full1;
+                tail->work |= 1;
+                tail->user = m;
                 e->vrt1 = m;
                 e->user = m;
                 ++crossings;

@@ -163,7 +163,7 @@ TEST_F(SliceTest, KnifePointsOnAnEdgeSplitItOnce)
     p.fraction = 0.25;
     p.probe = Probe(0.5, 0);
     EXPECT_EQ(SliceKnifeEdges(slice, &p), 1);
-    // Now on the piece from (0.5, 0) to (2, 0).
+    // Now on the split edge from (0.5, 0) to (2, 0).
     p.fraction = 0.5;
     p.probe = Probe(1, 0);
     EXPECT_EQ(SliceKnifeEdges(slice, &p), 1);
