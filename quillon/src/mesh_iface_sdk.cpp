@@ -825,7 +825,10 @@ ZTresult G_AddEdge(void* self, ZtPointID a, ZtPointID b) noexcept
     });
 }
 
-// The accessor's edges as one closed loop of vertices, or empty.
+MeshContourBuilderFn s_contourBuilder = nullptr;
+
+// The accessor's edges as one closed loop of vertices, or empty (while no
+// edit engine builds contours).
 std::vector<MeshVertex*> ChainLoop(const EdgePairs& edges)
 {
     std::vector<MeshVertex*> loop;
@@ -859,6 +862,19 @@ ZTresult Contour(void* self, bool inside, ZtPolygonID* polygon) noexcept
     if (inside)
         NEED(d->current);
     return CkptBoundary([&] {
+        if (s_contourBuilder) {
+            std::vector<MeshVertex*> pairs;
+            for (const auto& [a, b] : *d->edges) {
+                pairs.push_back(a);
+                pairs.push_back(b);
+            }
+            MeshPolygon* first = nullptr;
+            const int made = s_contourBuilder(d->mesh, inside ? d->current : nullptr, pairs.data(),
+                                              static_cast<int>(d->edges->size()), &first);
+            if (made == 1)
+                *polygon = first;
+            return;
+        }
         const std::vector<MeshVertex*> loop = ChainLoop(*d->edges);
         if (!loop.empty())
             *polygon = MeshNewPolygon(d->mesh, PolyTypeCodeLookup(POLY_FACE), static_cast<int>(loop.size()),
@@ -1507,6 +1523,11 @@ void Start()
 }
 
 } // namespace
+
+void MeshSetContourBuilder(MeshContourBuilderFn fn)
+{
+    s_contourBuilder = fn;
+}
 
 extern "C" {
 

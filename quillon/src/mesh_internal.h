@@ -322,6 +322,14 @@ bool MeshPolygonRecordState(MeshUndoStep* step, MeshPolygon* polygon, MeshPolygo
 bool MeshMapRecordState(MeshUndoStep* step, VMap* map, VMap* counterpart);
 // The removal of dead elements at the outermost batch close.
 void MeshCompact(Mesh* mesh);
+// The builder of polygons from an edge list that the polygon accessor's
+// contour methods use (installed by the edit engine's start, null to
+// remove): the pairs (count pairs, two vertices each) within the polygon
+// (or null) become polygons; answers how many were made and the first.
+typedef int (*MeshContourBuilderFn)(Mesh* mesh, MeshPolygon* within, MeshVertex* const* pairs, int count,
+                                    MeshPolygon** first);
+void MeshSetContourBuilder(MeshContourBuilderFn fn);
+
 // The root at the end of the source chain.
 Mesh* MeshRootOf(Mesh* mesh);
 // A new instance record of source (MeshInstCreate).

@@ -35,7 +35,13 @@ typedef struct EdgeListNode
     MeshVertex* vrt0;
     MeshVertex* vrt1;
     int32_t dir;  // EDGE_DIR_* bits, 0 for none
-    int32_t work; // bit 0: placed while a contour is ordered
+    int32_t work; // bit 0: placed while a contour is ordered (edit engine: bit 0 a split mark, bit 1 split off another edge)
+    // Kept for the edit engine's walks and cuts (zero from EdgeCreate): a
+    // value carried along, and the ends of the whole edge (or loop segment)
+    // this one was cut from.
+    void* user;
+    MeshVertex* full0;
+    MeshVertex* full1;
 } EdgeListNode;
 
 typedef ListHeader EdgeList;
