@@ -32,5 +32,6 @@
 #include <ztdialog.h>
 #include <ztvector.h>
 #include <ztapp.h>
+#include <ztrender.h>
 
 #endif /* ZTSDK_H */
