@@ -466,7 +466,10 @@ const void* ComposeLine(void* data, int y)
 {
     auto* r = static_cast<LineRecord*>(data);
     const size_t n = static_cast<size_t>(r->width) * static_cast<size_t>(r->channels);
-    const float* row = r->line ? r->line(r->buffer, y) : Table(r->buffer)->Row(r->buffer, y);
+    const IZtRenderBufferTable* t = Table(r->buffer);
+    // A buffer made smaller since the layer was added has no full row.
+    const float* row = r->line ? r->line(r->buffer, y)
+                               : t->Pixel(r->buffer, r->width - 1, y) ? t->Row(r->buffer, y) : nullptr;
     if (!row) {
         memset(r->lineBuffer, 0, n * sizeof(float));
         return r->lineBuffer;
@@ -474,7 +477,7 @@ const void* ComposeLine(void* data, int y)
     memcpy(r->lineBuffer, row, n * sizeof(float));
     if (r->line)
         return r->lineBuffer;
-    const int flags = Table(r->buffer)->Flags(r->buffer);
+    const int flags = t->Flags(r->buffer);
     if ((flags & ZT_RBUF_GAMMA) && r->exponent != 1.0)
         for (size_t i = 0; i < n; ++i)
             if (r->lineBuffer[i] > 0.0f)

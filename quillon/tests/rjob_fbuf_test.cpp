@@ -303,6 +303,17 @@ TEST_F(FrameBufferTest, RenderBuffersRefusePlacesOutsideThem)
     // A composition larger than the frame buffer is refused.
     EXPECT_EQ(XFrameBufferAsLayeredImageByLine(f.fb, 4, 2, 1.0, nullptr, nullptr, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(XFrameBufferAsLayeredImageByLine(f.fb, 3, 3, 1.0, nullptr, nullptr, nullptr, 0, nullptr), nullptr);
+    // A layer buffer made smaller afterwards composes rows it lacks as 0.
+    void* shrunk = BufferAllocate(f.fb, "depth", 0, "d", 0);
+    ASSERT_NE(shrunk, nullptr);
+    ASSERT_EQ(T(shrunk)->Allocate(shrunk, 1, 1), ZTe_OK);
+    T(shrunk)->Pixel(shrunk, 0, 0)[0] = 5.0f;
+    Layered image(XFrameBufferAsLayeredImageByLine(f.fb, 3, 2, 1.0, nullptr, nullptr, nullptr, 0, nullptr));
+    ASSERT_MADE(image.image);
+    const std::vector<SavedLayer> layers = rjobfx::ReadLayers(image.image);
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_EQ(layers[3].pixels, std::vector<float>(6, 0.0f));
+
     FrameBuffer empty(3, 2);
     EXPECT_EQ(XFrameBufferAsLayeredImageByLine(empty.fb, 3, 2, 1.0, nullptr, nullptr, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(XFrameBufferAsLayeredImageByLine(nullptr, 3, 2, 1.0, nullptr, nullptr, nullptr, 0, nullptr), nullptr);
