@@ -33,5 +33,6 @@
 #include <ztvector.h>
 #include <zttool.h>
 #include <ztapp.h>
+#include <ztrender.h>
 
 #endif /* ZTSDK_H */
