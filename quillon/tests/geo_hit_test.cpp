@@ -336,7 +336,7 @@ TEST_F(TriangleFixture, TheStencilSeesTheInstancedHitInWorldSpace)
     EXPECT_FLOAT_EQ(seen.oPos[0], 0.25f);
 }
 
-// A strand piece from (0,0,0) to (0,0,4) with radii 0.5 and 1.
+// A strand span from (0,0,0) to (0,0,4) with radii 0.5 and 1.
 class StrandFixture : public ::testing::Test
 {
 protected:
@@ -350,15 +350,15 @@ protected:
         SetVert(&v[1], 0, 0, 4);
         v[0].radius = 0.5f;
         v[1].radius = 1.0f;
-        piece.v[0] = &v[0];
-        piece.v[1] = &v[1];
-        piece.v[2] = &v[1];
+        span.v[0] = &v[0];
+        span.v[1] = &v[1];
+        span.v[2] = &v[1];
     }
 
     GeoSurface surface;
     GeoSegment segment;
     GeoVert v[2];
-    GeoTri piece;
+    GeoTri span;
 };
 
 TEST_F(StrandFixture, CapsuleSidesEndsAndMisses)
@@ -393,7 +393,7 @@ TEST_F(StrandFixture, CapsuleSidesEndsAndMisses)
         {
             SCOPED_TRACE(c.what);
             Ray r(&surface, &segment, c.o[0], c.o[1], c.o[2], c.d[0], c.d[1], c.d[2]);
-            EXPECT_EQ(fn(&r.ray, &piece, 1), 0);
+            EXPECT_EQ(fn(&r.ray, &span, 1), 0);
             if (c.where == -2)
             {
                 EXPECT_EQ(r.hit.surface, nullptr);
@@ -428,13 +428,13 @@ TEST_F(StrandFixture, AMovingStrandIsTestedAtTheRaysTime)
     v[0].velocity = v[1].velocity = velocity;
     Ray still(&surface, &segment, -5, 1, 1, 1, 0, 0);
     Ray moving(&surface, &segment, -5, 1, 1, 1, 0, 0);
-    GeoStrandHit(&still.ray, &piece, 1);
-    GeoStrandHitMoving(&moving.ray, &piece, 1);
+    GeoStrandHit(&still.ray, &span, 1);
+    GeoStrandHitMoving(&moving.ray, &span, 1);
     // At time 0 the moving test is the static one (the ray grazes: miss).
     EXPECT_EQ(still.ray.farDist, moving.ray.farDist);
     Ray later(&surface, &segment, -5, 1, 1, 1, 0, 0);
     later.ray.time = 0.5f;
-    GeoStrandHitMoving(&later.ray, &piece, 1);
+    GeoStrandHitMoving(&later.ray, &span, 1);
     ASSERT_EQ(later.hit.surface, &surface);
     EXPECT_NEAR(later.ray.farDist, 4.0, 1e-6);
 }

@@ -104,7 +104,7 @@ struct GeoTri
     GeoVert* v[3];
 };
 
-// One piece of a surface.
+// One part of a surface, as the element cut it.
 struct GeoSegment
 {
     GeoSegment* next;
@@ -192,7 +192,7 @@ QUILLON_API int GeoTriangleHit(TraceRay* ray, const GeoTri* entries, int count);
 QUILLON_API int GeoTriangleHitMoving(TraceRay* ray, const GeoTri* entries, int count);
 QUILLON_API int GeoTriangleHit2(TraceRay* ray, const GeoTri* entries, int count);
 QUILLON_API int GeoTriangleHit2Moving(TraceRay* ray, const GeoTri* entries, int count);
-// A capsule of the larger of the two end radii around the piece from an
+// A capsule of the larger of the two end radii around the strand span from an
 // entry's first to its second vertex. A ray that starts inside misses it.
 QUILLON_API int GeoStrandHit(TraceRay* ray, const GeoTri* entries, int count);
 QUILLON_API int GeoStrandHitMoving(TraceRay* ray, const GeoTri* entries, int count);
