@@ -331,6 +331,15 @@ CineItemBatch* CineBatchBegin(Cinema* scene, bool removal)
     return batch;
 }
 
+// Room for one more item: a new record is made after it, so that the batch
+// holds the record from the start (one it could not take was lost).
+static void MakeRoom(CineItemBatch* batch)
+{
+    OrdSetMax(&batch->items, batch->items.count + 1);
+    if (batch->items.count >= batch->items.capacity)
+        CkptRecover(ZTe_OUTOFMEMORY);
+}
+
 void CineBatchAdd(CineItemBatch* batch, CineItem* item, CineItem* source)
 {
     OrdAppend(&batch->items, item);
@@ -399,6 +408,7 @@ void CinemaLocalizeItems(Cinema* parent, Cinema* sub)
         CineForEachItem(sub, [&](CineItem* item) {
             if (CineItemLookupEgo(parent, CineEgo(item)))
                 return;
+            MakeRoom(batch);
             CineItem* ref = CineItemMakeRecord(parent, item->typeList->package, item);
             CineBatchAdd(batch, ref, nullptr);
         });
@@ -425,6 +435,7 @@ CineItem* CineItemCreate(Cinema* scene, int32_t type)
     }
     return CkptInner<CineItem*>(nullptr, [&] {
         CineItemBatch* batch = CineBatchBegin(scene, false);
+        MakeRoom(batch);
         CineItem* item = CineItemMakeRecord(scene, package, nullptr);
         CineBatchAdd(batch, item, nullptr);
         if (scene->creationBatch)
@@ -445,6 +456,7 @@ CineItem* CineItemCreateReference(Cinema* scene, CineItem* item)
         return found;
     return CkptInner<CineItem*>(nullptr, [&] {
         CineItemBatch* batch = CineBatchBegin(scene, false);
+        MakeRoom(batch);
         CineItem* ref = CineItemMakeRecord(scene, item->typeList->package, item);
         CineBatchAdd(batch, ref, nullptr);
         CineBatchRunAdd(batch, false);

@@ -1,8 +1,15 @@
 // Tests of item identity: generated idents, idents set by loaders, reference
-// items in parent scenes, instances and their destruction, and the item
-// object's interface.
+// items in parent scenes, failed makes, instances and their destruction, and
+// the item object's interface.
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <fault_points.h>
+
+#include <sollum/ckpt.h>
 #include <sollum/guid.h>
 #include <sollum/xcom.h>
 
@@ -93,6 +100,64 @@ TEST_F(RecordTest, ReferenceItemsStandForSubSceneItems)
     EXPECT_EQ(CineItemCount(parent, -1), 1);
     ASSERT_EQ(CineSubCinemaRemove(parent, scene), 1);
     EXPECT_EQ(CineItemCount(parent, -1), 0);
+}
+
+// Each allocation of making an item, and of making the reference a parent
+// scene has of it, fails in turn inside a frame: the frame fails, frames and
+// armed actions balance, no item is left over and nothing leaks (a new
+// record the item batch had no room for was lost).
+TEST_F(RecordTest, EveryFailedAllocationOfAMakeLeavesNothing)
+{
+    // The packages are set up by a first item of each type (a failed set-up
+    // is not tried again).
+    ASSERT_MADE(CineItemCreate(scene, mesh));
+    ASSERT_MADE(CineItemCreate(scene, light));
+    Cinema* parent = CinemaCreate(0);
+    ASSERT_MADE(parent);
+    ASSERT_EQ(CineSubCinemaAdd(parent, scene, 1), 1);
+    for (bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "reference" : "item");
+        Cinema* home = reference ? parent : scene;
+        long points = 0;
+        for (long n = 1;; ++n) {
+            CineItem* target = nullptr;
+            if (reference) {
+                target = CineItemCreate(scene, light); // not referenced yet
+                ASSERT_MADE(target);
+            }
+            const int count = CineItemCount(home, -1);
+            const int level = CkptLevel();
+            const int armed = CkptArmed();
+            CineItem* made = nullptr;
+            bool fired = false;
+            {
+                FaultPoints faults(FaultKind::Alloc, n);
+                made = CkptFrame(
+                    [&] { return reference ? CineItemCreateReference(parent, target) : CineItemCreate(scene, mesh); },
+                    [] { return static_cast<CineItem*>(nullptr); });
+                fired = faults.fired();
+            }
+            Latched();
+            EXPECT_EQ(CkptLevel(), level) << n;
+            EXPECT_EQ(CkptArmed(), armed) << n;
+            EXPECT_EQ(CineItemCount(home, -1), count + (made ? 1 : 0)) << n;
+            if (!fired) {
+                EXPECT_NE(made, nullptr);
+                points = n - 1;
+                break;
+            }
+        }
+        EXPECT_GT(points, 0);
+    }
+    // A lost record is held only by the object table: it shows once the
+    // module has stopped.
+    UndoSysClear();
+    CinemaCleanup();
+    ASSERT_EQ(CinemaShutdown(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+    ASSERT_EQ(CinemaStartup(), 1);
 }
 
 TEST_F(RecordTest, DestroySingleKeepsInstancesDestroyTakesThem)
