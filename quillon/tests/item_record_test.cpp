@@ -105,7 +105,8 @@ TEST_F(RecordTest, ReferenceItemsStandForSubSceneItems)
 // Each allocation of making an item, and of making the reference a parent
 // scene has of it, fails in turn inside a frame: the frame fails, frames and
 // armed actions balance, no item is left over and nothing leaks (a new
-// record the item batch had no room for was lost).
+// record the item batch had no room for was lost; items whose ego map could
+// not grow were freed while listed in their scene).
 TEST_F(RecordTest, EveryFailedAllocationOfAMakeLeavesNothing)
 {
     // The packages are set up by a first item of each type (a failed set-up
@@ -115,8 +116,10 @@ TEST_F(RecordTest, EveryFailedAllocationOfAMakeLeavesNothing)
     Cinema* parent = CinemaCreate(0);
     ASSERT_MADE(parent);
     ASSERT_EQ(CineSubCinemaAdd(parent, scene, 1), 1);
-    for (bool reference : {false, true}) {
-        SCOPED_TRACE(reference ? "reference" : "item");
+    // Twelve makes of each, so that the maps of the scene grow in some.
+    for (int k = 0; k < 24; ++k) {
+        const bool reference = k % 2 == 1;
+        SCOPED_TRACE(testing::Message() << (reference ? "reference " : "item ") << k / 2);
         Cinema* home = reference ? parent : scene;
         long points = 0;
         for (long n = 1;; ++n) {
@@ -158,6 +161,61 @@ TEST_F(RecordTest, EveryFailedAllocationOfAMakeLeavesNothing)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
     ASSERT_EQ(CinemaStartup(), 1);
+}
+
+void AbortArm(void*)
+{
+    UndoBlockAbort(1);
+}
+
+// Each allocation of taking a scene of many items in as a sub-scene, as one
+// undo step aborted on failure, fails in turn: the parent is left without
+// the scene and without references, and an undo takes a whole add back (a
+// reference whose ego could not be mapped left those put in before it in
+// the parent's lists after they were freed).
+TEST_F(RecordTest, EveryFailedAllocationOfASubSceneAddLeavesNoReferences)
+{
+    for (int i = 0; i < 16; ++i)
+        ASSERT_MADE(CineItemCreate(scene, i % 2 ? mesh : light));
+    Cinema* parent = CinemaCreate(0);
+    ASSERT_MADE(parent);
+    long points = 0;
+    for (long n = 1;; ++n) {
+        const int level = CkptLevel();
+        const int armed = CkptArmed();
+        int added = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            added = CkptFrame(
+                [&] {
+                    UndoStepBegin();
+                    CkptArm1(0, AbortArm, nullptr);
+                    const int r = CineSubCinemaAdd(parent, scene, 1);
+                    UndoBlockEnd();
+                    return r;
+                },
+                [] { return -1; });
+            fired = faults.fired();
+        }
+        Latched();
+        EXPECT_EQ(CkptLevel(), level) << n;
+        EXPECT_EQ(CkptArmed(), armed) << n;
+        if (added == 1) {
+            EXPECT_EQ(CineItemCount(parent, -1), 16) << n;
+            ASSERT_EQ(UndoSysUndo(0), 1) << n;
+        }
+        EXPECT_EQ(CineSubCinemaParent(scene), nullptr) << n;
+        EXPECT_EQ(CineItemCount(parent, -1), 0) << n;
+        for (int i = 0; i < CineItemCount(scene, -1); ++i)
+            ASSERT_EQ(CineItemLocalize(parent, CineItemByIndex(scene, -1, i)), nullptr) << n << " " << i;
+        if (!fired) {
+            EXPECT_EQ(added, 1);
+            points = n - 1;
+            break;
+        }
+    }
+    EXPECT_GT(points, 16);
 }
 
 TEST_F(RecordTest, DestroySingleKeepsInstancesDestroyTakesThem)
