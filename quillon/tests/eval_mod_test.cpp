@@ -211,6 +211,7 @@ TEST_F(ModTest, TheAffectedTestStopsInvalidation)
     CineModifierType* type = TypeOf("always");
     ASSERT_TRUE(type && !type->instances.empty());
     CineModifier* m = type->instances[0];
+    ASSERT_MADE(c->cache);
     ASSERT_GT(m->states.size(), static_cast<size_t>(c->cache->id));
     ASSERT_MADE(m->states[c->cache->id]);
     EXPECT_TRUE(m->states[c->cache->id]->flags & MODSTATE_ALWAYS);
