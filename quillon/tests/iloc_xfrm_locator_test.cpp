@@ -113,6 +113,7 @@ TEST_F(LocatorTest, AGuestModuleWorksTransformsThroughRawSlots)
     for (int32_t kind : {XFRM_SCALE, XFRM_ROTATION, XFRM_TRANSLATION})
         ASSERT_NE(XfrmAddStdTransform(trio, kind), nullptr);
     const std::vector<CineItem*> before = List(trio);
+    ASSERT_EQ(before.size(), 3u);
     CineItem* placed = before[2];
     CineActionSetConstant(setup, placed, XFRM_CHAN_VALUE, 5.0);
     // The empty item is hidden in the views (bit 1 of the flags word).
