@@ -194,11 +194,19 @@ TEST_F(LocatorTest, AGuestModuleWorksTransformsThroughRawSlots)
     EXPECT_EQ(T(visible)->EvalTest(visible, r.evaluation), ZTe_OK);
 }
 
-// Each allocation of a world transform read through the interface fails in
-// turn: frames and armed actions balance and nothing the slot held leaks
-// (the world matrix's value object was kept when a later step failed).
+// Each allocation of a world transform read through the locator interface,
+// and through the older scene service, fails in turn: frames and armed
+// actions balance and nothing the slots held leaks (the world matrix's value
+// object, and the service's locator, were kept when a later step failed).
 TEST_F(LocatorTest, EveryFailedAllocationOfAWorldTransformLeavesNothing)
 {
+    ASSERT_EQ(IZtItemStartup(), 1);
+    int application = 0;
+    void* global = Hold(XObjectAllocate("global", &application, nullptr));
+    ASSERT_NE(global, nullptr);
+    void* two = Hold(XObjectQuery(global, GUIDLookup(ZT_GUID_SCENESERVICE2)));
+    ASSERT_NE(two, nullptr);
+    const auto* s2 = static_cast<const IZtSceneService2Table*>(*static_cast<void**>(two));
     CineItem* item = Make(ILOC_TYPE_LOCATOR);
     ASSERT_NE(XfrmAddStdTransform(item, XFRM_TRANSLATION), nullptr);
     void* ifc = Locator(item);
@@ -206,31 +214,39 @@ TEST_F(LocatorTest, EveryFailedAllocationOfAWorldTransformLeavesNothing)
     void* evaluation = Hold(CineEvalToExport(Context(), 0));
     ASSERT_NE(evaluation, nullptr);
     double matrix[9], position[3];
-    ASSERT_EQ(T(ifc)->WorldTransform(ifc, evaluation, matrix, position), ZTe_OK);
-    long points = 0;
-    for (long n = 1;; ++n) {
-        const int level = CkptLevel();
-        const int armed = CkptArmed();
-        ZTresult code = ZTe_OK;
-        bool fired = false;
-        {
-            FaultPoints faults(FaultKind::Alloc, n);
-            code = T(ifc)->WorldTransform(ifc, evaluation, matrix, position);
-            fired = faults.fired();
+    for (bool service : {false, true}) {
+        SCOPED_TRACE(service ? "scene service" : "locator");
+        auto read = [&] {
+            return service ? s2->WorldTransform(two, CineItemAsXObject(item), 0.0, matrix, position)
+                           : T(ifc)->WorldTransform(ifc, evaluation, matrix, position);
+        };
+        ASSERT_EQ(read(), ZTe_OK);
+        long points = 0;
+        for (long n = 1;; ++n) {
+            const int level = CkptLevel();
+            const int armed = CkptArmed();
+            ZTresult code = ZTe_OK;
+            bool fired = false;
+            {
+                FaultPoints faults(FaultKind::Alloc, n);
+                code = read();
+                fired = faults.fired();
+            }
+            CkptLatchCode();
+            EXPECT_EQ(CkptLevel(), level) << n;
+            EXPECT_EQ(CkptArmed(), armed) << n;
+            if (!fired) {
+                EXPECT_EQ(code, ZTe_OK);
+                points = n - 1;
+                break;
+            }
         }
-        CkptLatchCode();
-        EXPECT_EQ(CkptLevel(), level) << n;
-        EXPECT_EQ(CkptArmed(), armed) << n;
-        if (!fired) {
-            EXPECT_EQ(code, ZTe_OK);
-            points = n - 1;
-            break;
-        }
+        EXPECT_GT(points, 0);
     }
-    EXPECT_GT(points, 0);
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
+    IZtItemShutdown();
 }
 
 TEST_F(LocatorTest, TheOlderSceneServiceAndItemObjectsAnswerThroughIt)
