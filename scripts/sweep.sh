@@ -32,7 +32,10 @@ fi
 # AddressSanitizer, not the engine's crash handler, handles a crash here, so
 # that every crash comes with a report that tells the engine's faults from
 # the test's (the crash handler's own tests are death tests, not swept).
-export ASAN_OPTIONS="${SWEEP_ASAN_OPTIONS:-detect_leaks=1:allow_user_segv_handler=0:handle_segv=1:handle_sigbus=1:handle_sigfpe=1:handle_sigill=1}"
+# Locals are checked after their function returned: a callback handed a
+# test's local that runs after the test stopped early is reported where it
+# writes, not later as garbage in whatever reused the stack.
+export ASAN_OPTIONS="${SWEEP_ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:allow_user_segv_handler=0:handle_segv=1:handle_sigbus=1:handle_sigfpe=1:handle_sigill=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export GLISTEN_SWEEP_MAX="$MAX" GLISTEN_SWEEP_OFFSET="$DAY"
 

@@ -185,21 +185,69 @@ struct ParentStep
     OrdArray other;
 };
 
+bool Holds(const OrdArray* array, const void* element)
+{
+    for (uint32_t i = 0; i < array->count; ++i)
+        if (array->items[i] == element)
+            return true;
+    return false;
+}
+
+// The parents a parent change is taking on, as far as it got: the listeners
+// it attached go again when the change fails.
+struct Joining
+{
+    CineAction* action;
+    const OrdArray* from; // the parents it has
+    const OrdArray* to;   // the parents it takes
+    uint32_t done;
+};
+
+void LeaveJoined(void* data)
+{
+    auto* j = static_cast<Joining*>(data);
+    for (uint32_t i = 0; i < j->done; ++i) {
+        auto* parent = OrdAt<CineAction>(j->to, i);
+        if (j->action->linked && !Holds(j->from, parent))
+            PortDetach(parent->port, j->action);
+    }
+}
+
+// Exchanges the action's parents with the step's other array. What can fail
+// comes first and changes nothing for good: room in each new parent's list
+// of children, and the listeners on the parents it did not have. A parent
+// and its child always list each other.
 void ParentAction(void* data, int32_t code, void*)
 {
     auto* step = static_cast<ParentStep*>(data);
     CineAction* action = step->action;
-    if (action->linked)
-        DetachFromParents(action);
-    for (uint32_t i = 0; i < action->parents.count; ++i)
-        OrdRemoveElt(&OrdAt<CineAction>(&action->parents, i)->children, action);
+    Joining joining{action, &action->parents, &step->other, 0};
+    const bool ready = CkptInner(false, [&] {
+        CkptArm1(0, LeaveJoined, &joining);
+        for (; joining.done < step->other.count; ++joining.done) {
+            auto* parent = OrdAt<CineAction>(&step->other, joining.done);
+            OrdSetMax(&parent->children, parent->children.count + 1);
+            if (parent->children.capacity <= parent->children.count)
+                CkptRecover(ZTe_OUTOFMEMORY);
+            if (action->linked && !Holds(&action->parents, parent)
+                && !PortAttach(parent->port, action, ForwardParentEvent))
+                CkptRecover(ZTe_OUTOFMEMORY);
+        }
+        return true;
+    });
+    if (!ready)
+        return;
+    for (uint32_t i = 0; i < action->parents.count; ++i) {
+        auto* parent = OrdAt<CineAction>(&action->parents, i);
+        if (action->linked && !Holds(&step->other, parent))
+            PortDetach(parent->port, action);
+        OrdRemoveElt(&parent->children, action);
+    }
     OrdArray swap = action->parents;
     action->parents = step->other;
     step->other = swap;
     for (uint32_t i = 0; i < action->parents.count; ++i)
-        OrdAppend(&OrdAt<CineAction>(&action->parents, i)->children, action);
-    if (action->linked)
-        AttachToParents(action);
+        OrdAppend(&OrdAt<CineAction>(&action->parents, i)->children, action); // room made above
     ActSendEvent(action, nullptr, 0, ACTEV_PARENTS);
     Cinema_OutEvent(action->owner->scene, CINEV_ACTION_PARENTS, action);
     UndoNewCode(code ? 0 : 1);

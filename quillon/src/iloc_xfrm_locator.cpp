@@ -85,6 +85,12 @@ ZTresult EvalTest(void* self, void* evaluation) noexcept
     });
 }
 
+void ReleaseArm(void* object)
+{
+    Release(object);
+}
+
+// Every object it holds is released at the end, also when a step fails.
 ZTresult WorldTransform(void* self, void* evaluation, double* matrix, double* position) noexcept
 {
     return CkptBoundary([&]() -> ZTresult {
@@ -93,21 +99,20 @@ ZTresult WorldTransform(void* self, void* evaluation, double* matrix, double* po
             : nullptr;
         if (!read)
             return ZTe_FAILED;
+        CkptArm1(1, ReleaseArm, read);
         void* value = nullptr;
         ZTresult code = read->table->ValueObj(read, CineItemAsXObject(ItemOf(self)), XFRMCORE_WORLD, &value);
-        Release(read);
-        auto* m = value && !ZT_FAILED(code)
-            ? static_cast<IZtMatrix*>(XObjectQuery(value, GUIDLookup(ZT_GUID_MATRIX)))
-            : nullptr;
-        Release(value);
+        if (value)
+            CkptArm1(1, ReleaseArm, value);
         if (ZT_FAILED(code))
             return code;
+        auto* m = value ? static_cast<IZtMatrix*>(XObjectQuery(value, GUIDLookup(ZT_GUID_MATRIX))) : nullptr;
         if (!m)
             return ZTe_FAILED;
+        CkptArm1(1, ReleaseArm, m);
         code = m->table->Get3(m, matrix);
         if (!ZT_FAILED(code))
             code = m->table->GetOffset(m, position);
-        Release(m);
         return code;
     });
 }

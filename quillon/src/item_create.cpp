@@ -55,21 +55,64 @@ void Renumber(CineTypeItems* list, uint32_t from)
         OrdAt<CineItem>(&list->items, i)->position = i;
 }
 
+// The entries of a batch's items in their scene's ego map and ident table,
+// as far as they got.
+struct Entering
+{
+    CineItemBatch* batch;
+    uint32_t done;
+};
+
+void Leave(void* data)
+{
+    auto* e = static_cast<Entering*>(data);
+    Cinema* scene = e->batch->scene;
+    // Those done, and the one that failed half-way.
+    for (uint32_t i = 0; i <= e->done && i < e->batch->items.count; ++i) {
+        auto* item = OrdAt<CineItem>(&e->batch->items, i);
+        if (item->ident && StrHashLookup(scene->idents, item->ident) == item)
+            StrHashRemove(scene->idents, item->ident);
+        void* mapped = nullptr;
+        if (LMapGet(scene->egoMap, CineEgo(item), &mapped) && mapped == item)
+            LMapUnset(scene->egoMap, CineEgo(item));
+    }
+}
+
+// Enters the batch's items in the ego map and the ident table, the steps of
+// putting them in that can fail: a failure leaves none of them entered.
+// False when it failed with no frame open.
+bool Enter(CineItemBatch* batch)
+{
+    Entering e{batch, 0};
+    Cinema* scene = batch->scene;
+    return CkptInner(false, [&] {
+        CkptArm1(0, Leave, &e);
+        for (; e.done < batch->items.count; ++e.done) {
+            auto* item = OrdAt<CineItem>(&batch->items, e.done);
+            if (LMapSet(scene->egoMap, CineEgo(item), item) < 0)
+                CkptRecover(ZTe_OUTOFMEMORY);
+            if (item->ident && !StrHashAdd(scene->idents, item->ident, item, 1))
+                CkptRecover(ZTe_OUTOFMEMORY);
+        }
+        return true;
+    });
+}
+
 // Puts the items in their scene, or takes them out; a state the items are
-// in already is left alone.
+// in already is left alone. Putting them in changes nothing when it fails.
 void Place(CineItemBatch* batch, bool in)
 {
     if (static_cast<bool>(batch->inScene) == in)
         return;
     Cinema* scene = batch->scene;
+    if (in && !Enter(batch))
+        return;
     CinemaRootsChanged();
     if (in) {
         XConDocketApply(batch->docket);
         for (uint32_t i = 0; i < batch->items.count; ++i) {
             auto* item = OrdAt<CineItem>(&batch->items, i);
             item->flags &= ~static_cast<uint32_t>(CINEITEM_TRANSITION);
-            LMapSet(scene->egoMap, CineEgo(item), item);
-            CineItemEnterIdent(item);
             OrdInsertX(&item->typeList->items, item, item->position);
             Renumber(item->typeList, item->position + 1);
         }
@@ -331,6 +374,15 @@ CineItemBatch* CineBatchBegin(Cinema* scene, bool removal)
     return batch;
 }
 
+// Room for one more item: a new record is made after it, so that the batch
+// holds the record from the start (one it could not take was lost).
+static void MakeRoom(CineItemBatch* batch)
+{
+    OrdSetMax(&batch->items, batch->items.count + 1);
+    if (batch->items.count >= batch->items.capacity)
+        CkptRecover(ZTe_OUTOFMEMORY);
+}
+
 void CineBatchAdd(CineItemBatch* batch, CineItem* item, CineItem* source)
 {
     OrdAppend(&batch->items, item);
@@ -399,6 +451,7 @@ void CinemaLocalizeItems(Cinema* parent, Cinema* sub)
         CineForEachItem(sub, [&](CineItem* item) {
             if (CineItemLookupEgo(parent, CineEgo(item)))
                 return;
+            MakeRoom(batch);
             CineItem* ref = CineItemMakeRecord(parent, item->typeList->package, item);
             CineBatchAdd(batch, ref, nullptr);
         });
@@ -425,6 +478,7 @@ CineItem* CineItemCreate(Cinema* scene, int32_t type)
     }
     return CkptInner<CineItem*>(nullptr, [&] {
         CineItemBatch* batch = CineBatchBegin(scene, false);
+        MakeRoom(batch);
         CineItem* item = CineItemMakeRecord(scene, package, nullptr);
         CineBatchAdd(batch, item, nullptr);
         if (scene->creationBatch)
@@ -445,6 +499,7 @@ CineItem* CineItemCreateReference(Cinema* scene, CineItem* item)
         return found;
     return CkptInner<CineItem*>(nullptr, [&] {
         CineItemBatch* batch = CineBatchBegin(scene, false);
+        MakeRoom(batch);
         CineItem* ref = CineItemMakeRecord(scene, item->typeList->package, item);
         CineBatchAdd(batch, ref, nullptr);
         CineBatchRunAdd(batch, false);

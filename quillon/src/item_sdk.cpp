@@ -285,6 +285,14 @@ bool TransformKind(int32_t kind)
     return kind >= 0 && kind <= 3;
 }
 
+void ReleaseArm(void* object)
+{
+    if (object)
+        XObjectRelease(object);
+}
+
+// Calls call with the item's locator interface, released at the end also
+// when the call fails.
 template <class Call>
 ZTresult WithLocator(void* itemObject, int32_t kind, Call&& call) noexcept
 {
@@ -296,21 +304,14 @@ ZTresult WithLocator(void* itemObject, int32_t kind, Call&& call) noexcept
             item ? static_cast<IZtLocator*>(CineItemInterface(item, GUIDLookup(ZT_GUID_LOCATOR))) : nullptr;
         if (!locator)
             return ZTe_FAILED;
-        const ZTresult code = call(locator);
-        XObjectRelease(locator);
-        return code;
+        CkptArm1(1, ReleaseArm, locator);
+        return call(locator);
     });
 }
 
 void EvalDestroyArm(void* context)
 {
     CineEvalDestroy(static_cast<CineEval*>(context));
-}
-
-void ReleaseArm(void* object)
-{
-    if (object)
-        XObjectRelease(object);
 }
 
 // The world transform at the time in the scene's "scene" action.

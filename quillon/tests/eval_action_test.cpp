@@ -1,12 +1,18 @@
 // Tests of actions: the standard actions and their lookup, renaming, the
-// parent lists and their refusals, destruction and its undo, and the
-// forwarding of parent events to children that inherit the channel, and the
-// extra data of actions.
+// parent lists, their refusals and their failed changes, destruction and
+// its undo, the forwarding of parent events to children that inherit the
+// channel, and the extra data of actions.
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
+#include <fault_points.h>
+
+#include <sollum/ckpt.h>
+#include <sollum/ord.h>
 #include <sollum/xtra.h>
 
+#include "../src/eval_internal.h"
 #include "eval_fixture.h"
 
 namespace {
@@ -75,6 +81,79 @@ TEST_F(ActionTest, ParentsAreAddedOnceAndNeverInALoop)
     EXPECT_EQ(CineActionParentCount(edit), count);
 }
 
+// Whether every parent of the action lists it as a child and every child
+// as a parent.
+bool ListEachOther(CineAction* action)
+{
+    const auto has = [](const OrdArray& array, CineAction* a) {
+        return std::count(array.items, array.items + array.count, a) == 1;
+    };
+    for (uint32_t i = 0; i < action->parents.count; ++i)
+        if (!has(OrdAt<CineAction>(&action->parents, i)->children, action))
+            return false;
+    for (uint32_t i = 0; i < action->children.count; ++i)
+        if (!has(OrdAt<CineAction>(&action->children, i)->parents, action))
+            return false;
+    return true;
+}
+
+std::vector<CineAction*> Parents(CineAction* action)
+{
+    std::vector<CineAction*> out;
+    for (int i = 0; i < CineActionParentCount(action); ++i)
+        out.push_back(CineActionParentByIndex(action, i));
+    return out;
+}
+
+// Each allocation of taking on a parent fails in turn inside a frame: the
+// frame fails, frames and armed actions balance, and the action keeps the
+// parents it had and hears nothing from the new one; a parent and its child
+// list each other both ways throughout (a parent whose list of children
+// could not grow stayed the child's parent, to be read once it was freed).
+TEST_F(ActionTest, EveryFailedAllocationOfANewParentLeavesTheOldParents)
+{
+    ActionLog heard;
+    PortAttach(CineActionPort(edit), &heard, ActionLog::Hear);
+    const std::vector<CineAction*> before = Parents(edit);
+    long points = 0;
+    for (long n = 1;; ++n) {
+        CineAction* layer = CineActionCreate(scene, nullptr);
+        ASSERT_MADE(layer);
+        const int level = CkptLevel();
+        const int armed = CkptArmed();
+        int added = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            added = CkptFrame([&] { return CineActionAddParent(edit, layer, 1); }, [] { return -1; });
+            fired = faults.fired();
+        }
+        Latched();
+        EXPECT_EQ(CkptLevel(), level) << n;
+        EXPECT_EQ(CkptArmed(), armed) << n;
+        ASSERT_TRUE(ListEachOther(edit) && ListEachOther(layer)) << n;
+        heard.Clear();
+        ASSERT_EQ(CineActionSetConstant(layer, item, CH_S0, 1.0), 1) << n;
+        if (added == 1) {
+            EXPECT_EQ(Parents(edit).front(), layer) << n;
+            EXPECT_FALSE(heard.events.empty()) << n;
+        } else {
+            EXPECT_EQ(added, -1) << n;
+            EXPECT_EQ(Parents(edit), before) << n;
+            EXPECT_TRUE(heard.events.empty()) << n;
+        }
+        CineActionDestroy(layer);
+        EXPECT_EQ(Parents(edit), before) << n;
+        if (!fired) {
+            EXPECT_EQ(added, 1);
+            points = n - 1;
+            break;
+        }
+    }
+    EXPECT_GT(points, 0);
+    PortDetach(CineActionPort(edit), &heard);
+}
+
 TEST_F(ActionTest, DestroyingTakesTheActionOutOfItsChildren)
 {
     CineAction* layer = nullptr;
@@ -133,27 +212,43 @@ struct Marks
     }
 };
 
+// The action's block of the slot; stops the test (an exception) where the
+// action or its block could not be had.
+int* Block(XtraSlot* slot, CineAction* action)
+{
+    auto* block = action ? static_cast<int*>(XtraGet(slot, action)) : nullptr;
+    if (!block)
+        throw std::runtime_error("the action's block was not had");
+    return block;
+}
+
 void Mark(XtraSlot* slot, CineAction* action, int mark)
 {
-    auto* block = static_cast<int*>(XtraGet(slot, action));
-    ASSERT_NE(block, nullptr);
+    int* block = Block(slot, action);
     EXPECT_EQ(*block, 0); // zero-filled on first use
     *block = mark;
 }
 
 int MarkOf(XtraSlot* slot, CineAction* action)
 {
-    return *static_cast<int*>(XtraGet(slot, action));
+    return *Block(slot, action);
 }
 
-TEST_F(ActionTest, ExtraDataOnTheActionsOfOneSceneOrOfAll)
+// The marks live in the fixture: a test that stops early leaves its slots
+// to the tear-down, whose clean-up gives the actions' blocks to them.
+class ActionExtraDataTest : public ActionTest
+{
+protected:
+    Marks all, own;
+};
+
+TEST_F(ActionExtraDataTest, OnTheActionsOfOneSceneOrOfAll)
 {
     Cinema* other = CinemaCreate(0);
     ASSERT_NE(other, nullptr);
     CineAction* otherEdit = CineActionGetDefault(other, 9);
     CineAction* otherSetup = CineActionGetDefault(other, 0);
 
-    Marks all, own;
     XtraSlot* everywhere = CineActionAllocXtraF(nullptr, sizeof(int), Marks::Free, &all);
     ASSERT_NE(everywhere, nullptr);
     Mark(everywhere, edit, 1);
@@ -183,10 +278,9 @@ TEST_F(ActionTest, ExtraDataOnTheActionsOfOneSceneOrOfAll)
     EXPECT_EQ(all.Sorted(), (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(ActionTest, ExtraDataComesAndGoesWithTheActions)
+TEST_F(ActionExtraDataTest, ComesAndGoesWithTheActions)
 {
-    Marks marks;
-    XtraSlot* slot = CineActionAllocXtraF(scene, sizeof(int), Marks::Free, &marks);
+    XtraSlot* slot = CineActionAllocXtraF(scene, sizeof(int), Marks::Free, &own);
     ASSERT_NE(slot, nullptr);
     Mark(slot, edit, 1);
 
@@ -197,37 +291,36 @@ TEST_F(ActionTest, ExtraDataComesAndGoesWithTheActions)
     ASSERT_NE(layer, nullptr);
     Mark(slot, layer, 2);
     ASSERT_EQ(UndoSysUndo(0), 1);
-    EXPECT_EQ(marks.freed, (std::vector<int>{2}));
+    EXPECT_EQ(own.freed, (std::vector<int>{2}));
     ASSERT_EQ(UndoSysRedo(0), 1);
     Mark(slot, layer, 3);
 
     // Destroying it frees the block at once; discarding the undo history
     // then frees the record and nothing twice.
     Undoable([&] { CineActionDestroy(layer); });
-    EXPECT_EQ(marks.freed, (std::vector<int>{2, 3}));
+    EXPECT_EQ(own.freed, (std::vector<int>{2, 3}));
     UndoSysClear();
-    EXPECT_EQ(marks.freed, (std::vector<int>{2, 3}));
+    EXPECT_EQ(own.freed, (std::vector<int>{2, 3}));
 
     // A creation undone and then discarded.
     Undoable([&] { layer = CineActionCreate(scene, nullptr); });
     Mark(slot, layer, 4);
     ASSERT_EQ(UndoSysUndo(0), 1);
     UndoSysClear();
-    EXPECT_EQ(marks.freed, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(own.freed, (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(MarkOf(slot, edit), 1);
 
     // A scene that goes frees the blocks of its actions, and the module's
     // stop frees every slot and the container itself; a new start makes it
     // again.
-    Marks rootMarks;
-    XtraSlot* everywhere = CineActionAllocXtraF(nullptr, sizeof(int), Marks::Free, &rootMarks);
+    XtraSlot* everywhere = CineActionAllocXtraF(nullptr, sizeof(int), Marks::Free, &all);
     ASSERT_NE(everywhere, nullptr);
     Mark(everywhere, setup, 5);
     Mark(everywhere, CineActionGetDefault(CinemaRoot(), 0), 6);
     UndoSysClear();
     CinemaCleanup();
-    EXPECT_EQ(marks.freed, (std::vector<int>{2, 3, 4, 1}));
-    EXPECT_EQ(rootMarks.Sorted(), (std::vector<int>{5, 6}));
+    EXPECT_EQ(own.freed, (std::vector<int>{2, 3, 4, 1}));
+    EXPECT_EQ(all.Sorted(), (std::vector<int>{5, 6}));
     CinemaShutdown();
     EXPECT_EQ(XConLookup(CINE_ACTION_CONTAINER), nullptr);
     ASSERT_EQ(CinemaStartup(), 1);

@@ -98,7 +98,9 @@ TEST_F(ActionTest, ExtractionsRefuseOtherObjects)
     EXPECT_EQ(CineEvalFromExport(action), nullptr);
     EXPECT_EQ(CineActionExportExtract(evaluation, nullptr), nullptr);
     EXPECT_EQ(CineActionExportExtract(action, nullptr), edit);
-    EXPECT_EQ(CineEvalFromExport(CineItemAsXObject(CineItemCreate(scene, mesh))), nullptr);
+    CineItem* item = CineItemCreate(scene, mesh);
+    ASSERT_MADE(item);
+    EXPECT_EQ(CineEvalFromExport(CineItemAsXObject(item)), nullptr);
     XObjectRelease(action);
     XObjectRelease(evaluation);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,13 +98,12 @@ protected:
         ASSERT_EQ(CineChannelCount(item), CH_TOTAL);
     }
 
-    // Runs body as one undo step (for the writers' undo).
+    // Runs body as one undo step (for the writers' undo); stops the test
+    // where the block could not begin.
     template <class Body>
     static void Undoable(Body&& body)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        body();
-        UndoBlockEnd();
+        UndoStep(body);
     }
 
     CineAction* setup = nullptr;
@@ -132,6 +132,8 @@ protected:
     static Env* Curve(const std::vector<std::pair<double, double>>& keys)
     {
         Env* env = EnvCreate(nullptr);
+        if (!env)
+            throw std::runtime_error("the envelope was not made");
         UndoSuspendBegin();
         for (const auto& k : keys)
             EnvAddKey(env, k.first, k.second);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,8 @@ protected:
     CineEval* Context(double time = 0.0, CineAction* action = nullptr, int32_t mode = 0)
     {
         CineEval* c = mode ? CineEvalCreateSpecial(scene, mode) : CineEvalCreate(scene);
-        EXPECT_NE(c, nullptr);
+        if (!c)
+            throw std::runtime_error("the context was not made");
         contexts.push_back(c);
         CineEvalSetAction(c, action ? action : edit);
         CineEvalSetTime(c, time);

@@ -208,7 +208,12 @@ TEST_F(ModTest, TheAffectedTestStopsInvalidation)
 
     // Without an affected function every change affects it, for good.
     ASSERT_EQ(CineActionSetConstant(edit, m1, CH_S3, 1.0), 1);
-    CineModifier* m = TypeOf("always")->instances[0];
+    CineModifierType* type = TypeOf("always");
+    ASSERT_TRUE(type && !type->instances.empty());
+    CineModifier* m = type->instances[0];
+    ASSERT_MADE(c->cache);
+    ASSERT_GT(m->states.size(), static_cast<size_t>(c->cache->id));
+    ASSERT_MADE(m->states[c->cache->id]);
     EXPECT_TRUE(m->states[c->cache->id]->flags & MODSTATE_ALWAYS);
     EXPECT_EQ(CineEvalChannel(c, m1, CH_S4), 2.0);
     EXPECT_EQ(always->runs.load(), 2);

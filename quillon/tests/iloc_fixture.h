@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include <undo_step.h>
+
 #include <sollum/undo.h>
 
 #include <quillon/action.h>
@@ -38,20 +42,22 @@ protected:
             Shutdown();
     }
 
-    // Runs the changes as one undo step.
+    // Runs the changes as one undo step (stops the test where the block
+    // could not begin).
     template <class Changes>
     static void Step(Changes&& changes)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        changes();
-        UndoBlockEnd();
+        UndoStep(changes);
     }
 
-    // A new item of the type, made as one undo step.
+    // A new item of the type, made as one undo step; stops the test (an
+    // exception) where it could not be made.
     CineItem* Make(int32_t type)
     {
         CineItem* item = nullptr;
         Step([&] { item = CineItemCreate(scene, type); });
+        if (!item)
+            throw std::runtime_error("the item was not made");
         return item;
     }
 

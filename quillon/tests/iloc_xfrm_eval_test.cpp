@@ -6,6 +6,7 @@
 
 #include <math.h>
 
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,12 +34,13 @@ protected:
         ILocTest::TearDown();
     }
 
+    // An evaluated context; stops the test (an exception) where it could
+    // not be made.
     CineEval* Context()
     {
         CineEval* c = CineEvalCreateSpecial(scene, 1);
-        EXPECT_NE(c, nullptr);
         if (!c)
-            return nullptr;
+            throw std::runtime_error("the context was not made");
         contexts.push_back(c);
         CineEvalSetAction(c, CineActionGetDefault(scene, 9));
         CineEvalSetTime(c, 0.0);
@@ -46,21 +48,29 @@ protected:
         return c;
     }
 
+    // A standard transform with its values, added as one undo step; stops
+    // the test where it could not be added.
     CineItem* Std(CineItem* item, int32_t kind, double x, double y, double z)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItem* t = XfrmAddStdTransform(item, kind);
-        if (t)
-            for (int k = 0; k < 3; ++k)
-                CineActionSetConstant(setup, t, XFRM_CHAN_VALUE + k, k == 0 ? x : k == 1 ? y : z);
-        UndoBlockEnd();
-        EXPECT_NE(t, nullptr);
+        CineItem* t = nullptr;
+        Step([&] {
+            t = XfrmAddStdTransform(item, kind);
+            if (t)
+                for (int k = 0; k < 3; ++k)
+                    CineActionSetConstant(setup, t, XFRM_CHAN_VALUE + k, k == 0 ? x : k == 1 ? y : z);
+        });
+        if (!t)
+            throw std::runtime_error("the transform was not added");
         return t;
     }
 
+    // A matrix channel's value; stops the test where it could not be read.
     static const double* Matrix(CineEval* c, CineItem* item, int32_t channel)
     {
-        return static_cast<const double*>(CineEvalChannelVal(c, item, channel));
+        const auto* m = static_cast<const double*>(CineEvalChannelVal(c, item, channel));
+        if (!m)
+            throw std::runtime_error("the matrix was not read");
+        return m;
     }
 
     static void ExpectNear(const double* a, const double* b, int n = 16)

@@ -28,9 +28,8 @@ protected:
 
     static CineItem* Add(CineItem* item, int32_t kind)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItem* t = XfrmAddStdTransform(item, kind);
-        UndoBlockEnd();
+        CineItem* t = nullptr;
+        Step([&] { t = XfrmAddStdTransform(item, kind); });
         return t;
     }
 };

@@ -1,16 +1,24 @@
 // iloc_xfrm_locator_test.cpp -- the locator interface of positioned items,
 // driven through raw slots by a C guest module; the transform methods of the
 // older scene service and the item interface's legacy-channel slot, which
-// answer through it.
+// answer through it; a world transform read whose steps fail leaves nothing.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <stdexcept>
 #include <vector>
 
 #include <ztlocator.h>
 #include <ztscene.h>
 
+#include <fault_points.h>
+
+#include <sollum/ckpt.h>
 #include <sollum/guid.h>
 #include <sollum/ord.h>
 #include <sollum/xcom.h>
@@ -65,6 +73,8 @@ protected:
     CineEval* Context()
     {
         CineEval* c = CineEvalCreateSpecial(scene, 1);
+        if (!c)
+            throw std::runtime_error("the context was not made");
         contexts.push_back(c);
         CineEvalSetAction(c, CineActionGetDefault(scene, 9));
         EXPECT_EQ(CinemaEvaluate(c), 1);
@@ -103,6 +113,7 @@ TEST_F(LocatorTest, AGuestModuleWorksTransformsThroughRawSlots)
     for (int32_t kind : {XFRM_SCALE, XFRM_ROTATION, XFRM_TRANSLATION})
         ASSERT_NE(XfrmAddStdTransform(trio, kind), nullptr);
     const std::vector<CineItem*> before = List(trio);
+    ASSERT_EQ(before.size(), 3u);
     CineItem* placed = before[2];
     CineActionSetConstant(setup, placed, XFRM_CHAN_VALUE, 5.0);
     // The empty item is hidden in the views (bit 1 of the flags word).
@@ -148,8 +159,8 @@ TEST_F(LocatorTest, AGuestModuleWorksTransformsThroughRawSlots)
     }
 
     // Slots 8 and 9 beside the standard rotation and scale.
-    EXPECT_EQ(r.before, ZTe_OK);
-    EXPECT_EQ(r.after, ZTe_OK);
+    ASSERT_EQ(r.before, ZTe_OK);
+    ASSERT_EQ(r.after, ZTe_OK);
     EXPECT_EQ(r.beforeChannel, XFRM_CHAN_VALUE);
     CineItem* newRotation = ItemOf(r.beforeItem);
     CineItem* newScale = ItemOf(r.afterItem);
@@ -160,8 +171,8 @@ TEST_F(LocatorTest, AGuestModuleWorksTransformsThroughRawSlots)
 
     // Slot 11 on an empty list makes the only item, its values in the
     // action asked; slot 12 appends after making the standard rotation.
-    EXPECT_EQ(r.first, ZTe_OK);
-    EXPECT_EQ(r.last, ZTe_OK);
+    ASSERT_EQ(r.first, ZTe_OK);
+    ASSERT_EQ(r.last, ZTe_OK);
     CineItem* first = ItemOf(r.firstItem);
     EXPECT_EQ(CineItemType(first), ILOC_TYPE_TRANSLATION);
     EXPECT_EQ(CineActionValue(sceneAction, first, XFRM_CHAN_VALUE + 2, 0.0), 3.0);
@@ -183,6 +194,61 @@ TEST_F(LocatorTest, AGuestModuleWorksTransformsThroughRawSlots)
     EXPECT_EQ(T(visible)->EvalTest(visible, r.evaluation), ZTe_OK);
 }
 
+// Each allocation of a world transform read through the locator interface,
+// and through the older scene service, fails in turn: frames and armed
+// actions balance and nothing the slots held leaks (the world matrix's value
+// object, and the service's locator, were kept when a later step failed).
+TEST_F(LocatorTest, EveryFailedAllocationOfAWorldTransformLeavesNothing)
+{
+    ASSERT_EQ(IZtItemStartup(), 1);
+    int application = 0;
+    void* global = Hold(XObjectAllocate("global", &application, nullptr));
+    ASSERT_NE(global, nullptr);
+    void* two = Hold(XObjectQuery(global, GUIDLookup(ZT_GUID_SCENESERVICE2)));
+    ASSERT_NE(two, nullptr);
+    const auto* s2 = static_cast<const IZtSceneService2Table*>(*static_cast<void**>(two));
+    CineItem* item = Make(ILOC_TYPE_LOCATOR);
+    ASSERT_NE(XfrmAddStdTransform(item, XFRM_TRANSLATION), nullptr);
+    void* ifc = Locator(item);
+    ASSERT_NE(ifc, nullptr);
+    void* evaluation = Hold(CineEvalToExport(Context(), 0));
+    ASSERT_NE(evaluation, nullptr);
+    double matrix[9], position[3];
+    for (bool service : {false, true}) {
+        SCOPED_TRACE(service ? "scene service" : "locator");
+        auto read = [&] {
+            return service ? s2->WorldTransform(two, CineItemAsXObject(item), 0.0, matrix, position)
+                           : T(ifc)->WorldTransform(ifc, evaluation, matrix, position);
+        };
+        ASSERT_EQ(read(), ZTe_OK);
+        long points = 0;
+        for (long n = 1;; ++n) {
+            const int level = CkptLevel();
+            const int armed = CkptArmed();
+            ZTresult code = ZTe_OK;
+            bool fired = false;
+            {
+                FaultPoints faults(FaultKind::Alloc, n);
+                code = read();
+                fired = faults.fired();
+            }
+            CkptLatchCode();
+            EXPECT_EQ(CkptLevel(), level) << n;
+            EXPECT_EQ(CkptArmed(), armed) << n;
+            if (!fired) {
+                EXPECT_EQ(code, ZTe_OK);
+                points = n - 1;
+                break;
+            }
+        }
+        EXPECT_GT(points, 0);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+    IZtItemShutdown();
+}
+
 TEST_F(LocatorTest, TheOlderSceneServiceAndItemObjectsAnswerThroughIt)
 {
     ASSERT_EQ(IZtItemStartup(), 1);
@@ -199,7 +265,7 @@ TEST_F(LocatorTest, TheOlderSceneServiceAndItemObjectsAnswerThroughIt)
     int32_t channel = -1;
     EXPECT_EQ(s2->StdTransform(two, object, XFRM_TRANSLATION, &transform), ZTe_NOTFOUND);
     EXPECT_EQ(s2->StdTransform(two, object, XFRM_PIVOT_COMP, &transform), ZTe_INVALIDARG);
-    EXPECT_EQ(s2->StdTransformMake(two, object, XFRM_TRANSLATION, &transform, &channel), ZTe_OK);
+    ASSERT_EQ(s2->StdTransformMake(two, object, XFRM_TRANSLATION, &transform, &channel), ZTe_OK);
     CineItem* translation = ItemOf(Hold(transform));
     EXPECT_EQ(translation, XfrmGetStdTransform(item, XFRM_TRANSLATION, 0));
     EXPECT_EQ(channel, XFRM_CHAN_VALUE);

@@ -35,19 +35,18 @@ protected:
 
     CineItem* Copy(CineItem* item, bool instance)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CinemaCopyBegin(scene, nullptr);
-        CineItem* copy = instance ? CineItemDuplicate(item, 0) : CineItemCopy(item, 0);
-        CinemaCopyEnd(scene);
-        UndoBlockEnd();
+        CineItem* copy = nullptr;
+        Step([&] {
+            CinemaCopyBegin(scene, nullptr);
+            copy = instance ? CineItemDuplicate(item, 0) : CineItemCopy(item, 0);
+            CinemaCopyEnd(scene);
+        });
         return copy;
     }
 
     void Destroy(CineItem* item)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        CineItemDestroy(item);
-        UndoBlockEnd();
+        Step([&] { CineItemDestroy(item); });
     }
 
     int Transforms() { return CineItemCount(scene, ILOC_TYPE_TRANSFORM); }

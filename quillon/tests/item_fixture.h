@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <assert_made.h>
+#include <undo_step.h>
 
 #include <stdexcept>
 #include <string>
@@ -97,9 +98,7 @@ protected:
     template <class Body>
     static void Step(Body&& body)
     {
-        UndoBlockBegin(UNDO_COMPLETE, nullptr, nullptr);
-        if (!UndoBlockIsEmpty())
-            throw std::runtime_error("the undo block could not begin");
+        UndoStepBegin();
         body();
         UndoBlockEnd();
         if (::testing::Test::HasFatalFailure())

@@ -1,8 +1,15 @@
 // Tests of item identity: generated idents, idents set by loaders, reference
-// items in parent scenes, instances and their destruction, and the item
-// object's interface.
+// items in parent scenes, failed makes, instances and their destruction, and
+// the item object's interface.
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <fault_points.h>
+
+#include <sollum/ckpt.h>
 #include <sollum/guid.h>
 #include <sollum/xcom.h>
 
@@ -93,6 +100,122 @@ TEST_F(RecordTest, ReferenceItemsStandForSubSceneItems)
     EXPECT_EQ(CineItemCount(parent, -1), 1);
     ASSERT_EQ(CineSubCinemaRemove(parent, scene), 1);
     EXPECT_EQ(CineItemCount(parent, -1), 0);
+}
+
+// Each allocation of making an item, and of making the reference a parent
+// scene has of it, fails in turn inside a frame: the frame fails, frames and
+// armed actions balance, no item is left over and nothing leaks (a new
+// record the item batch had no room for was lost; items whose ego map could
+// not grow were freed while listed in their scene).
+TEST_F(RecordTest, EveryFailedAllocationOfAMakeLeavesNothing)
+{
+    // The packages are set up by a first item of each type (a failed set-up
+    // is not tried again).
+    ASSERT_MADE(CineItemCreate(scene, mesh));
+    ASSERT_MADE(CineItemCreate(scene, light));
+    Cinema* parent = CinemaCreate(0);
+    ASSERT_MADE(parent);
+    ASSERT_EQ(CineSubCinemaAdd(parent, scene, 1), 1);
+    // Twelve makes of each, so that the maps of the scene grow in some.
+    for (int k = 0; k < 24; ++k) {
+        const bool reference = k % 2 == 1;
+        SCOPED_TRACE(testing::Message() << (reference ? "reference " : "item ") << k / 2);
+        Cinema* home = reference ? parent : scene;
+        long points = 0;
+        for (long n = 1;; ++n) {
+            CineItem* target = nullptr;
+            if (reference) {
+                target = CineItemCreate(scene, light); // not referenced yet
+                ASSERT_MADE(target);
+            }
+            const int count = CineItemCount(home, -1);
+            const int level = CkptLevel();
+            const int armed = CkptArmed();
+            CineItem* made = nullptr;
+            bool fired = false;
+            {
+                FaultPoints faults(FaultKind::Alloc, n);
+                made = CkptFrame(
+                    [&] { return reference ? CineItemCreateReference(parent, target) : CineItemCreate(scene, mesh); },
+                    [] { return static_cast<CineItem*>(nullptr); });
+                fired = faults.fired();
+            }
+            Latched();
+            EXPECT_EQ(CkptLevel(), level) << n;
+            EXPECT_EQ(CkptArmed(), armed) << n;
+            EXPECT_EQ(CineItemCount(home, -1), count + (made ? 1 : 0)) << n;
+            if (!fired) {
+                EXPECT_NE(made, nullptr);
+                points = n - 1;
+                break;
+            }
+        }
+        EXPECT_GT(points, 0);
+    }
+    // A lost record is held only by the object table: it shows once the
+    // module has stopped.
+    UndoSysClear();
+    CinemaCleanup();
+    ASSERT_EQ(CinemaShutdown(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+    ASSERT_EQ(CinemaStartup(), 1);
+}
+
+void AbortArm(void*)
+{
+    UndoBlockAbort(1);
+}
+
+// Each allocation of taking a scene of many items in as a sub-scene, as one
+// undo step aborted on failure, fails in turn: the parent is left without
+// the scene and without references, and an undo takes a whole add back (a
+// reference whose ego could not be mapped left those put in before it in
+// the parent's lists after they were freed).
+TEST_F(RecordTest, EveryFailedAllocationOfASubSceneAddLeavesNoReferences)
+{
+    for (int i = 0; i < 16; ++i)
+        ASSERT_MADE(CineItemCreate(scene, i % 2 ? mesh : light));
+    Cinema* parent = CinemaCreate(0);
+    ASSERT_MADE(parent);
+    long points = 0;
+    for (long n = 1;; ++n) {
+        const int level = CkptLevel();
+        const int armed = CkptArmed();
+        int added = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            added = CkptFrame(
+                [&] {
+                    UndoStepBegin();
+                    CkptArm1(0, AbortArm, nullptr);
+                    const int r = CineSubCinemaAdd(parent, scene, 1);
+                    UndoBlockEnd();
+                    return r;
+                },
+                [] { return -1; });
+            fired = faults.fired();
+        }
+        Latched();
+        EXPECT_EQ(CkptLevel(), level) << n;
+        EXPECT_EQ(CkptArmed(), armed) << n;
+        if (added == 1) {
+            EXPECT_EQ(CineItemCount(parent, -1), 16) << n;
+            ASSERT_EQ(UndoSysUndo(0), 1) << n;
+        }
+        EXPECT_EQ(CineSubCinemaParent(scene), nullptr) << n;
+        EXPECT_EQ(CineItemCount(parent, -1), 0) << n;
+        for (int i = 0; i < CineItemCount(scene, -1); ++i)
+            ASSERT_EQ(CineItemLocalize(parent, CineItemByIndex(scene, -1, i)), nullptr) << n << " " << i;
+        if (!fired) {
+            EXPECT_EQ(added, 1);
+            points = n - 1;
+            break;
+        }
+    }
+    EXPECT_GT(points, 16);
 }
 
 TEST_F(RecordTest, DestroySingleKeepsInstancesDestroyTakesThem)

@@ -3,6 +3,7 @@
 
 #include <assert_made.h>
 
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -191,6 +192,8 @@ TEST(BitMask, AgreesWithAStdSet)
         return std::uniform_int_distribution<uint32_t>(lo, hi)(rng);
     };
 
+    // A change that could not be had (no frame is open: its code is
+    // latched) stops the test: the set would no longer be the mask's.
     auto fillRandom = [&](BitMask* m, std::set<uint32_t>& s) {
         for (int r = 0; r < 12; ++r) {
             const uint32_t start = pick(0, kSize - 1);
@@ -204,6 +207,7 @@ TEST(BitMask, AgreesWithAStdSet)
                     BitMaskClearBit(m, i);
                     s.erase(i);
                 }
+                ASSERT_EQ(CkptLatchCode(), ZTe_OK) << "bit " << i;
             }
         }
     };
@@ -216,14 +220,17 @@ TEST(BitMask, AgreesWithAStdSet)
         }
     };
 
+    CkptLatchCode();
     for (int round = 0; round < 40; ++round) {
-        BitMask* a = BitMaskCreate(kSize);
-        ASSERT_MADE(a);
-        BitMask* b = BitMaskCreate(kSize);
-        ASSERT_MADE(b);
+        std::unique_ptr<BitMask, void (*)(BitMask*)> ma(BitMaskCreate(kSize), BitMaskDestroy);
+        ASSERT_MADE(ma.get());
+        std::unique_ptr<BitMask, void (*)(BitMask*)> mb(BitMaskCreate(kSize), BitMaskDestroy);
+        ASSERT_MADE(mb.get());
+        BitMask* a = ma.get();
+        BitMask* b = mb.get();
         std::set<uint32_t> sa, sb;
-        fillRandom(a, sa);
-        fillRandom(b, sb);
+        ASSERT_NO_FATAL_FAILURE(fillRandom(a, sa));
+        ASSERT_NO_FATAL_FAILURE(fillRandom(b, sb));
         if (round % 5 == 0) {
             BitMaskFill(b, 1);
             for (uint32_t i = 0; i < kSize; ++i)
@@ -231,6 +238,7 @@ TEST(BitMask, AgreesWithAStdSet)
             const uint32_t hole = pick(0, kSize - 1);
             BitMaskClearBit(b, hole);
             sb.erase(hole);
+            ASSERT_EQ(CkptLatchCode(), ZTe_OK) << "round " << round;
         }
         same(a, sa);
         same(b, sb);
@@ -248,11 +256,10 @@ TEST(BitMask, AgreesWithAStdSet)
             for (uint32_t i : sb)
                 sa.erase(i);
         }
+        ASSERT_EQ(CkptLatchCode(), ZTe_OK) << "round " << round;
         same(a, sa);
         same(b, sb);
         EXPECT_FALSE(round % 2 == 1 && BitMaskHasOverlap(a, b));
-        BitMaskDestroy(a);
-        BitMaskDestroy(b);
     }
 }
 
