@@ -452,6 +452,23 @@ void* BinsOf(void*, MeshPolygon* polygon)
                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(polygon)), set->passOpen != 0);
 }
 
+// Reads the groups of a mesh's bins before its octree bins it: reading them
+// evaluates the scene, and evaluation takes the evaluation and cache locks
+// and, when meshes change, the metadata lock, so it must not run under the
+// metadata lock the binning holds. Binning then only looks groups up. A
+// failure leaves the groups unread, and binning reads them itself.
+void BinsPrepare(Mesh* mesh)
+{
+    CkptFrame(
+        [&] {
+            MeshBinSet* set = MeshSet(mesh, 1);
+            if (set && !set->groupsValid)
+                RebuildGroups(set);
+            return 0;
+        },
+        [] { return 0; });
+}
+
 void BinsStart(void* context)
 {
     if (MeshBinSet* set = MeshSet(static_cast<Mesh*>(context), 1))
@@ -500,7 +517,8 @@ void BinsDone(void* context)
         PassEnd(set);
 }
 
-const MeshBinFunctions kBins = {BinsContextCreate, BinsContextRelease, BinsOf, BinsDone, BinsStart, BinsAVBIsValid, BinsAVBReset};
+const MeshBinFunctions kBins = {BinsContextCreate, BinsContextRelease, BinsOf, BinsDone, BinsStart, BinsAVBIsValid, BinsAVBReset,
+                                BinsPrepare};
 
 // --- Tag objects -----------------------------------------------------------------------------
 

@@ -140,7 +140,7 @@ void* DefaultBinOf(void*, MeshPolygon*)
 {
     return &s_defaultBin;
 }
-const MeshBinFunctions kDefaultBins = {nullptr, nullptr, DefaultBinOf, nullptr, nullptr, nullptr, nullptr};
+const MeshBinFunctions kDefaultBins = {nullptr, nullptr, DefaultBinOf, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const MeshBinFunctions* Bins()
 {
@@ -540,6 +540,8 @@ extern "C" {
 
 MeshOT* MeshOTValidatePCount(Mesh* mesh, int* count)
 {
+    if (Bins()->prepare && mesh && !MeshMetaTestValid(s_otKind, mesh))
+        Bins()->prepare(mesh);
     auto* ot = static_cast<MeshOT*>(MeshMetaValidate(s_otKind, mesh));
     if (count)
         *count = ot ? static_cast<int>(ot->binnedCount) : 0;

@@ -35,7 +35,7 @@ void BinningDone(void*)
     ++g_binningsDone;
 }
 
-const MeshBinFunctions kMaterialBins = {nullptr, nullptr, BinByMaterial, BinningDone, nullptr, nullptr, nullptr};
+const MeshBinFunctions kMaterialBins = {nullptr, nullptr, BinByMaterial, BinningDone, nullptr, nullptr, nullptr, nullptr};
 
 class OctreeTest : public OneMeshTest
 {

@@ -50,6 +50,11 @@ typedef struct MeshBinFunctions
     // reset before a complete binning.
     int (*avbIsValid)(void* binKey);
     uint32_t (*avbReset)(void* binKey);
+    // Optional: before the octree of a mesh is validated, outside the
+    // metadata lock. Work that evaluates the scene (the groups a bin key is
+    // made of) belongs here: evaluation takes the cache's lock and then the
+    // metadata lock, so it must never run under the metadata lock.
+    void (*prepare)(Mesh* mesh);
 } MeshBinFunctions;
 
 // Table states
