@@ -1019,6 +1019,24 @@ CineModifierType* ModTypeOf(CineEvalData* data, ServerRecord* server, void* obje
     });
 }
 
+namespace {
+
+// Whether the server was made by a definition with these lists, functions
+// and client.
+bool SameDefinition(ServerRecord* server, const char* typeList, const char* graphList,
+                    const ModifierFuncs* funcs, void* client)
+{
+    const auto same = [](const char* a, const char* b) { return a && b ? strcmp(a, b) == 0 : a == b; };
+    for (const ModDef* def : s_defs)
+        if (def->server == server)
+            return def->client == client && memcmp(&def->funcs, funcs, sizeof(ModifierFuncs)) == 0 &&
+                   same(ServerGetInfoTag(server, "modifier.typeList"), typeList) &&
+                   same(ServerGetInfoTag(server, "modifier.graphList"), graphList);
+    return false;
+}
+
+} // namespace
+
 void CineModStartup(void)
 {
     s_guidServer = GUIDLookup(ZT_GUID_EVALMODIFIER);
@@ -1083,6 +1101,16 @@ int CineMod2Define(const char* serverName, const char* typeList, const char* gra
     if (!serverName || !funcs || !funcs->evaluate)
         return 0;
     return CkptInner<int>(0, [&] {
+        // A name already defined keeps its server and definition: the host
+        // would hand back the live record with its tags cleared, so a later
+        // failure could not give it back. The same definition again (a module
+        // started anew while the scene database runs) is a success.
+        if (HostTestServer("evalModifier", serverName)) {
+            if (!SameDefinition(HostLookupServer("evalModifier", serverName, 0), typeList, graphList, funcs,
+                                client))
+                CkptRecover(ZTe_FAILED);
+            return 1;
+        }
         auto* def = static_cast<ModDef*>(StdAlloc(sizeof(ModDef)));
         CkptArm2PS(0, StdFreeArm, def, sizeof(ModDef));
         def->funcs = *funcs;

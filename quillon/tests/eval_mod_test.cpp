@@ -2,8 +2,11 @@
 // of the listed type, servers never asked, node tests, failed allocations,
 // declarations outside the allocation, one run per cache (also from many
 // threads), pass-through attributes and unwritten outputs, the affected test,
-// alternate times, and the evaluation object's refusals outside a run.
+// alternate times, the evaluation object's refusals outside a run, and a
+// name defined again.
 #include <thread>
+
+#include <fault_points.h>
 
 #include <sollum/guid.h>
 #include <sollum/xcom.h>
@@ -299,6 +302,45 @@ TEST_F(ModTest, ModifiersCarryExtraData)
     EXPECT_EQ(freed, 1);
     XtraFree(mine);
     XtraFree(all);
+}
+
+// The same definition again, with each of its allocations failing in turn,
+// and then another definition of the name: the first server, its tags and
+// its functions stay, and only the other definition is refused.
+TEST_F(ModTest, ANameDefinedAgainKeepsItsServer)
+{
+    ModRecipe* d = Recipe("double", {{CH_S0, CINEMOD_READ}, {CH_S1, CINEMOD_WRITE}}, Doubler());
+    ASSERT_TRUE(d->Define("Mesh"));
+    ServerRecord* server = HostLookupServer("evalModifier", "double", 0);
+    ASSERT_NE(server, nullptr);
+    for (long n = 1;; ++n) {
+        const int level = CkptLevel();
+        int defined = 0;
+        bool fired = false;
+        {
+            FaultPoints faults(FaultKind::Alloc, n);
+            defined = CkptFrame([&] { return d->Define("Mesh") ? 1 : 0; }, [] { return -1; });
+            fired = faults.fired();
+        }
+        Latched();
+        EXPECT_EQ(CkptLevel(), level) << n;
+        ASSERT_EQ(HostLookupServer("evalModifier", "double", 0), server) << n;
+        ASSERT_STREQ(ServerGetInfoTag(server, "modifier.typeList"), "Mesh") << n;
+        if (!fired) {
+            EXPECT_EQ(defined, 1);
+            break;
+        }
+    }
+    ModRecipe* other = Recipe("double", {{CH_S0, CINEMOD_READ}}, nullptr);
+    EXPECT_EQ(CkptFrame([&] { return other->Define("Light") ? 1 : 0; }, [] { return -1; }), -1);
+    EXPECT_EQ(Latched(), ZTe_FAILED);
+    ASSERT_EQ(HostLookupServer("evalModifier", "double", 0), server);
+    EXPECT_STREQ(ServerGetInfoTag(server, "modifier.typeList"), "Mesh");
+
+    CineEval* c = Context();
+    EXPECT_EQ(CineEvalChannel(c, m1, CH_S1), 6.0);
+    EXPECT_GT(d->runs.load(), 0);
+    EXPECT_EQ(other->allocations.load(), 0);
 }
 
 } // namespace

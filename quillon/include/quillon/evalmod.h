@@ -71,7 +71,8 @@ QUILLON_EXTERN_C_BEGIN
 // --- Servers and instances ---------------------------------------------------
 
 // Type list and graph list: blank-separated words, or null. 1, or 0 after a
-// failure (raised into the caller's frame).
+// failure (raised into the caller's frame). A name already defined keeps its
+// server: the same definition again answers 1, another one is refused.
 QUILLON_API int CineMod2Define(const char* serverName, const char* typeList, const char* graphList,
                                const ModifierFuncs* funcs, void* client);
 QUILLON_API void CineMod2DefineRequired(const char* serverName, const char* typeName);
