@@ -1,8 +1,8 @@
 // pvedit_slice_test.cpp -- slices: knife lines across, into and beside a
 // polygon, through corners, ending on the mirrored side of a symmetric mesh,
-// across a two-vertex polygon; knife points on edges and inside a polygon; a
-// face point on aligned corners; neighbouring polygons cut with one slice; a
-// failed finish.
+// across a two-vertex polygon, through morphed new vertices; knife points on
+// edges and inside a polygon; a face point on aligned corners; neighbouring
+// polygons cut with one slice; a failed finish.
 #include <gtest/gtest.h>
 
 #include <sollum/ckpt.h>
@@ -293,6 +293,32 @@ TEST_F(SliceTest, AFacePointOnThreeAlignedCornersFallsBackToTheTable)
     EXPECT_EQ(Cut(notched, -0.5, -3, -0.5, 0), 1);
     EXPECT_EQ(MeshNumVrts(mesh) - before, 2);
     EXPECT_EQ(SliceDone(slice), 1);
+}
+
+TEST_F(SliceTest, AMorphedSessionCutsNewVerticesAtTheirMorphedPositions)
+{
+    MeshPolygon* quad = Square();
+    ASSERT_MADE(quad);
+    VMap* morph = VMapFindPublic(mesh, VMAP_MORPH, "m", 1);
+    ASSERT_NE(morph, nullptr);
+    Mesh* instance = MeshInstCreate(mesh, 0); // destroyed with the mesh
+    ASSERT_NE(instance, nullptr);
+    SliceStart(slice, instance, instance, quad, 0);
+    PolEditSetMorph(slice->session, morph);
+    ASSERT_NE(slice->session->morph, nullptr);
+    SliceKnife(slice, Probe(0.5, -1), Probe(0.5, 0));
+    ASSERT_EQ(MeshNumVrts(instance), 5);
+    MeshVertex* split = MeshVrtByIndex(instance, 4);
+    ASSERT_EQ(PosOf(split), P(0.5, 0));
+    // Morphed, the bottom edge's first piece runs from (0, 0) to (1.5, 0):
+    // a knife at x = 1.2 crosses it at 0.8, which is x = 0.4 in the base.
+    const float offset[3] = {1, 0, 0};
+    VMapSet(slice->session->morph, split, offset);
+    SliceKnife(slice, Probe(1.2, -1), Probe(1.2, 0));
+    ASSERT_GE(MeshNumVrts(instance), 6); // the crossing comes before any end
+    const Pos3 cut = PosOf(MeshVrtByIndex(instance, 5));
+    EXPECT_NEAR(cut[0], 0.4, 1e-6);
+    EXPECT_EQ(cut[1], 0.0);
 }
 
 TEST_F(SliceTest, NeighboursCutWithOneSliceShareTheirNewVertices)
