@@ -310,7 +310,7 @@ TEST_F(SliceTest, AMorphedSessionCutsNewVerticesAtTheirMorphedPositions)
     ASSERT_EQ(MeshNumVrts(instance), 5);
     MeshVertex* split = MeshVrtByIndex(instance, 4);
     ASSERT_EQ(PosOf(split), P(0.5, 0));
-    // Morphed, the bottom edge's first piece runs from (0, 0) to (1.5, 0):
+    // Morphed, the bottom edge's first segment runs from (0, 0) to (1.5, 0):
     // a knife at x = 1.2 crosses it at 0.8, which is x = 0.4 in the base.
     const float offset[3] = {1, 0, 0};
     VMapSet(slice->session->morph, split, offset);
